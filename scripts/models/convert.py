@@ -1,0 +1,122 @@
+"""Turns a BERT or Llama checkpoint in safetensors into an 8-bit GGUF file.
+
+llama.cpp's own converter knows every architecture but needs PyTorch, which is far larger than our two models.
+"""
+
+import json
+
+import gguf
+import numpy as np
+
+
+def read_json(path):
+    return json.loads(path.read_text(encoding="utf-8"))
+
+
+def read_tensors(folder):
+    """Yields the name and the 32-bit values of each floating-point tensor."""
+    data = np.memmap(folder / "model.safetensors", np.uint8, "r")
+    start = 8 + int.from_bytes(data[:8], "little")
+    for name, entry in json.loads(bytes(data[8:start])).items():
+        if entry.get("dtype") not in ("F32", "BF16"):
+            continue
+        first, last = entry["data_offsets"]
+        raw = data[start + first : start + last]
+        if entry["dtype"] == "BF16":
+            raw = raw.view("<u2").astype("<u4") << 16
+        yield name, np.asarray(raw.view("<f4")).reshape(entry["shape"])
+
+
+def read_vocabulary(folder):
+    """Returns the tokens in the order of their numbers, and the set of the control tokens among them."""
+    tokenizer = read_json(folder / "tokenizer.json")
+    numbers = tokenizer["model"]["vocab"]
+    return sorted(numbers, key=numbers.get), {token["content"] for token in tokenizer["added_tokens"]}
+
+
+def add_tokens(writer, tokens, control):
+    writer.add_token_list(tokens)
+    writer.add_token_types([gguf.TokenType.CONTROL if token in control else gguf.TokenType.NORMAL for token in tokens])
+
+
+def describe_bert(writer, folder, config):
+    writer.add_layer_norm_eps(config["layer_norm_eps"])
+    writer.add_causal_attention(False)
+    writer.add_pooling_type(gguf.PoolingType.MEAN)
+    writer.add_token_type_count(config["type_vocab_size"])
+
+    tokens, control = read_vocabulary(folder)
+
+    def respell(token):
+        """WordPiece marks the pieces that continue a word; llama.cpp marks the piece that starts one."""
+        if token in control:
+            return token
+        return token[2:] if token.startswith("##") else "▁" + token
+
+    writer.add_tokenizer_model("bert")
+    add_tokens(writer, [respell(token) for token in tokens], control)
+    writer.add_bos_token_id(tokens.index("[CLS]"))
+    writer.add_sep_token_id(tokens.index("[SEP]"))
+    writer.add_unk_token_id(tokens.index("[UNK]"))
+    writer.add_pad_token_id(tokens.index("[PAD]"))
+    return ((name, values) for name, values in read_tensors(folder) if not name.startswith("pooler."))
+
+
+def describe_llama(writer, folder, config):
+    heads, key_heads = config["num_attention_heads"], config["num_key_value_heads"]
+    writer.add_head_count_kv(key_heads)
+    writer.add_layer_norm_rms_eps(config["rms_norm_eps"])
+    writer.add_rope_freq_base(config["rope_theta"])
+    writer.add_rope_dimension_count(config["hidden_size"] // heads)
+
+    writer.add_tokenizer_model("gpt2")
+    writer.add_tokenizer_pre("smollm")
+    add_tokens(writer, *read_vocabulary(folder))
+    gguf.SpecialVocab(folder, load_merges=True).add_to_gguf(writer, quiet=True)
+    writer.add_add_bos_token(False)
+
+    def reorder(name, values):
+        """The checkpoint rotates the two halves of each head; llama.cpp rotates neighbouring rows."""
+        count = {"q_proj": heads, "k_proj": key_heads}.get(name.split(".")[-2])
+        if not count:
+            return values
+        return values.reshape(count, 2, -1, values.shape[1]).swapaxes(1, 2).reshape(values.shape)
+
+    return ((name, reorder(name, values)) for name, values in read_tensors(folder))
+
+
+ARCHITECTURES = {
+    "bert": (gguf.MODEL_ARCH.BERT, describe_bert),
+    "llama": (gguf.MODEL_ARCH.LLAMA, describe_llama),
+}
+
+# llama.cpp adds these tables to its input as they are.
+UNQUANTIZED = {"position_embd.weight", "token_types.weight"}
+
+
+def convert(folder, target, model_name):
+    config = read_json(folder / "config.json")
+    architecture, describe = ARCHITECTURES[config["model_type"]]
+
+    writer = gguf.GGUFWriter(target, config["model_type"])
+    writer.add_name(model_name)
+    writer.add_file_type(gguf.LlamaFileType.MOSTLY_Q8_0)
+    writer.add_context_length(config["max_position_embeddings"])
+    writer.add_embedding_length(config["hidden_size"])
+    writer.add_feed_forward_length(config["intermediate_size"])
+    writer.add_block_count(config["num_hidden_layers"])
+    writer.add_head_count(config["num_attention_heads"])
+
+    names = gguf.get_tensor_name_map(architecture, config["num_hidden_layers"])
+    q8 = gguf.GGMLQuantizationType.Q8_0
+    for source_name, values in describe(writer, folder, config):
+        name = names.get_name(source_name, try_suffixes=(".weight", ".bias"))
+        if values.ndim == 1 or name in UNQUANTIZED:
+            writer.add_tensor(name, values)
+        else:
+            writer.add_tensor(name, gguf.quantize(values, q8), raw_dtype=q8)
+
+    writer.write_header_to_file()
+    writer.write_kv_data_to_file()
+    writer.write_tensors_to_file()
+    writer.close()

@@ -1,0 +1,96 @@
+"""Downloads the publishers' model files, checks them and has them converted: fetch.py FOLDER ROLE..."""
+
+import hashlib
+import http.client
+import sys
+import tempfile
+import urllib.request
+from dataclasses import dataclass
+from pathlib import Path
+
+
+@dataclass(frozen=True)
+class Model:
+    repository: str
+    revision: str
+    files: dict[str, str]
+    """The SHA-256 of each file that the converter reads."""
+    needed_for: str
+
+    @property
+    def name(self):
+        return self.repository.split("/")[1]
+
+
+MODELS = {
+    "embedding": Model(
+        "sentence-transformers/all-MiniLM-L6-v2",
+        "1110a243fdf4706b3f48f1d95db1a4f5529b4d41",
+        {
+            "config.json": "953f9c0d463486b10a6871cc2fd59f223b2c70184f49815e7efbcab5d8908b41",
+            "tokenizer.json": "be50c3628f2bf5bb5e3a7f17b1f74611b2561a3a27eeab05e5aa30f411572037",
+            "model.safetensors": "53aa51172d142c89d9012cce15ae4d6cc0ca6895895114379cacb4fab128d9db",
+        },
+        needed_for="searching your pages by meaning",
+    ),
+    "chat": Model(
+        "HuggingFaceTB/SmolLM2-135M-Instruct",
+        "12fd25f77366fa6b3b4b768ec3050bf629380bac",
+        {
+            "config.json": "8eb740e8bbe4cff95ea7b4588d17a2432deb16e8075bc5828ff7ba9be94d982a",
+            "tokenizer.json": "9ca9acddb6525a194ec8ac7a87f24fbba7232a9a15ffa1af0c1224fcd888e47c",
+            "tokenizer_config.json": "4ec77d44f62efeb38d7e044a1db318f6a939438425312dfa333b8382dbad98df",
+            "model.safetensors": "5af571cbf074e6d21a03528d2330792e532ca608f24ac70a143f6b369968ab8c",
+        },
+        needed_for="the tests that run a real model",
+    ),
+}
+
+
+def download(url, destination, sha256):
+    digest = hashlib.sha256()
+    with urllib.request.urlopen(url, timeout=300) as response, destination.open("wb") as file:
+        total = response.length
+        shown = 0
+        while block := response.read(1 << 20):
+            digest.update(block)
+            file.write(block)
+            percent = 100 * file.tell() // total if total else 0
+            if sys.stdout.isatty():
+                print(f"\r  {destination.name}: {percent}%", end="", flush=True)
+            elif 100 > percent >= shown + 25:
+                print(f"  {destination.name}: {percent}%", flush=True)
+                shown = percent
+    if digest.hexdigest() != sha256:
+        raise OSError(f"{destination.name} does not have the expected SHA-256")
+    print("\r" * sys.stdout.isatty() + f"  {destination.name}: checked", flush=True)
+
+
+def provide(model, folder):
+    target = folder / f"{model.name}.gguf"
+    if target.exists():
+        return
+    from convert import convert  # Slow to import, and most runs have nothing to do.
+
+    print(f"Fetching {model.repository}", flush=True)
+    folder.mkdir(parents=True, exist_ok=True)
+    with tempfile.TemporaryDirectory(dir=folder) as temporary:
+        source = Path(temporary)
+        for name, sha256 in model.files.items():
+            url = f"https://huggingface.co/{model.repository}/resolve/{model.revision}/{name}"
+            download(url, source / name, sha256)
+        convert(source, source / target.name, model.name)
+        (source / target.name).rename(target)
+
+
+def main(folder, *roles):
+    for model in (MODELS[role] for role in roles):
+        try:
+            provide(model, Path(folder))
+        except (OSError, http.client.HTTPException) as error:
+            print(f"\n{model.name} could not be fetched: {error}", file=sys.stderr)
+            print(f"Going on without it. It is needed only for {model.needed_for}.", file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:])
