@@ -1,0 +1,176 @@
+import contextlib
+import json
+import os
+import re
+import signal
+import subprocess
+from pathlib import Path
+
+from . import screen
+from .bus import BusError, session_bus
+from .controls import Scope, windows_of
+from .waiting import TIMEOUT, wait_until
+
+APPLICATION_ID = "app.harnwick.Harnwick"
+# The program's own warnings report what a test has provoked; those of the libraries report faults in the program.
+COMPLAINT = re.compile(r"^(?!.*(?i:harnwick)[\w.]*-WARNING).*(WARNING|CRITICAL|ERROR) \*\*|Sanitizer|runtime error:")
+
+
+class Browser(Scope):
+    """The program, with a home of its own that lasts across restarts."""
+
+    def __init__(self, program, home, results):
+        self.program = Path(program)
+        self.home = Path(home)
+        self.config_dir = self.home / ".config/Harnwick"
+        self.data_dir = self.home / ".local/share/Harnwick"
+        self.cache_dir = self.home / ".cache/Harnwick"
+        self.environment = {**os.environ, "HOME": str(home), "XDG_CONFIG_HOME": str(self.config_dir.parent),
+                            "XDG_DATA_HOME": str(self.data_dir.parent), "XDG_CACHE_HOME": str(self.cache_dir.parent)}
+        self.process = None
+        self._results = Path(results)
+        self._log = self._results / "browser.log"
+        self._allowed = []
+        self._results.mkdir(parents=True, exist_ok=True)
+        self._log.write_text("")
+        self.seed({"hwkx.onboarding": True})
+
+    # Settings
+
+    def defaults(self):
+        """The user defaults as they are on disk."""
+        path = self.config_dir / "defaults.json"
+        return json.loads(path.read_text()) if path.exists() else {}
+
+    def seed(self, values):
+        """Sets user defaults for the next start. None removes a key."""
+        assert not self.running, "a running browser would overwrite them"
+        merged = {key: value for key, value in {**self.defaults(), **values}.items() if value is not None}
+        self.config_dir.mkdir(parents=True, exist_ok=True)
+        (self.config_dir / "defaults.json").write_text(json.dumps(merged))
+
+    # The process
+
+    @property
+    def running(self):
+        return self.process is not None and self.process.poll() is None
+
+    def launch(self, *arguments):
+        """Starts the program without waiting for anything."""
+        assert not self.running, "already started"
+        self.process = self._spawn(arguments)
+
+    def start(self, *arguments):
+        """Starts the program and waits until its window has the keyboard."""
+        __tracebackhide__ = True
+        self.launch(*arguments)
+        wait_until(lambda: any(window.has_state("active") for window in self.children()), "a window")
+        return self
+
+    def open(self, *arguments):
+        """Starts the program a second time, as the desktop does for a link, and waits for that process to end."""
+        assert self._spawn(arguments).wait(TIMEOUT) == 0
+
+    def stop(self):
+        """Quits as the user would, and checks that the program ends well."""
+        try:
+            if self.running:
+                path = "/" + APPLICATION_ID.replace(".", "/")
+                with contextlib.suppress(BusError):
+                    session_bus().call(APPLICATION_ID, path, "org.gtk.Actions.Activate", "sava{sv}", "quit", [], {})
+            status = self.process.wait(TIMEOUT)
+            assert status == 0, f"The browser ended with status {status}"
+        finally:
+            self.kill()
+
+    def kill(self):
+        """Ends the program and its helpers with no chance to save anything."""
+        if self.process:
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+            self.process = None
+            wait_until(lambda: not session_bus().owner(APPLICATION_ID), "the browser to leave the bus")
+
+    def restart(self, *arguments):
+        self.stop()
+        return self.start(*arguments)
+
+    def processes(self, name=""):
+        """The ids of the program and all that it started, or of those whose file is called e.g. "WebKitWebProcess"."""
+        table = [line.split()[:3] for line in screen.output("ps", "-e", "-ww", "-o", "pid=,ppid=,args=").splitlines()]
+
+        def family(process):
+            return [process, *(each for child, parent, _ in table if parent == process for each in family(child))]
+
+        members = family(str(self.process.pid))
+        return [int(process) for process, _, file in table if process in members and file.endswith(name)]
+
+    @property
+    def log(self):
+        """What the program has printed, in all its runs."""
+        return self._log.read_text(errors="replace")
+
+    def allow(self, pattern):
+        """Lets this test pass although the log has warnings that match."""
+        self._allowed.append(pattern)
+
+    def complaints(self):
+        return [line for line in self.log.splitlines()
+                if COMPLAINT.search(line) and not any(re.search(pattern, line) for pattern in self._allowed)]
+
+    # The window
+
+    def children(self):
+        __tracebackhide__ = True
+        assert self.running, f"The browser is not running (status {self.process and self.process.returncode})"
+        return windows_of(self.process.pid)
+
+    def windows(self):
+        """Each is named by its title, and finds and presses only its own controls."""
+        return self.children()
+
+    def page(self):
+        """The web view that is shown, for `click(at=...)` and `hover()`."""
+        return wait_until(lambda: next((each for each in self.descendants() if each.is_web_view and each.shown), None),
+                          "a web view")
+
+    def type(self, text):
+        screen.xdotool("type", "--delay", 4 if text.isascii() else 60, "--", text)
+
+    def key(self, *keys):
+        """Presses keys by their X names: `key("ctrl+l")`, `key("Down", "Return")`."""
+        screen.xdotool("key", *keys)
+
+    def resize(self, width, height):
+        """Resizes the active window and waits until it is laid out anew."""
+        window = wait_until(lambda: next((each for each in self.windows() if each.has_state("active")), None))
+        before = window.bounds
+        if f"Geometry: {width}x{height}\n" not in screen.output("xdotool", "getactivewindow", "getwindowgeometry"):
+            screen.xdotool("getactivewindow", "windowmove", 0, 0, "windowsize", width, height)
+            wait_until(lambda: window.bounds != before, "the window to change size")
+
+    @property
+    def clipboard(self):
+        return screen.clipboard()
+
+    @clipboard.setter
+    def clipboard(self, text):
+        screen.set_clipboard(text)
+
+    def picture(self, name):
+        """Saves the windows once they have stopped changing, as `name`.png among the test's results."""
+        path = (self._results / name).with_suffix(".png")
+        seen = set()
+        for _ in range(5):
+            screen.picture(path)
+            pixels = screen.output("identify", "-format", "%#", path)
+            if pixels in seen:
+                break
+            seen.add(pixels)
+        return path
+
+    def _spawn(self, arguments):
+        with self._log.open("a") as log:
+            return subprocess.Popen([self.program, *arguments], env=self.environment, cwd=self.home,
+                                    stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)

@@ -1,0 +1,272 @@
+"""The program's controls as a screen reader finds them.
+
+This speaks AT-SPI itself: pyatspi caches what it has read until a main loop tells it otherwise, and a test has none.
+"""
+
+import functools
+import re
+
+from . import screen
+from .bus import BusError, accessibility_bus
+from .screen import Rectangle
+from .waiting import Transient, wait_until
+
+ATSPI = "org.a11y.atspi."
+WINDOW_COORDINATES = 1
+SCROLL_PANE = 49
+STATE_BITS = {"active": 1, "checked": 4, "expanded": 10, "focused": 12, "pressed": 20, "selected": 23,
+              "sensitive": 24, "vertical": 29}
+# When a control, its row and its label share a name, the name means the control.
+ROLE_RANKS = {"list item": 1, "group": 2, "widget": 2, "list": 2, "label": 3, "image": 4, "window": 5, "dialog": 5}
+FIELD_ROLES = ("text box", "search box", "spin button")
+
+
+def matches(wanted, text):
+    if isinstance(wanted, re.Pattern):
+        return bool(wanted.search(text))
+    # GTK 4.8 says a name twice when a control is both named and labelled.
+    return text in (wanted, f"{wanted} {wanted}")
+
+
+class Scope:
+    """Finds and uses the controls below `children()`. A name is a whole text or a compiled regular expression."""
+
+    def children(self):
+        raise NotImplementedError
+
+    def descendants(self):
+        for child in self.children():
+            yield child
+            yield from child.descendants()
+
+    def find_all(self, name=None, role=None):
+        """The controls that are shown now, in the order of the window."""
+        roles = (role,) if isinstance(role, str) else role
+
+        def search():
+            return [[each for each in self.descendants() if (name is None or matches(name, each.name))
+                     and (role is None or each.role in roles) and each.shown]]
+
+        return wait_until(search, "the window to hold still")[0]
+
+    def has(self, name=None, role=None):
+        return bool(self.find_all(name, role))
+
+    def find(self, name=None, role=None, **options):
+        """Waits for a control. One in a pop-up or a dialog goes before one behind it."""
+        __tracebackhide__ = True
+        return wait_until(lambda: self._best(name, role), lambda: self._missing(name or role), **options)
+
+    def wait_gone(self, name=None, role=None, **options):
+        __tracebackhide__ = True
+        wait_until(lambda: not self.has(name, role), f"{name or role!r} to go", **options)
+
+    def texts(self):
+        """What the labels and text fields that are shown say now."""
+        def read():
+            return [[each.text for each in self.descendants()
+                     if each.role in ("label", "heading", *FIELD_ROLES) and each.shown]]
+
+        return [text for text in wait_until(read, "the window to hold still")[0] if text]
+
+    def wait_for_text(self, part, **options):
+        """Waits for a label or field that contains `part`, and returns its whole text."""
+        __tracebackhide__ = True
+        return wait_until(lambda: next((text for text in self.texts() if part in text), None),
+                          lambda: self._missing(part), **options)
+
+    def press(self, name=None, role=None, button=1):
+        """Waits until a control is there and enabled, and clicks it with the pointer."""
+        __tracebackhide__ = True
+
+        def attempt():
+            control = self._best(name, role)
+            if control and control.enabled:
+                screen.click(*control.reach(), button)
+                return control
+
+        return wait_until(attempt, lambda: self._missing(name or role, ", enabled"))
+
+    def fill(self, name, text):
+        """Replaces what a text field holds, and leaves the focus there."""
+        __tracebackhide__ = True
+        field = self.press(name, FIELD_ROLES)
+        screen.xdotool("key", "ctrl+a", "BackSpace")
+        if text.isascii() and "\n" not in text and len(text) < 200:
+            screen.xdotool("type", "--delay", 4, "--", text)
+        else:
+            wait_until(lambda: not field.text, "the field to empty")
+            field.call("EditableText.SetTextContents", "s", text)
+
+    def choose(self, name, option):
+        """Opens a drop-down list or a menu and picks from it."""
+        __tracebackhide__ = True
+        self.press(name)
+        wait_until(lambda: any(each.surface.is_popover for each in self.find_all(option)),
+                   lambda: self._missing(option, " in a pop-up"))
+        self.press(option)
+
+    def outline(self):
+        """Every named control that is shown, one to a line: for finding out what a test can ask for."""
+        lines = []
+        for each in self.find_all(re.compile(".")):
+            depth = sum(1 for ancestor in each.ancestors() if ancestor.name)
+            if not (each.parent and each.parent.name == each.name):
+                lines.append(f"{'  ' * depth}{each.role} {each.name!r}{'' if each.enabled else ' (disabled)'}")
+        return "\n".join(lines)
+
+    def _best(self, name, role):
+        return min(self.find_all(name, role), default=None, key=lambda each: (
+            not each.surface.is_popover, not each.surface.has_state("active"), ROLE_RANKS.get(each.role, 0)))
+
+    def _missing(self, wanted, how=""):
+        return f"{wanted!r}{how}. Shown:\n{self.outline()}"
+
+
+class Control(Scope):
+    """One widget. Its name and role are those it had when it was found; all else is read afresh."""
+
+    def __init__(self, address, parent=None):
+        self._address = address
+        self.parent = parent
+
+    def __repr__(self):
+        return f"<{self.role} {self.name!r}>"
+
+    def call(self, method, *arguments):
+        return accessibility_bus().call(*self._address, ATSPI + method, *arguments)
+
+    def children(self):
+        return [Control(address, self) for address in self.call("Accessible.GetChildren")]
+
+    def ancestors(self):
+        return [self.parent, *self.parent.ancestors()] if self.parent else []
+
+    @functools.cached_property
+    def name(self):
+        # GTK 4.8 gives the name of its class to a widget that has none.
+        return "" if re.fullmatch(r"(Gtk|Adw|WebKit)[A-Z]\w+", self._raw_name) else self._raw_name
+
+    @functools.cached_property
+    def role(self):
+        return self.call("Accessible.GetRoleName")
+
+    @property
+    def description(self):
+        return self._get("Accessible", "Description")
+
+    @property
+    def text(self):
+        if ATSPI + "Text" not in self.call("Accessible.GetInterfaces"):
+            return self.name
+        return self.call("Text.GetText", "ii", 0, self._get("Text", "CharacterCount"))
+
+    @property
+    def value(self):
+        """The position of a slider or a progress bar."""
+        return self._get("Value", "CurrentValue")
+
+    @value.setter
+    def value(self, value):
+        accessibility_bus().set(*self._address, ATSPI + "Value", "CurrentValue", "d", value)
+
+    def has_state(self, state):
+        return bool(self.call("Accessible.GetState")[0] >> STATE_BITS[state] & 1)
+
+    @property
+    def checked(self):
+        return self.has_state("checked") or self.has_state("pressed")
+
+    @property
+    def focused(self):
+        return self.has_state("focused")
+
+    @property
+    def enabled(self):
+        return all(each.has_state("sensitive") for each in [self, *self.ancestors()])
+
+    @property
+    def bounds(self):
+        """Relative to the window."""
+        return Rectangle(*self.call("Component.GetExtents", "u", WINDOW_COORDINATES))
+
+    @property
+    def shown(self):
+        """False on a hidden page of a stack; true when merely scrolled out of sight."""
+        # GTK 4.8 has no state for this, but only a widget that is shown and enabled can be hit.
+        target = self
+        for each in [self, *self.ancestors()]:
+            if each.parent and not each.has_state("sensitive"):
+                target = each.parent
+        if target._raw_name == "GtkStackPage":
+            return target is not self and target.parent.shown and self.bounds.width > 0
+        # A hit on a part that has no role, such as a button's icon, counts as a miss. So try the padding too.
+        bounds = target.bounds
+        points = [bounds.centre, (bounds.x - 1, bounds.centre[1]), (bounds.x + 1, bounds.y + 1)]
+        return any(not target.call("Component.GetAccessibleAtPoint", "iiu", *point, WINDOW_COORDINATES)[1]
+                   .endswith("/null") for point in points)
+
+    @property
+    def is_web_view(self):
+        return self._raw_name == "WebKitWebView"
+
+    @functools.cached_property
+    def is_popover(self):
+        return self.role in ("menu", "widget") and any(each._raw_name == "GtkPopoverContent" for each in self.children())
+
+    @functools.cached_property
+    def surface(self):
+        """The window or pop-up that the control is drawn on."""
+        return self if not self.parent or self.is_popover else self.parent.surface
+
+    def reach(self):
+        """Scrolls the control into sight and returns its centre on the screen."""
+        bounds = self.bounds
+        for ancestor in self.ancestors():
+            if ancestor.call("Accessible.GetRole") == SCROLL_PANE and ancestor.surface is self.surface:
+                ancestor._scroll_to(bounds.centre)
+        # Only sizes tell which of the display's windows this is. GTK's own border lies evenly around it.
+        inner = self.surface.bounds
+        outer = min((each for each in screen.surfaces() if 0 <= each.width - inner.width <= 64
+                     and 0 <= each.height - inner.height <= 64),
+                    key=lambda each: each.width + each.height, default=None)
+        if not outer or self.bounds != bounds:
+            raise Transient("still being laid out")
+        return tuple(bounds.centre[axis] - inner.centre[axis] + outer.centre[axis] for axis in (0, 1))
+
+    def click(self, button=1, count=1, at=None):
+        """Clicks the centre, or the point `at` from the top left corner."""
+        x, y = wait_until(self.reach, f"{self} to hold still")
+        if at:
+            x, y = x - self.bounds.width // 2 + at[0], y - self.bounds.height // 2 + at[1]
+        screen.click(x, y, button, count)
+
+    def hover(self):
+        screen.xdotool("mousemove", *wait_until(self.reach, f"{self} to hold still"))
+
+    @functools.cached_property
+    def _raw_name(self):
+        return self._get("Accessible", "Name")
+
+    def _get(self, interface, member):
+        return accessibility_bus().get(*self._address, ATSPI + interface, member)
+
+    def _scroll_to(self, point):
+        pane = self.bounds
+        for bar in self.children():
+            if bar.role == "scroll bar":
+                axis = int(bar.has_state("vertical"))
+                if not pane[axis] <= point[axis] < pane[axis] + pane[axis + 2]:
+                    bar.children()[0].value += point[axis] - pane.centre[axis]
+                    raise Transient("scrolling")
+
+
+def windows_of(process):
+    registry = Control((ATSPI + "Registry", "/org/a11y/atspi/accessible/root"))
+    for name, path in registry.call("Accessible.GetChildren"):
+        if accessibility_bus().owner(name) == process:
+            try:
+                return [Control(address) for address in Control((name, path)).call("Accessible.GetChildren")]
+            except BusError:
+                break
+    return []

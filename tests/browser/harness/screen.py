@@ -1,0 +1,54 @@
+"""The keyboard, pointer, clipboard and pixels of the test desktop."""
+
+import re
+import subprocess
+from typing import NamedTuple
+
+
+class Rectangle(NamedTuple):
+    x: int
+    y: int
+    width: int
+    height: int
+
+    @property
+    def centre(self):
+        return self.x + self.width // 2, self.y + self.height // 2
+
+
+def output(*command):
+    return subprocess.run(list(map(str, command)), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+
+
+def xdotool(*arguments):
+    subprocess.run(["xdotool", *map(str, arguments)], check=True)
+
+
+def surfaces():
+    """Where the windows and pop-ups are, the topmost first."""
+    rows = re.findall(r"(0x\w+) .* (\d+)x(\d+)\S+  \+(-?\d+)\+(-?\d+)$", output("xwininfo", "-root", "-children"), re.M)
+    return [Rectangle(int(x), int(y), int(width), int(height)) for window, width, height, x, y in rows
+            if int(width) > 10 and "IsViewable" in output("xwininfo", "-id", window)]
+
+
+def click(x, y, button=1, count=1):
+    xdotool("mousemove", x, y, "click", "--repeat", count, "--delay", 20, button)
+
+
+def picture(path):
+    """Saves the part of the screen that the windows cover."""
+    crop = []
+    if shown := surfaces():
+        left, top = min(each.x for each in shown), min(each.y for each in shown)
+        right, bottom = max(each.x + each.width for each in shown), max(each.y + each.height for each in shown)
+        crop = ["-crop", f"{right - left}x{bottom - top}{left:+}{top:+}", "+repage"]
+    subprocess.run(["import", "-silent", "-window", "root", *crop, f"png24:{path}"], check=True)
+
+
+def clipboard():
+    return output("xclip", "-out", "-selection", "clipboard")
+
+
+def set_clipboard(text):
+    subprocess.run(["xclip", "-selection", "clipboard"], input=text.encode(), check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

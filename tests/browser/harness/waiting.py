@@ -1,0 +1,26 @@
+import os
+import time
+
+# Generous, since only a failing test waits this long.
+TIMEOUT = float(os.environ.get("HARNWICK_TEST_TIMEOUT", 30))
+
+
+class Transient(Exception):
+    """What a condition looked at changed under it. `wait_until` tries again."""
+
+
+def wait_until(condition, what="the condition", timeout=TIMEOUT):
+    """Returns the first true value of `condition()`. `what` is a text, or a function that makes one on failure."""
+    __tracebackhide__ = True
+    deadline = time.monotonic() + timeout
+    pause = 0.02
+    while True:
+        try:
+            if value := condition():
+                return value
+        except Transient:
+            pass
+        if time.monotonic() > deadline:
+            raise AssertionError(f"Waited {timeout:g} s for {what() if callable(what) else what}")
+        time.sleep(pause)
+        pause = min(pause * 1.5, 0.4)
