@@ -1,0 +1,21 @@
+find_package(PkgConfig REQUIRED)
+find_package(fmt REQUIRED)
+find_package(nlohmann_json REQUIRED)
+
+# Makes the target PkgConfig::<name>. Compiler options are left out: they are the processor's defaults,
+# and a target that had them could not share the precompiled headers.
+function(harnwick_system_library name)
+  pkg_check_modules(${name} QUIET REQUIRED IMPORTED_TARGET GLOBAL ${ARGN})
+  set_target_properties(PkgConfig::${name} PROPERTIES INTERFACE_COMPILE_OPTIONS "")
+endfunction()
+
+harnwick_system_library(Adwaita libadwaita-1>=1.2 gtk4>=4.8)
+harnwick_system_library(GIO gio-2.0 gio-unix-2.0)
+harnwick_system_library(ICU icu-uc icu-i18n)
+harnwick_system_library(MD4C md4c)
+harnwick_system_library(OpenSSL libcrypto)
+harnwick_system_library(Secret libsecret-1)
+harnwick_system_library(Soup libsoup-3.0)
+harnwick_system_library(SQLite sqlite3)
+harnwick_system_library(WebKit webkitgtk-6.0)
+harnwick_system_library(WebKitExtension webkitgtk-web-process-extension-6.0)

@@ -1,0 +1,225 @@
+#include "Platform/Text/ICU.h"
+#include "Platform/Text/Text.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace Harnwick::Text {
+namespace {
+
+constexpr char32_t replacementCharacter = 0xFFFD;
+
+bool isASCIIByte(char byte) {
+    return static_cast<unsigned char>(byte) < 0x80;
+}
+
+bool isInCategory(char32_t codePoint, std::uint32_t mask) {
+    return (U_GET_GC_MASK(static_cast<UChar32>(codePoint)) & mask) != 0;
+}
+
+/// Negative for a malformed sequence.
+UChar32 decode(std::string_view text, std::size_t& offset) {
+    UChar32 codePoint = 0;
+    U8_NEXT(text.data(), offset, text.size(), codePoint);
+    return codePoint;
+}
+
+/// This thread's iterator of one kind, set to `text`.
+template <auto create>
+icu::BreakIterator& breaksOf(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    thread_local const std::unique_ptr<icu::BreakIterator> iterator(create(icu::Locale::getEnglish(), status));
+    ICU::check(status);
+    iterator->setText(ICU::inPlace(text).getAlias(), status);
+    return *iterator;
+}
+
+/// Steps through a text's characters, and asks ICU only where a byte outside ASCII is near.
+class CharacterWalker {
+public:
+    explicit CharacterWalker(std::string_view text) : text_(text) {}
+
+    std::size_t offset() const { return offset_; }
+
+    bool advance() {
+        if (offset_ == text_.size())
+            return false;
+        const char current = text_[offset_];
+        const char following = offset_ + 1 < text_.size() ? text_[offset_ + 1] : '\0';
+        if (isASCIIByte(current) && isASCIIByte(following)) {
+            offset_ += current == '\r' && following == '\n' ? 2 : 1;
+            return true;
+        }
+        if (!breaks_)
+            breaks_ = &breaksOf<icu::BreakIterator::createCharacterInstance>(text_);
+        const auto position = static_cast<int32_t>(offset_);
+        offset_ = breaks_->current() == position ? breaks_->next() : breaks_->following(position);
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t offset_ = 0;
+    icu::BreakIterator* breaks_ = nullptr;
+};
+
+} // namespace
+
+std::size_t count(std::string_view text) {
+    std::size_t total = 0;
+    for (CharacterWalker walker(text); walker.advance();)
+        ++total;
+    return total;
+}
+
+std::string_view prefix(std::string_view text, std::size_t characters) {
+    if (text.size() <= characters)
+        return text;
+    CharacterWalker walker(text);
+    while (characters > 0 && walker.advance())
+        --characters;
+    return text.substr(0, walker.offset());
+}
+
+std::string_view suffix(std::string_view text, std::size_t characters) {
+    const auto total = count(text);
+    return dropFirst(text, total - std::min(total, characters));
+}
+
+std::string_view dropFirst(std::string_view text, std::size_t characters) {
+    return text.substr(prefix(text, characters).size());
+}
+
+bool isLongerThan(std::string_view text, std::size_t characters) {
+    return prefix(text, characters).size() < text.size();
+}
+
+std::vector<std::string_view> characters(std::string_view text) {
+    std::vector<std::string_view> result;
+    CharacterWalker walker(text);
+    for (std::size_t start = 0; walker.advance(); start = walker.offset())
+        result.push_back(text.substr(start, walker.offset() - start));
+    return result;
+}
+
+std::vector<std::string_view> sentences(std::string_view text) {
+    std::vector<std::string_view> result;
+    auto& breaks = breaksOf<icu::BreakIterator::createSentenceInstance>(text);
+    for (int32_t start = 0, end = 0; (end = breaks.next()) != icu::BreakIterator::DONE; start = end)
+        result.push_back(text.substr(start, end - start));
+    return result;
+}
+
+char32_t nextCodePoint(std::string_view text, std::size_t& offset) {
+    const auto codePoint = decode(text, offset);
+    return codePoint < 0 ? replacementCharacter : codePoint;
+}
+
+void append(std::string& text, char32_t codePoint) {
+    if (codePoint > UCHAR_MAX_VALUE || U_IS_SURROGATE(codePoint))
+        codePoint = replacementCharacter;
+    std::size_t end = text.size();
+    text.resize(end + U8_LENGTH(codePoint));
+    U8_APPEND_UNSAFE(text, end, codePoint);
+}
+
+bool isWhitespace(char32_t codePoint) {
+    return isSpace(codePoint) || isNewline(codePoint);
+}
+
+bool isSpace(char32_t codePoint) {
+    return codePoint < 0x80 ? codePoint == ' ' || codePoint == '\t' : isInCategory(codePoint, U_GC_ZS_MASK);
+}
+
+bool isNewline(char32_t codePoint) {
+    return (codePoint >= '\n' && codePoint <= '\r') || codePoint == 0x85 || codePoint == 0x2028 || codePoint == 0x2029;
+}
+
+bool isLetter(char32_t codePoint) {
+    return isInCategory(codePoint, U_GC_L_MASK);
+}
+
+bool isNumber(char32_t codePoint) {
+    return isInCategory(codePoint, U_GC_N_MASK);
+}
+
+bool isAlphanumeric(char32_t codePoint) {
+    return isInCategory(codePoint, U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK);
+}
+
+bool isPunctuation(char32_t codePoint) {
+    return isInCategory(codePoint, U_GC_P_MASK);
+}
+
+bool isUppercase(char32_t codePoint) {
+    return isInCategory(codePoint, U_GC_LU_MASK | U_GC_LT_MASK);
+}
+
+bool isControl(char32_t codePoint) {
+    return isInCategory(codePoint, U_GC_CC_MASK | U_GC_CF_MASK);
+}
+
+bool containsAny(std::string_view text, CharacterSet isMember) {
+    for (std::size_t offset = 0; offset < text.size();) {
+        if (isMember(nextCodePoint(text, offset)))
+            return true;
+    }
+    return false;
+}
+
+bool consistsOf(std::string_view text, CharacterSet isMember) {
+    return trimStart(text, isMember).empty();
+}
+
+std::string_view trimStart(std::string_view text, CharacterSet isMember) {
+    for (std::size_t length = 0; !text.empty() && isMember(nextCodePoint(text, length));)
+        text.remove_prefix(std::exchange(length, 0));
+    return text;
+}
+
+std::string_view trimEnd(std::string_view text, CharacterSet isMember) {
+    while (!text.empty()) {
+        auto start = static_cast<int32_t>(text.size());
+        UChar32 codePoint = 0;
+        U8_PREV_OR_FFFD(text.data(), 0, start, codePoint);
+        if (!isMember(codePoint))
+            break;
+        text = text.substr(0, start);
+    }
+    return text;
+}
+
+bool isASCII(std::string_view text) {
+    return std::ranges::all_of(text, isASCIIByte);
+}
+
+bool isValidUTF8(std::string_view text) {
+    for (std::size_t offset = 0; offset < text.size();) {
+        if (decode(text, offset) < 0)
+            return false;
+    }
+    return true;
+}
+
+std::string repaired(std::string_view text) {
+    if (isValidUTF8(text) && text.find('\0') == std::string_view::npos)
+        return std::string(text);
+    std::string result;
+    for (std::size_t offset = 0; offset < text.size();) {
+        const auto codePoint = nextCodePoint(text, offset);
+        append(result, codePoint == 0 ? replacementCharacter : codePoint);
+    }
+    return result;
+}
+
+std::size_t completeUTF8Length(std::string_view bytes) {
+    auto length = static_cast<int32_t>(bytes.size());
+    U8_TRUNCATE_IF_INCOMPLETE(bytes.data(), 0, length);
+    return length;
+}
+
+} // namespace Harnwick::Text

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+/// Text is UTF-8. A "character" is a grapheme cluster, so a cut never splits an emoji or drops an accent.
+/// Results of type `std::string_view` point into the argument. Everything here works on any thread.
+namespace Harnwick::Text {
+
+// Characters
+
+std::size_t count(std::string_view text);
+/// The first `characters` characters; costs no more than those.
+std::string_view prefix(std::string_view text, std::size_t characters);
+std::string_view suffix(std::string_view text, std::size_t characters);
+std::string_view dropFirst(std::string_view text, std::size_t characters);
+bool isLongerThan(std::string_view text, std::size_t characters);
+std::vector<std::string_view> characters(std::string_view text);
+/// Sentences with the white space that follows them.
+std::vector<std::string_view> sentences(std::string_view text);
+
+// Code points
+
+/// Decodes the code point at `offset` and moves past it. A malformed sequence gives U+FFFD.
+char32_t nextCodePoint(std::string_view text, std::size_t& offset);
+void append(std::string& text, char32_t codePoint);
+
+using CharacterSet = bool (*)(char32_t);
+
+/// Spaces and line breaks.
+bool isWhitespace(char32_t);
+/// The tab and Unicode's space separators.
+bool isSpace(char32_t);
+/// LF, VT, FF, CR, NEL, U+2028 and U+2029.
+bool isNewline(char32_t);
+bool isLetter(char32_t);
+bool isNumber(char32_t);
+/// Letters, marks and numbers.
+bool isAlphanumeric(char32_t);
+bool isPunctuation(char32_t);
+bool isUppercase(char32_t);
+/// Control and format characters.
+bool isControl(char32_t);
+
+bool containsAny(std::string_view text, CharacterSet);
+/// True for the empty text.
+bool consistsOf(std::string_view text, CharacterSet);
+
+bool isASCII(std::string_view text);
+bool isValidUTF8(std::string_view text);
+/// Replaces malformed sequences and NUL with U+FFFD, which makes any bytes safe to show.
+std::string repaired(std::string_view text);
+/// The length of `bytes` without a sequence that is cut short at its end, for text that arrives in pieces.
+std::size_t completeUTF8Length(std::string_view bytes);
+
+// Trimming, splitting and joining
+
+std::string_view trim(std::string_view text, CharacterSet = isWhitespace);
+std::string_view trimStart(std::string_view text, CharacterSet = isWhitespace);
+std::string_view trimEnd(std::string_view text, CharacterSet = isWhitespace);
+bool isBlank(std::string_view text);
+std::string_view withoutPrefix(std::string_view text, std::string_view prefix);
+std::string_view withoutSuffix(std::string_view text, std::string_view suffix);
+
+/// Keeps empty pieces.
+std::vector<std::string_view> split(std::string_view text, std::string_view separator);
+/// The non-empty runs between separators.
+std::vector<std::string_view> words(std::string_view text, CharacterSet isSeparator = isWhitespace);
+/// Keeps empty lines. CR LF is one break.
+std::vector<std::string_view> lines(std::string_view text, CharacterSet isBreak = isNewline);
+/// What stands before and after the first `separator`.
+std::optional<std::pair<std::string_view, std::string_view>> splitOnce(std::string_view text,
+                                                                       std::string_view separator);
+
+template <typename Pieces = std::initializer_list<std::string_view>>
+std::string join(const Pieces& pieces, std::string_view separator) {
+    std::string result;
+    for (std::string_view before; const auto& piece : pieces)
+        result.append(std::exchange(before, separator)).append(piece);
+    return result;
+}
+
+/// Trims, and turns each run of white space into one space.
+std::string collapseWhitespace(std::string_view text);
+std::string replaceAll(std::string_view text, std::string_view target, std::string_view replacement);
+
+// Case and comparison, all independent of the locale but `compareNaturally`
+
+std::string lowercased(std::string_view text);
+std::string uppercased(std::string_view text);
+/// Each word begins in upper case and goes on in lower case.
+std::string capitalized(std::string_view text);
+/// Leaves other bytes alone, so offsets stay the same.
+std::string lowercasedASCII(std::string_view text);
+/// Form C, in which canonically equivalent texts are equal.
+std::string normalized(std::string_view text);
+/// For comparing without regard to case.
+std::string caseFolded(std::string_view text);
+/// For searching without regard to case and accents.
+std::string searchFolded(std::string_view text);
+
+inline bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+bool containsIgnoringCase(std::string_view text, std::string_view part);
+bool containsIgnoringCaseAndAccents(std::string_view text, std::string_view part);
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+bool equalsIgnoringASCIICase(std::string_view a, std::string_view b);
+bool startsWithIgnoringASCIICase(std::string_view text, std::string_view prefix);
+/// The order of a file manager, in which "a9" precedes "A10": negative, zero or positive.
+int compareNaturally(std::string_view a, std::string_view b);
+
+// Numbers; the whole text must be the number
+
+std::optional<std::int64_t> toInteger(std::string_view text);
+/// Finite numbers only.
+std::optional<double> toDouble(std::string_view text);
+/// With the user's grouping separators.
+std::string grouped(std::int64_t number);
+
+} // namespace Harnwick::Text
