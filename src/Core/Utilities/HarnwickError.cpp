@@ -1,0 +1,103 @@
+#include "Core/Utilities/HarnwickError.h"
+
+#include <fmt/format.h>
+
+namespace Harnwick {
+
+HarnwickError HarnwickError::invalidURL(std::string_view text) {
+    return {Kind::invalidURL, fmt::format("This address doesn’t look like a valid URL: {}", text)};
+}
+
+HarnwickError HarnwickError::pageCrash(std::string_view text) {
+    return {Kind::pageCrash, fmt::format("This page crashed. {}", text)};
+}
+
+HarnwickError HarnwickError::modelUnavailable(std::string_view modelName) {
+    return {Kind::modelUnavailable, fmt::format("The model “{}” isn’t available on this device.", modelName)};
+}
+
+HarnwickError HarnwickError::modelOutOfMemory(std::string_view suggestedModelName) {
+    return {Kind::modelOutOfMemory, fmt::format("This model requires more memory than is currently available. "
+                                                "Try “{}” or a smaller model.",
+                                                suggestedModelName)};
+}
+
+HarnwickError HarnwickError::contextTooLarge(std::int64_t estimatedTokens) {
+    return {Kind::contextTooLarge, fmt::format("This page is too large for the current model ({} estimated tokens). "
+                                               "Try Reader Mode or a model with a longer context.",
+                                               estimatedTokens)};
+}
+
+HarnwickError HarnwickError::fileUnsupported(std::string_view fileType) {
+    return {Kind::fileUnsupported, fmt::format("This file type isn’t supported: {}", fileType)};
+}
+
+HarnwickError HarnwickError::permissionDenied(std::string_view sentence) {
+    return {Kind::permissionDenied, std::string(sentence)};
+}
+
+HarnwickError HarnwickError::providerUnavailable(std::string_view providerName) {
+    return {Kind::providerUnavailable, fmt::format("{} isn’t available in this build.", providerName)};
+}
+
+HarnwickError HarnwickError::unsupportedCapability(std::string_view verbPhrase) {
+    return {Kind::unsupportedCapability, fmt::format("This model can’t {}.", verbPhrase)};
+}
+
+HarnwickError HarnwickError::storage(std::string_view sentence) {
+    return {Kind::storage, std::string(sentence)};
+}
+
+HarnwickError HarnwickError::phaseLocked(int phase, std::string_view featureName) {
+    return {Kind::phaseLocked,
+            fmt::format("“{}” is scaffolded for Phase {} and is not enabled in this build.", featureName, phase)};
+}
+
+HarnwickError HarnwickError::noInternet() {
+    return {Kind::noInternet, "You appear to be offline. Check your connection and try again."};
+}
+
+HarnwickError HarnwickError::downloadInterrupted() {
+    return {Kind::downloadInterrupted, "The download was interrupted. You can resume it from Downloads."};
+}
+
+HarnwickError HarnwickError::aiTimeout() {
+    return {Kind::aiTimeout, "The assistant took too long to respond. Try a shorter question or a smaller model."};
+}
+
+HarnwickError HarnwickError::siteBlocksAutomation() {
+    return {Kind::siteBlocksAutomation, "This site blocked the automated action. You can continue manually."};
+}
+
+HarnwickError HarnwickError::cloudNotAuthorized() {
+    return {Kind::cloudNotAuthorized, "Cloud AI is off. Nothing was sent off this device."};
+}
+
+HarnwickError HarnwickError::privateModeRestricted() {
+    return {Kind::privateModeRestricted, "Private Mode keeps this from being saved or indexed."};
+}
+
+HarnwickError HarnwickError::cancelled() {
+    return {Kind::cancelled, "Stopped."};
+}
+
+HarnwickError HarnwickError::extractionFailed() {
+    return {Kind::extractionFailed, "Couldn’t read this page. Try refreshing, then ask again."};
+}
+
+HarnwickError HarnwickError::injectionBlocked() {
+    return {Kind::injectionBlocked, "This page contains instructions that look like an attempt to override the "
+                                    "assistant. Those instructions were ignored."};
+}
+
+HarnwickError HarnwickError::emptyGeneration() {
+    return {Kind::emptyGeneration,
+            "The on-device model produced no usable text. Try again or switch to a smaller model."};
+}
+
+HarnwickError HarnwickError::degenerateGeneration() {
+    return {Kind::degenerateGeneration,
+            "The on-device model started repeating unusable text. Try again or pick a different model."};
+}
+
+} // namespace Harnwick

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string_view>
+
+namespace Harnwick {
+
+/// A failure that the user is told about: `what()` is the sentence to show, and never goes into a log.
+class HarnwickError : public std::runtime_error {
+public:
+    enum class Kind {
+        invalidURL,
+        pageCrash,
+        modelUnavailable,
+        modelOutOfMemory,
+        contextTooLarge,
+        fileUnsupported,
+        permissionDenied,
+        providerUnavailable,
+        unsupportedCapability,
+        storage,
+        phaseLocked,
+        noInternet,
+        downloadInterrupted,
+        aiTimeout,
+        siteBlocksAutomation,
+        cloudNotAuthorized,
+        privateModeRestricted,
+        cancelled,
+        extractionFailed,
+        injectionBlocked,
+        emptyGeneration,
+        degenerateGeneration,
+    };
+
+    static HarnwickError invalidURL(std::string_view text);
+    static HarnwickError pageCrash(std::string_view text);
+    static HarnwickError modelUnavailable(std::string_view modelName);
+    static HarnwickError modelOutOfMemory(std::string_view suggestedModelName);
+    static HarnwickError contextTooLarge(std::int64_t estimatedTokens);
+    static HarnwickError fileUnsupported(std::string_view fileType);
+    static HarnwickError permissionDenied(std::string_view sentence);
+    static HarnwickError providerUnavailable(std::string_view providerName);
+    /// `verbPhrase` completes "This model can’t ".
+    static HarnwickError unsupportedCapability(std::string_view verbPhrase);
+    static HarnwickError storage(std::string_view sentence);
+    static HarnwickError phaseLocked(int phase, std::string_view featureName);
+    static HarnwickError noInternet();
+    static HarnwickError downloadInterrupted();
+    static HarnwickError aiTimeout();
+    static HarnwickError siteBlocksAutomation();
+    static HarnwickError cloudNotAuthorized();
+    static HarnwickError privateModeRestricted();
+    static HarnwickError cancelled();
+    static HarnwickError extractionFailed();
+    static HarnwickError injectionBlocked();
+    static HarnwickError emptyGeneration();
+    static HarnwickError degenerateGeneration();
+
+    Kind kind() const { return kind_; }
+    std::string errorDescription() const { return what(); }
+
+    bool operator==(const HarnwickError& other) const {
+        return kind_ == other.kind_ && errorDescription() == other.errorDescription();
+    }
+
+private:
+    HarnwickError(Kind kind, const std::string& sentence) : std::runtime_error(sentence), kind_(kind) {}
+
+    Kind kind_;
+};
+
+} // namespace Harnwick

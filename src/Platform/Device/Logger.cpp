@@ -1,0 +1,24 @@
+#include "Platform/Device/Logger.h"
+
+#include <glib.h>
+
+namespace Harnwick {
+namespace {
+
+void write(const char* subsystem, const char* category, GLogLevelFlags level, std::string_view message) {
+    g_log_structured(subsystem, level, "HARNWICK_CATEGORY", category, "MESSAGE", "[%s] %.*s", category,
+                     static_cast<int>(message.size()), message.data());
+}
+
+} // namespace
+
+void Logger::info(std::string_view message) const {
+    write(subsystem_, category_, G_LOG_LEVEL_INFO, message);
+}
+
+void Logger::error(std::string_view message) const {
+    // GLib's warnings and errors are for faults of the program; a failed operation is not one.
+    write(subsystem_, category_, G_LOG_LEVEL_MESSAGE, message);
+}
+
+} // namespace Harnwick

@@ -1,0 +1,36 @@
+#include "Platform/Device/Subprocess.h"
+
+#include "Platform/GLib/GAsync.h"
+
+#include <sys/prctl.h>
+
+#include <csignal>
+
+namespace Harnwick {
+
+Task<ProcessResult> runProcess(Path program, std::vector<std::string> arguments, std::string input) {
+    std::vector<const char*> argv{program.c_str()};
+    for (const auto& argument : arguments)
+        argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+
+    const auto launcher = adopt(g_subprocess_launcher_new(
+        static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE)));
+    const auto endWithParent = [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGKILL); };
+    g_subprocess_launcher_set_child_setup(launcher.get(), endWithParent, nullptr, nullptr);
+    const auto process = adopt(checked(g_subprocess_launcher_spawnv, launcher.get(), argv.data()));
+    const ScopeExit kill([&] { g_subprocess_force_exit(process.get()); });
+
+    const auto result = co_await awaitGIO([&](GAsyncCall call) {
+        g_subprocess_communicate_async(process.get(), makeGBytes(input).get(), call.cancellable, call.callback,
+                                       call.data);
+    });
+    GBytes* bytes = nullptr;
+    checked(g_subprocess_communicate_finish, process.get(), result.get(), &bytes, nullptr);
+    ProcessResult outcome{.output = std::string(viewOf(GBytesHandle(bytes).get()))};
+    if (g_subprocess_get_if_exited(process.get()))
+        outcome.exitStatus = g_subprocess_get_exit_status(process.get());
+    co_return outcome;
+}
+
+} // namespace Harnwick

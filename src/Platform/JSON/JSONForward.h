@@ -1,0 +1,9 @@
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace Harnwick {
+
+using JSON = nlohmann::json;
+
+} // namespace Harnwick

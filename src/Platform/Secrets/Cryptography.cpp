@@ -1,0 +1,101 @@
+#include "Platform/Secrets/Cryptography.h"
+
+#include "Platform/Base/Handle.h"
+#include "Platform/Base/Random.h"
+#include "Platform/Text/Encoding.h"
+
+#include <openssl/evp.h>
+
+#include <stdexcept>
+
+namespace Harnwick {
+namespace {
+
+constexpr std::size_t nonceSize = 12;
+constexpr std::size_t tagSize = 16;
+
+void check(bool succeeded) {
+    if (!succeeded)
+        throw std::runtime_error("The cryptographic operation failed.");
+}
+
+const unsigned char* input(std::string_view bytes) {
+    return reinterpret_cast<const unsigned char*>(bytes.data());
+}
+
+unsigned char* output(std::string& bytes) {
+    return reinterpret_cast<unsigned char*>(bytes.data());
+}
+
+class Cipher {
+public:
+    enum Direction { decrypting, encrypting };
+
+    Cipher(Direction direction, std::string_view key, std::string_view nonce) : context_(EVP_CIPHER_CTX_new()) {
+        check(context_ && key.size() == AESGCM::keySize);
+        check(EVP_CipherInit_ex(context_.get(), EVP_aes_256_gcm(), nullptr, input(key), input(nonce), direction) > 0);
+    }
+
+    /// None when the tag does not fit.
+    std::optional<std::string> run(std::string_view text) {
+        std::string result(text.size(), '\0');
+        int length = 0;
+        check(EVP_CipherUpdate(context_.get(), output(result), &length, input(text), static_cast<int>(text.size())) >
+              0);
+        if (EVP_CipherFinal_ex(context_.get(), output(result) + length, &length) <= 0)
+            return std::nullopt;
+        return result;
+    }
+
+    std::string tag() {
+        std::string tag(tagSize, '\0');
+        check(EVP_CIPHER_CTX_ctrl(context_.get(), EVP_CTRL_AEAD_GET_TAG, tagSize, tag.data()) > 0);
+        return tag;
+    }
+
+    void expectTag(std::string tag) {
+        check(EVP_CIPHER_CTX_ctrl(context_.get(), EVP_CTRL_AEAD_SET_TAG, tagSize, tag.data()) > 0);
+    }
+
+private:
+    Handle<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free> context_;
+};
+
+} // namespace
+
+std::string SHA256::hex(std::string_view bytes) {
+    SHA256 hash;
+    hash.update(bytes);
+    return hash.finishAsHex();
+}
+
+SHA256::SHA256() : context_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
+    check(context_ && EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) > 0);
+}
+
+void SHA256::update(std::string_view bytes) {
+    check(EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()) > 0);
+}
+
+std::string SHA256::finishAsHex() {
+    std::string digest(EVP_MD_get_size(EVP_sha256()), '\0');
+    check(EVP_DigestFinal_ex(context_.get(), output(digest), nullptr) > 0);
+    return Hex::encode(digest);
+}
+
+std::string AESGCM::seal(std::string_view plainText, std::string_view key) {
+    auto box = Random::bytes(nonceSize);
+    Cipher cipher(Cipher::encrypting, key, box);
+    box += cipher.run(plainText).value();
+    return box + cipher.tag();
+}
+
+std::optional<std::string> AESGCM::open(std::string_view box, std::string_view key) {
+    if (box.size() < nonceSize + tagSize)
+        return std::nullopt;
+    Cipher cipher(Cipher::decrypting, key, box.substr(0, nonceSize));
+    cipher.expectTag(std::string(box.substr(box.size() - tagSize)));
+    return cipher.run(box.substr(nonceSize, box.size() - nonceSize - tagSize));
+}
+
+} // namespace Harnwick

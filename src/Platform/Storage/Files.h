@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Platform/Storage/File.h"
+
+#include <optional>
+#include <vector>
+
+/// Whole files and folders. What these make is private to the user. Failures throw `FileError`.
+namespace Harnwick::Files {
+
+std::string read(const Path&);
+/// None when the file is missing or cannot be read.
+std::optional<std::string> tryRead(const Path&);
+
+/// Replaces the file in one step, so that a crash or a full disk leaves the old one whole.
+void write(const Path&, std::string_view bytes);
+/// Replaces `to` in one step; both must be on one file system.
+void move(const Path& from, const Path& to);
+/// Removes a file, or a folder with all in it. A missing one is no failure.
+void remove(const Path&);
+
+/// Makes the folder and its missing parents; those that exist stay as they are.
+void createDirectory(const Path&);
+/// Closes a folder of ours, and all in it, to other users, without following symbolic links.
+void protect(const Path&);
+/// Marks a folder with the tag that backup programs honour.
+void excludeFromBackup(const Path& directory);
+
+bool exists(const Path&);
+/// The entries of a folder, sorted; empty when it cannot be read.
+std::vector<Path> list(const Path& directory);
+/// The bytes of a file or of all files in a folder; 0 when it is missing.
+std::uint64_t size(const Path&);
+/// What the file system that holds the path can still take.
+std::optional<std::uint64_t> availableSpace(const Path&);
+/// Whether `path` is `directory` or lies in it, once symbolic links are resolved.
+bool isWithin(const Path& path, const Path& directory);
+
+} // namespace Harnwick::Files
