@@ -5,6 +5,7 @@
 #include "Platform/Text/Encoding.h"
 
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include <stdexcept>
 
@@ -67,6 +68,13 @@ std::string SHA256::hex(std::string_view bytes) {
     SHA256 hash;
     hash.update(bytes);
     return hash.finishAsHex();
+}
+
+std::string SHA256::authenticationCode(std::string_view bytes, std::string_view key) {
+    std::string code(EVP_MD_get_size(EVP_sha256()), '\0');
+    check(HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), input(bytes), bytes.size(), output(code),
+               nullptr));
+    return code;
 }
 
 SHA256::SHA256() : context_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {

@@ -13,6 +13,8 @@ class SHA256 {
 public:
     /// In lower case.
     static std::string hex(std::string_view bytes);
+    /// The 32 bytes of HMAC-SHA256.
+    static std::string authenticationCode(std::string_view bytes, std::string_view key);
 
     // For data that comes in pieces.
     SHA256();
