@@ -1,0 +1,25 @@
+include_guard()
+
+# Makes a program of one source file, named as the file and linked with the modules and the test support that it
+# includes. It is built on request, into <folder> of the build folder.
+function(harnwick_single_file_program source folder)
+  cmake_path(GET source STEM target)
+  add_executable(${target} EXCLUDE_FROM_ALL "${source}")
+  target_link_libraries(${target} PRIVATE Harnwick.Base)
+  target_precompile_headers(${target} REUSE_FROM Precompiled.Base)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/${folder}")
+
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
+  file(STRINGS "${source}" includes REGEX "^#include \"")
+  foreach(include IN LISTS includes)
+    string(REGEX MATCH "\"([^/]+)/([^/.]+)" _ "${include}")
+    if(TARGET "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}")
+      target_link_libraries(${target} PRIVATE ${CMAKE_MATCH_1}.${CMAKE_MATCH_2})
+    elseif(CMAKE_MATCH_1 STREQUAL "support" AND TARGET "${CMAKE_MATCH_2}")
+      target_link_libraries(${target} PRIVATE ${CMAKE_MATCH_2})
+    elseif(TARGET "${CMAKE_MATCH_1}")
+      target_link_libraries(${target} PRIVATE ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set(target ${target} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,25 @@
+# Fails when the code names a symbol that the table lacks, or the table an icon that neither we nor Adwaita have.
+cmake_minimum_required(VERSION 3.25)
+
+file(GLOB_RECURSE icons "${SOURCE_DIR}/data/icons/*.svg" "/usr/share/icons/Adwaita/*-symbolic.svg")
+list(TRANSFORM icons REPLACE "^.*/(.*)\\.svg$" "\\1")
+
+file(STRINGS "${SOURCE_DIR}/src/Platform/UI/Symbols.tsv" rows)
+foreach(row IN LISTS rows)
+  if(NOT row MATCHES "^([^\t]+)\t([^\t]+)$" OR NOT CMAKE_MATCH_2 IN_LIST icons)
+    message(SEND_ERROR "Symbols.tsv: \"${row}\" names no icon that exists.")
+  endif()
+  list(APPEND symbols ${CMAKE_MATCH_1})
+endforeach()
+
+file(GLOB_RECURSE sources "${SOURCE_DIR}/src/*.cpp" "${SOURCE_DIR}/src/*.h")
+foreach(source IN LISTS sources)
+  file(READ "${source}" code)
+  string(REGEX MATCHALL "[^A-Za-z]Symbol( [A-Za-z_]+)?[({]\"[a-z0-9.]+\"" uses "${code}")
+  list(TRANSFORM uses REPLACE "^.*\"(.+)\"$" "\\1")
+  foreach(symbol IN LISTS uses)
+    if(NOT symbol IN_LIST symbols)
+      message(SEND_ERROR "${source}: \"${symbol}\" is not in Symbols.tsv.")
+    endif()
+  endforeach()
+endforeach()
