@@ -1,8 +1,9 @@
 // Answers whether this document is one where the user pays. Once it is, it stays one.
 // The rules on addresses are handed in, because the browser applies the same ones to pages it has not loaded.
 /* global nonEditableText */
-(function isPaymentDocument({ routePattern, routeParameters, checkoutHosts }) {
+(function isPaymentDocument(addressRules) {
     "use strict";
+    const { routePattern, routeParameters, checkoutHosts } = addressRules;
 
     if (window.__veltrosePaymentDocument === true) return true;
 

@@ -7,7 +7,7 @@ import subprocess
 from pathlib import Path
 
 from . import screen
-from .bus import BusError, session_bus
+from .bus import session_bus
 from .controls import Scope, windows_of
 from .waiting import TIMEOUT, wait_until
 
@@ -72,12 +72,9 @@ class Browser(Scope):
         assert self._spawn(arguments).wait(TIMEOUT) == 0
 
     def stop(self):
-        """Quits as the user would, and checks that the program ends well."""
+        """Asks the program to quit, and checks that the program ends well."""
         try:
-            if self.running:
-                path = "/" + APPLICATION_ID.replace(".", "/")
-                with contextlib.suppress(BusError):
-                    session_bus().call(APPLICATION_ID, path, "org.gtk.Actions.Activate", "sava{sv}", "quit", [], {})
+            self.process.terminate()
             status = self.process.wait(TIMEOUT)
             assert status == 0, f"The browser ended with status {status}"
         finally:

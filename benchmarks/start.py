@@ -1,0 +1,95 @@
+#!/usr/bin/python3
+"""Time from start to a loaded page, and memory once at rest, against a bare web view in an empty window.
+
+Build first: cmake --build build --target all BareWebView
+"""
+
+import argparse
+import contextlib
+import os
+import queue
+import re
+import statistics
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+sys.path.append(str(ROOT / "tests/browser"))
+
+from harness import Browser, Web, wait_until  # noqa: E402
+from harness.waiting import TIMEOUT  # noqa: E402
+
+ARTICLE = "<h1>An article</h1>" + "<p>A paragraph of ordinary length, with <a href=/more>a link</a> in it.</p>" * 200
+
+
+def read_each(browser, file):
+    """The contents of /proc/<id>/<file> for the program and all that it started."""
+    for process in browser.processes():
+        with contextlib.suppress(FileNotFoundError, ProcessLookupError):
+            yield Path(f"/proc/{process}/{file}").read_text()
+
+
+def megabytes(browser):
+    return sum(int(size) for text in read_each(browser, "smaps_rollup")
+               for size in re.findall(r"^Pss: +(\d+)", text, re.M)) * 1024 / 1e6
+
+
+def processor_seconds(browser):
+    ticks = sum(int(field) for text in read_each(browser, "stat") for field in text.rpartition(")")[2].split()[11:15])
+    return ticks / os.sysconf("SC_CLK_TCK")
+
+
+def is_at_rest(browser):
+    before = processor_seconds(browser)
+    time.sleep(1)
+    return processor_seconds(browser) - before < 0.03
+
+
+def measure(browser, web):
+    loads = queue.Queue()
+    web.route("https://news.example/loaded", lambda _: loads.put(time.monotonic()) or "")
+    url = web.page("https://news.example/", ARTICLE, script="onload = () => fetch('/loaded')")
+    began = time.monotonic()
+    browser.launch(url)
+    try:
+        loaded = loads.get(timeout=TIMEOUT)
+        wait_until(lambda: is_at_rest(browser), "the program to come to rest", timeout=120)
+        return (loaded - began) * 1000, megabytes(browser)
+    finally:
+        browser.kill()
+
+
+def print_row(label, runs):
+    times, memory = zip(*runs)
+    print(f"{label:<28}{statistics.median(times):>7.0f} ms ({min(times):>4.0f} to {max(times):>4.0f})"
+          f"{statistics.median(memory):>9.1f} MB")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--build-dir", type=Path, default=ROOT / "build")
+    parser.add_argument("--runs", type=int, default=9)
+    options = parser.parse_args()
+    if "HARNWICK_SANDBOX" not in os.environ:
+        os.execv(ROOT / "scripts/sandbox", ["sandbox", sys.executable, *sys.argv])
+
+    web = Web()
+    browsers = {}
+    for program in "benchmarks/BareWebView", "bin/Harnwick":
+        home = tempfile.mkdtemp(dir=os.environ["HARNWICK_SANDBOX"])
+        browsers[Path(program).name] = Browser(options.build_dir.resolve() / program, home, results=home)
+
+    # In turns, so that whatever else the machine does weighs on both alike.
+    first, *later = [{name: measure(browser, web) for name, browser in browsers.items()}
+                     for _ in range(1 + options.runs)]
+    print(f"{'':<28}{'To a loaded page':>25}{'PSS':>12}")
+    for name in browsers:
+        print_row(f"{name}, new profile", [first[name]])
+    for name in browsers:
+        print_row(f"{name}, median of {options.runs}", [run[name] for run in later])
+
+
+if __name__ == "__main__":
+    main()
