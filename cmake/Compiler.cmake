@@ -16,6 +16,8 @@ set(CMAKE_CXX_FLAGS_DEBUG "-g1 -D_GLIBCXX_ASSERTIONS")
 # any module can be linked into the web-process extension.
 add_compile_options(-fPIC -pthread -fvisibility=hidden -ffunction-sections -fdata-sections -fstack-protector-strong)
 add_compile_options(-Wall -Wextra -Werror -Wimplicit-fallthrough -Wno-missing-field-initializers)
+# libstdc++ 12 warns of its own std::stable_sort, and a newer GTK of calls that Debian 12 has no successor for.
+add_compile_options(-Wno-deprecated-declarations)
 add_link_options(-pthread LINKER:--as-needed LINKER:--gc-sections LINKER:-z,relro LINKER:-z,now)
 
 if(HARNWICK_SANITIZE)

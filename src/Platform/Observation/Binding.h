@@ -6,8 +6,9 @@
 
 namespace Harnwick {
 
+/// An observable or a setting.
 template <typename Source, typename T>
-concept ReadableAs = requires(const Source& source) {
+concept ReadableAs = !std::invocable<const Source&> && requires(const Source& source) {
     { source.get() } -> std::convertible_to<T>;
 };
 
@@ -25,7 +26,6 @@ public:
         : read_([value = T(std::forward<Constant>(constant))] { return value; }), isConstant_(true) {}
 
     template <ReadableAs<T> Source>
-        requires(!std::copy_constructible<Source>)
     Live(const Source& source) : read_([&source] { return T(source.get()); }) {}
 
     template <std::invocable Read>
@@ -48,7 +48,7 @@ public:
 
     /// To an observable or a setting that outlives the control.
     template <ReadableAs<T> Source>
-        requires(!std::copy_constructible<Source>) && requires(Source& source, T value) { source.set(value); }
+        requires requires(Source& source, T value) { source.set(value); }
     Binding(Source& source)
         : Binding([&source] { return source.get(); }, [&source](T value) { source.set(std::move(value)); }) {}
 

@@ -4,6 +4,8 @@
 #include "Platform/Base/Handle.h"
 #include "Platform/Base/ScopeExit.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <map>
 
@@ -52,6 +54,15 @@ public:
         forgetSources();
         const ScopeExit restore([outer = std::exchange(runningEffect, this)] { runningEffect = outer; });
         body_();
+    }
+
+    /// Nobody is there to catch a failure now; the effect keeps what it showed, and tries at the next change.
+    void runAgain() {
+        try {
+            run();
+        } catch (const std::exception&) {
+            g_message("Operation failed; sensitive error details omitted");
+        }
     }
 
     void dependOn(const Revision& source) {
@@ -104,7 +115,7 @@ void Scheduler::flush() {
         for (const auto& [serial, weak] : std::exchange(due_, {})) {
             due_.erase(serial);
             if (const auto effect = weak.lock())
-                effect->run();
+                effect->runAgain();
         }
     }
     if (!due_.empty())

@@ -1,0 +1,51 @@
+#include "Platform/UI/Application.h"
+
+#include "Platform/UI/Resources.h"
+#include "Platform/UI/Style.h"
+#include "Platform/UI/Widget.h"
+
+#include <glib-unix.h>
+
+extern "C" GResource* harnwick_icons_get_resource();
+
+namespace Harnwick::UI::Application {
+
+int run(const char* id, const char* name, int argc, char** argv, Delegate delegate) {
+    g_set_prgname(id);
+    g_set_application_name(name);
+    g_resources_register(harnwick_icons_get_resource());
+    // Arguments are taken from the command line itself, because GIO's "open" rewrites addresses.
+    const auto application = adopt(adw_application_new(id, G_APPLICATION_HANDLES_COMMAND_LINE));
+    g_object_set(application.get(), "register-session", TRUE, nullptr);
+
+    const auto started = [&] {
+        g_application_hold(G_APPLICATION(application.get()));
+        gtk_window_set_default_icon_name(id);
+        // Our icons are named and drawn to go with this theme, whichever the desktop uses.
+        g_object_set(gtk_settings_get_default(), "gtk-icon-theme-name", "Adwaita", nullptr);
+        useStyleSheet(Resources::Kit_css());
+        const auto signalled = [](gpointer data) -> gboolean {
+            static_cast<Delegate*>(data)->askedToQuit();
+            return G_SOURCE_REMOVE;
+        };
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            g_unix_signal_add(signal, signalled, &delegate);
+        delegate.started();
+    };
+    connect(application.get(), "startup", started, G_CONNECT_AFTER);
+    connect(application.get(), "command-line", [&](GApplicationCommandLine* line) -> int {
+        int count = 0;
+        const Handle<char*, g_strfreev> arguments(g_application_command_line_get_arguments(line, &count));
+        delegate.opened({arguments.get() + std::min(count, 1), arguments.get() + count},
+                        copyString(g_application_command_line_get_cwd(line)));
+        return 0;
+    });
+    connect(application.get(), "activate", [&] { delegate.opened({}, {}); });
+    return g_application_run(G_APPLICATION(application.get()), argc, argv);
+}
+
+void quit() {
+    g_application_quit(g_application_get_default());
+}
+
+} // namespace Harnwick::UI::Application

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Platform/UI/View.h"
+
+/// The process as the desktop knows it. There is one for each session: a second start hands over its arguments.
+namespace Harnwick::UI::Application {
+
+struct Delegate {
+    /// Once, in the first process, before any window.
+    Action started;
+    /// For each start, with its arguments as they were given and its working folder.
+    std::function<void(std::vector<std::string> arguments, std::string workingDirectory)> opened;
+    /// SIGTERM, SIGINT or SIGHUP. The delegate calls `quit()` when it is ready.
+    Action askedToQuit;
+};
+
+/// Runs until `quit()`, and returns the exit status.
+int run(const char* id, const char* name, int argc, char** argv, Delegate);
+void quit();
+
+} // namespace Harnwick::UI::Application

@@ -1,0 +1,254 @@
+#include "Platform/UI/Controls.h"
+
+#include "Platform/Text/Text.h"
+#include "Platform/UI/Widget.h"
+
+#include <fmt/format.h>
+
+#include <numbers>
+
+namespace Harnwick::UI {
+namespace {
+
+View makeLabel(GtkAccessibleRole role, const LabelOptions& options) {
+    return View(GTK_WIDGET(g_object_new(
+        GTK_TYPE_LABEL, "accessible-role", role, "xalign", options.isCentered ? 0.5F : 0.0F, "justify",
+        options.isCentered ? GTK_JUSTIFY_CENTER : GTK_JUSTIFY_LEFT, "wrap", options.lines != 1, "wrap-mode",
+        PANGO_WRAP_WORD_CHAR, "ellipsize", options.lines > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE, "lines",
+        options.lines > 1 ? options.lines : -1, "selectable", options.isSelectable, "focusable", FALSE, nullptr)));
+}
+
+View showing(View label, LiveText text, int lines) {
+    followText(label, std::move(text), [label = GTK_LABEL(label.widget()), lines](const char* value) {
+        gtk_label_set_text(label, lines > 0 ? Text::repaired(asOneLine(value)).c_str() : value);
+    });
+    return label;
+}
+
+View hiddenWhileEmpty(const View& view, const LiveText& text) {
+    return view.visible(text.isConstant() ? Live<bool>(!text().empty())
+                                          : Live<bool>([text] { return !text().empty(); }));
+}
+
+std::string markupOf(const TextRun& run) {
+    auto markup = escapedMarkup(run.text);
+    for (const auto& [applies, tag] :
+         {std::pair(run.isCode, "tt"), {run.isBold, "b"}, {run.isItalic, "i"}, {run.isStruck, "s"}}) {
+        if (applies)
+            markup = fmt::format("<{0}>{1}</{0}>", tag, markup);
+    }
+    return run.link ? fmt::format(R"(<a href="{}">{}</a>)", escapedMarkup(*run.link), markup) : markup;
+}
+
+/// The top of the picture, scaled to cover `size`.
+GRef<GdkTexture> decode(const std::string& encoded, Size size) {
+    const auto stream = adopt(g_memory_input_stream_new_from_data(encoded.data(), std::ssize(encoded), nullptr));
+    const auto scaled =
+        adopt(gdk_pixbuf_new_from_stream_at_scale(stream.get(), size.width, -1, TRUE, nullptr, nullptr));
+    if (!scaled)
+        return {};
+    const int height = std::min(size.height, gdk_pixbuf_get_height(scaled.get()));
+    const auto top = adopt(gdk_pixbuf_new_subpixbuf(scaled.get(), 0, 0, gdk_pixbuf_get_width(scaled.get()), height));
+    return adopt(gdk_texture_new_for_pixbuf(top.get()));
+}
+
+View pressable(const View& content, Action action) {
+    const View button(gtk_button_new());
+    gtk_button_set_child(GTK_BUTTON(button.widget()), content.widget());
+    on(button, button.widget(), "clicked",
+       [widget = button.widget(), action = std::move(action)] { perform(widget, action); });
+    return button;
+}
+
+/// For any control with the property "active".
+View tiedToActive(const View& control, Binding<bool> isOn) {
+    auto* widget = control.widget();
+    const auto read = [widget] {
+        gboolean isActive = FALSE;
+        g_object_get(widget, "active", &isActive, nullptr);
+        return isActive != FALSE;
+    };
+    tie(control, std::move(isOn), widget, "notify::active", read,
+        [widget](bool isActive) { g_object_set(widget, "active", isActive, nullptr); });
+    return control;
+}
+
+} // namespace
+
+View Label(LiveText text, LabelOptions options) {
+    return showing(makeLabel(GTK_ACCESSIBLE_ROLE_LABEL, options), std::move(text), options.lines);
+}
+
+View Heading(LiveText text, LabelOptions options) {
+    return showing(makeLabel(GTK_ACCESSIBLE_ROLE_HEADING, options), std::move(text), options.lines).style("heading");
+}
+
+View Footnote(LiveText text, LabelOptions options) {
+    return hiddenWhileEmpty(Label(text, options), text).style("caption secondary");
+}
+
+View ErrorText(LiveText text) {
+    return hiddenWhileEmpty(Label(text), text).style("caption error");
+}
+
+View RichText(Live<std::vector<TextRun>> runs, std::function<void(std::string)> openLink) {
+    const auto view = makeLabel(GTK_ACCESSIBLE_ROLE_LABEL, {.isSelectable = true}).style("rich-text");
+    follow(view, std::move(runs), [label = GTK_LABEL(view.widget())](const std::vector<TextRun>& current) {
+        std::string markup;
+        for (const auto& run : current)
+            markup += markupOf(run);
+        gtk_label_set_markup(label, markup.c_str());
+    });
+    on(view, view.widget(), "activate-link",
+       [widget = view.widget(), openLink = std::move(openLink)](char* address) -> gboolean {
+           perform(widget, [&] { openLink(address); });
+           return TRUE;
+       });
+    return view;
+}
+
+View Icon(Live<Symbol> symbol, int size) {
+    const View view(GTK_WIDGET(g_object_new(GTK_TYPE_IMAGE, "pixel-size", size, "accessible-role",
+                                            GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr)));
+    follow(view, std::move(symbol), [image = GTK_IMAGE(view.widget())](Symbol current) {
+        gtk_image_set_from_icon_name(image, iconName(current));
+    });
+    return view;
+}
+
+View Picture(Live<std::string> encoded, Size size) {
+    // Decoded at twice the size, to stay sharp on a dense screen; the overlay keeps that from the layout.
+    const View picture(GTK_WIDGET(g_object_new(GTK_TYPE_PICTURE, "content-fit", GTK_CONTENT_FIT_COVER,
+                                               "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr)));
+    follow(picture, std::move(encoded), [widget = GTK_PICTURE(picture.widget()), size](const std::string& data) {
+        const auto texture = data.empty() ? GRef<GdkTexture>() : decode(data, {2 * size.width, 2 * size.height});
+        gtk_picture_set_paintable(widget, GDK_PAINTABLE(texture.get()));
+    });
+    return Overlay(View(adw_bin_new()).minimumSize(size), {picture}).clipped();
+}
+
+View Circles(Size size, std::vector<Circle> circles, Color color) {
+    using Draw = std::function<void(cairo_t*)>;
+    const View view(gtk_drawing_area_new());
+    auto& draw = keepWith<Draw>(view.widget(), [circles = std::move(circles), color](cairo_t* context) {
+        for (const auto& circle : circles) {
+            cairo_new_sub_path(context);
+            cairo_arc(context, circle.x, circle.y, circle.radius, 0, 2 * std::numbers::pi);
+        }
+        cairo_set_fill_rule(context, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_set_source_rgba(context, color.red, color.green, color.blue, color.alpha);
+        cairo_fill(context);
+    });
+    const auto call = [](GtkDrawingArea*, cairo_t* context, int, int, gpointer data) {
+        (*static_cast<Draw*>(data))(context);
+    };
+    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(view.widget()), call, &draw, nullptr);
+    return view.minimumSize(size).centered();
+}
+
+View Spinner() {
+    return View(GTK_WIDGET(g_object_new(GTK_TYPE_SPINNER, "spinning", TRUE, nullptr))).centered();
+}
+
+View ProgressBar(Live<double> fraction) {
+    const View view(gtk_progress_bar_new());
+    follow(view, std::move(fraction), std::bind_front(gtk_progress_bar_set_fraction, GTK_PROGRESS_BAR(view.widget())));
+    return view;
+}
+
+View EmptyState(Symbol symbol, LiveText title, LiveText description, View actions) {
+    const auto notice =
+        VStack(12, {
+                       Icon(symbol, 72).style("dim-label").margin({.bottom = 12}),
+                       Heading(std::move(title), {.isCentered = true}).style("title-2"),
+                       hiddenWhileEmpty(Label(description, {.isCentered = true}), description).style("secondary"),
+                       actions ? actions.align(Align::center).margin({.top = 12}) : View(),
+                   });
+    return Scroll(notice.align(Align::fill, Align::center).margin(24).maximumWidth(460)).expandWidth();
+}
+
+View Button(LiveText title, Action action) {
+    return pressable(Label(title, {.lines = 1, .isCentered = true}), std::move(action))
+        .style("text-button")
+        .spokenAs(title);
+}
+
+View Button(LiveText title, Symbol symbol, Action action) {
+    const auto content = HStack(6, {Icon(symbol), Label(title, {.lines = 1})}).align(Align::center);
+    return pressable(content, std::move(action)).style("text-button").spokenAs(title);
+}
+
+View IconButton(LiveText name, Live<Symbol> symbol, Action action) {
+    return pressable(Icon(std::move(symbol)), std::move(action))
+        .style("flat image-button")
+        .align(Align::fill, Align::center)
+        .tooltip(name)
+        .spokenAs(name);
+}
+
+View CustomButton(LiveText name, View content, Action action) {
+    return pressable(content, std::move(action)).style("flat custom").spokenAs(std::move(name));
+}
+
+View IconToggle(LiveText name, Symbol symbol, Binding<bool> isOn) {
+    const View button(gtk_toggle_button_new());
+    gtk_button_set_icon_name(GTK_BUTTON(button.widget()), iconName(symbol));
+    return tiedToActive(button, std::move(isOn))
+        .style("flat")
+        .align(Align::fill, Align::center)
+        .tooltip(name)
+        .spokenAs(name);
+}
+
+View SwitchControl(LiveText name, Binding<bool> isOn) {
+    return tiedToActive(View(gtk_switch_new()), std::move(isOn)).centered().spokenAs(std::move(name));
+}
+
+View Checkbox(LiveText name, Binding<bool> isOn) {
+    return tiedToActive(View(gtk_check_button_new()), std::move(isOn)).centered().spokenAs(std::move(name));
+}
+
+View DropDown(const std::string& name, Choices choices) {
+    // GTK's lists insist on a selection, so a value that is none of the choices gets a blank one at the end.
+    const auto count = static_cast<guint>(choices.titles.size());
+    auto* titles = gtk_string_list_new(nullptr);
+    for (const auto& title : choices.titles)
+        gtk_string_list_append(titles, Text::repaired(title).c_str());
+    const View view(gtk_drop_down_new(G_LIST_MODEL(titles), nullptr));
+    auto* dropDown = GTK_DROP_DOWN(view.widget());
+
+    auto* factory = gtk_signal_list_item_factory_new();
+    connect(factory, "bind", [](GtkListItem* item) {
+        const char* title = gtk_string_object_get_string(GTK_STRING_OBJECT(gtk_list_item_get_item(item)));
+        gtk_list_item_set_child(item, Label(title, {.lines = 1}).widget());
+    });
+    gtk_drop_down_set_list_factory(dropDown, gtk_drop_down_get_factory(dropDown));
+    gtk_drop_down_set_factory(dropDown, adopt(factory).get());
+
+    const auto read = [=] {
+        const auto selected = gtk_drop_down_get_selected(dropDown);
+        return selected < count ? static_cast<int>(selected) : -1;
+    };
+    tie(view, choices.selection, dropDown, "notify::selected", read, [=](int index) {
+        const char* blank[] = {index < 0 ? "" : nullptr, nullptr};
+        gtk_string_list_splice(titles, count, g_list_model_get_n_items(G_LIST_MODEL(titles)) - count, blank);
+        gtk_drop_down_set_selected(dropDown, index < 0 ? count : index);
+    });
+    return view.align(Align::fill, Align::center).spokenAs(name);
+}
+
+View Segmented(const std::string& name, Choices choices) {
+    Children segments;
+    for (int index = 0; index < std::ssize(choices.titles); ++index) {
+        const View button(gtk_toggle_button_new());
+        gtk_button_set_child(GTK_BUTTON(button.widget()),
+                             Label(choices.titles[index], {.lines = 1, .isCentered = true}).widget());
+        const Binding<bool> isChosen([selection = choices.selection, index] { return selection() == index; },
+                                     [selection = choices.selection, index](bool) { selection.set(index); });
+        segments.emplace_back(
+            tiedToActive(button, isChosen).style("text-button").expandWidth().spokenAs(choices.titles[index]));
+    }
+    return Linked(std::move(segments)).expandWidth(false).align(Align::fill, Align::center).spokenAs(name);
+}
+
+} // namespace Harnwick::UI

@@ -1,0 +1,80 @@
+#include "Platform/UI/Desktop.h"
+
+#include "Platform/Async/Continuation.h"
+#include "Platform/Text/Text.h"
+#include "Platform/UI/Widget.h"
+
+namespace Harnwick::UI::Desktop {
+namespace {
+
+GdkClipboard* clipboard() {
+    return gdk_display_get_clipboard(gdk_display_get_default());
+}
+
+void launch(const URL& url) {
+    // Unlike gtk_show_uri, this shows no dialog of its own when no program takes the address.
+    const auto context = adopt(gdk_display_get_app_launch_context(gdk_display_get_default()));
+    g_app_info_launch_default_for_uri_async(url.string().c_str(), G_APP_LAUNCH_CONTEXT(context.get()), nullptr, nullptr,
+                                            nullptr);
+}
+
+} // namespace
+
+void copyText(const std::string& text) {
+    gdk_clipboard_set_text(clipboard(), Text::repaired(text).c_str());
+}
+
+void copyLink(const URL& url, Duration lifetime) {
+    GdkContentProvider* forms[] = {
+        gdk_content_provider_new_typed(G_TYPE_STRING, url.string().c_str()),
+        gdk_content_provider_new_for_bytes("text/uri-list", makeGBytes(url.string() + "\r\n").get()),
+    };
+    const auto content = adopt(gdk_content_provider_new_union(forms, std::size(forms)));
+    gdk_clipboard_set_content(clipboard(), content.get());
+    static Subscription expiry;
+    expiry = Timer::once(lifetime, [content] {
+        if (gdk_clipboard_get_content(clipboard()) == content.get())
+            gdk_clipboard_set_content(clipboard(), nullptr);
+    });
+}
+
+Task<std::optional<Path>> chooseFileToSave(std::string suggestedName) {
+    const auto chooser =
+        adopt(gtk_file_chooser_native_new(nullptr, actingWindow(), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr));
+    auto* dialog = GTK_NATIVE_DIALOG(chooser.get());
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), Text::repaired(suggestedName).c_str());
+    gtk_native_dialog_set_modal(dialog, TRUE);
+    const ScopeExit close([dialog] { gtk_native_dialog_destroy(dialog); });
+    const int response = co_await suspend<int>([dialog](const Continuation<int>& done) {
+        connect(dialog, "response", [done](int answer) { done.resume(answer); });
+        gtk_native_dialog_show(dialog);
+    });
+    const auto file =
+        adopt(response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)) : nullptr);
+    const char* path = file ? g_file_peek_path(file.get()) : nullptr;
+    co_return path ? std::optional<Path>(path) : std::nullopt;
+}
+
+void openExternally(const URL& url) {
+    if (!url.isFile())
+        launch(url);
+    else if (const auto path = url.filePath())
+        showInFolder(*path);
+}
+
+void showInFolder(const Path& path) {
+    std::error_code ignored;
+    if (const auto folder = path.parent_path(); std::filesystem::is_directory(folder, ignored))
+        launch(URL::fromFilePath(folder));
+}
+
+void notify(const std::string& id, const std::string& title, const std::string& body) {
+    auto* application = g_application_get_default();
+    if (!application)
+        return;
+    const auto notification = adopt(g_notification_new(Text::repaired(title).c_str()));
+    g_notification_set_body(notification.get(), Text::repaired(body).c_str());
+    g_application_send_notification(application, id.c_str(), notification.get());
+}
+
+} // namespace Harnwick::UI::Desktop

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Platform/Async/Task.h"
+#include "Platform/Storage/File.h"
+#include "Platform/URL/URL.h"
+
+/// What the desktop does for us: the clipboard, file choosers, other programs and notices.
+namespace Harnwick::UI::Desktop {
+
+void copyText(const std::string& text);
+/// As a link and as text. After `lifetime` the clipboard is emptied, if it still holds this link.
+void copyLink(const URL&, Duration lifetime = 300s);
+
+/// None when the user cancels.
+Task<std::optional<Path>> chooseFileToSave(std::string suggestedName);
+
+/// Hands an address to the program that is registered for its scheme. A file is only shown in its folder, so
+/// that nothing can be made to run.
+void openExternally(const URL&);
+void showInFolder(const Path&);
+
+/// A later notice with the same `id` replaces this one.
+void notify(const std::string& id, const std::string& title, const std::string& body);
+
+} // namespace Harnwick::UI::Desktop

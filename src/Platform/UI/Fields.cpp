@@ -1,0 +1,128 @@
+#include "Platform/Text/Text.h"
+#include "Platform/UI/Controls.h"
+#include "Platform/UI/Forms.h"
+#include "Platform/UI/Widget.h"
+
+namespace Harnwick::UI {
+namespace {
+
+constexpr auto literalHints = static_cast<GtkInputHints>(GTK_INPUT_HINT_NO_SPELLCHECK | GTK_INPUT_HINT_PRIVATE);
+
+/// Whatever its frame, a field keeps its text in a GtkText.
+GtkWidget* textOf(const View& field) {
+    return GTK_WIDGET(gtk_editable_get_delegate(GTK_EDITABLE(field.widget())));
+}
+
+/// The first click selects everything, unless it was a drag that chose a part.
+void selectAllOnFirstClick(const View& field) {
+    auto* text = textOf(field);
+    auto* events = addController(field, gtk_event_controller_legacy_new());
+    gtk_event_controller_set_propagation_phase(events, GTK_PHASE_CAPTURE);
+    on(field, events, "event", [text, wasUnfocused = std::make_shared<bool>()](GdkEvent* event) -> gboolean {
+        const auto type = gdk_event_get_event_type(event);
+        if (type == GDK_BUTTON_PRESS)
+            *wasUnfocused = !gtk_widget_is_focus(text);
+        if (type == GDK_BUTTON_RELEASE && *wasUnfocused &&
+            !gtk_editable_get_selection_bounds(GTK_EDITABLE(text), nullptr, nullptr))
+            gtk_editable_select_region(GTK_EDITABLE(text), 0, -1);
+        return FALSE;
+    });
+}
+
+View tiedField(const View& field, const LiveText& label, Binding<std::string> text, const FieldOptions& options) {
+    auto* editable = GTK_EDITABLE(field.widget());
+    tie(
+        field, std::move(text), editable, "notify::text",
+        [editable] { return std::string(gtk_editable_get_text(editable)); },
+        [editable, inner = textOf(field)](const std::string& value) {
+            gtk_editable_set_text(editable, Text::repaired(value).c_str());
+            if (gtk_widget_is_focus(inner))
+                gtk_editable_set_position(editable, -1);
+        });
+    on(field, textOf(field), "activate",
+       [widget = field.widget(), submit = options.onSubmit] { perform(widget, submit); });
+    if (options.isLiteral)
+        gtk_text_set_input_hints(GTK_TEXT(textOf(field)), literalHints);
+    if (options.selectsAllOnClick)
+        selectAllOnFirstClick(field);
+    gtk_editable_set_width_chars(editable, 4);
+    gtk_editable_set_max_width_chars(editable, 24);
+    return field.spokenAs(options.name.empty() ? label : LiveText(options.name));
+}
+
+View withPlaceholder(const View& field, LiveText placeholder) {
+    followText(field, std::move(placeholder), std::bind_front(gtk_text_set_placeholder_text, GTK_TEXT(textOf(field))));
+    return field;
+}
+
+std::string textOf(GtkTextBuffer* buffer) {
+    GtkTextIter start;
+    GtkTextIter end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    return takeString(gtk_text_buffer_get_text(buffer, &start, &end, FALSE));
+}
+
+} // namespace
+
+View TextField(LiveText placeholder, Binding<std::string> text, FieldOptions options) {
+    const View field(options.isSecret
+                         ? GTK_WIDGET(g_object_new(GTK_TYPE_PASSWORD_ENTRY, "show-peek-icon", TRUE, nullptr))
+                         : gtk_entry_new());
+    return tiedField(withPlaceholder(field, placeholder), placeholder, std::move(text), options);
+}
+
+View SearchField(const std::string& placeholder, Binding<std::string> text, FieldOptions options) {
+    const View field(gtk_search_entry_new());
+    // The field takes Escape for itself: it empties first, and then closes the sheet that it is in.
+    on(field, field.widget(), "stop-search", [widget = field.widget(), text] {
+        auto* window = GTK_WINDOW(gtk_widget_get_root(widget));
+        if (!text().empty())
+            text.set({});
+        else if (gtk_window_get_transient_for(window))
+            gtk_window_close(window);
+    });
+    return tiedField(withPlaceholder(field, placeholder), placeholder, std::move(text), options);
+}
+
+View FieldRow(const std::string& title, Binding<std::string> text, FieldOptions options) {
+    const View row(options.isSecret ? adw_password_entry_row_new() : adw_entry_row_new());
+    adw_preferences_row_set_title(ADW_PREFERENCES_ROW(row.widget()), escapedMarkup(title).c_str());
+    return tiedField(row, title, std::move(text), options);
+}
+
+View TextEditor(const std::string& placeholder, Binding<std::string> text, int minimumLines, int maximumLines,
+                FieldOptions options) {
+    constexpr int lineHeight = 20;
+    constexpr int inset = 8;
+    const View editor(
+        GTK_WIDGET(g_object_new(GTK_TYPE_TEXT_VIEW, "wrap-mode", GTK_WRAP_WORD_CHAR, "accepts-tab", FALSE, "top-margin",
+                                inset, "bottom-margin", inset, "left-margin", inset, "right-margin", inset, nullptr)));
+    auto* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(editor.widget()));
+    tie(
+        editor, text, buffer, "changed", [buffer] { return textOf(buffer); },
+        [buffer](const std::string& value) { gtk_text_buffer_set_text(buffer, Text::repaired(value).c_str(), -1); });
+    if (options.onSubmit) {
+        editor.onKey([submit = options.onSubmit](const KeyPress& key) {
+            const bool submits = key.name == "return" && !key.hasShift;
+            if (submits)
+                submit();
+            return submits;
+        });
+    }
+
+    const auto scroll = Scroll(editor.spokenAs(options.name.empty() ? placeholder : options.name),
+                               {.fitsContentUpTo = maximumLines * lineHeight + 2 * inset});
+    // A scroll bar has a least length, which would make a one-line editor tall.
+    g_object_set(scroll.widget(), "vscrollbar-policy", GTK_POLICY_EXTERNAL, "min-content-height",
+                 minimumLines * lineHeight + 2 * inset - 2, nullptr);
+    const auto hint =
+        Label(placeholder, {.lines = 1}).style("dim-label").margin(inset).align(Align::fill, Align::start);
+    return Overlay(scroll, {hint.passive().visible([text] { return text().empty(); })}).style("field editor");
+}
+
+void selectAll(const View& field) {
+    gtk_widget_grab_focus(field.widget());
+    gtk_editable_select_region(GTK_EDITABLE(field.widget()), 0, -1);
+}
+
+} // namespace Harnwick::UI

@@ -1,0 +1,179 @@
+#include "Platform/UI/Forms.h"
+
+#include "Platform/UI/Presentation.h"
+#include "Platform/UI/Widget.h"
+
+#include <cmath>
+
+namespace Harnwick::UI {
+namespace {
+
+constexpr const char* actionKey = "harnwick-row-action";
+
+View makeRow(const View& content) {
+    return View(GTK_WIDGET(g_object_new(GTK_TYPE_LIST_BOX_ROW, "child", content.widget(), "activatable", FALSE,
+                                        "focusable", FALSE, nullptr)));
+}
+
+View asRow(const View& view) {
+    if (GTK_IS_LIST_BOX_ROW(view.widget()))
+        return view;
+    const auto row = makeRow(view).style("padded");
+    g_object_bind_property(view.widget(), "visible", row.widget(), "visible", G_BINDING_SYNC_CREATE);
+    return row;
+}
+
+/// It is the list that learns of a click on a row.
+void activate(GtkListBoxRow* row) {
+    if (const auto* held = static_cast<std::weak_ptr<Action>*>(g_object_get_data(G_OBJECT(row), actionKey))) {
+        if (const auto action = held->lock())
+            perform(GTK_WIDGET(row), *action);
+    }
+}
+
+View withAction(const View& row, Action action) {
+    const auto held = std::make_shared<Action>(std::move(action));
+    g_object_set_data(G_OBJECT(row.widget()), actionKey, &keepWith(row.widget(), std::weak_ptr(held)));
+    gtk_list_box_row_set_activatable(GTK_LIST_BOX_ROW(row.widget()), TRUE);
+    return row.keep(held).focusable();
+}
+
+View listBox(Children rows) {
+    const View view(gtk_list_box_new());
+    auto* box = GTK_LIST_BOX(view.widget());
+    gtk_list_box_set_selection_mode(box, GTK_SELECTION_NONE);
+    on(view, box, "row-activated", [](GtkListBoxRow* row) { activate(row); });
+    const auto insert = [box](GtkWidget* row, GtkWidget*, int position) {
+        gtk_list_box_insert(box, row, position);
+        gtk_widget_show(GTK_WIDGET(box));
+    };
+    const auto remove = [box](GtkWidget* row) {
+        gtk_list_box_remove(box, row);
+        gtk_widget_set_visible(GTK_WIDGET(box), gtk_list_box_get_row_at_index(box, 0) != nullptr);
+    };
+    return fill(view.visible(false).align(Align::fill, Align::start), {insert, remove, asRow}, std::move(rows));
+}
+
+bool isAlwaysEmpty(const LiveText& text) {
+    return text.isConstant() && text().empty();
+}
+
+} // namespace
+
+View Form(LiveText title, Children children) {
+    return Scroll(VStack(24, std::move(children)).margin(24, 12).maximumWidth(620)).title(std::move(title));
+}
+
+View Section(LiveText title, Children rows, LiveText footer) {
+    const auto box = listBox(std::move(rows)).style("boxed-list");
+    const auto section =
+        VStack(0, {
+                      isAlwaysEmpty(title) ? View() : Heading(title).margin({.bottom = 10}),
+                      box,
+                      isAlwaysEmpty(footer) ? View() : Footnote(footer).margin({.top = 8, .trailing = 2, .leading = 2}),
+                  });
+    if (isAlwaysEmpty(footer))
+        g_object_bind_property(box.widget(), "visible", section.widget(), "visible", G_BINDING_SYNC_CREATE);
+    return section;
+}
+
+View SidebarList(Children rows) {
+    return listBox(std::move(rows)).style("navigation-sidebar");
+}
+
+View Row(LiveText title, RowOptions options) {
+    const LabelOptions label{.lines = options.lines};
+    const auto texts =
+        VStack(2, {Label(title, label), isAlwaysEmpty(options.subtitle) ? View() : Footnote(options.subtitle, label)});
+    const auto content = HStack(
+        12, {
+                options.symbol ? Icon(options.symbol) : options.leading,
+                texts.expandWidth().align(Align::fill, Align::center),
+                options.trailing.empty()
+                    ? View()
+                    : HStack(6, {std::move(options.trailing)}).expandWidth(false).align(Align::fill, Align::center),
+            });
+    const auto row = makeRow(content.style("row-content"));
+    return options.action ? withAction(row, std::move(options.action)).spokenAs(std::move(title)) : row;
+}
+
+View CustomRow(LiveText name, View content, Action action) {
+    return withAction(makeRow(content), std::move(action)).spokenAs(std::move(name));
+}
+
+View Toggle(LiveText title, Binding<bool> isOn, LiveText subtitle) {
+    const auto row = Row(title, {.subtitle = std::move(subtitle), .trailing = {SwitchControl(title, isOn)}});
+    withAction(row, [isOn] { isOn.set(!isOn()); });
+    gtk_widget_set_focusable(row.widget(), FALSE);
+    return row;
+}
+
+View Value(LiveText title, LiveText value) {
+    const auto label = Label(std::move(value)).style("secondary numeric");
+    g_object_set(label.widget(), "xalign", 1.0F, "justify", GTK_JUSTIFY_RIGHT, nullptr);
+    return Row(std::move(title), {.trailing = {label}});
+}
+
+View Picker(const std::string& title, Choices choices, LiveText subtitle) {
+    return Row(title,
+               {.subtitle = std::move(subtitle), .trailing = {DropDown(title, std::move(choices)).style("quiet")}});
+}
+
+View ChoiceRow(LiveText title, Live<bool> isChosen, RowOptions options) {
+    options.trailing.push_back(Icon(Symbol("checkmark")).style("accent").visible(isChosen));
+    const auto row = Row(std::move(title), std::move(options));
+    follow(row, std::move(isChosen), [accessible = GTK_ACCESSIBLE(row.widget())](bool chosen) {
+        gtk_accessible_update_state(accessible, GTK_ACCESSIBLE_STATE_CHECKED,
+                                    chosen ? GTK_ACCESSIBLE_TRISTATE_TRUE : GTK_ACCESSIBLE_TRISTATE_FALSE, -1);
+    });
+    return row;
+}
+
+View ButtonRow(LiveText title, Action action, Symbol symbol) {
+    return Row(std::move(title), {.symbol = symbol, .action = std::move(action)}).style("button-row");
+}
+
+View Link(LiveText title, ViewBuilder screen, RowOptions options) {
+    options.trailing.push_back(Icon(Symbol("chevron.right")).style("dim-label"));
+    options.action = [screen = std::move(screen)] { pushScreen(screen()); };
+    return Row(std::move(title), std::move(options));
+}
+
+View Disclosure(LiveText title, Children rows, bool startsOpen) {
+    const auto isOpen = makeState(startsOpen);
+    const auto arrow = Icon([isOpen] { return isOpen() ? Symbol("chevron.down") : Symbol("chevron.right"); });
+    const auto header =
+        Row(std::move(title), {.trailing = {arrow.style("dim-label")}, .action = [isOpen] { isOpen.set(!isOpen()); }});
+    return makeRow(VStack(0, {listBox({header}).style("nested"),
+                              Revealer(isOpen, Reveal::fromTop, listBox(std::move(rows)).style("nested folded"))}))
+        .clipped();
+}
+
+View Slider(const std::string& name, Binding<double> value, Range range) {
+    const View view(gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, range.minimum, range.maximum, range.step));
+    auto* scale = GTK_RANGE(view.widget());
+    const auto read = [scale, range] {
+        const auto steps = std::round((gtk_range_get_value(scale) - range.minimum) / range.step);
+        return std::round((range.minimum + steps * range.step) * 1e6) / 1e6;
+    };
+    tie(view, std::move(value), scale, "value-changed", read, std::bind_front(gtk_range_set_value, scale));
+    return view.spokenAs(name);
+}
+
+View SliderRow(const std::string& title, Binding<double> value, Range range, LiveText readout) {
+    return Row(title, {.trailing = {Label(std::move(readout), {.lines = 1}).style("secondary numeric"),
+                                    Slider(title, std::move(value), range).minimumSize({.width = 180})}});
+}
+
+View Stepper(LiveText title, Binding<int> value, Range range) {
+    const auto stepButton = [&](const char* name, Symbol symbol, double step) {
+        const auto next = [=] { return static_cast<int>(std::clamp(value() + step, range.minimum, range.maximum)); };
+        return IconButton(name, symbol, [=] { value.set(next()); }).style("circular").enabled([=] {
+            return (next() - value()) * step > 0;
+        });
+    };
+    return Row(std::move(title), {.trailing = {stepButton("Decrease", Symbol("minus"), -range.step),
+                                               stepButton("Increase", Symbol("plus"), range.step)}});
+}
+
+} // namespace Harnwick::UI

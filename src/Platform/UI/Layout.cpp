@@ -1,0 +1,236 @@
+#include "Platform/UI/Layout.h"
+
+#include "Platform/UI/Widget.h"
+
+namespace Harnwick::UI {
+namespace {
+
+View filledBox(GtkOrientation orientation, int spacing, Children children) {
+    // Without a role of its own, a box would keep any name that it is given from screen readers.
+    const View view(GTK_WIDGET(g_object_new(GTK_TYPE_BOX, "orientation", orientation, "spacing", spacing,
+                                            "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr)));
+    auto* box = GTK_BOX(view.widget());
+    return fill(view,
+                {.insert = [box](GtkWidget* child, GtkWidget* previous,
+                                 int) { gtk_box_insert_child_after(box, child, previous); },
+                 .remove = std::bind_front(gtk_box_remove, box)},
+                std::move(children));
+}
+
+/// Walks the children of a wrapping box with the place of each, and returns the height that they take.
+int flow(GtkWidget* box, int spacing, int width, const std::function<void(GtkWidget*, const GtkAllocation&)>& visit) {
+    GtkAllocation place{};
+    int bottom = 0;
+    for (auto* child = gtk_widget_get_first_child(box); child; child = gtk_widget_get_next_sibling(child)) {
+        if (!gtk_widget_should_layout(child))
+            continue;
+        const auto [minimum, natural] = measure(child, GTK_ORIENTATION_HORIZONTAL);
+        place.width = std::max(minimum, std::min(natural, width));
+        place.height = measure(child, GTK_ORIENTATION_VERTICAL, place.width).second;
+        if (place.x > 0 && place.x + place.width > width) {
+            place.x = 0;
+            place.y = bottom + spacing;
+        }
+        visit(child, place);
+        bottom = std::max(bottom, place.y + place.height);
+        place.x += place.width + spacing;
+    }
+    return bottom;
+}
+
+View scrolledWindow(const View& content, GtkPolicyType horizontal, GtkPolicyType vertical) {
+    View view(gtk_scrolled_window_new());
+    auto* window = GTK_SCROLLED_WINDOW(view.widget());
+    gtk_scrolled_window_set_policy(window, horizontal, vertical);
+    gtk_scrolled_window_set_child(window, content.widget());
+    if (auto* viewport = gtk_scrolled_window_get_child(window); GTK_IS_VIEWPORT(viewport))
+        gtk_viewport_set_scroll_to_focus(GTK_VIEWPORT(viewport), TRUE);
+    return view;
+}
+
+/// Content grows in a later frame than the change that announced it, so the end is held for a moment.
+void followEnd(const View& view, std::function<std::uint64_t()> trigger) {
+    auto* adjustment = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(view.widget()));
+    struct State {
+        Date holdsUntil;
+        Subscription pending;
+    };
+    const auto state = std::make_shared<State>();
+    const auto scroll = [adjustment, state = state.get()] {
+        if (Date::now() < state->holdsUntil)
+            state->pending = Timer::once(
+                0s, [adjustment] { gtk_adjustment_set_value(adjustment, gtk_adjustment_get_upper(adjustment)); });
+    };
+    view.keep(state).keep(onChange(std::move(trigger), [scroll, state](std::uint64_t) {
+        state->holdsUntil = Date::now() + 500ms;
+        scroll();
+    }));
+    on(view, adjustment, "changed", scroll);
+}
+
+} // namespace
+
+Content::Content(std::vector<View> views)
+    : publisher_([views = std::move(views)](const Receiver& receive) {
+          receive(views);
+          return Subscription();
+      }) {}
+
+Content When(Live<bool> condition, ViewBuilder build, ViewBuilder otherwise) {
+    return Switch(std::move(condition), [=](bool holds) { return holds ? build() : otherwise ? otherwise() : View(); });
+}
+
+Content Dynamic(std::function<std::vector<View>()> build) {
+    return Content([build = std::move(build)](const Content::Receiver& receive) {
+        return effect([build, receive] {
+            auto views = build();
+            untracked([&] { receive(std::move(views)); });
+        });
+    });
+}
+
+View VStack(int spacing, Children children) {
+    return filledBox(GTK_ORIENTATION_VERTICAL, spacing, std::move(children));
+}
+
+View HStack(int spacing, Children children) {
+    return filledBox(GTK_ORIENTATION_HORIZONTAL, spacing, std::move(children));
+}
+
+View Wrap(int spacing, Children children) {
+    const auto measureBox = [spacing](GtkWidget* box, GtkOrientation orientation, int forWidth) {
+        std::pair<int, int> widths;
+        const bool wantsHeight = orientation == GTK_ORIENTATION_VERTICAL;
+        const int width = wantsHeight && forWidth >= 0 ? forWidth : G_MAXINT / 2;
+        const int height = flow(box, spacing, width, [&](GtkWidget* child, const GtkAllocation& place) {
+            widths = {std::max(widths.first, measure(child, GTK_ORIENTATION_HORIZONTAL).first), place.x + place.width};
+        });
+        return wantsHeight ? std::pair(height, height) : widths;
+    };
+    const auto allocate = [spacing](GtkWidget* box, int width, int) {
+        flow(box, spacing, width,
+             [](GtkWidget* child, const GtkAllocation& place) { gtk_widget_size_allocate(child, &place, -1); });
+    };
+    return withLayout(HStack(0, std::move(children)), {measureBox, allocate});
+}
+
+View Grid(int spacing, int maximumColumns, Children children) {
+    const View view(GTK_WIDGET(g_object_new(
+        GTK_TYPE_FLOW_BOX, "homogeneous", TRUE, "selection-mode", GTK_SELECTION_NONE, "row-spacing", spacing,
+        "column-spacing", spacing, "max-children-per-line", maximumColumns, "valign", GTK_ALIGN_START, nullptr)));
+    auto* box = GTK_FLOW_BOX(view.widget());
+    const auto cell = [](const View& child) {
+        return View(GTK_WIDGET(
+                        g_object_new(GTK_TYPE_FLOW_BOX_CHILD, "child", child.widget(), "focusable", FALSE, nullptr)))
+            .style("bare");
+    };
+    return fill(
+        view,
+        {.insert = [box](GtkWidget* child, GtkWidget*, int position) { gtk_flow_box_insert(box, child, position); },
+         .remove = std::bind_front(gtk_flow_box_remove, box),
+         .wrap = cell},
+        std::move(children));
+}
+
+View Overlay(View base, Children layers) {
+    const View view(gtk_overlay_new());
+    auto* overlay = GTK_OVERLAY(view.widget());
+    gtk_overlay_set_child(overlay, base.widget());
+    const auto insert = [overlay](GtkWidget* child, GtkWidget* previous, int) {
+        gtk_overlay_add_overlay(overlay, child);
+        gtk_widget_insert_after(child, GTK_WIDGET(overlay), previous ? previous : gtk_overlay_get_child(overlay));
+    };
+    return fill(view, {.insert = insert, .remove = std::bind_front(gtk_overlay_remove_overlay, overlay)},
+                std::move(layers));
+}
+
+View Linked(Children children) {
+    return HStack(0, std::move(children)).style("linked");
+}
+
+View Spacer() {
+    const View spacer(adw_bin_new());
+    on(spacer, spacer.widget(), "notify::parent", [widget = spacer.widget()](GParamSpec*) {
+        auto* parent = gtk_widget_get_parent(widget);
+        if (!GTK_IS_ORIENTABLE(parent))
+            return;
+        const bool isInColumn = gtk_orientable_get_orientation(GTK_ORIENTABLE(parent)) == GTK_ORIENTATION_VERTICAL;
+        (isInColumn ? gtk_widget_set_vexpand : gtk_widget_set_hexpand)(widget, TRUE);
+    });
+    return spacer;
+}
+
+View Divider() {
+    return View(gtk_separator_new(GTK_ORIENTATION_HORIZONTAL));
+}
+
+View Scroll(View content, ScrollOptions options) {
+    const auto view = scrolledWindow(content, GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    if (options.fitsContentUpTo)
+        g_object_set(view.widget(), "propagate-natural-height", TRUE, "max-content-height", *options.fitsContentUpTo,
+                     nullptr);
+    if (options.followsEndOn)
+        followEnd(view, std::move(options.followsEndOn));
+    return view.expandHeight(!options.fitsContentUpTo);
+}
+
+View ScrollSideways(View content) {
+    const auto view = scrolledWindow(content, GTK_POLICY_EXTERNAL, GTK_POLICY_NEVER);
+    auto* viewport = gtk_scrolled_window_get_child(GTK_SCROLLED_WINDOW(view.widget()));
+    gtk_scrollable_set_hscroll_policy(GTK_SCROLLABLE(viewport), GTK_SCROLL_NATURAL);
+    return view;
+}
+
+View Revealer(Live<bool> isShown, Reveal reveal, View content) {
+    constexpr GtkRevealerTransitionType transitions[] = {
+        GTK_REVEALER_TRANSITION_TYPE_CROSSFADE, GTK_REVEALER_TRANSITION_TYPE_SLIDE_DOWN,
+        GTK_REVEALER_TRANSITION_TYPE_SLIDE_UP, GTK_REVEALER_TRANSITION_TYPE_SLIDE_RIGHT,
+        GTK_REVEALER_TRANSITION_TYPE_SLIDE_LEFT};
+    const View view(
+        GTK_WIDGET(g_object_new(GTK_TYPE_REVEALER, "child", content.widget(), "transition-type",
+                                transitions[static_cast<int>(reveal)], "transition-duration", 160, nullptr)));
+    follow(view, std::move(isShown), [widget = view.widget()](bool isRevealed) {
+        gtk_revealer_set_reveal_child(GTK_REVEALER(widget), isRevealed);
+        gtk_widget_set_can_target(widget, isRevealed);
+    });
+    return view;
+}
+
+View Pages(Binding<int> current, std::vector<View> pages) {
+    const View view(adw_carousel_new());
+    auto* carousel = ADW_CAROUSEL(view.widget());
+    adw_carousel_set_allow_scroll_wheel(carousel, FALSE);
+    for (const auto& page : pages)
+        adw_carousel_append(carousel, page.expand().widget());
+    on(view, carousel, "page-changed", [current](guint index) { current.set(static_cast<int>(index)); });
+    follow<int>(view, current, [carousel, count = std::ssize(pages)](int shown) {
+        for (int index = 0; index < count; ++index) {
+            auto* page = adw_carousel_get_nth_page(carousel, index);
+            gtk_widget_set_sensitive(page, index == shown);
+            if (index == shown)
+                adw_carousel_scroll_to(carousel, page, TRUE);
+        }
+    });
+    const View dots(GTK_WIDGET(g_object_new(ADW_TYPE_CAROUSEL_INDICATOR_DOTS, "carousel", carousel, nullptr)));
+    return VStack(6, {view.expand(), dots});
+}
+
+View HeaderBar(HeaderBarOptions options) {
+    const View view(adw_header_bar_new());
+    auto* bar = ADW_HEADER_BAR(view.widget());
+    std::erase(options.leading, View());
+    std::erase(options.trailing, View());
+    for (const auto& control : options.leading)
+        adw_header_bar_pack_start(bar, control.widget());
+    std::ranges::reverse(options.trailing);
+    for (const auto& control : options.trailing)
+        adw_header_bar_pack_end(bar, control.widget());
+    adw_header_bar_set_title_widget(bar, (options.center ? options.center : View(adw_bin_new())).widget());
+    follow(view, std::move(options.hasLeadingWindowButtons),
+           std::bind_front(adw_header_bar_set_show_start_title_buttons, bar));
+    follow(view, std::move(options.hasTrailingWindowButtons),
+           std::bind_front(adw_header_bar_set_show_end_title_buttons, bar));
+    return view;
+}
+
+} // namespace Harnwick::UI

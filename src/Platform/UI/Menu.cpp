@@ -1,0 +1,162 @@
+#include "Platform/UI/Menu.h"
+
+#include "Platform/Text/Text.h"
+#include "Platform/UI/Controls.h"
+#include "Platform/UI/Widget.h"
+
+#include <fmt/format.h>
+
+namespace Harnwick::UI {
+namespace {
+
+/// A menu's model and its actions, for one opening.
+class OpenMenu : Pinned {
+public:
+    OpenMenu(GtkWidget* owner, const Menu& menu) : owner_(owner), model_(modelOf(menu)) {
+        gtk_widget_insert_action_group(owner, "popup", G_ACTION_GROUP(actions_.get()));
+    }
+
+    GMenuModel* model() const { return G_MENU_MODEL(model_.get()); }
+
+private:
+    static std::string labelOf(const MenuItem& item) {
+        constexpr std::size_t longest = 60;
+        const auto line = Text::repaired(asOneLine(item.title));
+        const auto cut = Text::isLongerThan(line, longest) ? std::string(Text::prefix(line, longest)) + "…" : line;
+        return item.kind == MenuItem::Kind::section ? cut : Text::replaceAll(cut, "_", "__");
+    }
+
+    GRef<GMenu> modelOf(const Menu& menu) {
+        auto model = adopt(g_menu_new());
+        for (const auto& item : menu) {
+            const auto entry = adopt(g_menu_item_new(item.title.empty() ? nullptr : labelOf(item).c_str(), nullptr));
+            if (item.kind == MenuItem::Kind::section)
+                g_menu_item_set_section(entry.get(), G_MENU_MODEL(modelOf(item.items).get()));
+            else if (!item.items.empty())
+                g_menu_item_set_submenu(entry.get(), G_MENU_MODEL(modelOf(item.items).get()));
+            else
+                g_menu_item_set_detailed_action(entry.get(), addAction(item).c_str());
+            if (!item.shortcut.empty())
+                g_menu_item_set_attribute(entry.get(), "accel", "s", item.shortcut.c_str());
+            g_menu_append_item(model.get(), entry.get());
+        }
+        return model;
+    }
+
+    std::string addAction(const MenuItem& item) {
+        const auto name = fmt::format("item{}", handlers_.size());
+        const auto action = adopt(
+            item.isChecked ? g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(*item.isChecked))
+                           : g_simple_action_new(name.c_str(), nullptr));
+        g_simple_action_set_enabled(action.get(), item.isEnabled && item.action);
+        handlers_.push_back(subscribe(action.get(), "activate",
+                                      [owner = owner_, run = item.action](GVariant*) { perform(owner, run); }));
+        g_action_map_add_action(G_ACTION_MAP(actions_.get()), G_ACTION(action.get()));
+        return "popup." + name;
+    }
+
+    GtkWidget* owner_;
+    GRef<GSimpleActionGroup> actions_ = adopt(g_simple_action_group_new());
+    std::vector<Subscription> handlers_;
+    GRef<GMenu> model_;
+};
+
+/// Builds a control's menu anew for each opening.
+class MenuSource {
+public:
+    MenuSource(GtkWidget* owner, MenuBuilder build) : owner_(owner), build_(std::move(build)) {}
+
+    GMenuModel* open() {
+        Menu menu;
+        perform(owner_, [&] { menu = build_(); });
+        return open_.emplace(owner_, menu).model();
+    }
+
+private:
+    GtkWidget* owner_;
+    MenuBuilder build_;
+    std::optional<OpenMenu> open_;
+};
+
+View menuButton(const View& content, const LiveText& name, MenuBuilder build) {
+    const View view(gtk_menu_button_new());
+    auto* button = GTK_MENU_BUTTON(view.widget());
+    gtk_menu_button_set_child(button, content.widget());
+    const auto source = std::make_shared<MenuSource>(view.widget(), std::move(build));
+    const auto refill = [](GtkMenuButton* button, gpointer data) {
+        if (const auto source = static_cast<std::weak_ptr<MenuSource>*>(data)->lock())
+            gtk_menu_button_set_menu_model(button, source->open());
+    };
+    gtk_menu_button_set_create_popup_func(button, refill, &keepWith(button, std::weak_ptr(source)), nullptr);
+    View(gtk_widget_get_first_child(view.widget())).spokenAs(name);
+    return view.keep(source).align(Align::fill, Align::center).spokenAs(name);
+}
+
+class ContextMenu : Pinned {
+public:
+    ContextMenu(GtkWidget* owner, MenuBuilder build) : owner_(owner), source_(owner, std::move(build)) {}
+    ~ContextMenu() { removePopover(); }
+
+    void open(const GdkRectangle* point) {
+        removePopover();
+        popover_ = GRef(gtk_popover_menu_new_from_model(source_.open()));
+        auto* popover = GTK_POPOVER(popover_.get());
+        gtk_widget_set_parent(popover_.get(), owner_);
+        gtk_widget_set_halign(popover_.get(), GTK_ALIGN_START);
+        gtk_popover_set_has_arrow(popover, FALSE);
+        gtk_popover_set_pointing_to(popover, point);
+        gtk_popover_popup(popover);
+    }
+
+private:
+    void removePopover() {
+        if (popover_)
+            gtk_widget_unparent(std::exchange(popover_, {}).get());
+    }
+
+    GtkWidget* owner_;
+    MenuSource source_;
+    GRef<GtkWidget> popover_;
+};
+
+} // namespace
+
+MenuItem MenuSection(Menu items, std::string title) {
+    return {.title = std::move(title), .kind = MenuItem::Kind::section, .items = std::move(items)};
+}
+
+MenuItem Submenu(std::string title, Menu items) {
+    return {.title = std::move(title), .kind = MenuItem::Kind::submenu, .items = std::move(items)};
+}
+
+View MenuButton(LiveText name, Live<Symbol> symbol, MenuBuilder build) {
+    const auto view = menuButton(Icon(std::move(symbol)), name, std::move(build));
+    gtk_widget_add_css_class(gtk_widget_get_first_child(view.widget()), "image-button");
+    return view.style("flat").tooltip(name);
+}
+
+View MenuButton(LiveText title, MenuBuilder build) {
+    const auto view = menuButton(Label(title, {.lines = 1}), title, std::move(build));
+    gtk_menu_button_set_always_show_arrow(GTK_MENU_BUTTON(view.widget()), TRUE);
+    return view;
+}
+
+View PrimaryMenuButton(LiveText name, Symbol symbol, MenuBuilder build) {
+    const auto view = MenuButton(std::move(name), symbol, std::move(build));
+    gtk_menu_button_set_primary(GTK_MENU_BUTTON(view.widget()), TRUE);
+    return view;
+}
+
+View View::contextMenu(MenuBuilder build) const {
+    const auto menu = std::make_shared<ContextMenu>(widget(), std::move(build));
+    auto* gesture = addController(*this, gtk_gesture_click_new());
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(gesture), GDK_BUTTON_SECONDARY);
+    on(*this, gesture, "pressed", [menu, gesture](int, double x, double y) {
+        gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_CLAIMED);
+        const GdkRectangle point{static_cast<int>(x), static_cast<int>(y), 1, 1};
+        menu->open(&point);
+    });
+    return shortcut("Menu|<Shift>F10", [menu] { menu->open(nullptr); });
+}
+
+} // namespace Harnwick::UI

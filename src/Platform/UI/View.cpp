@@ -1,0 +1,328 @@
+#include "Platform/UI/View.h"
+
+#include "Platform/Text/Text.h"
+#include "Platform/UI/Widget.h"
+
+#include <fmt/format.h>
+
+namespace Harnwick::UI {
+namespace {
+
+constexpr const char* belongingsKey = "harnwick-belongings";
+
+/// What a widget holds, given up last to first.
+struct Belongings {
+    std::vector<std::shared_ptr<void>> values;
+
+    ~Belongings() {
+        while (!values.empty())
+            values.pop_back();
+    }
+};
+
+GtkAlign nativeAlign(Align align) {
+    constexpr GtkAlign values[] = {GTK_ALIGN_FILL, GTK_ALIGN_START, GTK_ALIGN_CENTER, GTK_ALIGN_END};
+    return values[static_cast<int>(align)];
+}
+
+/// A wrapper that sets its own width. A child that needs more is cut off rather than squeezed.
+View withOwnWidth(const View& child, std::function<std::pair<int, int>(GtkWidget* child)> widths,
+                  std::function<void(int)> allocated) {
+    const auto childWidth = [](GtkWidget* child, int width) {
+        return width < 0 ? width : std::max(width, measure(child, GTK_ORIENTATION_HORIZONTAL).first);
+    };
+    View bin(adw_bin_new());
+    adw_bin_set_child(ADW_BIN(bin.widget()), child.widget());
+    return withLayout(bin.clipped(), {
+                                         .measure =
+                                             [=](GtkWidget* self, GtkOrientation orientation, int forSize) {
+                                                 auto* child = gtk_widget_get_first_child(self);
+                                                 return orientation == GTK_ORIENTATION_HORIZONTAL
+                                                            ? widths(child)
+                                                            : measure(child, orientation, childWidth(child, forSize));
+                                             },
+                                         .allocate =
+                                             [=](GtkWidget* self, int width, int height) {
+                                                 auto* child = gtk_widget_get_first_child(self);
+                                                 gtk_widget_allocate(child, childWidth(child, width), height, -1,
+                                                                     nullptr);
+                                                 allocated(width);
+                                             },
+                                     });
+}
+
+View onButton(const View& view, guint button, Action action) {
+    auto* gesture = addController(view, gtk_gesture_click_new());
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(gesture), button);
+    on(view, gesture, "released",
+       [gesture, widget = view.widget(), action = std::move(action)](int, double x, double y) {
+           if (!gtk_widget_contains(widget, x, y))
+               return;
+           gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_CLAIMED);
+           perform(widget, action);
+       });
+    return view;
+}
+
+bool hasFocusWithin(GtkWidget* widget) {
+    auto* root = gtk_widget_get_root(widget);
+    auto* focus = root ? gtk_root_get_focus(root) : nullptr;
+    return focus && (focus == widget || gtk_widget_is_ancestor(focus, widget));
+}
+
+void takeFocus(GtkWidget* widget) {
+    if (gtk_widget_get_root(widget) && !hasFocusWithin(widget) && !gtk_widget_grab_focus(widget))
+        gtk_widget_child_focus(widget, GTK_DIR_TAB_FORWARD);
+}
+
+void scrollIntoView(GtkWidget* widget) {
+    auto* viewport = gtk_widget_get_ancestor(widget, GTK_TYPE_VIEWPORT);
+    graphene_rect_t bounds;
+    if (!viewport || !gtk_widget_compute_bounds(widget, gtk_viewport_get_child(GTK_VIEWPORT(viewport)), &bounds))
+        return;
+    const int margin = gtk_widget_get_margin_top(gtk_viewport_get_child(GTK_VIEWPORT(viewport)));
+    const double top = bounds.origin.y + static_cast<float>(margin);
+    gtk_adjustment_clamp_page(gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(viewport)), top, top + bounds.size.height);
+}
+
+} // namespace
+
+void retire(GtkWidget* widget) {
+    const GRef alive(widget);
+    std::vector<GRef<GtkWidget>> children;
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        children.emplace_back(child);
+    for (const auto& child : children)
+        retire(child.get());
+    g_object_set_data(G_OBJECT(widget), belongingsKey, nullptr);
+}
+
+View::View(GtkWidget* widget) : widget_(g_object_ref_sink(widget), g_object_unref) {}
+
+View View::hold(std::shared_ptr<void> value) const {
+    auto* belongings = static_cast<Belongings*>(g_object_get_data(G_OBJECT(widget()), belongingsKey));
+    if (!belongings) {
+        belongings = new Belongings;
+        g_object_set_data_full(G_OBJECT(widget()), belongingsKey, belongings,
+                               [](gpointer data) { delete static_cast<Belongings*>(data); });
+    }
+    belongings->values.push_back(std::move(value));
+    return *this;
+}
+
+View View::style(LiveText classes) const {
+    follow(*this, std::move(classes), [widget = widget(), applied = std::string()](const std::string& wanted) mutable {
+        for (const auto name : Text::words(applied))
+            gtk_widget_remove_css_class(widget, std::string(name).c_str());
+        for (const auto name : Text::words(applied = wanted))
+            gtk_widget_add_css_class(widget, std::string(name).c_str());
+    });
+    return *this;
+}
+
+View View::styleIf(std::string name, Live<bool> applies) const {
+    return style([name = std::move(name), applies = std::move(applies)] { return applies() ? name : ""; });
+}
+
+View View::css(LiveText declarations) const {
+    const auto provider = adopt(gtk_css_provider_new());
+    gtk_style_context_add_provider(gtk_widget_get_style_context(widget()), GTK_STYLE_PROVIDER(provider.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    follow(*this, std::move(declarations), [provider](const std::string& text) {
+        gtk_css_provider_load_from_data(provider.get(), fmt::format("* {{ {} }}", text).c_str(), -1);
+    });
+    return *this;
+}
+
+View View::visible(Live<bool> isVisible) const {
+    follow(*this, std::move(isVisible), std::bind_front(gtk_widget_set_visible, widget()));
+    return *this;
+}
+
+View View::enabled(Live<bool> isEnabled) const {
+    follow(*this, std::move(isEnabled), std::bind_front(gtk_widget_set_sensitive, widget()));
+    return *this;
+}
+
+View View::tooltip(LiveText text) const {
+    followText(*this, std::move(text), [widget = widget()](const char* value) {
+        gtk_widget_set_tooltip_text(widget, asOneLine(value).c_str());
+    });
+    return *this;
+}
+
+View View::spokenAs(LiveText name) const {
+    followText(*this, std::move(name), [accessible = GTK_ACCESSIBLE(widget())](const char* value) {
+        gtk_accessible_reset_relation(accessible, GTK_ACCESSIBLE_RELATION_LABELLED_BY);
+        gtk_accessible_update_property(accessible, GTK_ACCESSIBLE_PROPERTY_LABEL, value, -1);
+    });
+    return *this;
+}
+
+View View::identifier(const std::string& name) const {
+    gtk_widget_set_name(widget(), name.c_str());
+    return *this;
+}
+
+View View::margin(Insets insets) const {
+    gtk_widget_set_margin_top(widget(), insets.top);
+    gtk_widget_set_margin_end(widget(), insets.trailing);
+    gtk_widget_set_margin_bottom(widget(), insets.bottom);
+    gtk_widget_set_margin_start(widget(), insets.leading);
+    return *this;
+}
+
+View View::expandWidth(bool expands) const {
+    gtk_widget_set_hexpand(widget(), expands);
+    return *this;
+}
+
+View View::expandHeight(bool expands) const {
+    gtk_widget_set_vexpand(widget(), expands);
+    return *this;
+}
+
+View View::align(Align horizontal, Align vertical) const {
+    gtk_widget_set_halign(widget(), nativeAlign(horizontal));
+    gtk_widget_set_valign(widget(), nativeAlign(vertical));
+    return *this;
+}
+
+View View::minimumSize(Size size) const {
+    gtk_widget_set_size_request(widget(), size.width, size.height);
+    return *this;
+}
+
+View View::maximumWidth(int width) const {
+    return View(GTK_WIDGET(g_object_new(ADW_TYPE_CLAMP, "child", widget(), "maximum-size", width,
+                                        "tightening-threshold", width, nullptr)));
+}
+
+View View::width(Live<int> width) const {
+    const auto current = std::make_shared<int>();
+    const auto frame = withOwnWidth(*this, [current](GtkWidget*) { return std::pair(*current, *current); }, [](int) {});
+    follow(frame, std::move(width), [current, widget = frame.widget()](int value) {
+        *current = std::max(value, 0);
+        gtk_widget_queue_resize(widget);
+    });
+    return frame.expandWidth(false);
+}
+
+View View::readsWidth(Binding<int> width, int minimum) const {
+    const auto target = std::make_shared<Binding<int>>(std::move(width));
+    const auto widths = [minimum](GtkWidget* child) {
+        return std::pair(minimum, std::max(minimum, measure(child, GTK_ORIENTATION_HORIZONTAL).second));
+    };
+    const auto report = [weak = std::weak_ptr(target)](int allocated) {
+        if (const auto binding = weak.lock())
+            binding->set(allocated);
+    };
+    return withOwnWidth(*this, widths, report).hold(target);
+}
+
+View View::clipped() const {
+    gtk_widget_set_overflow(widget(), GTK_OVERFLOW_HIDDEN);
+    return *this;
+}
+
+View View::passive() const {
+    gtk_widget_set_can_target(widget(), FALSE);
+    return *this;
+}
+
+View View::task(std::function<Task<>()> body) const {
+    const auto tasks = makeTasks();
+    untracked([&] { tasks->spawn(std::move(body)); });
+    return hold(tasks);
+}
+
+View View::onAppear(Action action) const {
+    on(*this, widget(), "map", [widget = widget(), action = std::move(action)] { perform(widget, action); });
+    return *this;
+}
+
+View View::onClick(Action action) const {
+    return onButton(*this, GDK_BUTTON_PRIMARY, std::move(action));
+}
+
+View View::onMiddleClick(Action action) const {
+    return onButton(*this, GDK_BUTTON_MIDDLE, std::move(action));
+}
+
+View View::onKey(std::function<bool(const KeyPress&)> handler) const {
+    auto* keys = addController(*this, gtk_event_controller_key_new());
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    on(*this, keys, "key-pressed",
+       [widget = widget(), handler = std::move(handler)](guint key, guint, GdkModifierType held) -> gboolean {
+           const auto name =
+               Text::lowercasedASCII(copyString(gdk_keyval_name(key == GDK_KEY_KP_Enter ? GDK_KEY_Return : key)));
+           const KeyPress press{.name = std::string(Text::withoutPrefix(name, "kp_")),
+                                .hasShift = (held & GDK_SHIFT_MASK) != 0,
+                                .hasCommandModifier = (held & (GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SUPER_MASK)) != 0};
+           bool wasUsed = false;
+           perform(widget, [&] { wasUsed = handler(press); });
+           return wasUsed;
+       });
+    return *this;
+}
+
+View View::shortcut(const std::string& keys, Action action) const {
+    const auto held = std::make_shared<Action>(std::move(action));
+    using Weak = std::weak_ptr<Action>;
+    const auto run = [](GtkWidget* widget, GVariant*, gpointer data) -> gboolean {
+        const auto action = static_cast<Weak*>(data)->lock();
+        if (action)
+            perform(widget, *action);
+        return action != nullptr;
+    };
+    auto* controller = addController(*this, gtk_shortcut_controller_new());
+    gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_CAPTURE);
+    gtk_shortcut_controller_add_shortcut(
+        GTK_SHORTCUT_CONTROLLER(controller),
+        gtk_shortcut_new(
+            gtk_shortcut_trigger_parse_string(keys.c_str()),
+            gtk_callback_action_new(run, new Weak(held), [](gpointer data) { delete static_cast<Weak*>(data); })));
+    return hold(held);
+}
+
+View View::focused(Binding<bool> hasFocus) const {
+    auto* focus = addController(*this, gtk_event_controller_focus_new());
+    on(*this, focus, "enter", [hasFocus] { hasFocus.set(true); });
+    on(*this, focus, "leave", [hasFocus] { hasFocus.set(false); });
+    const auto apply = [widget = widget()](bool isWanted) {
+        if (isWanted)
+            takeFocus(widget);
+    };
+    follow<bool>(*this, hasFocus, apply);
+    return onAppear([=] { apply(hasFocus()); });
+}
+
+View View::autofocus() const {
+    // A window chooses its first focus after its content is mapped, so ours must come later.
+    const auto pending = std::make_shared<Subscription>();
+    return onAppear([pending, widget = widget()] { *pending = Timer::once(0s, [widget] { takeFocus(widget); }); });
+}
+
+View View::focusable() const {
+    gtk_widget_set_focusable(widget(), TRUE);
+    return *this;
+}
+
+View View::refusesFocus() const {
+    gtk_widget_set_can_focus(widget(), FALSE);
+    return *this;
+}
+
+View View::scrollsIntoView(Live<bool> when) const {
+    follow(*this, std::move(when), [widget = widget(), pending = std::make_shared<Subscription>()](bool isWanted) {
+        // After the next frame, when a new view has got its place.
+        *pending = isWanted ? Timer::once(30ms, [widget] { scrollIntoView(widget); }) : Subscription();
+    });
+    return *this;
+}
+
+void View::focus() const {
+    takeFocus(widget());
+}
+
+} // namespace Harnwick::UI

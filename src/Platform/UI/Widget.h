@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Platform/GLib/GRef.h"
+#include "Platform/GLib/GSignal.h"
+#include "Platform/Graphics/Symbol.h"
+#include "Platform/UI/Layout.h"
+
+#include <adwaita.h>
+
+/// What the kit's own source files build views with.
+namespace Harnwick::UI {
+
+/// Ends the bindings, handlers and tasks of a widget and of everything in it.
+void retire(GtkWidget*);
+
+/// Runs an action of the user's on behalf of `control`. What it throws is logged and goes no further.
+void perform(GtkWidget* control, const Action&);
+/// The control whose action is running, if any.
+GtkWidget* actingControl();
+/// The window of the acting control, or else the one that the user worked in last.
+GtkWindow* actingWindow();
+
+/// Handles a signal of `instance` for as long as `view` lives.
+template <typename Handler>
+void on(const View& view, gpointer instance, const char* signal, Handler handler) {
+    view.keep(subscribe(instance, signal, std::move(handler)));
+}
+
+/// Applies a value now and after each change, for as long as `view` lives.
+template <typename T, typename Apply>
+void follow(const View& view, Live<T> value, Apply apply) {
+    if (value.isConstant())
+        apply(value());
+    else
+        view.keep(observe(std::move(value), std::move(apply)));
+}
+
+/// Follows a text that has been made safe for GTK.
+void followText(const View& view, LiveText text, std::function<void(const char*)> apply);
+
+/// Ties a control to a binding in both directions. Showing a value never writes it back, and a change that the
+/// binding refuses is taken back.
+template <typename T>
+void tie(const View& view, Binding<T> binding, gpointer control, const char* signal,
+         std::type_identity_t<std::function<T()>> read, std::type_identity_t<std::function<void(const T&)>> show) {
+    struct State {
+        Revision edits;
+        bool isShowing = false;
+    };
+    const auto state = std::make_shared<State>();
+    view.keep(effect([=] {
+        state->edits.read();
+        const T value = binding.get();
+        state->isShowing = true;
+        if (!(read() == value))
+            show(value);
+        state->isShowing = false;
+    }));
+    const auto changed = [=, widget = view.widget()] {
+        if (state->isShowing)
+            return;
+        perform(widget, [&] { binding.set(read()); });
+        state->edits.changed();
+    };
+    if (std::string_view(signal).starts_with("notify::"))
+        on(view, control, signal, [changed](GParamSpec*) { changed(); });
+    else
+        on(view, control, signal, changed);
+}
+
+/// Adds a controller to the view for as long as it lives.
+GtkEventController* addController(const View&, gpointer controller);
+
+/// How a kind of container takes children.
+struct Container {
+    std::function<void(GtkWidget* child, GtkWidget* previous, int position)> insert;
+    std::function<void(GtkWidget* child)> remove;
+    /// Puts a child into the kind of cell that the container needs.
+    std::function<View(const View&)> wrap = [](const View& child) { return child; };
+};
+
+/// Fills `view` with `children` and keeps it up to date.
+View fill(View view, Container, Children);
+
+/// A layout of our own for the children of a plain widget.
+struct CustomLayout {
+    /// The minimum and the natural size, given the size in the other direction or -1.
+    std::function<std::pair<int, int>(GtkWidget*, GtkOrientation, int forSize)> measure;
+    std::function<void(GtkWidget*, int width, int height)> allocate;
+};
+
+View withLayout(View box, CustomLayout);
+std::pair<int, int> measure(GtkWidget*, GtkOrientation, int forSize = -1);
+
+const char* iconName(Symbol);
+std::string escapedMarkup(std::string_view text);
+/// One line of bounded length, so that no text can make a row tall or its layout slow.
+std::string asOneLine(std::string_view text);
+
+} // namespace Harnwick::UI

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Platform/UI/Widget.h"
+
+/// What every window of the kit has around its content, and what ties a window to its sheets and alerts.
+namespace Harnwick::UI::WindowFrame {
+
+/// Gives `content` a place for toasts and for the cover.
+View around(const View& content);
+View of(GtkWindow*);
+
+void addToast(GtkWindow*, const std::string& text);
+
+/// Hides or shows the content of a window, and of every sheet and alert that is or will be over it.
+void setCovered(GtkWindow*, bool isCovered);
+
+/// Whether the window, or a sheet or alert over it, has the focus.
+bool isActive(GtkWindow*);
+/// Changes when any sheet or alert gains or loses the focus.
+Revision& modalActivity();
+
+/// Shows `window` over `parent` until the subscription ends.
+Subscription presentModal(const View& window, GtkWindow* parent);
+
+} // namespace Harnwick::UI::WindowFrame
