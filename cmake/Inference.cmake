@@ -1,0 +1,25 @@
+# Finds llama.cpp and the two models that scripts/setup-llama and scripts/setup-models keep in the shared cache folder.
+
+if(DEFINED ENV{HARNWICK_BUILD_CACHE})
+  set(default_cache "$ENV{HARNWICK_BUILD_CACHE}")
+elseif(DEFINED ENV{XDG_CACHE_HOME})
+  set(default_cache "$ENV{XDG_CACHE_HOME}/harnwick-build")
+else()
+  set(default_cache "$ENV{HOME}/.cache/harnwick-build")
+endif()
+set(HARNWICK_BUILD_CACHE "${default_cache}" CACHE PATH "Where set-up keeps llama.cpp and the models")
+
+find_package(llama 0.5...<0.6 CONFIG QUIET GLOBAL HINTS "${HARNWICK_BUILD_CACHE}/llama.cpp-0.5")
+if(NOT llama_FOUND)
+  message(FATAL_ERROR "llama.cpp 0.5 was not found. Run scripts/setup-llama (./run does) and configure again.")
+endif()
+
+set(HARNWICK_CHAT_MODEL "${HARNWICK_BUILD_CACHE}/models/SmolLM2-135M-Instruct.gguf"
+    CACHE FILEPATH "The chat model of the tests and benchmarks")
+set(HARNWICK_EMBEDDING_MODEL "${HARNWICK_BUILD_CACHE}/models/all-MiniLM-L6-v2.gguf"
+    CACHE FILEPATH "The sentence embedder, which is installed with the program")
+
+# A link, so that a model that set-up fetches later is found without configuring again.
+file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/share/harnwick")
+file(CREATE_LINK "${HARNWICK_EMBEDDING_MODEL}" "${PROJECT_BINARY_DIR}/share/harnwick/all-MiniLM-L6-v2.gguf" SYMBOLIC)
+install(FILES "${HARNWICK_EMBEDDING_MODEL}" DESTINATION share/harnwick RENAME all-MiniLM-L6-v2.gguf OPTIONAL)

@@ -1,0 +1,37 @@
+#include "Platform/Inference/ModelContext.h"
+
+#include "Platform/Inference/Llama.h"
+
+namespace Harnwick {
+namespace {
+
+constexpr size_t batchSize = 512;
+
+} // namespace
+
+std::unique_ptr<ModelContext> ModelContext::create(const LanguageModel& model, Options options, std::stop_token stop) {
+    std::unique_ptr<ModelContext> context(new ModelContext(std::move(stop)));
+
+    auto parameters = llama_context_default_params();
+    parameters.n_ctx = static_cast<uint32_t>(options.tokens);
+    parameters.n_batch = parameters.n_ubatch = batchSize;
+    parameters.n_seq_max = 1;
+    parameters.n_threads = parameters.n_threads_batch = options.threads;
+    parameters.abort_callback = [](void* stop) { return static_cast<std::stop_token*>(stop)->stop_requested(); };
+    parameters.abort_callback_data = &context->stop_;
+
+    context->context_.reset(llama_init_from_model(model.model_.get(), parameters));
+    return context->context_ ? std::move(context) : nullptr;
+}
+
+bool ModelContext::read(std::span<const ModelToken> tokens) {
+    while (!tokens.empty()) {
+        auto batch = tokens.first(std::min(tokens.size(), batchSize));
+        if (stop_.stop_requested() || !Llama::decode(context_.get(), batch))
+            return false;
+        tokens = tokens.subspan(batch.size());
+    }
+    return true;
+}
+
+} // namespace Harnwick
