@@ -1,0 +1,94 @@
+#include "Features/Privacy/HTMLContentFetcher.h"
+
+#include "Core/Utilities/HarnwickError.h"
+#include "Features/Privacy/PrivateHTTP.h"
+#include "Platform/Async/Background.h"
+#include "Platform/Text/Text.h"
+
+namespace Harnwick::HTMLContentFetcher {
+
+namespace {
+
+/// Sites serve a phone their lightest pages.
+constexpr auto userAgent = "Mozilla/5.0 (iPhone; CPU iPhone OS 18_0 like Mac OS X) AppleWebKit/605.1.15 "
+                           "(KHTML, like Gecko) Version/18.0 Mobile/15E148 Safari/604.1";
+
+constexpr std::pair<std::string_view, std::string_view> entities[] = {
+    {"&nbsp;", " "},
+    {"&lt;", "<"},
+    {"&gt;", ">"},
+    {"&quot;", "\""},
+    {"&#39;", "'"},
+    // Last, so that "&amp;lt;" is decoded only once.
+    {"&amp;", "&"},
+};
+
+/// Puts a space in place of everything from `opening` to the nearest `closing`, in either letter case.
+std::string withoutElements(std::string_view html, std::string_view opening, std::string_view closing) {
+    const std::string lowercased = Text::lowercasedASCII(html);
+    std::string result;
+    std::size_t position = 0;
+    while (true) {
+        const auto start = lowercased.find(opening, position);
+        const auto end = lowercased.find(closing, start);
+        if (end == std::string::npos)
+            return result.append(html.substr(position));
+        result.append(html.substr(position, start - position)).push_back(' ');
+        position = end + closing.size();
+    }
+}
+
+std::string withoutTags(std::string_view html) {
+    std::string result;
+    while (true) {
+        const auto start = html.find('<');
+        const auto end = html.find('>', start);
+        if (end == std::string_view::npos)
+            return result.append(html);
+        const bool isTag = end > start + 1;
+        result.append(html.substr(0, start)).append(isTag ? " " : "<>");
+        html.remove_prefix(end + 1);
+    }
+}
+
+HTTPRequest pageRequest(URL url) {
+    return {.url = std::move(url),
+            .headers = {{"User-Agent", userAgent}, {"Sec-GPC", "1"}},
+            .idleTimeout = 8s,
+            // A body that drips for ever is neither silent nor large.
+            .totalTimeout = 60s,
+            .maximumBodySize = largestPage};
+}
+
+} // namespace
+
+Task<std::string> fetchHTML(URL url) {
+    HTTPResponse response;
+    try {
+        response = co_await PrivateHTTP::session().fetch(pageRequest(std::move(url)));
+    } catch (const HTTPError& error) {
+        if (error.kind() == HTTPError::Kind::tooLarge)
+            throw HarnwickError::extractionFailed();
+        throw;
+    }
+    if (response.status < 200 || response.status >= 400)
+        throw HarnwickError::extractionFailed();
+    co_return co_await background([body = std::move(response.body)] { return Text::repaired(body); });
+}
+
+Task<std::string> fetchVisibleText(URL url, std::size_t limit) {
+    std::string html = co_await fetchHTML(std::move(url));
+    co_return co_await background([html = std::move(html), limit] { return stripTags(html, limit); });
+}
+
+std::string stripTags(std::string_view html, std::size_t limit) {
+    std::string text = withoutElements(html, "<script", "</script>");
+    text = withoutElements(text, "<style", "</style>");
+    text = withoutElements(text, "<noscript", "</noscript>");
+    text = withoutTags(text);
+    for (const auto& [entity, character] : entities)
+        text = Text::replaceAll(text, entity, character);
+    return std::string(Text::prefix(Text::collapseWhitespace(text), limit));
+}
+
+} // namespace Harnwick::HTMLContentFetcher

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Platform/Async/Task.h"
+#include "Platform/URL/URL.h"
+
+#include <string>
+#include <string_view>
+
+/// Reads a page without a web view, through the private session.
+namespace Harnwick::HTMLContentFetcher {
+
+inline constexpr std::size_t largestPage = 32 * 1024 * 1024;
+
+/// The page as valid UTF-8. Throws the transport's error, or `extractionFailed` for an error status and for a
+/// body over `largestPage` bytes.
+Task<std::string> fetchHTML(URL url);
+
+Task<std::string> fetchVisibleText(URL url, std::size_t limit);
+
+/// At most `limit` characters of the text outside tags, scripts and styles. Takes linear time on any input and
+/// is callable from any thread.
+std::string stripTags(std::string_view html, std::size_t limit);
+
+} // namespace Harnwick::HTMLContentFetcher

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Platform/Observation/Observable.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace Harnwick {
+
+class UserDefaults;
+
+struct SiteShieldSettings {
+    /// Content blocking is off.
+    bool shieldsDown = false;
+    bool blockScripts = false;
+    /// The site's data is removed when its last tab closes.
+    bool forgetOnClose = false;
+
+    bool isDefault() const { return *this == SiteShieldSettings{}; }
+    bool operator==(const SiteShieldSettings&) const = default;
+};
+
+/// The user's exceptions for single sites, by `Hosts::registrableDomain`. Observable. One for the process, since
+/// the map is stored whole.
+class SiteSettingsStore {
+public:
+    using Sites = std::map<std::string, SiteShieldSettings>;
+
+    explicit SiteSettingsStore(UserDefaults& defaults);
+
+    /// Only the sites that differ from the default.
+    const Sites& sites() const { return sites_.get(); }
+    SiteShieldSettings settings(std::string_view host) const;
+
+    void update(std::string_view host, const std::function<void(SiteShieldSettings&)>& change);
+    void reset();
+
+private:
+    void save(Sites sites);
+
+    UserDefaults& defaults_;
+    Observable<Sites> sites_;
+};
+
+} // namespace Harnwick

@@ -1,0 +1,106 @@
+#include "Core/Utilities/HarnwickError.h"
+#include "Features/Privacy/HTMLContentFetcher.h"
+#include "Features/Privacy/PrivateHTTP.h"
+#include "Features/Privacy/WaybackService.h"
+#include "Platform/JSON/JSON.h"
+#include "Platform/Text/Text.h"
+#include "support/TestServer.h"
+#include "support/TestSupport.h"
+
+namespace Harnwick {
+namespace {
+
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+constexpr std::string_view openEndedHead = "HTTP/1.1 200 OK\r\n\r\n";
+
+TEST(PrivateHTTP, SendsNoCookieAndCachesNothing) {
+    const TestServer server([](const auto& request, auto& connection) {
+        connection.respond(request.target == "/" ? 302 : 200, "page",
+                           "Location: /next\r\nSet-Cookie: id=1\r\nCache-Control: max-age=600\r\n");
+    });
+    wait(PrivateHTTP::session().fetch({.url = server.url()}));
+    wait(PrivateHTTP::session().fetch({.url = server.url("/next")}));
+    wait(PrivateHTTP::fixedEndpointSession().fetch({.url = server.url("/next")}));
+
+    EXPECT_EQ(server.requests().size(), 4u);
+    for (const auto& request : server.requests())
+        EXPECT_FALSE(Text::containsIgnoringCase(request.head, "cookie")) << request.head;
+}
+
+TEST(PrivateHTTP, OnlyTheGeneralSessionFollowsRedirects) {
+    const TestServer elsewhere([](const auto&, auto& connection) { connection.respond(200, "moved"); });
+    const TestServer server([&](const auto&, auto& connection) {
+        connection.respond(302, "", "Location: " + elsewhere.url().string() + "\r\n");
+    });
+
+    const HTTPRequest eager{.url = server.url(), .followsRedirect = HTTP::unlessDowngraded};
+    EXPECT_EQ(wait(PrivateHTTP::fixedEndpointSession().fetch(eager)).status, 302);
+    EXPECT_EQ(wait(PrivateHTTP::fixedEndpointSession().open(eager)).response.status, 302);
+    EXPECT_THAT(elsewhere.requests(), IsEmpty());
+    EXPECT_EQ(wait(PrivateHTTP::session().fetch({.url = server.url()})).body, "moved");
+}
+
+TEST(HTMLContentFetcher, ReadsAnyEncodingAndSignalsPrivacy) {
+    const TestServer server([](const auto&, auto& connection) { connection.respond(200, "<p>caf\xE9 au lait</p>"); });
+    EXPECT_EQ(wait(HTMLContentFetcher::fetchVisibleText(server.url(), 7)), "caf\uFFFD au");
+    EXPECT_THAT(server.requests().at(0).head, testing::AllOf(HasSubstr("Sec-GPC: 1"), HasSubstr("iPhone")));
+}
+
+TEST(HTMLContentFetcher, FailsOnAnErrorStatusAndOnAnEndlessBody) {
+    const TestServer server([](const auto& request, auto& connection) {
+        if (request.target == "/missing")
+            return connection.respond(404, "gone");
+        connection.write(openEndedHead);
+        for (const std::string piece(1 << 20, 'a'); connection.write(piece);) {
+        }
+    });
+    for (const auto* target : {"/missing", "/endless"}) {
+        EXPECT_THAT([&] { wait(HTMLContentFetcher::fetchHTML(server.url(target))); },
+                    testing::Throws<HarnwickError>(HarnwickError::extractionFailed()));
+    }
+}
+
+TEST(HTMLContentFetcher, GivesUpOnAStalledBody) {
+    const TestServer server([](const auto&, auto& connection) {
+        connection.write(std::string(openEndedHead) + "<p>");
+        connection.stall();
+    });
+    EXPECT_THAT([&] { wait(HTMLContentFetcher::fetchHTML(server.url()), 40s); },
+                testing::Throws<HTTPError>(testing::Property(&HTTPError::kind, HTTPError::Kind::timedOut)));
+}
+
+TEST(HTMLContentFetcher, StripsMarkup) {
+    const std::pair<std::string_view, std::string_view> rows[] = {
+        {"a<SCRIPT x>if (b<c) d>e</Script>f<script>g</script>h", "a f h"},
+        {"<style>p{}</style>a<noscript><p>b</p></noscript><!-- c -->d", "a d"},
+        {"<style><script></style></script>a</style>b", "b"},
+        {"<script>never closed", "never closed"},
+        {"a <> b < c", "a <> b < c"},
+        {"a<<b>>c", "a >c"},
+        {"&lt;b&gt; &amp;lt; &amp;nbsp; &quot;&#39; &LT; &copy;", "<b> &lt; &nbsp; \"' &LT; &copy;"},
+        {"\n a&nbsp;\u00A0\t b ", "a b"},
+    };
+    for (const auto& [html, text] : rows)
+        EXPECT_EQ(HTMLContentFetcher::stripTags(html, 100), text);
+    EXPECT_EQ(HTMLContentFetcher::stripTags("<p>e\u0301🇫🇷x", 2), "e\u0301🇫🇷");
+}
+
+std::string answer(const JSON& url, const JSON& available = true) {
+    return JSON{{"archived_snapshots", {{"closest", {{"available", available}, {"url", url}}}}}}.dump();
+}
+
+TEST(WaybackService, AnAnswerCanLeadOnlyToTheArchive) {
+    const std::string copy = "://web.archive.org/web/1/http://a.example/";
+    EXPECT_EQ(WaybackService::parseSnapshot(answer("http" + copy)), URL("https" + copy));
+
+    for (const std::string& body : std::vector<std::string>{
+             "", "[]", R"({"archived_snapshots": {}})", answer("https" + copy, false), answer("https" + copy, 1),
+             answer(7), answer("javascript" + copy), answer("https://web.archive.org.evil.example/"),
+             answer("https://web.archive.org@evil.example/"), answer("https://evil.example\\@web.archive.org/")})
+        EXPECT_FALSE(WaybackService::parseSnapshot(body)) << body;
+}
+
+} // namespace
+} // namespace Harnwick
