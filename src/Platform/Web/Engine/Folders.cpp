@@ -1,0 +1,29 @@
+#include "Platform/Web/Engine/Folders.h"
+
+#include <glib.h>
+
+namespace Harnwick::EngineFolders {
+
+namespace {
+
+std::filesystem::path createIn(const std::filesystem::path& base, const char* name) {
+    auto folder = base / "Harnwick" / name;
+    g_mkdir_with_parents(folder.c_str(), 0700);
+    return folder;
+}
+
+} // namespace
+
+std::filesystem::path data() {
+    return createIn(g_get_user_data_dir(), "WebsiteData");
+}
+
+std::filesystem::path cache() {
+    return createIn(g_get_user_cache_dir(), "WebsiteData");
+}
+
+std::filesystem::path scratch() {
+    return createIn(g_get_user_runtime_dir(), "Scratch");
+}
+
+} // namespace Harnwick::EngineFolders

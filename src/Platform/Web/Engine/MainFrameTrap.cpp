@@ -1,0 +1,82 @@
+#include "Platform/Web/Engine/MainFrameTrap.h"
+
+#include "Platform/Web/ContentRuleList.h"
+#include "Platform/Web/Engine/Folders.h"
+
+#include <fmt/format.h>
+
+namespace Harnwick {
+
+namespace {
+
+/// Longer addresses share one rule.
+constexpr std::size_t longestLength = 2000;
+
+URL withoutFragment(const URL& url) {
+    return url.withFragment(std::nullopt);
+}
+
+std::size_t lengthOf(const URL& url) {
+    return std::min(withoutFragment(url).string().size(), longestLength);
+}
+
+std::string identifierFor(std::size_t length) {
+    return fmt::format("main-frame-trap.{}", length);
+}
+
+std::string ruleFor(std::size_t length) {
+    std::string pattern = "^";
+    for (std::size_t count = 0; count < length; ++count)
+        pattern += "[^#]";
+    if (length < longestLength)
+        pattern += "(#.*)?$";
+    return fmt::format(R"([{{"trigger": {{"url-filter": "{}", "resource-type": ["top-document"]}},)"
+                       R"( "action": {{"type": "block"}}}}])",
+                       pattern);
+}
+
+Task<ContentRuleList> listFor(std::size_t length) {
+    const ContentRuleListStore store(EngineFolders::scratch());
+    auto list = co_await store.compile(identifierFor(length), ruleFor(length));
+    co_await store.remove(identifierFor(length));
+    co_return list;
+}
+
+} // namespace
+
+Task<> MainFrameTrap::set(URL url, std::function<void()> whenCaught) {
+    const auto length = lengthOf(url);
+    if (!traps_.contains(length)) {
+        const auto list = co_await listFor(length);
+        webkit_user_content_manager_add_filter(manager_, list.filter());
+    }
+    // A page's frames can ask without end, so only the latest few are remembered.
+    constexpr std::size_t mostOfOneLength = 8;
+    if (traps_.count(length) == mostOfOneLength)
+        traps_.erase(traps_.lower_bound(length));
+    traps_.emplace(length, Trap{withoutFragment(url), std::move(whenCaught)});
+}
+
+void MainFrameTrap::lift(const URL& url) {
+    if (!traps_.empty() && traps_.erase(lengthOf(url)) > 0)
+        webkit_user_content_manager_remove_filter_by_id(manager_, identifierFor(lengthOf(url)).c_str());
+}
+
+void MainFrameTrap::liftAll() {
+    while (!traps_.empty())
+        lift(URL(traps_.begin()->second.url));
+}
+
+std::function<void()> MainFrameTrap::takeCatch(const URL& url) {
+    std::function<void()> whenCaught;
+    const auto [first, last] = traps_.equal_range(lengthOf(url));
+    for (auto trap = first; trap != last; ++trap) {
+        if (trap->second.url == withoutFragment(url))
+            whenCaught = trap->second.whenCaught;
+    }
+    if (whenCaught)
+        lift(url);
+    return whenCaught;
+}
+
+} // namespace Harnwick

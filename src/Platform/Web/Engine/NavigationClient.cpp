@@ -1,0 +1,135 @@
+#include "Platform/Web/Engine/NavigationClient.h"
+
+#include "Platform/Base/ScopeExit.h"
+#include "Platform/GLib/GSignal.h"
+
+namespace Harnwick {
+
+namespace {
+
+WebKitNavigationAction* actionOf(WebKitPolicyDecision* decision) {
+    return webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+}
+
+bool isAttachment(WebKitURIResponse* response) {
+    auto* headers = webkit_uri_response_get_http_headers(response);
+    const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+    constexpr std::string_view attachment = "attachment";
+    return disposition && g_ascii_strncasecmp(disposition, attachment.data(), attachment.size()) == 0;
+}
+
+} // namespace
+
+NavigationClient::NavigationClient(WebKitWebView* view, WebViewDelegate& delegate)
+    : delegate_(delegate), trap_(webkit_web_view_get_user_content_manager(view)) {
+    const auto on = [&](const char* signal, auto handler) { signals_.push_back(subscribe(view, signal, handler)); };
+    on("decide-policy", [this](WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) -> gboolean {
+        decide(decision, type);
+        return true;
+    });
+    on("create", [this](WebKitNavigationAction* action) -> GtkWidget* {
+        requestNewWindow(action);
+        return nullptr;
+    });
+    on("load-changed", [this](WebKitLoadEvent event) { loadChanged(event); });
+    on("load-failed", [this](WebKitLoadEvent, const char* uri, GError* error) -> gboolean {
+        loadFailed(uri, *error);
+        // The page stays, in place of the engine's error page.
+        return true;
+    });
+    on("web-process-terminated", [this](WebKitWebProcessTerminationReason) { delegate_.didLoseWebProcess(); });
+}
+
+void NavigationClient::decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        decideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    } else if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        requestNewWindow(actionOf(decision));
+    } else if (auto action = actionFrom(actionOf(decision))) {
+        tasks_.spawn(decideAction(GRef(decision), std::move(*action)));
+    } else {
+        webkit_policy_decision_ignore(decision);
+    }
+}
+
+Task<> NavigationClient::decideAction(GRef<WebKitPolicyDecision> pending, NavigationAction action) {
+    // The engine would take a decision that is dropped unanswered for a yes.
+    ScopeExit refuse([&] { webkit_policy_decision_ignore(pending.get()); });
+    auto decision = co_await delegate_.decideNavigation(action);
+    if (!decision.isAllowed)
+        co_return;
+
+    if (decision.diversion)
+        co_await trap_.set(action.url, std::move(decision.diversion));
+    else
+        trap_.lift(action.url);
+    refuse.dismiss();
+    webkit_policy_decision_use(pending.get());
+}
+
+void NavigationClient::decideResponse(WebKitResponsePolicyDecision* responseDecision) {
+    auto* decision = WEBKIT_POLICY_DECISION(responseDecision);
+    auto* response = webkit_response_policy_decision_get_response(responseDecision);
+    const auto url = urlFrom(webkit_uri_response_get_uri(response));
+    const int status = static_cast<int>(webkit_uri_response_get_status_code(response));
+    const bool isMainFrame = webkit_response_policy_decision_is_main_frame_main_resource(responseDecision);
+
+    if (status == SOUP_STATUS_NO_CONTENT || status == SOUP_STATUS_RESET_CONTENT) {
+        webkit_policy_decision_ignore(decision);
+    } else if (isAttachment(response) || !webkit_response_policy_decision_is_mime_type_supported(responseDecision)) {
+        webkit_policy_decision_download(decision);
+    } else {
+        if (isMainFrame && url)
+            delegate_.didReceiveResponse({*url, status});
+        webkit_policy_decision_use(decision);
+    }
+}
+
+void NavigationClient::requestNewWindow(WebKitNavigationAction* request) {
+    if (const auto action = actionFrom(request))
+        delegate_.didRequestNewWindow(*action);
+}
+
+void NavigationClient::loadChanged(WebKitLoadEvent event) {
+    switch (event) {
+    case WEBKIT_LOAD_STARTED:
+        hasFailed_ = false;
+        delegate_.didStartLoad();
+        break;
+    case WEBKIT_LOAD_REDIRECTED: break;
+    case WEBKIT_LOAD_COMMITTED:
+        hasFailed_ = false;
+        trap_.liftAll();
+        delegate_.didCommitLoad();
+        break;
+    case WEBKIT_LOAD_FINISHED:
+        if (!std::exchange(hasFailed_, false))
+            delegate_.didFinishLoad();
+        break;
+    }
+}
+
+void NavigationClient::loadFailed(const char* uri, const GError& failure) {
+    hasFailed_ = true;
+    const auto url = urlFrom(uri);
+    const auto error = loadErrorFrom(failure);
+    if (error.kind() != LoadError::Kind::blockedByRuleList || !divert(url))
+        delegate_.didFailLoad(error, url);
+}
+
+bool NavigationClient::divert(const std::optional<URL>& url) {
+    auto diversion = url ? trap_.takeCatch(*url) : nullptr;
+    if (!diversion)
+        return false;
+    tasks_.spawn(runDiversion(std::move(diversion)));
+    return true;
+}
+
+Task<> NavigationClient::runDiversion(std::function<void()> diversion) {
+    // The engine has yet to wind up the failed load.
+    co_await yield();
+    diversion();
+}
+
+} // namespace Harnwick

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Platform/Async/TaskScope.h"
+#include "Platform/Web/Engine/MainFrameTrap.h"
+#include "Platform/Web/WebViewDelegate.h"
+
+namespace Harnwick {
+
+/// Puts the engine's questions about navigations to a delegate, and tells it how the main frame's loads go.
+class NavigationClient : Pinned {
+public:
+    NavigationClient(WebKitWebView*, WebViewDelegate&);
+
+private:
+    void decide(WebKitPolicyDecision*, WebKitPolicyDecisionType);
+    Task<> decideAction(GRef<WebKitPolicyDecision>, NavigationAction);
+    void decideResponse(WebKitResponsePolicyDecision*);
+    void requestNewWindow(WebKitNavigationAction*);
+    void loadChanged(WebKitLoadEvent);
+    void loadFailed(const char* uri, const GError&);
+    bool divert(const std::optional<URL>&);
+    Task<> runDiversion(std::function<void()>);
+
+    WebViewDelegate& delegate_;
+    MainFrameTrap trap_;
+    /// The engine reports a failed load as finished too.
+    bool hasFailed_ = false;
+    std::vector<Subscription> signals_;
+    TaskScope tasks_;
+};
+
+} // namespace Harnwick

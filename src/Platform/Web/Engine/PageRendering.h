@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Platform/Async/Task.h"
+#include "Platform/Base/Bytes.h"
+#include "Platform/Web/Engine/Conversions.h"
+
+/// A page as a picture, as a document and on paper.
+namespace Harnwick::PageRendering {
+
+std::optional<Bytes> iconPNG(WebKitWebView*);
+Task<Bytes> snapshotJPEG(GRef<WebKitWebView>, int maximumWidth, double quality);
+Task<Bytes> createPDF(GRef<WebKitWebView>);
+void showPrintDialog(WebKitWebView*, const std::string& jobName);
+
+} // namespace Harnwick::PageRendering

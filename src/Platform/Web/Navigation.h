@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Platform/URL/URL.h"
+
+#include <functional>
+#include <stdexcept>
+
+namespace Harnwick {
+
+enum class NavigationType { link, formSubmission, backForward, reload, formResubmission, other };
+
+/// A frame's wish to load an address. The engine does not say which frame it is.
+struct NavigationAction {
+    URL url;
+    std::string method = "GET";
+    NavigationType type = NavigationType::other;
+    bool isRedirect = false;
+    bool hasUserGesture = false;
+    /// A link that was clicked with the middle button or with Control held.
+    bool asksForNewTab = false;
+
+    bool isForm() const { return type == NavigationType::formSubmission || type == NavigationType::formResubmission; }
+};
+
+struct NavigationDecision {
+    static NavigationDecision allow() { return {.isAllowed = true}; }
+    static NavigationDecision cancel() { return {}; }
+
+    /// Lets a sub-frame go on. The main frame is stopped before a byte leaves, with its page as it was, and then
+    /// `instead` is called; so a sub-frame can never bring that call about.
+    static NavigationDecision divertMainFrame(std::function<void()> instead) { return {true, std::move(instead)}; }
+
+    bool isAllowed = false;
+    std::function<void()> diversion;
+};
+
+/// The answer to the main frame's request, before anything of it is shown.
+struct NavigationResponse {
+    URL url;
+    /// Zero for an address that is not served over HTTP.
+    int status = 0;
+};
+
+class LoadError : public std::runtime_error {
+public:
+    enum class Kind {
+        /// Stopped, superseded or turned into a download.
+        cancelled,
+        blockedByRuleList,
+        secureConnection,
+        offline,
+        badAddress,
+        timedOut,
+        other,
+    };
+
+    LoadError(Kind kind, const std::string& description) : std::runtime_error(description), kind_(kind) {}
+
+    Kind kind() const { return kind_; }
+
+private:
+    Kind kind_;
+};
+
+} // namespace Harnwick

@@ -1,0 +1,262 @@
+#include "Platform/Web/WebView.h"
+
+#include "Platform/GLib/GAsync.h"
+#include "Platform/GLib/GSignal.h"
+#include "Platform/Web/Engine/InterfaceClient.h"
+#include "Platform/Web/Engine/NavigationClient.h"
+#include "Platform/Web/Engine/PageRendering.h"
+#include "Platform/Web/Engine/UserContent.h"
+
+#include <fmt/format.h>
+
+namespace Harnwick {
+
+namespace {
+
+using EngineView = GRef<WebKitWebView>;
+
+GRef<WebKitSettings> createSettings(const WebViewConfiguration& configuration) {
+    auto settings = adopt(webkit_settings_new());
+    webkit_settings_set_enable_javascript_markup(settings.get(), configuration.allowsPageScripts);
+    // Otherwise the engine drops pop-ups silently, and the delegate could neither allow nor report them.
+    webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), true);
+    webkit_settings_set_enable_media_stream(settings.get(), true);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), true);
+    return settings;
+}
+
+EngineView createView(const WebViewConfiguration& configuration, WebKitUserContentManager* userContent) {
+    auto* session = configuration.dataStore.session();
+    webkit_website_data_manager_set_favicons_enabled(webkit_network_session_get_website_data_manager(session), true);
+
+    const auto autoplay = configuration.blocksAutoplay ? WEBKIT_AUTOPLAY_DENY : WEBKIT_AUTOPLAY_ALLOW;
+    const auto policies = adopt(webkit_website_policies_new_with_policies("autoplay", autoplay, nullptr));
+    const auto& securityPolicy = configuration.contentSecurityPolicy;
+    // clang-format off
+    return EngineView(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
+        "network-session", session,
+        "user-content-manager", userContent,
+        "settings", createSettings(configuration).get(),
+        "website-policies", policies.get(),
+        "default-content-security-policy", securityPolicy ? securityPolicy->c_str() : nullptr,
+        "hexpand", true,
+        "vexpand", true,
+        nullptr)));
+    // clang-format on
+}
+
+Task<JSON> evaluateIn(EngineView view, std::string script, ScriptWorld world) {
+    const auto result = co_await awaitGIO([&](GAsyncCall call) {
+        webkit_web_view_evaluate_javascript(view.get(), script.data(), std::ssize(script), nameOf(world), nullptr,
+                                            call.cancellable, call.callback, call.data);
+    });
+    try {
+        co_return jsonFrom(adopt(checked(webkit_web_view_evaluate_javascript_finish, view.get(), result.get())).get());
+    } catch (const GLibError& error) {
+        if (!error.is(WEBKIT_JAVASCRIPT_ERROR, WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT))
+            throw;
+        co_return JSON();
+    }
+}
+
+Task<JSON> callIn(EngineView view, std::string body, ScriptWorld world) {
+    const auto result = co_await awaitGIO([&](GAsyncCall call) {
+        webkit_web_view_call_async_javascript_function(view.get(), body.data(), std::ssize(body), nullptr,
+                                                       nameOf(world), nullptr, call.cancellable, call.callback,
+                                                       call.data);
+    });
+    const auto value = adopt(checked(webkit_web_view_call_async_javascript_function_finish, view.get(), result.get()));
+    co_return jsonFrom(value.get());
+}
+
+Task<bool> findIn(EngineView view, std::string text, bool backwards) {
+    auto* finder = webkit_web_view_get_find_controller(view.get());
+    const guint options = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND |
+                          (backwards ? WEBKIT_FIND_OPTIONS_BACKWARDS : WEBKIT_FIND_OPTIONS_NONE);
+    constexpr guint mostHighlights = 1000;
+    Subscription found;
+    Subscription missed;
+    co_return co_await suspend<bool>([&](const Continuation<bool>& done) {
+        found = subscribe(finder, "found-text", [done](guint) { done.resume(true); });
+        missed = subscribe(finder, "failed-to-find-text", [done] { done.resume(false); });
+        if (text != copyString(webkit_find_controller_get_search_text(finder)))
+            webkit_find_controller_search(finder, text.c_str(), options, mostHighlights);
+        else if (backwards)
+            webkit_find_controller_search_previous(finder);
+        else
+            webkit_find_controller_search_next(finder);
+    });
+}
+
+} // namespace
+
+struct WebView::Parts {
+    Parts(const WebViewConfiguration& configuration, WebViewDelegate& delegate)
+        : dataStore(configuration.dataStore),
+          engineView(createView(configuration, userContent.manager())),
+          navigation(view, delegate),
+          interface(view, delegate) {}
+
+    WebsiteDataStore dataStore;
+    UserContent userContent;
+    EngineView engineView;
+    WebKitWebView* view = engineView.get();
+    /// What others get to hold, so that they cannot keep the page alive.
+    GRef<GtkWidget> frame{gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)};
+    NavigationClient navigation;
+    InterfaceClient interface;
+};
+
+WebView::WebView(const WebViewConfiguration& configuration, WebViewDelegate& delegate)
+    : parts_(std::make_unique<Parts>(configuration, delegate)) {
+    gtk_box_append(GTK_BOX(widget()), GTK_WIDGET(parts_->view));
+}
+
+WebView::~WebView() {
+    // Later, because the engine may be in the middle of a signal. Disposing fails the calls that are still pending,
+    // each of which would otherwise keep the page and its process.
+    MainLoop::post([frame = parts_->frame, view = parts_->engineView] {
+        if (gtk_widget_get_parent(GTK_WIDGET(view.get())))
+            gtk_box_remove(GTK_BOX(frame.get()), GTK_WIDGET(view.get()));
+        g_object_run_dispose(G_OBJECT(view.get()));
+    });
+}
+
+GtkWidget* WebView::widget() const {
+    return parts_->frame.get();
+}
+
+void WebView::focus() {
+    gtk_widget_grab_focus(GTK_WIDGET(parts_->view));
+}
+
+const WebsiteDataStore& WebView::dataStore() const {
+    return parts_->dataStore;
+}
+
+void WebView::load(const URL& url) {
+    webkit_web_view_load_uri(parts_->view, url.string().c_str());
+}
+
+void WebView::loadHTML(const std::string& html, const URL& baseURL) {
+    // The engine refuses an empty buffer.
+    const auto bytes = makeGBytes(html.empty() ? std::string_view(" ") : html);
+    webkit_web_view_load_bytes(parts_->view, bytes.get(), "text/html", "UTF-8", baseURL.string().c_str());
+}
+
+void WebView::reload() {
+    webkit_web_view_reload(parts_->view);
+}
+
+void WebView::reloadFromOrigin() {
+    webkit_web_view_reload_bypass_cache(parts_->view);
+}
+
+void WebView::stopLoading() {
+    webkit_web_view_stop_loading(parts_->view);
+}
+
+void WebView::goBack() {
+    webkit_web_view_go_back(parts_->view);
+}
+
+void WebView::goForward() {
+    webkit_web_view_go_forward(parts_->view);
+}
+
+void WebView::download(const URL& url) {
+    g_object_unref(webkit_web_view_download_uri(parts_->view, url.string().c_str()));
+}
+
+std::optional<URL> WebView::url() const {
+    return urlFrom(webkit_web_view_get_uri(parts_->view));
+}
+
+std::string WebView::title() const {
+    return copyString(webkit_web_view_get_title(parts_->view));
+}
+
+bool WebView::isLoading() const {
+    return webkit_web_view_is_loading(parts_->view);
+}
+
+double WebView::estimatedProgress() const {
+    return webkit_web_view_get_estimated_load_progress(parts_->view);
+}
+
+bool WebView::canGoBack() const {
+    return webkit_web_view_can_go_back(parts_->view);
+}
+
+bool WebView::canGoForward() const {
+    return webkit_web_view_can_go_forward(parts_->view);
+}
+
+std::size_t WebView::historyDepth() const {
+    auto* history = webkit_web_view_get_back_forward_list(parts_->view);
+    if (!webkit_back_forward_list_get_current_item(history))
+        return 0;
+    const Handle<GList, g_list_free> earlier(webkit_back_forward_list_get_back_list(history));
+    return g_list_length(earlier.get()) + 1;
+}
+
+bool WebView::isPlayingAudio() const {
+    return webkit_web_view_is_playing_audio(parts_->view);
+}
+
+bool WebView::isFullScreen() const {
+    return parts_->interface.isFullScreen();
+}
+
+std::optional<Bytes> WebView::iconPNG() const {
+    return PageRendering::iconPNG(parts_->view);
+}
+
+void WebView::setZoom(double factor) {
+    webkit_web_view_set_zoom_level(parts_->view, factor);
+}
+
+void WebView::setUserAgent(const std::string& userAgent) {
+    webkit_settings_set_user_agent(webkit_web_view_get_settings(parts_->view), userAgent.c_str());
+}
+
+void WebView::setUserScripts(std::vector<UserScript> scripts) {
+    parts_->userContent.setScripts(std::move(scripts));
+}
+
+void WebView::setRuleLists(std::vector<ContentRuleList> lists) {
+    parts_->userContent.setRuleLists(std::move(lists));
+}
+
+void WebView::addMessageHandler(const std::string& name, ScriptWorld world, MessageHandler handler) {
+    parts_->userContent.addMessageHandler(name, world, std::move(handler));
+}
+
+Task<JSON> WebView::evaluate(std::string script, ScriptWorld world) {
+    return evaluateIn(parts_->engineView, std::move(script), world);
+}
+
+Task<JSON> WebView::callFunction(std::string_view body, const JSON& arguments, ScriptWorld world) {
+    std::string source;
+    for (const auto& [name, value] : arguments.items())
+        source += fmt::format("const {} = {};\n", name, jsonText(value));
+    return callIn(parts_->engineView, source.append(body), world);
+}
+
+Task<bool> WebView::find(std::string text, bool backwards) {
+    return findIn(parts_->engineView, std::move(text), backwards);
+}
+
+Task<Bytes> WebView::snapshotJPEG(int maximumWidth, double quality) {
+    return PageRendering::snapshotJPEG(parts_->engineView, maximumWidth, quality);
+}
+
+Task<Bytes> WebView::createPDF() {
+    return PageRendering::createPDF(parts_->engineView);
+}
+
+void WebView::showPrintDialog(const std::string& jobName) {
+    PageRendering::showPrintDialog(parts_->view, jobName);
+}
+
+} // namespace Harnwick

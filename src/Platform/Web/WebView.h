@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Platform/Base/Bytes.h"
+#include "Platform/Base/Handle.h"
+#include "Platform/JSON/JSONForward.h"
+#include "Platform/Web/ContentRuleList.h"
+#include "Platform/Web/UserScript.h"
+#include "Platform/Web/WebViewDelegate.h"
+#include "Platform/Web/WebsiteDataStore.h"
+
+struct _GtkWidget;
+
+namespace Harnwick {
+
+struct WebViewConfiguration {
+    WebsiteDataStore dataStore;
+    /// Without, pages lose their scripts while they are parsed; the browser's own still run.
+    bool allowsPageScripts = true;
+    bool blocksAutoplay = true;
+    /// Holds for every page, besides the page's own.
+    std::optional<std::string> contentSecurityPolicy;
+};
+
+/// One page of the web engine and the widget that shows it. Needs a display.
+///
+/// Its tasks may outlive it, and then fail. Those that run scripts throw what the script threw, and give null
+/// for a value that JSON cannot hold.
+class WebView : Pinned {
+public:
+    /// Takes a message from any frame, and returns the value with which that frame's promise is fulfilled.
+    using MessageHandler = std::function<JSON(const JSON& body)>;
+
+    WebView(const WebViewConfiguration&, WebViewDelegate&);
+    /// Closes the page, also while the widget is still shown.
+    ~WebView();
+
+    _GtkWidget* widget() const;
+    void focus();
+    const WebsiteDataStore& dataStore() const;
+
+    void load(const URL&);
+    void loadHTML(const std::string& html, const URL& baseURL);
+    void reload();
+    void reloadFromOrigin();
+    void stopLoading();
+    void goBack();
+    void goForward();
+    void download(const URL&);
+
+    /// That of the load in progress, if there is one.
+    std::optional<URL> url() const;
+    std::string title() const;
+    bool isLoading() const;
+    double estimatedProgress() const;
+    bool canGoBack() const;
+    bool canGoForward() const;
+    /// The entries of the history up to and including the present one.
+    std::size_t historyDepth() const;
+    bool isPlayingAudio() const;
+    bool isFullScreen() const;
+    std::optional<Bytes> iconPNG() const;
+
+    void setZoom(double factor);
+    void setUserAgent(const std::string&);
+    /// For the documents that are created from now on.
+    void setUserScripts(std::vector<UserScript>);
+    void setRuleLists(std::vector<ContentRuleList>);
+    /// Scripts of that world reach it as `window.webkit.messageHandlers[name].postMessage(body)`.
+    void addMessageHandler(const std::string& name, ScriptWorld, MessageHandler);
+
+    /// The value of a script's last statement, run in the main frame.
+    Task<JSON> evaluate(std::string script, ScriptWorld = ScriptWorld::client);
+    /// Runs the body of an asynchronous function whose parameters are the members of `arguments`.
+    Task<JSON> callFunction(std::string_view body, const JSON& arguments, ScriptWorld = ScriptWorld::client);
+
+    /// Selects the next match, ignoring case and wrapping round; false when there is none.
+    Task<bool> find(std::string text, bool backwards);
+    /// The visible area, scaled down to `maximumWidth`. `quality` runs from 0 to 1.
+    Task<Bytes> snapshotJPEG(int maximumWidth, double quality);
+    Task<Bytes> createPDF();
+    void showPrintDialog(const std::string& jobName);
+
+private:
+    struct Parts;
+
+    std::unique_ptr<Parts> parts_;
+};
+
+} // namespace Harnwick

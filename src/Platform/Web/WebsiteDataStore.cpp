@@ -1,0 +1,188 @@
+#include "Platform/Web/WebsiteDataStore.h"
+
+#include "Platform/GLib/GAsync.h"
+#include "Platform/Web/Engine/Folders.h"
+
+#include <webkit/webkit.h>
+
+namespace Harnwick {
+
+namespace {
+
+using Manager = GRef<WebKitWebsiteDataManager>;
+using Record = Handle<WebKitWebsiteData, webkit_website_data_unref>;
+using Cookie = Handle<SoupCookie, soup_cookie_free>;
+
+constexpr std::pair<WebKitWebsiteDataTypes, const char*> dataTypeNames[] = {
+    {WEBKIT_WEBSITE_DATA_COOKIES, "Cookies"},
+    {WEBKIT_WEBSITE_DATA_LOCAL_STORAGE, "Local storage"},
+    {WEBKIT_WEBSITE_DATA_SESSION_STORAGE, "Session storage"},
+    {WEBKIT_WEBSITE_DATA_INDEXEDDB_DATABASES, "Databases"},
+    {WEBKIT_WEBSITE_DATA_SERVICE_WORKER_REGISTRATIONS, "Service workers"},
+    {WEBKIT_WEBSITE_DATA_DOM_CACHE, "Offline cache"},
+    {WEBKIT_WEBSITE_DATA_DISK_CACHE, "Disk cache"},
+    {WEBKIT_WEBSITE_DATA_MEMORY_CACHE, "Memory cache"},
+    {WEBKIT_WEBSITE_DATA_HSTS_CACHE, "HTTPS policy"},
+    {WEBKIT_WEBSITE_DATA_DEVICE_ID_HASH_SALT, "Device identifiers"},
+    {WEBKIT_WEBSITE_DATA_ITP, "Tracking statistics"},
+};
+
+WebKitWebsiteDataTypes typesOf(WebsiteDataStore::Data data) {
+    return data == WebsiteDataStore::Data::cookies ? WEBKIT_WEBSITE_DATA_COOKIES : WEBKIT_WEBSITE_DATA_ALL;
+}
+
+Manager managerOf(WebKitNetworkSession* session) {
+    return Manager(webkit_network_session_get_website_data_manager(session));
+}
+
+template <typename Owner>
+std::vector<Owner> takeList(GList* list) {
+    std::vector<Owner> elements;
+    for (GList* link = list; link; link = link->next)
+        elements.emplace_back(static_cast<typename Owner::pointer>(link->data));
+    g_list_free(list);
+    return elements;
+}
+
+/// The engine's icon database lists every page that was visited, so its folder is a link into memory.
+void keepIconsOffDisk(const std::filesystem::path& cache) {
+    const auto link = cache / "icondatabase";
+    const auto target = EngineFolders::scratch() / "Icons";
+    std::error_code ignored;
+    std::filesystem::remove_all(link, ignored);
+    std::filesystem::remove_all(target, ignored);
+    std::filesystem::create_directory(target, ignored);
+    std::filesystem::create_directory_symlink(target, link, ignored);
+}
+
+WebKitNetworkSession* createPersistentSession() {
+    const auto data = EngineFolders::data();
+    const auto cache = EngineFolders::cache();
+    keepIconsOffDisk(cache);
+    auto* session = webkit_network_session_new(data.c_str(), cache.c_str());
+    webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session),
+                                                 (data / "Cookies.sqlite").c_str(),
+                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    return session;
+}
+
+void forgetIcons(const Manager& manager, WebKitWebsiteDataTypes types) {
+    auto* icons = webkit_website_data_manager_get_favicon_database(manager.get());
+    if (icons && (types & WEBKIT_WEBSITE_DATA_DISK_CACHE))
+        webkit_favicon_database_clear(icons);
+}
+
+Task<std::vector<Record>> fetchRecords(Manager manager, WebKitWebsiteDataTypes types) {
+    const auto result = co_await awaitGIO([&](GAsyncCall call) {
+        webkit_website_data_manager_fetch(manager.get(), types, call.cancellable, call.callback, call.data);
+    });
+    co_return takeList<Record>(checked(webkit_website_data_manager_fetch_finish, manager.get(), result.get()));
+}
+
+Task<std::vector<WebsiteDataRecord>> describeRecords(Manager manager, WebKitWebsiteDataTypes types) {
+    std::vector<WebsiteDataRecord> descriptions;
+    for (const auto& record : co_await fetchRecords(manager, types)) {
+        auto& description = descriptions.emplace_back(copyString(webkit_website_data_get_name(record.get())));
+        for (const auto& [type, name] : dataTypeNames) {
+            if (webkit_website_data_get_types(record.get()) & type)
+                description.dataTypes.emplace_back(name);
+        }
+    }
+    co_return descriptions;
+}
+
+Task<std::size_t> removeMatching(Manager manager, WebKitWebsiteDataTypes types, WebsiteDataStore::NameTest matches) {
+    const auto records = co_await fetchRecords(manager, types);
+    Handle<GList, g_list_free> matching;
+    for (const auto& record : records) {
+        if (matches(copyString(webkit_website_data_get_name(record.get()))))
+            matching.reset(g_list_prepend(matching.release(), record.get()));
+    }
+    forgetIcons(manager, types);
+    if (!matching)
+        co_return 0;
+
+    const auto result = co_await awaitGIO([&](GAsyncCall call) {
+        webkit_website_data_manager_remove(manager.get(), types, matching.get(), call.cancellable, call.callback,
+                                           call.data);
+    });
+    checked(webkit_website_data_manager_remove_finish, manager.get(), result.get());
+    co_return g_list_length(matching.get());
+}
+
+Task<> clear(Manager manager, WebKitWebsiteDataTypes types) {
+    constexpr GTimeSpan ofAnyAge = 0;
+    forgetIcons(manager, types);
+    const auto result = co_await awaitGIO([&](GAsyncCall call) {
+        webkit_website_data_manager_clear(manager.get(), types, ofAnyAge, call.cancellable, call.callback, call.data);
+    });
+    checked(webkit_website_data_manager_clear_finish, manager.get(), result.get());
+}
+
+Task<std::size_t> deleteMatchingCookies(WebsiteDataStore store, WebsiteDataStore::NameTest matches) {
+    auto* jar = webkit_network_session_get_cookie_manager(store.session());
+    const auto all = co_await awaitGIO([&](GAsyncCall call) {
+        webkit_cookie_manager_get_all_cookies(jar, call.cancellable, call.callback, call.data);
+    });
+
+    std::size_t count = 0;
+    for (const auto& cookie : takeList<Cookie>(checked(webkit_cookie_manager_get_all_cookies_finish, jar, all.get()))) {
+        if (!matches(copyString(soup_cookie_get_domain(cookie.get()))))
+            continue;
+        co_await awaitGIO([&](GAsyncCall call) {
+            webkit_cookie_manager_delete_cookie(jar, cookie.get(), call.cancellable, call.callback, call.data);
+        });
+        ++count;
+    }
+    co_return count;
+}
+
+} // namespace
+
+WebsiteDataStore::WebsiteDataStore(WebKitNetworkSession* adopted) : session_(adopted, g_object_unref) {}
+
+WebsiteDataStore WebsiteDataStore::persistent() {
+    // Never destroyed: the engine cannot be called once the process has begun to exit.
+    static const auto* store = new WebsiteDataStore(createPersistentSession());
+    return *store;
+}
+
+WebsiteDataStore WebsiteDataStore::ephemeral() {
+    return WebsiteDataStore(webkit_network_session_new_ephemeral());
+}
+
+WebsiteDataStore WebsiteDataStore::offline() {
+    auto store = ephemeral();
+    // A proxy at an address that no packet can be sent to.
+    const Handle<WebKitNetworkProxySettings, webkit_network_proxy_settings_free> nowhere(
+        webkit_network_proxy_settings_new("socks5://255.255.255.255:1", nullptr));
+    webkit_network_session_set_proxy_settings(store.session(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, nowhere.get());
+    return store;
+}
+
+bool WebsiteDataStore::isPersistent() const {
+    return !webkit_network_session_is_ephemeral(session());
+}
+
+void WebsiteDataStore::setAcceptsThirdPartyCookies(bool accepts) const {
+    const auto policy = accepts ? WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS : WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY;
+    webkit_cookie_manager_set_accept_policy(webkit_network_session_get_cookie_manager(session()), policy);
+}
+
+Task<std::vector<WebsiteDataRecord>> WebsiteDataStore::records(Data data) const {
+    return describeRecords(managerOf(session()), typesOf(data));
+}
+
+Task<std::size_t> WebsiteDataStore::removeRecords(NameTest matches, Data data) const {
+    return removeMatching(managerOf(session()), typesOf(data), std::move(matches));
+}
+
+Task<> WebsiteDataStore::removeAll(Data data) const {
+    return clear(managerOf(session()), typesOf(data));
+}
+
+Task<std::size_t> WebsiteDataStore::deleteCookies(NameTest matches) const {
+    return deleteMatchingCookies(*this, std::move(matches));
+}
+
+} // namespace Harnwick

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Platform/Async/Task.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct _WebKitNetworkSession;
+
+namespace Harnwick {
+
+/// What one site keeps in a store.
+struct WebsiteDataRecord {
+    /// Usually the site's registrable domain.
+    std::string displayName;
+    /// Such as "Cookies" and "Local storage".
+    std::vector<std::string> dataTypes;
+
+    bool operator==(const WebsiteDataRecord&) const = default;
+};
+
+/// The cookies, storage and caches that a group of web views share. Copies refer to the same store.
+/// Its tasks do not depend on the copy that started them, and throw when the engine fails.
+class WebsiteDataStore {
+public:
+    enum class Data { all, cookies };
+    using NameTest = std::function<bool(const std::string&)>;
+
+    /// The one store on disk.
+    static WebsiteDataStore persistent();
+    /// A new store in memory, which ends with its last copy and its last view.
+    static WebsiteDataStore ephemeral();
+    /// Like `ephemeral`, with no way to the network.
+    static WebsiteDataStore offline();
+
+    bool isPersistent() const;
+    void setAcceptsThirdPartyCookies(bool) const;
+
+    Task<std::vector<WebsiteDataRecord>> records(Data = Data::all) const;
+    /// Removes that data of the records whose display name passes the test, and tells how many records did.
+    Task<std::size_t> removeRecords(NameTest, Data = Data::all) const;
+    Task<> removeAll(Data = Data::all) const;
+    /// Deletes the cookies whose domain passes the test, and tells how many did.
+    Task<std::size_t> deleteCookies(NameTest) const;
+
+    _WebKitNetworkSession* session() const { return session_.get(); }
+    bool operator==(const WebsiteDataStore&) const = default;
+
+private:
+    explicit WebsiteDataStore(_WebKitNetworkSession* adopted);
+
+    std::shared_ptr<_WebKitNetworkSession> session_;
+};
+
+} // namespace Harnwick
