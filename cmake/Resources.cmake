@@ -27,3 +27,13 @@ std::string_view ${name}() { return {${symbol}_begin, ${symbol}_end}; }
   target_sources(${target} PRIVATE "${stem}.cpp")
   set_source_files_properties("${stem}.cpp" PROPERTIES OBJECT_DEPENDS "${ARGN}" SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
+
+# The full list that scripts/make-search-lists has made, or else the short one of our own.
+function(harnwick_search_list result name)
+  file(GLOB published CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/data/search/published/${name}")
+  if(published)
+    set(${result} "${published}" PARENT_SCOPE)
+  else()
+    set(${result} "${PROJECT_SOURCE_DIR}/data/search/${name}" PARENT_SCOPE)
+  endif()
+endfunction()
