@@ -21,8 +21,13 @@ GRef<WebKitSettings> createSettings(const WebViewConfiguration& configuration) {
     // Otherwise the engine drops pop-ups silently, and the delegate could neither allow nor report them.
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), true);
     webkit_settings_set_enable_media_stream(settings.get(), true);
-    webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), true);
     return settings;
+}
+
+/// For swiping, the engine takes a picture of each page that is left, and crashes when the view has no window.
+void allowSwipingWhileInWindow(WebKitWebView* view) {
+    const bool isInWindow = gtk_widget_get_root(GTK_WIDGET(view)) != nullptr;
+    webkit_settings_set_enable_back_forward_navigation_gestures(webkit_web_view_get_settings(view), isInWindow);
 }
 
 EngineView createView(const WebViewConfiguration& configuration, WebKitUserContentManager* userContent) {
@@ -33,7 +38,7 @@ EngineView createView(const WebViewConfiguration& configuration, WebKitUserConte
     const auto policies = adopt(webkit_website_policies_new_with_policies("autoplay", autoplay, nullptr));
     const auto& securityPolicy = configuration.contentSecurityPolicy;
     // clang-format off
-    return EngineView(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
+    EngineView view(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
         "network-session", session,
         "user-content-manager", userContent,
         "settings", createSettings(configuration).get(),
@@ -43,6 +48,8 @@ EngineView createView(const WebViewConfiguration& configuration, WebKitUserConte
         "vexpand", true,
         nullptr)));
     // clang-format on
+    g_signal_connect(view.get(), "notify::root", G_CALLBACK(allowSwipingWhileInWindow), nullptr);
+    return view;
 }
 
 Task<JSON> evaluateIn(EngineView view, std::string script, ScriptWorld world) {
