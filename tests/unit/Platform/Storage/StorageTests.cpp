@@ -1,0 +1,66 @@
+#include "Platform/Storage/Files.h"
+#include "Platform/Storage/UserDefaults.h"
+#include "support/TestSupport.h"
+
+namespace Harnwick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+
+TEST(Files, AreWrittenPrivatelyAndLeaveNothingOnFailure) {
+    const TemporaryDirectory folder;
+    Files::createDirectory(folder.path() / "a/b");
+    Files::write(folder.path() / "a/b/file", "text");
+    EXPECT_EQ(fs::status(folder.path() / "a").permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(folder.path() / "a/b/file").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+    EXPECT_THROW(Files::write(folder.path() / "a/b", "over a folder"), FileError);
+    EXPECT_THAT(Files::list(folder.path() / "a"), ElementsAre(folder.path() / "a/b"));
+}
+
+TEST(Files, LinksLeadNowhereElse) {
+    const TemporaryDirectory ours;
+    const TemporaryDirectory theirs;
+    fs::permissions(theirs.path(), fs::perms::all);
+    fs::create_directory_symlink(theirs.path(), ours.path() / "link");
+
+    Files::protect(ours.path());
+    EXPECT_EQ(fs::status(theirs.path()).permissions(), fs::perms::all);
+    EXPECT_TRUE(Files::isWithin(ours.path() / "new/file", ours.path()));
+    EXPECT_FALSE(Files::isWithin(ours.path() / "link/file", ours.path()));
+    EXPECT_FALSE(Files::isWithin(ours.path().string() + "-other", ours.path()));
+}
+
+TEST(UserDefaults, TellAbsentFromFalseAndFromAnotherType) {
+    const TemporaryDirectory folder;
+    const auto file = folder.path() / "new/defaults.json";
+    {
+        UserDefaults defaults(file);
+        defaults.set("a", false);
+        defaults.set("a.b", "text");
+        defaults.set("gone", 1);
+        defaults.remove("gone");
+    }
+    const UserDefaults defaults(file);
+    EXPECT_EQ(defaults.get<bool>("a"), false);
+    EXPECT_EQ(defaults.get<bool>("a.b"), std::nullopt);
+    EXPECT_THAT(defaults.keys(), ElementsAre("a", "a.b"));
+}
+
+TEST(UserDefaults, KeepADamagedFileAndAnUnsavedChange) {
+    const TemporaryDirectory folder;
+    const auto file = folder.path() / "defaults.json";
+    Files::write(file, "{ cut");
+    UserDefaults defaults(file);
+    EXPECT_EQ(Files::read(folder.path() / "defaults.json.damaged"), "{ cut");
+
+    Files::createDirectory(file);
+    EXPECT_FALSE(defaults.set("first", 1));
+    Files::remove(file);
+    EXPECT_TRUE(defaults.set("second", 2));
+    EXPECT_EQ(UserDefaults(file).get<int>("first"), 1);
+}
+
+} // namespace
+} // namespace Harnwick

@@ -1,0 +1,98 @@
+#include "Platform/Base/ScopeExit.h"
+#include "Platform/Text/Calendar.h"
+#include "Platform/Text/Encoding.h"
+#include "Platform/Text/InlineMarkdown.h"
+#include "Platform/Text/Regex.h"
+#include "Platform/Text/Text.h"
+#include "support/TestSupport.h"
+
+namespace Harnwick {
+namespace {
+
+using testing::ElementsAre;
+
+TEST(Text, CutsFallBetweenCharacters) {
+    const std::vector<std::string_view> characters{"a",  "e\u0301", "\r\n", "👨‍👩‍👧", "x", "y", "🇫🇷",
+                                                   "🇩🇪", "1️⃣",       "z"};
+    const auto text = Text::join(characters, "");
+    EXPECT_EQ(Text::characters(text), characters);
+    EXPECT_EQ(Text::count(text), 10);
+    EXPECT_EQ(Text::prefix(text, 2), "ae\u0301");
+    EXPECT_EQ(Text::suffix(text, 3), "🇩🇪1️⃣z");
+    EXPECT_FALSE(Text::isLongerThan(text, 10));
+    EXPECT_TRUE(Text::isLongerThan(text, 9));
+}
+
+TEST(Text, BrokenBytesAreSurvived) {
+    const std::string broken("a\xFF\0b\xE2\x82", 6);
+    EXPECT_EQ(Text::repaired(broken), "a\uFFFD\uFFFDb\uFFFD");
+    EXPECT_EQ(Text::completeUTF8Length(broken), 4);
+    EXPECT_EQ(Text::count(broken), 5);
+    EXPECT_EQ(Text::trim(broken), broken);
+}
+
+TEST(Text, TrimsAndSplitsByUnicode) {
+    EXPECT_EQ(Text::trim("\u00A0\n a b\u2028"), "a b");
+    EXPECT_EQ(Text::trim("\u3000\na\n\t", Text::isSpace), "\na\n");
+    EXPECT_THAT(Text::lines("a\r\nb\n\nc\u0085"), ElementsAre("a", "b", "", "c", ""));
+    EXPECT_EQ(Text::collapseWhitespace(" a \r\n\u2003b "), "a b");
+}
+
+TEST(Text, FoldsAndOrders) {
+    EXPECT_TRUE(Text::containsIgnoringCaseAndAccents("Le CAFE\u0301", "café"));
+    EXPECT_TRUE(Text::equalsIgnoringCase("Straße", "STRASSE"));
+    EXPECT_FALSE(Text::containsIgnoringCase("café", "cafe"));
+    EXPECT_LT(Text::compareNaturally("a9", "A10"), 0);
+}
+
+TEST(Text, NumbersMustBeWhole) {
+    EXPECT_EQ(Text::toInteger("+12"), 12);
+    for (const auto* text : {"", "1 ", "1.0", "+-1", "99999999999999999999"})
+        EXPECT_EQ(Text::toInteger(text), std::nullopt) << text;
+    EXPECT_EQ(Text::toDouble("nan"), std::nullopt);
+}
+
+TEST(Regex, WorksInBytesWithUnicodeClasses) {
+    const Regex amount(R"((\p{Sc})(\d+)(\.\d+)?)");
+    const auto matches = amount.allMatches("é €5 $6.50");
+    ASSERT_EQ(matches.size(), 2);
+    EXPECT_EQ(matches[0].offset, 3);
+    EXPECT_EQ(matches[0].groups[3], std::nullopt);
+    EXPECT_EQ(amount.replace("é €5!", R"($2\$$1)"), "é 5$€!");
+    EXPECT_TRUE(Regex(Regex::escape("a.(b)[")).matchesWhole("a.(b)["));
+}
+
+TEST(Regex, HostilePatternsEnd) {
+    EXPECT_FALSE(Regex::compile("(").has_value());
+    EXPECT_FALSE(Regex("(a+)+$", {.timeLimit = 20ms}).isFoundIn(std::string(200, 'a') + "!"));
+}
+
+TEST(Base64, IsStrict) {
+    for (const auto& [bytes, text] : {std::pair("", ""), {"f", "Zg=="}, {"fo", "Zm8="}, {"\xFB\xFF\xFE", "+//+"}}) {
+        EXPECT_EQ(Base64::encode(bytes), text);
+        EXPECT_EQ(Base64::decode(text), bytes);
+    }
+    for (const auto* text : {"Zg", "Zg=a", "Z===", "Zm8\n"})
+        EXPECT_EQ(Base64::decode(text), std::nullopt) << text;
+}
+
+TEST(Calendar, DaysFollowTheClockChange) {
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    const ScopeExit restore([] { unsetenv("TZ"); });
+    const auto noon = Calendar::fromISO8601("2026-03-29T12:00:00+02:00").value();
+    EXPECT_EQ(Calendar::iso8601(Calendar::startOfDay(noon)), "2026-03-28T23:00:00Z");
+    EXPECT_EQ(noon - Calendar::addingDays(noon, -1), 23h);
+    EXPECT_EQ(Calendar::fromISO8601("2026-02-30T12:00:00Z"), std::nullopt);
+}
+
+TEST(InlineMarkdown, StylesSpansAndKeepsEverythingElse) {
+    EXPECT_THAT(parseInlineMarkdown("_a_ **[b](x://y)**`<c>`"),
+                ElementsAre(TextRun{.text = "a", .isItalic = true}, TextRun{" "},
+                            TextRun{.text = "b", .isBold = true, .link = "x://y"},
+                            TextRun{.text = "<c>", .isCode = true}));
+    for (const auto* plain : {"1. two  spaces  \n\n    indented\n---\n", "<b>a</b> &amp; # b", "[a]: b"})
+        EXPECT_THAT(parseInlineMarkdown(plain), ElementsAre(TextRun{plain}));
+}
+
+} // namespace
+} // namespace Harnwick

@@ -1,0 +1,79 @@
+#include "Platform/URL/Host.h"
+#include "Platform/URL/URL.h"
+#include "support/TestSupport.h"
+
+namespace Harnwick {
+namespace {
+
+TEST(URL, HostIsTheOneThatTheEngineContacts) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"HTTPS://Example.COM:443/a?b#c", "example.com"},
+        {"https://good.example\\@evil.example/", "good.example"},
+        {"https://a@b:c@evil.example", "evil.example"},
+        {"https://good.example#@evil.example", "good.example"},
+        {"https:/\\/example.com", "example.com"},
+        {"http:example.com.", "example.com."},
+        {"http://B%C3%BCcher。example", "xn--bcher-kva.example"},
+        {"http://0x7f.1", "127.0.0.1"},
+        {"http://2130706433./", "127.0.0.1"},
+        {"http://0300.0250.0.1", "192.168.0.1"},
+        {"http://[0:0::1]:80", "::1"},
+        {"http://[::ffff:10.0.0.1]", "::ffff:a00:1"},
+        {"file:///etc/hosts", ""},
+        {"mailto:a@example.com", ""},
+    };
+    for (const auto& [text, host] : cases) {
+        const URL url(text);
+        EXPECT_EQ(url.host(), host) << text;
+        EXPECT_EQ(url.string(), text);
+    }
+}
+
+TEST(URL, RefusesWhatTheEngineWould) {
+    for (const auto* text :
+         {"", "example.com", "/a:b", "https://", "https://a b/", "https://a:65536", "https://a:-1", "https://a%2Fb",
+          "http://1.2.3.256", "http://a.1", "http://[::1", "https://a/\n", "https://a/\xFF"})
+        EXPECT_FALSE(URL::parse(text)) << text;
+}
+
+TEST(URL, ResolvesReferences) {
+    const URL base("https://a.example/b/c/d?q#f");
+    const std::pair<const char*, const char*> cases[] = {
+        {"e", "https://a.example/b/c/e"},
+        {"../../../e/.", "https://a.example/e/"},
+        {"?x", "https://a.example/b/c/d?x"},
+        {"#g", "https://a.example/b/c/d?q#g"},
+        {" /e\n?../f", "https://a.example/e?../f"},
+        {"//z.example/", "https://z.example/"},
+        {"mailto:x", "mailto:x"},
+    };
+    for (const auto& [reference, expected] : cases)
+        EXPECT_EQ(base.resolve(reference).value().string(), expected);
+    EXPECT_EQ(base.resolve("/\\z.example").value().host(), "z.example");
+}
+
+TEST(URL, ChangesTouchNothingElse) {
+    const URL url("http://u@A.example:8/%7e?a=%2B+&b&c=#F");
+    EXPECT_EQ(url.withScheme("https").withPort(std::nullopt).withoutUserInfo().string(),
+              "https://A.example/%7e?a=%2B+&b&c=#F");
+    EXPECT_EQ(url.withQuery(std::nullopt).withPath("p").string(), "http://u@A.example:8/p#F");
+    EXPECT_EQ(url.withHost("x/y"), std::nullopt);
+    EXPECT_EQ(url.queryItems(), (std::vector<QueryItem>{{"a", "++"}, {"b"}, {"c", ""}}));
+}
+
+TEST(URL, FilePathsCannotClimbByEscapes) {
+    EXPECT_EQ(URL::fromFilePath("/tmp/a b#.txt").filePath(), "/tmp/a b#.txt");
+    EXPECT_EQ(URL("file:///tmp/%2e%2E/a%2F..%2Fetc").filePath(), "/etc");
+    EXPECT_EQ(URL("file://server/tmp").filePath(), std::nullopt);
+}
+
+TEST(IPAddress, TellsPublicFromLocal) {
+    for (const auto* local :
+         {"127.0.0.1", "10.0.0.1", "172.31.0.1", "169.254.1.1", "100.64.0.1", "::1", "fd00::1", "::ffff:192.168.0.1"})
+        EXPECT_FALSE(IPAddress::parse(local).value().isPublic()) << local;
+    for (const auto* open : {"8.8.8.8", "172.32.0.1", "2606:4700::1"})
+        EXPECT_TRUE(IPAddress::parse(open).value().isPublic()) << open;
+}
+
+} // namespace
+} // namespace Harnwick
