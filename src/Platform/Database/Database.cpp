@@ -1,0 +1,195 @@
+#include "Platform/Database/Database.h"
+
+#include "Platform/Base/ScopeExit.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace Harnwick {
+
+namespace {
+
+constexpr int busyTimeoutMilliseconds = 1000;
+
+std::string describeFailure(int status, const char* detail) {
+    switch (status & 0xff) {
+    case SQLITE_FULL: return "The local database couldn’t be saved because the disk is full.";
+    case SQLITE_READONLY:
+    case SQLITE_PERM: return "The local database couldn’t be written because it or its folder is read-only.";
+    case SQLITE_CANTOPEN:
+        return "The local database couldn’t be opened. Check that its folder exists and can be written to.";
+    case SQLITE_IOERR: return "The local database couldn’t be read or written. The disk may be full or failing.";
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return "The local database is damaged.";
+    case SQLITE_BUSY: return "The local database is in use by another program.";
+    default: return fmt::format("The local database failed: {}.", detail);
+    }
+}
+
+/// SQLite would let everyone read a new file. Its log and index files take this file's mode.
+void createForOwnerOnly(const std::filesystem::path& file) {
+    if (const int descriptor = ::open(file.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600); descriptor >= 0)
+        ::close(descriptor);
+}
+
+int bind(sqlite3_stmt* statement, int index, const SQLValue& value) {
+    return std::visit(
+        Overloaded{
+            [&](std::monostate) { return sqlite3_bind_null(statement, index); },
+            [&](std::int64_t number) { return sqlite3_bind_int64(statement, index, number); },
+            [&](double number) { return sqlite3_bind_double(statement, index, number); },
+            [&](const std::string& text) {
+                return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+            },
+            [&](const Bytes& bytes) {
+                // An empty vector has no data pointer, which SQLite would take for NULL.
+                return bytes.empty() ? sqlite3_bind_zeroblob(statement, index, 0)
+                                     : sqlite3_bind_blob64(statement, index, bytes.data(), bytes.size(), SQLITE_STATIC);
+            },
+        },
+        value);
+}
+
+SQLValue columnValue(sqlite3_stmt* statement, int index) {
+    switch (sqlite3_column_type(statement, index)) {
+    case SQLITE_INTEGER: return std::int64_t{sqlite3_column_int64(statement, index)};
+    case SQLITE_FLOAT: return sqlite3_column_double(statement, index);
+    case SQLITE_TEXT: {
+        const auto* text = static_cast<const char*>(sqlite3_column_blob(statement, index));
+        return std::string(text, text + sqlite3_column_bytes(statement, index));
+    }
+    case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, index));
+        return Bytes(bytes, bytes + sqlite3_column_bytes(statement, index));
+    }
+    default: return {};
+    }
+}
+
+} // namespace
+
+Database::Database(const std::optional<std::filesystem::path>& file) {
+    if (file)
+        createForOwnerOnly(*file);
+    sqlite3* connection = nullptr;
+    const int status = sqlite3_open_v2(file ? file->c_str() : ":memory:", &connection,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    connection_.reset(connection);
+    check(status);
+    // SQLite settles for reading when it may not write, and every later change would fail.
+    if (sqlite3_db_readonly(connection, "main") == 1)
+        check(SQLITE_READONLY);
+
+    sqlite3_busy_timeout(connection, busyTimeoutMilliseconds);
+    for (const auto* setting : {"journal_mode = WAL", "synchronous = NORMAL", "foreign_keys = ON", "secure_delete = ON",
+                                "temp_store = MEMORY"})
+        execute(fmt::format("PRAGMA {}", setting));
+}
+
+Database::~Database() = default;
+
+std::size_t Database::execute(std::string_view sql, Parameters parameters) {
+    query(sql, parameters, [](Row) {});
+    return sqlite3_changes64(connection_.get());
+}
+
+void Database::query(std::string_view sql, Parameters parameters, const std::function<void(Row)>& receive) {
+    // After some failures SQLite ends the transaction itself. What followed must not be kept on its own.
+    if (isInTransaction() && sqlite3_get_autocommit(connection_.get()))
+        throw DatabaseError("The local database couldn’t save the change.");
+
+    // The statement leaves the cache while it runs, since `receive` may run the same text.
+    auto cached = idleStatements_.find(sql);
+    if (cached == idleStatements_.end())
+        cached = idleStatements_.emplace(sql, nullptr).first;
+    auto& slot = cached->second;
+    auto statement = slot ? std::move(slot) : prepare(sql);
+    const ScopeExit putBack([&] {
+        sqlite3_reset(statement.get());
+        sqlite3_clear_bindings(statement.get());
+        slot = std::move(statement);
+    });
+
+    for (int index = 0; const auto& parameter : parameters)
+        check(bind(statement.get(), ++index, parameter));
+
+    std::vector<SQLValue> row(sqlite3_column_count(statement.get()));
+    int status = SQLITE_OK;
+    while ((status = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        for (int index = 0; auto& value : row)
+            value = columnValue(statement.get(), index++);
+        receive(row);
+    }
+    check(status);
+}
+
+SQLValue Database::value(std::string_view sql, Parameters parameters) {
+    SQLValue result;
+    query(sql, parameters, [&](Row row) { result = std::move(row.front()); });
+    return result;
+}
+
+RowID Database::lastInsertedRow() const {
+    return RowID{sqlite3_last_insert_rowid(connection_.get())};
+}
+
+void Database::transaction(const std::function<void()>& body) {
+    const bool isOutermost = !isInTransaction();
+    execute(isOutermost ? "BEGIN IMMEDIATE" : "SAVEPOINT nested");
+    ++depth_;
+    try {
+        body();
+        execute(isOutermost ? "COMMIT" : "RELEASE nested");
+    } catch (...) {
+        rollBack();
+        throw;
+    }
+    --depth_;
+    if (isErasureDue_)
+        eraseDeletedRows();
+}
+
+void Database::eraseDeletedRows() {
+    // When the disk refuses, the next transaction tries again.
+    isErasureDue_ =
+        isInTransaction() || sqlite3_wal_checkpoint_v2(connection_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                                       nullptr) != SQLITE_OK;
+}
+
+int Database::userVersion() {
+    return fromSQL<int>(value("PRAGMA user_version"));
+}
+
+void Database::setUserVersion(int version) {
+    execute(fmt::format("PRAGMA user_version = {}", version));
+}
+
+void Database::close(sqlite3* connection) {
+    sqlite3_close(connection);
+}
+
+void Database::finalize(sqlite3_stmt* statement) {
+    sqlite3_finalize(statement);
+}
+
+Database::Statement Database::prepare(std::string_view sql) {
+    sqlite3_stmt* statement = nullptr;
+    check(sqlite3_prepare_v3(connection_.get(), sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                             &statement, nullptr));
+    return Statement(statement);
+}
+
+void Database::check(int status) const {
+    if (status != SQLITE_OK && status != SQLITE_DONE)
+        throw DatabaseError(describeFailure(status, sqlite3_errmsg(connection_.get())));
+}
+
+void Database::rollBack() {
+    // This fails only when SQLite has rolled back already.
+    sqlite3_exec(connection_.get(), --depth_ == 0 ? "ROLLBACK" : "ROLLBACK TO nested; RELEASE nested", nullptr, nullptr,
+                 nullptr);
+}
+
+} // namespace Harnwick

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Platform/Base/Containers.h"
+#include "Platform/Base/Handle.h"
+#include "Platform/Database/SQLValue.h"
+
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace Harnwick {
+
+/// `what()` is a sentence for the user.
+class DatabaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// One SQLite connection, for one thread. Values reach a statement only as bound parameters.
+///
+/// A change that has returned survives the death of the process; one that has thrown left nothing behind.
+class Database : Pinned {
+public:
+    using Parameters = std::span<const SQLValue>;
+    /// The values of one row of a result, which may be moved from.
+    using Row = std::span<SQLValue>;
+
+    /// Opens the file, or creates it for its owner only. Without a file the database lives in memory.
+    explicit Database(const std::optional<std::filesystem::path>& file = std::nullopt);
+    ~Database();
+
+    /// Returns how many rows the statement changed.
+    std::size_t execute(std::string_view sql, Parameters parameters = {});
+    void query(std::string_view sql, Parameters parameters, const std::function<void(Row)>& receive);
+    /// The first value of the result's last row, or NULL.
+    SQLValue value(std::string_view sql, Parameters parameters = {});
+    RowID lastInsertedRow() const;
+
+    /// Keeps all that `body` changes or, when it throws, none of it. Transactions nest.
+    void transaction(const std::function<void()>& body);
+    bool isInTransaction() const { return depth_ > 0; }
+
+    /// Removes the log's copies of deleted rows from the disk, as soon as no transaction is open.
+    void eraseDeletedRows();
+
+    int userVersion();
+    void setUserVersion(int version);
+
+private:
+    static void close(sqlite3* connection);
+    static void finalize(sqlite3_stmt* statement);
+    using Statement = Handle<sqlite3_stmt, finalize>;
+
+    Statement prepare(std::string_view sql);
+    void check(int status) const;
+    void rollBack();
+
+    Handle<sqlite3, close> connection_;
+    StringMap<Statement> idleStatements_;
+    int depth_ = 0;
+    bool isErasureDue_ = false;
+};
+
+} // namespace Harnwick
