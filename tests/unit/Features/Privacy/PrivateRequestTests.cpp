@@ -1,11 +1,17 @@
+#include "Core/Persistence/RecordStore.h"
 #include "Core/Utilities/HarnwickError.h"
 #include "Features/Privacy/HTMLContentFetcher.h"
+#include "Features/Privacy/NetworkTransparencyLog.h"
+#include "Features/Privacy/PrivacyStats.h"
 #include "Features/Privacy/PrivateHTTP.h"
-#include "Features/Privacy/WaybackService.h"
-#include "Platform/JSON/JSON.h"
+#include "Features/Privacy/WaybackOffer.h"
+#include "Platform/Base/Containers.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "Platform/Text/Text.h"
 #include "support/TestServer.h"
 #include "support/TestSupport.h"
+
+#include <latch>
 
 namespace Harnwick {
 namespace {
@@ -100,6 +106,72 @@ TEST(WaybackService, AnAnswerCanLeadOnlyToTheArchive) {
              answer(7), answer("javascript" + copy), answer("https://web.archive.org.evil.example/"),
              answer("https://web.archive.org@evil.example/"), answer("https://evil.example\\@web.archive.org/")})
         EXPECT_FALSE(WaybackService::parseSnapshot(body)) << body;
+}
+
+class ArchivedCopy : public testing::Test {
+protected:
+    void check(const URL& endpoint, bool isPrivate = false) {
+        const auto open = [this](URL url) {
+            offer.reset();
+            opened = std::move(url);
+        };
+        offer.emplace(WaybackOffer::Page{URL("https://a.example/?a=1+2&b"), 451, isPrivate}, log, stats, open,
+                      endpoint);
+        EXPECT_EQ(offer->headline(), "This page is unavailable (HTTP 451).");
+        offer->check();
+        offer->check();
+    }
+
+    const URL copy{"https://web.archive.org/web/1/a"};
+    UserDefaults defaults;
+    PrivacyStats stats{defaults};
+    RecordStore store;
+    NetworkTransparencyLog log{store};
+    std::optional<URL> opened;
+    std::optional<WaybackOffer> offer;
+};
+
+TEST_F(ArchivedCopy, IsLookedUpOnceLoggedCountedAndOpened) {
+    const TestServer archive([&](const auto&, auto& connection) { connection.respond(200, answer(copy)); });
+    check(archive.url());
+    runUntil([&] { return opened.has_value(); });
+
+    EXPECT_EQ(opened, copy);
+    EXPECT_EQ(archive.requests().at(0).target, "/?url=https%3A%2F%2Fa.example%2F%3Fa%3D1%2B2%26b");
+    EXPECT_THAT(mapped(log.recent(), &NetworkEvent::destination), testing::ElementsAre("archive.org"));
+    EXPECT_EQ(stats.value(PrivacyCounter::waybackRecoveries), 1);
+}
+
+TEST_F(ArchivedCopy, FailuresAreToldApartAndPrivateLookupsNotLogged) {
+    const TestServer archive([&](const auto& request, auto& connection) {
+        if (request.target.starts_with("/busy"))
+            connection.respond(503, answer(copy));
+        else
+            connection.write("garbage\r\n\r\n");
+    });
+    for (const auto& [path, headline] : {std::pair("/busy", "The Wayback Machine has no saved copy of this page."),
+                                         std::pair("/broken", "Could not reach the Wayback Machine.")}) {
+        check(archive.url(path), true);
+        runUntil([&] { return offer->state() != WaybackOffer::State::checking; });
+        EXPECT_EQ(offer->headline(), headline);
+        EXPECT_EQ(offer->explanation(), "");
+    }
+    EXPECT_THAT(log.recent(), IsEmpty());
+}
+
+TEST_F(ArchivedCopy, ALateAnswerOpensNothing) {
+    std::latch bannerEnded(1);
+    const TestServer archive([&](const auto&, auto& connection) {
+        bannerEnded.wait();
+        connection.respond(200, answer(copy));
+    });
+    check(archive.url());
+    runUntil([&] { return !archive.requests().empty(); });
+    offer.reset();
+    bannerEnded.count_down();
+
+    runFor(200ms);
+    EXPECT_FALSE(opened);
 }
 
 } // namespace
