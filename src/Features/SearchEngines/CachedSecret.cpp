@@ -1,6 +1,6 @@
 #include "Features/SearchEngines/CachedSecret.h"
 
-#include "Platform/Secrets/Keyring.h"
+#include "Core/Persistence/KeychainStore.h"
 #include "Platform/Text/Text.h"
 
 namespace Harnwick {
@@ -9,7 +9,7 @@ Task<std::optional<std::string>> CachedSecret::load() {
     if (!isLoaded_) {
         const auto turn = co_await keyring_.lock();
         if (!isLoaded_)
-            remember((co_await Keyring::read({"app.harnwick.ios", account_})).value_or(""));
+            remember((co_await KeychainStore::get(account_)).value_or(""));
     }
     co_return value();
 }
@@ -17,9 +17,9 @@ Task<std::optional<std::string>> CachedSecret::load() {
 Task<> CachedSecret::store(std::string text) {
     const auto turn = co_await keyring_.lock();
     if (Text::isBlank(text))
-        co_await Keyring::remove({"app.harnwick.ios", account_});
+        co_await KeychainStore::remove(account_);
     else
-        co_await Keyring::write({"app.harnwick.ios", account_}, std::string(Text::trim(text)));
+        co_await KeychainStore::set(std::string(Text::trim(text)), account_);
     remember(text);
 }
 
