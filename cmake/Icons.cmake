@@ -3,7 +3,7 @@ include_guard()
 pkg_get_variable(GLIB_COMPILE_RESOURCES gio-2.0 glib_compile_resources)
 
 # Compiles the application's icon and its symbolic icons into a target, at the path where GTK looks for the icons of an
-# application. The target registers them: g_resources_register(harnwick_icons_get_resource()).
+# application. The target registers them with harnwick_icons_register_resource().
 function(harnwick_embed_icons target)
   file(GLOB_RECURSE icons CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/data/icons/*.svg")
   foreach(icon IN LISTS icons)

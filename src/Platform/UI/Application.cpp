@@ -6,14 +6,14 @@
 
 #include <glib-unix.h>
 
-extern "C" GResource* harnwick_icons_get_resource();
+extern "C" void harnwick_icons_register_resource();
 
 namespace Harnwick::UI::Application {
 
 int run(const char* id, const char* name, int argc, char** argv, Delegate delegate) {
     g_set_prgname(id);
     g_set_application_name(name);
-    g_resources_register(harnwick_icons_get_resource());
+    harnwick_icons_register_resource();
     // Arguments are taken from the command line itself, because GIO's "open" rewrites addresses.
     const auto application = adopt(adw_application_new(id, G_APPLICATION_HANDLES_COMMAND_LINE));
     g_object_set(application.get(), "register-session", TRUE, nullptr);
@@ -36,11 +36,10 @@ int run(const char* id, const char* name, int argc, char** argv, Delegate delega
     connect(application.get(), "command-line", [&](GApplicationCommandLine* line) -> int {
         int count = 0;
         const Handle<char*, g_strfreev> arguments(g_application_command_line_get_arguments(line, &count));
-        delegate.opened({arguments.get() + std::min(count, 1), arguments.get() + count},
-                        copyString(g_application_command_line_get_cwd(line)));
+        delegate.opened({arguments.get() + std::min(count, 1), arguments.get() + count});
         return 0;
     });
-    connect(application.get(), "activate", [&] { delegate.opened({}, {}); });
+    connect(application.get(), "activate", [&] { delegate.opened({}); });
     return g_application_run(G_APPLICATION(application.get()), argc, argv);
 }
 

@@ -8,8 +8,8 @@ namespace Harnwick::UI::Application {
 struct Delegate {
     /// Once, in the first process, before any window.
     Action started;
-    /// For each start, with its arguments as they were given and its working folder.
-    std::function<void(std::vector<std::string> arguments, std::string workingDirectory)> opened;
+    /// For each start, with its arguments as they were given.
+    std::function<void(const std::vector<std::string>& arguments)> opened;
     /// SIGTERM, SIGINT or SIGHUP. The delegate calls `quit()` when it is ready.
     Action askedToQuit;
 };

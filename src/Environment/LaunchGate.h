@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Environment/AppEnvironment.h"
+
+namespace Harnwick {
+
+/// Stands between a new window and its environment, and offers a way on when the local store does not open.
+class LaunchGate : Pinned {
+public:
+    explicit LaunchGate(ProcessStore& process) : process_(process) {}
+
+    /// Does nothing once it has succeeded.
+    void boot();
+    /// Deletes the local store and boots again.
+    void resetStore();
+    /// Hands an address to the environment, now or when there is one.
+    void open(URL url);
+
+    // All three are observable.
+    AppEnvironment* environment() const { return environment_->get(); }
+    const std::optional<std::string>& launchError() const { return *launchError_; }
+    bool didResetStore() const { return *didResetStore_; }
+
+private:
+    ProcessStore& process_;
+    Observable<std::unique_ptr<AppEnvironment>> environment_;
+    Observable<std::optional<std::string>> launchError_;
+    Observable<bool> didResetStore_;
+    std::optional<URL> waitingURL_;
+};
+
+} // namespace Harnwick

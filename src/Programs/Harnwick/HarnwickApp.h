@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Views/Shell/BrowserWindow.h"
+
+#include <map>
+
+namespace Harnwick {
+
+/// The browser's process: what its windows share, and the windows themselves.
+class HarnwickApp : Pinned {
+public:
+    int run(int argc, char** argv);
+
+private:
+    void start();
+    void open(const std::vector<std::string>& arguments);
+    void openWindow(std::optional<URL> url);
+    void closeWindow(int number);
+    void quit();
+
+    /// Only the first process has one; a later start must not touch the settings.
+    std::optional<ProcessStore> process_;
+    Subscription appearance_;
+    /// By the order of opening.
+    std::map<int, BrowserWindow> windows_;
+    int lastWindowNumber_ = 0;
+};
+
+} // namespace Harnwick

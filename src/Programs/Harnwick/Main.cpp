@@ -1,0 +1,29 @@
+#include "Platform/Base/Containers.h"
+#include "Programs/Harnwick/HarnwickApp.h"
+
+#include <fmt/format.h>
+
+namespace {
+
+constexpr std::string_view usage = R"(Usage: Harnwick [ADDRESS]
+
+Starts the browser, or hands the address to the one that is running.
+
+  --help       Show this text
+  --version    Show the version
+)";
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    if (Harnwick::contains(arguments, "--help") || Harnwick::contains(arguments, "-h")) {
+        fmt::print(usage);
+        return 0;
+    }
+    if (Harnwick::contains(arguments, "--version")) {
+        fmt::print("Harnwick {}\n", HARNWICK_VERSION);
+        return 0;
+    }
+    return Harnwick::HarnwickApp().run(argc, argv);
+}

@@ -1,0 +1,43 @@
+#include "Views/Shell/LaunchGateView.h"
+
+#include "Platform/UI/UI.h"
+
+namespace Harnwick {
+
+using namespace UI;
+
+namespace {
+
+View FailureNotice(LaunchGate& gate) {
+    const auto actions = VStack(
+        12,
+        {
+            Button("Try again", [&] { gate.boot(); }).style("pill suggested-action").autofocus(),
+            Button("Reset local database", [&] { gate.resetStore(); }).style("pill destructive-action").visible([&] {
+                return !gate.didResetStore();
+            }),
+        });
+    return EmptyState(
+        Symbol("exclamationmark.triangle"), "Couldn’t start", [&] { return gate.launchError().value_or(""); }, actions);
+}
+
+View StartingNotice() {
+    return VStack(12, {Spinner(), Label("Starting", {.isCentered = true})}).centered().expand();
+}
+
+} // namespace
+
+View LaunchGateView(LaunchGate& gate, std::function<View(AppEnvironment&)> browser) {
+    const auto content = [&gate, browser = std::move(browser)](AppEnvironment* environment) {
+        if (environment)
+            return browser(*environment).expand();
+        return VStack(0, {
+                             HeaderBar({}).style("flat"),
+                             When([&] { return gate.launchError().has_value(); }, [&] { return FailureNotice(gate); },
+                                  StartingNotice),
+                         });
+    };
+    return VStack(0, {Switch([&] { return gate.environment(); }, content)});
+}
+
+} // namespace Harnwick

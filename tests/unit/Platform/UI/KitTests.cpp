@@ -1,0 +1,87 @@
+#include "Platform/Base/ScopeExit.h"
+#include "Platform/UI/UI.h"
+#include "Platform/UI/Widget.h"
+#include "support/TestSupport.h"
+
+namespace Harnwick::UI {
+namespace {
+
+using testing::ElementsAre;
+
+class Kit : public testing::Test {
+    void SetUp() override { adw_init(); }
+};
+
+std::vector<std::string> labelsIn(const View& box) {
+    std::vector<std::string> texts;
+    for (auto* child = gtk_widget_get_first_child(box.widget()); child; child = gtk_widget_get_next_sibling(child))
+        texts.emplace_back(gtk_label_get_text(GTK_LABEL(child)));
+    return texts;
+}
+
+template <typename T>
+Binding<T> readOnly(Observable<T>& value) {
+    return {[&] { return *value; }, [](const T&) { ADD_FAILURE() << "written back"; }};
+}
+
+TEST_F(Kit, FillingAControlNeverWritesBack) {
+    Observable<std::string> text = std::string("unknown \xFF");
+    Observable<double> zoom = 3.0;
+    Observable<bool> isOn = true;
+    const auto form =
+        Section("", {Picker("Engine", choicesOf<std::string>(readOnly(text), {"a", "b"}, std::identity())),
+                     FieldRow("Text", readOnly(text)), TextEditor("Text", readOnly(text), 1, 2),
+                     SliderRow("Zoom", readOnly(zoom), {0.75, 2, 0.05}), Toggle("On", readOnly(isOn))});
+    for (const char* value : {"b", "other"}) {
+        text.set(value);
+        zoom.set(*zoom - 1.013);
+        isOn.set(!*isOn);
+        flushEffects();
+    }
+}
+
+TEST_F(Kit, ARefusedChangeIsTakenBack) {
+    const auto control =
+        SwitchControl("Locked", {[] { return false; }, [](bool) { throw std::runtime_error("refused"); }});
+    gtk_switch_set_active(GTK_SWITCH(control.widget()), TRUE);
+    flushEffects();
+    EXPECT_FALSE(gtk_switch_get_active(GTK_SWITCH(control.widget())));
+}
+
+TEST_F(Kit, RowsKeepTheirViewsWhenTheyMove) {
+    Observable<std::vector<std::string>> items({"a", "<b>", "c"});
+    int built = 0;
+    const auto row = [&](const std::string& item) {
+        ++built;
+        return Label(item);
+    };
+    const auto stack = VStack(0, {Label("first"), ForEach([&] { return *items; }, row), Label("last")});
+    items.set({"c", "d", "<b>"});
+    flushEffects();
+    EXPECT_THAT(labelsIn(stack), ElementsAre("first", "c", "d", "<b>", "last"));
+    EXPECT_EQ(built, 4);
+}
+
+TEST_F(Kit, BindingsAndTasksEndWhenAViewIsTakenOff) {
+    Observable<bool> isShown = true;
+    Observable<int> shared;
+    auto owner = std::make_unique<std::string>("owned");
+    bool wasCancelled = false;
+    const auto waiting = [&]() -> Task<> {
+        const ScopeExit note([&] { wasCancelled = true; });
+        co_await sleepFor(60s);
+    };
+    const auto stillHeld = Label([&, text = owner.get()] { return *text + std::to_string(*shared); }).task(waiting);
+    const auto stack = VStack(0, {When(isShown, [&] { return VStack(0, {stillHeld}); })});
+
+    isShown.set(false);
+    flushEffects();
+    owner.reset();
+    shared.set(1);
+    flushEffects();
+    EXPECT_TRUE(wasCancelled);
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(stillHeld.widget())), "owned0");
+}
+
+} // namespace
+} // namespace Harnwick::UI
