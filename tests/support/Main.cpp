@@ -2,6 +2,14 @@
 
 #include <cstdlib>
 
+/// Read by LeakSanitizer. These libraries keep what they allocate for the life of the process.
+extern "C" [[gnu::visibility("default"), gnu::used]] const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libX11.so\n"
+           "leak:_dri.so\n"
+           "leak:libjavascriptcoregtk\n";
+}
+
 int main(int argc, char** argv) {
     // No test may see or change the user's own files.
     const Harnwick::TemporaryDirectory home;
