@@ -64,6 +64,8 @@ Task<> NavigationClient::decideAction(GRef<WebKitPolicyDecision> pending, Naviga
         co_await trap_.set(action.url, std::move(decision.diversion));
     else
         trap_.lift(action.url);
+    if (action.isRedirect && isProvisional_)
+        redirects_.push_back(action.url);
     refuse.dismiss();
     webkit_policy_decision_use(pending.get());
 }
@@ -92,6 +94,8 @@ void NavigationClient::requestNewWindow(WebKitNavigationAction* request) {
 }
 
 void NavigationClient::loadChanged(WebKitLoadEvent event) {
+    isProvisional_ = event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED;
+    redirects_.clear();
     switch (event) {
     case WEBKIT_LOAD_STARTED:
         hasFailed_ = false;
@@ -120,6 +124,9 @@ void NavigationClient::loadFailed(const char* uri, const GError& failure) {
 
 bool NavigationClient::divert(const std::optional<URL>& url) {
     auto diversion = url ? trap_.takeCatch(*url) : nullptr;
+    // After a redirect the engine names the address before it. With several, one of them was a sub-frame's.
+    if (!diversion && redirects_.size() == 1)
+        diversion = trap_.takeCatch(redirects_.front());
     if (!diversion)
         return false;
     tasks_.spawn(runDiversion(std::move(diversion)));

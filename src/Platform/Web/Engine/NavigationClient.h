@@ -25,6 +25,9 @@ private:
     MainFrameTrap trap_;
     /// The engine reports a failed load as finished too.
     bool hasFailed_ = false;
+    bool isProvisional_ = false;
+    /// The redirects that were allowed since the main frame's load last advanced.
+    std::vector<URL> redirects_;
     std::vector<Subscription> signals_;
     TaskScope tasks_;
 };
