@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Core/Page/PageContent.h"
+#include "Platform/Base/Bytes.h"
+#include "Platform/Base/UUID.h"
+#include "Platform/Observation/Observable.h"
+
+namespace Harnwick {
+
+/// What the browser knows of one tab. It outlasts the tab's web view, which comes and goes.
+struct BrowserTab {
+    const UUID id = UUID::generate();
+    const bool isPrivate = false;
+
+    Observable<std::optional<URL>> url;
+    Observable<std::string> title{"New Tab"};
+    Observable<bool> isPinned;
+    Observable<bool> isSleeping;
+    Observable<std::optional<std::string>> groupName;
+    Observable<std::optional<UUID>> workspaceID;
+    Observable<double> pageZoom{1.0};
+    Observable<bool> prefersDesktopSite{true};
+    double scrollOffset = 0;
+    bool needsScrollRestore = false;
+
+    Observable<bool> isLoading;
+    Observable<double> estimatedProgress;
+    Observable<bool> canGoBack;
+    Observable<bool> canGoForward;
+    Observable<bool> isFullScreen;
+    Observable<std::optional<std::string>> lastError;
+    /// The HTTP status of a page that seems to be gone.
+    Observable<std::optional<int>> unavailableStatus;
+    Observable<bool> lastPopupBlocked;
+
+    Observable<std::optional<PageContent>> extractedContent;
+    Observable<bool> showsReader;
+    Observable<std::optional<std::string>> selectedText;
+    Observable<bool> containsPaymentFields;
+    Observable<std::optional<Bytes>> previewJPEG;
+    Observable<std::optional<Bytes>> faviconData;
+
+    Observable<int> trackerHits;
+    Observable<int> filterHiddenElements;
+    Observable<int> filterFixesApplied;
+
+    /// Grows whenever the page is replaced, so that an answer about an earlier page can be dropped.
+    std::uint64_t navigationRevision = 0;
+
+    /// The results page that the tab came from, which the web view's history does not hold.
+    struct ResultsMark {
+        URL url;
+        /// Of the first page after it.
+        std::size_t historyDepth = 0;
+    };
+    std::optional<ResultsMark> resultsMark;
+
+    bool isHome() const { return !url.get(); }
+    bool showsResults() const;
+    /// Empty without one.
+    std::string host() const;
+    void invalidatePageContent();
+    void wake();
+};
+
+} // namespace Harnwick

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "Features/Tabs/TabServices.h"
+#include "Platform/Async/TaskScope.h"
+#include "Platform/Observation/Signal.h"
+
+#include <list>
+#include <set>
+
+namespace Harnwick {
+
+class WebViewCoordinator;
+
+/// The tabs of one window, and the web views of those that are awake. Its getters are observable.
+class TabManager : Pinned {
+public:
+    using Tab = std::shared_ptr<BrowserTab>;
+
+    static constexpr std::size_t mostTabs = 200;
+
+    /// Restores the saved session, unless the window is private. Builds no web view.
+    TabManager(bool isPrivate, TabServices);
+    ~TabManager();
+
+    WebViewBindings bindings;
+    /// The tab is to show the browser's own results page.
+    Signal<Tab> onInternalPage;
+    /// The tab is still among `tabs()`.
+    Signal<Tab> onTabClosing;
+    Signal<UUID> onTabClosed;
+
+    Observable<bool> isPrivateWindow;
+    Observable<std::optional<UUID>> currentWorkspaceID;
+    Observable<std::size_t> liveWebViewCap{6};
+    Observable<bool> showSensitiveAddressNotice;
+    Observable<std::string> findQuery;
+    Observable<bool> findHadMatch{true};
+
+    const std::vector<Tab>& tabs() const { return tabs_.get(); }
+    /// Those of the current workspace, and those that belong to none.
+    std::vector<Tab> visibleTabs() const;
+    /// The titles that two or more visible pages share.
+    std::set<std::string> duplicateTitles() const;
+    Tab tab(const UUID&) const;
+    Tab selectedTab() const { return tab(selectedID_.get()); }
+    const TabServices& services() const { return services_; }
+
+    /// The view to put on screen. One that has to be built starts loading the tab's address.
+    WebView& show(BrowserTab&);
+    /// Null while the tab has no web page.
+    WebView* view(const BrowserTab&) const;
+    std::size_t liveViewCount() const { return live_.size(); }
+
+    /// Without a choice, the tab is as private as the window.
+    Tab newTab(std::optional<bool> isPrivate = std::nullopt, std::optional<URL> = std::nullopt);
+    void select(Tab);
+    void selectAdjacent(int offset);
+    /// Counts from 1; 9 is the last.
+    void selectTab(int number);
+    void close(Tab);
+    void move(Tab, int offset);
+    void togglePin(Tab);
+    void switchWorkspace(std::optional<UUID>);
+    void assignUnscopedTabs(const UUID& workspaceID);
+    void closePrivateSession();
+    void restartPrivacySession();
+    void persist();
+    void sleepInactive();
+    void relieveMemoryPressure();
+
+    // These act on the selected tab, unless they are given one.
+    void load(const URL&, Tab = nullptr);
+    void submitAddress(std::string_view text, bool forceSearch = false);
+    void goBack();
+    void goForward();
+    void reload(bool fromOrigin = false);
+    void setZoom(double factor, BrowserTab&);
+    void recordHistoryIfNeeded(const BrowserTab&);
+    void applyShields();
+    Task<std::optional<PageContent>> extractContent(Tab);
+    /// Throws on a payment page, and without a page.
+    Task<JSON> evaluateBundledJavaScript(std::string script);
+    Task<> findOnPage(std::string query, bool backwards);
+    /// The page's selection, read anew, if it is still `text`.
+    Task<std::optional<std::string>> currentBarSelection(std::string text);
+    /// A small picture of the visible area. None of a payment page, and when the page changes meanwhile.
+    Task<std::optional<Bytes>> captureJPEG(Tab);
+    /// Refreshes the thumbnails of the first few tabs that have a page.
+    Task<> captureVisiblePreviews();
+
+private:
+    struct LiveTab {
+        UUID id;
+        std::unique_ptr<WebViewCoordinator> coordinator;
+    };
+
+    bool restoreSession();
+    bool isPrivate(const BrowserTab& tab) const { return tab.isPrivate || isPrivateWindow.get(); }
+    WebViewCoordinator* coordinator(const BrowserTab&) const;
+    WebViewCoordinator* selectedPage() const;
+    void loadInternal(const URL&, const Tab&);
+    void search(std::string_view query);
+    void remove(const Tab&);
+    void makeRoomForTab();
+    void dropView(const BrowserTab&);
+    void sleepDownTo(std::size_t viewCount, bool sparesPlayback);
+    void resetPrivateStore();
+    Task<std::optional<Bytes>> captureIf(std::string condition, Tab);
+    Task<> capturePreview(Tab);
+
+    TabServices services_;
+    Observable<std::vector<Tab>> tabs_;
+    Observable<UUID> selectedID_;
+    std::optional<WebsiteDataStore> privateStore_;
+    /// The least recently selected first.
+    std::list<LiveTab> live_;
+    TaskScope tasks_;
+};
+
+} // namespace Harnwick

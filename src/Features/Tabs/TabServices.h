@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Features/Tabs/BrowserTab.h"
+#include "Features/Tabs/Selection.h"
+#include "Platform/Web/WebView.h"
+
+namespace Harnwick {
+
+class FingerprintProtection;
+class HistoryStore;
+class PermissionManager;
+class PrivacyStats;
+class SearchService;
+class SettingsStore;
+class SiteSettingsStore;
+class TabSessionStore;
+class UserDefaults;
+
+/// What a window's tabs work with. All of it outlives them.
+struct TabServices {
+    SettingsStore& settings;
+    UserDefaults& defaults;
+    HistoryStore& history;
+    TabSessionStore& session;
+    const SearchService& search;
+    PermissionManager& permissions;
+    SiteSettingsStore& siteSettings;
+    FingerprintProtection& fingerprint;
+    PrivacyStats& stats;
+};
+
+/// Where pages reach the rest of the window. Any of these may be empty; the page then goes without.
+struct WebViewBindings {
+    // Content blocking. The lists are those that the settings ask for, and are awaited before each navigation.
+    std::function<Task<std::vector<ContentRuleList>>()> ruleLists;
+    std::function<std::vector<UserScript>(std::string_view host)> filterScripts;
+    std::function<JSON(const JSON& message)> frameRules;
+    std::function<std::optional<URL>(const URL&)> cleanedURL;
+    std::function<bool(const URL&)> isTracker;
+
+    std::function<void(WebDownload, bool isPrivate)> onDownload;
+    /// Why a linked file is not downloaded, if it is not.
+    std::function<std::optional<std::string>(const URL&)> downloadRefusal;
+    std::function<Task<bool>(WebPermission, std::string host)> askPermission;
+    std::function<void(const URL&)> onExternalURL;
+    std::function<void(const URL&)> onCopyLink;
+    std::function<void(const std::string& text, SelectionMenuItem)> onAskSelection;
+    /// A page has loaded, and its content is in the tab.
+    std::function<void(BrowserTab&)> onExtract;
+};
+
+} // namespace Harnwick

@@ -1,0 +1,367 @@
+#include "Features/Tabs/WebViewCoordinator.h"
+
+#include "Core/Page/PageContentExtractor.h"
+#include "Core/Page/PageExtractorJavaScript.h"
+#include "Core/Security/PaymentPagePrivacy.h"
+#include "Core/Security/ScriptMessagePolicy.h"
+#include "Core/Security/URLValidator.h"
+#include "Core/Settings/SettingsStore.h"
+#include "Features/Navigation/DeAMP.h"
+#include "Features/Privacy/FingerprintProtection.h"
+#include "Features/Privacy/PermissionManager.h"
+#include "Features/Privacy/PrivacyStats.h"
+#include "Features/Privacy/RewritePolicy.h"
+#include "Features/Privacy/SiteSettingsStore.h"
+#include "Features/Privacy/WaybackService.h"
+#include "Features/Tabs/PagePresentation.h"
+#include "Features/Tabs/Resources.h"
+#include "Features/Tabs/TabManager.h"
+#include "Platform/JSON/JSON.h"
+
+#include <fmt/format.h>
+
+namespace Harnwick {
+
+namespace {
+
+NavigationMethod methodOf(const NavigationAction& action) {
+    return {.method = action.method, .isForm = action.isForm()};
+}
+
+std::string withPaymentTest(std::string_view function) {
+    return fmt::format("({}\n)(() => {});", function, PaymentPagePrivacy::isProtectedJavaScript());
+}
+
+PermissionManager::Capture captureFor(WebPermission permission) {
+    switch (permission) {
+    case WebPermission::camera: return PermissionManager::Capture::camera;
+    case WebPermission::microphone: return PermissionManager::Capture::microphone;
+    case WebPermission::cameraAndMicrophone: return PermissionManager::Capture::cameraAndMicrophone;
+    default: return PermissionManager::Capture::other;
+    }
+}
+
+} // namespace
+
+WebViewCoordinator::WebViewCoordinator(BrowserTab& tab, TabManager& manager, WebsiteDataStore store)
+    : tab_(tab),
+      manager_(manager),
+      services_(manager.services()),
+      bindings_(manager.bindings),
+      view_({.dataStore = std::move(store), .blocksAutoplay = services_.settings.blockAutoplay.get()}, *this) {
+    view_.setUserAgent(DesktopSiteService::userAgent(tab_.prefersDesktopSite.get()));
+    addMessageHandlers();
+}
+
+void WebViewCoordinator::load(const URL& url) {
+    holdsAnotherPage_ = false;
+    rewritten_.clear();
+    view_.load(url);
+}
+
+void WebViewCoordinator::reload(bool fromOrigin) {
+    if (holdsAnotherPage_ && tab_.url.get())
+        load(URL(*tab_.url.get()));
+    else if (fromOrigin)
+        view_.reloadFromOrigin();
+    else
+        view_.reload();
+}
+
+// Navigation policy
+
+Task<NavigationDecision> WebViewCoordinator::decideNavigation(NavigationAction action) {
+    // Counted for every frame: a navigation of the main frame resets the count as it starts.
+    if (bindings_.isTracker && action.url.host() != tab_.host() && bindings_.isTracker(action.url))
+        tab_.trackerHits.set(tab_.trackerHits.get() + 1);
+    if (refuses(action))
+        co_return NavigationDecision::cancel();
+    if (action.asksForNewTab) {
+        didRequestNewWindow(action);
+        co_return NavigationDecision::cancel();
+    }
+    if (!action.isRedirect && action.hasUserGesture)
+        rewritten_.clear();
+    co_await refreshRuleLists();
+    co_return rewrite(action).value_or(NavigationDecision::allow());
+}
+
+void WebViewCoordinator::didRequestNewWindow(const NavigationAction& action) {
+    if (services_.settings.blockPopups.get() && action.type == NavigationType::other && !action.hasUserGesture)
+        tab_.lastPopupBlocked.set(true);
+    else if (!refuses(action))
+        manager_.newTab(tab_.isPrivate, action.url);
+}
+
+bool WebViewCoordinator::refuses(const NavigationAction& action) {
+    if (URLValidator::blocksInsecureSubmission(action.url, methodOf(action))) {
+        tab_.lastError.set("This form would send data over an unencrypted connection. Nothing was sent.");
+        return true;
+    }
+    if (URLValidator::isAllowedNavigation(action.url))
+        return false;
+    // The desktop would really open a file that we have refused.
+    if (action.url.scheme() != "javascript" && !action.url.isFile() && bindings_.onExternalURL)
+        bindings_.onExternalURL(action.url);
+    return true;
+}
+
+std::optional<NavigationDecision> WebViewCoordinator::rewrite(const NavigationAction& action) {
+    if (!URLValidator::canRewriteNavigation(methodOf(action)))
+        return std::nullopt;
+    const auto policy = rewritePolicy(services_.settings);
+    auto clean = PrivacyNavigation::sanitize(action.url, policy);
+    if (auto shorter = policy.stripTracking && bindings_.cleanedURL ? bindings_.cleanedURL(clean.url) : std::nullopt) {
+        clean.url = std::move(*shorter);
+        clean.rewrites.push_back(PrivacyNavigation::Rewrite::trackingStripped);
+    }
+    if (clean.url == action.url)
+        return std::nullopt;
+
+    return NavigationDecision::divertMainFrame([this, original = action.url, clean] {
+        constexpr std::size_t mostRewrites = 20;
+        const bool isLooping = !rewritten_.insert(original).second || rewritten_.size() > mostRewrites;
+        if (isLooping || !URLValidator::rewrittenGET(original, clean.url))
+            return fail("This link can’t be rewritten safely. Nothing was loaded.", original);
+        services_.stats.count(clean);
+        view_.load(clean.url);
+    });
+}
+
+// Protections and the page's messages
+
+bool WebViewCoordinator::hasShields(std::string_view host) const {
+    return !services_.siteSettings.settings(host).shieldsDown;
+}
+
+bool WebViewCoordinator::blocksScripts(std::string_view host) const {
+    return services_.settings.blockAllScripts.get() || services_.siteSettings.settings(host).blockScripts;
+}
+
+Task<> WebViewCoordinator::refreshRuleLists() {
+    view_.dataStore().setAcceptsThirdPartyCookies(!services_.settings.blockThirdPartyCookies.get());
+    if (!bindings_.ruleLists)
+        co_return;
+    ruleLists_ = co_await bindings_.ruleLists();
+    view_.setRuleLists(hasShields(tab_.host()) ? ruleLists_ : std::vector<ContentRuleList>());
+}
+
+void WebViewCoordinator::protect(const std::string& host) {
+    view_.setRuleLists(hasShields(host) ? ruleLists_ : std::vector<ContentRuleList>());
+    view_.setUserScripts(userScripts(host));
+}
+
+std::vector<UserScript> WebViewCoordinator::userScripts(const std::string& host) const {
+    using enum UserScript::Time;
+    using enum UserScript::Frames;
+    const auto& settings = services_.settings;
+    std::vector<UserScript> scripts;
+    const auto add = [&](std::string_view source, ScriptWorld world, UserScript::Time time, UserScript::Frames frames) {
+        scripts.push_back({std::string(source), world, time, frames});
+    };
+
+    if (blocksScripts(host))
+        add(Resources::BlockPageScripts_js(), ScriptWorld::client, documentStart, all);
+    if (settings.signalGlobalPrivacyControl.get())
+        add(FingerprintReduction::globalPrivacyControlScript(), ScriptWorld::page, documentStart, all);
+    add(FingerprintReduction::referrerPolicyScript(), ScriptWorld::page, documentStart, all);
+    if (hasShields(host) && !settings.blockAllScripts.get()) {
+        if (const auto noise = services_.fingerprint.userScript(host, isPrivate()))
+            add(*noise, ScriptWorld::page, documentStart, all);
+    }
+    if (hasShields(host) && settings.blockAds.get() && bindings_.filterScripts)
+        std::ranges::move(bindings_.filterScripts(host), std::back_inserter(scripts));
+    if (settings.deAMPEnabled.get())
+        add(DeAMP::userScript(), ScriptWorld::page, documentEnd, main);
+    add(PageExtractorJavaScript::source(), ScriptWorld::client, documentEnd, main);
+    add(withPaymentTest(Resources::PaymentSignal_js()), ScriptWorld::client, documentEnd, all);
+    add(withPaymentTest(Resources::SelectionBridge_js()), ScriptWorld::client, documentEnd, main);
+    add(Resources::ScrollReporter_js(), ScriptWorld::client, documentEnd, main);
+    return scripts;
+}
+
+void WebViewCoordinator::addMessageHandlers() {
+    const auto listen = [this](const char* name, ScriptWorld world, auto receive) {
+        view_.addMessageHandler(name, world, [receive](const JSON& body) {
+            receive(body);
+            return JSON();
+        });
+    };
+    const auto objectIn = [](const JSON& body) { return ScriptMessagePolicy::parseMessageBody(body).value_or(JSON()); };
+
+    listen("hwkxPayment", ScriptWorld::client, [this](const JSON&) {
+        tab_.invalidatePageContent();
+        tab_.containsPaymentFields.set(true);
+        tab_.previewJPEG.set(std::nullopt);
+    });
+    listen("hwkxScroll", ScriptWorld::client, [this](const JSON& offset) {
+        if (!tab_.needsScrollRestore)
+            tab_.scrollOffset = fromJSON<double>(offset).value_or(0);
+    });
+    listen("hwkxSelection", ScriptWorld::client, [=, this](const JSON& body) {
+        tab_.selectedText.set(SelectionAI::normalized(memberAs<std::string>(objectIn(body), "text").value_or("")));
+    });
+    listen("hwkxPrivacy", ScriptWorld::page, [=, this](const JSON& body) { didReceivePrivacyReport(objectIn(body)); });
+    view_.addMessageHandler("hwkxFilters", ScriptWorld::page, [=, this](const JSON& body) {
+        const bool filters = bindings_.frameRules && services_.settings.blockAds.get() && hasShields(committedHost_);
+        return filters ? bindings_.frameRules(objectIn(body)) : JSON();
+    });
+}
+
+void WebViewCoordinator::didReceivePrivacyReport(const JSON& report) {
+    const auto count = [&](std::string_view key, double most) {
+        return static_cast<int>(std::clamp(memberAs<double>(report, key).value_or(0), 0.0, most));
+    };
+    const auto type = memberAs<std::string>(report, "type");
+    if (type == "deamp") {
+        services_.stats.increment(PrivacyCounter::ampPagesBypassed);
+    } else if (type == "filters") {
+        tab_.filterHiddenElements.set(count("hidden", 100'000));
+        tab_.filterFixesApplied.set(count("fixes", 10'000));
+    }
+}
+
+// The course of a load
+
+void WebViewCoordinator::didStartLoad() {
+    holdsAnotherPage_ = false;
+    tab_.lastError.set(std::nullopt);
+    tab_.unavailableStatus.set(std::nullopt);
+    tab_.trackerHits.set(0);
+    tab_.filterHiddenElements.set(0);
+    tab_.filterFixesApplied.set(0);
+    tab_.invalidatePageContent();
+    didChangeState();
+}
+
+void WebViewCoordinator::didReceiveResponse(const NavigationResponse& response) {
+    protect(response.url.host());
+    if (blocksScripts(response.url.host()))
+        services_.stats.increment(PrivacyCounter::scriptBlockedPages);
+    if (WaybackService::isUnavailableStatus(response.status))
+        tab_.unavailableStatus.set(response.status);
+}
+
+void WebViewCoordinator::didCommitLoad() {
+    committedHost_ = view_.url().value_or(URL()).host();
+    rewritten_.clear();
+    protect(committedHost_);
+    if (!tab_.needsScrollRestore)
+        tab_.scrollOffset = 0;
+    // A private tab's own zoom is stored nowhere, so it stays.
+    if (!committedHost_.empty() && !isPrivate())
+        tab_.pageZoom.set(PageZoomService(services_.defaults).zoom(committedHost_));
+    view_.setZoom(tab_.pageZoom.get());
+}
+
+void WebViewCoordinator::didFinishLoad() {
+    didChangeState();
+    tasks_.spawn(readLoadedPage());
+}
+
+Task<> WebViewCoordinator::readLoadedPage() {
+    if (std::exchange(tab_.needsScrollRestore, false))
+        co_await orNone(view_.evaluate(fmt::format("window.scrollTo(0, {})", tab_.scrollOffset)));
+    if (co_await extractContent()) {
+        manager_.recordHistoryIfNeeded(tab_);
+        if (bindings_.onExtract)
+            bindings_.onExtract(tab_);
+    }
+    manager_.persist();
+}
+
+Task<std::optional<PageContent>> WebViewCoordinator::extractContent() {
+    // This coordinator may be gone by the time the answer comes, so only the tab is touched afterwards.
+    const auto tab = manager_.tab(tab_.id);
+    const auto revision = tab_.navigationRevision;
+    const auto address = view_.url().value_or(URL());
+    auto value = co_await orNone(view_.evaluate(std::string(PageExtractorJavaScript::invocation)));
+    if (!value || !tab || tab->navigationRevision != revision || tab->containsPaymentFields.get())
+        co_return std::nullopt;
+    auto page = PageContentExtractor::parse(std::move(*value), address, tab->title.get());
+    if (page)
+        tab->extractedContent.set(page);
+    co_return page;
+}
+
+void WebViewCoordinator::didFailLoad(const LoadError& error, const std::optional<URL>& address) {
+    if (error.kind() != LoadError::Kind::cancelled)
+        fail(PageLoadFailure::message(error), address);
+}
+
+void WebViewCoordinator::didLoseWebProcess() {
+    tab_.invalidatePageContent();
+    fail("This page stopped unexpectedly.", std::nullopt);
+}
+
+void WebViewCoordinator::fail(std::string sentence, const std::optional<URL>& address) {
+    holdsAnotherPage_ = true;
+    rewritten_.clear();
+    if (address)
+        tab_.url.set(address);
+    tab_.lastError.set(std::move(sentence));
+    tab_.isLoading.set(false);
+}
+
+void WebViewCoordinator::didChangeState() {
+    if (tab_.showsResults())
+        return;
+    if (const auto url = view_.url(); url && !holdsAnotherPage_) {
+        const auto title = view_.title();
+        tab_.url.set(url);
+        tab_.title.set(!title.empty() ? title : url->host().empty() ? url->string() : url->host());
+    }
+    tab_.isLoading.set(view_.isLoading());
+    tab_.estimatedProgress.set(view_.estimatedProgress());
+    tab_.canGoBack.set(view_.canGoBack() || tab_.resultsMark);
+    tab_.canGoForward.set(view_.canGoForward());
+    tab_.isFullScreen.set(view_.isFullScreen());
+}
+
+void WebViewCoordinator::didChangeIcon() {
+    tab_.faviconData.set(view_.iconPNG());
+}
+
+// Hand-offs
+
+void WebViewCoordinator::didStartDownload(WebDownload download) {
+    if (bindings_.onDownload)
+        bindings_.onDownload(std::move(download), isPrivate());
+}
+
+Task<bool> WebViewCoordinator::decidePermission(WebPermission permission) {
+    auto& permissions = services_.permissions;
+    const auto decision = permission == WebPermission::location
+                              ? permissions.geolocationDecision(committedHost_, isPrivate())
+                              : permissions.decision(captureFor(permission), committedHost_, isPrivate());
+    if (decision == PermissionManager::Decision::prompt && bindings_.askPermission)
+        co_return co_await bindings_.askPermission(permission, committedHost_);
+    co_return decision == PermissionManager::Decision::grant;
+}
+
+std::vector<ContextMenuItem> WebViewCoordinator::contextMenuItems(const ContextMenuTarget& target) {
+    std::vector<ContextMenuItem> items;
+    if (const auto link = target.link) {
+        items.push_back({"Open Link in New Tab",
+                         [this, link] { didRequestNewWindow({.url = *link, .type = NavigationType::link}); }});
+        if (bindings_.onCopyLink)
+            items.push_back({"Copy Link", [this, link] { bindings_.onCopyLink(*link); }});
+        if (bindings_.onDownload && URLValidator::isWebAddress(*link))
+            items.push_back({"Download Linked File", [this, link] { downloadLink(*link); }});
+    }
+    const auto text = tab_.selectedText.get();
+    if (target.isSelection && text && bindings_.onAskSelection && services_.settings.selectionMenuAI.get()) {
+        for (const auto item : allCases<SelectionMenuItem>())
+            items.push_back({std::string(titleOf(item)), [=, this] { bindings_.onAskSelection(*text, item); }});
+    }
+    return items;
+}
+
+void WebViewCoordinator::downloadLink(const URL& link) {
+    if (auto refusal = bindings_.downloadRefusal ? bindings_.downloadRefusal(link) : std::nullopt)
+        tab_.lastError.set(std::move(refusal));
+    else
+        view_.download(PrivacyNavigation::sanitize(link, rewritePolicy(services_.settings)).url);
+}
+
+} // namespace Harnwick

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Features/Tabs/TabServices.h"
+#include "Platform/Async/TaskScope.h"
+
+#include <set>
+
+namespace Harnwick {
+
+class TabManager;
+
+/// The web view of one waking tab. It rules on the view's navigations, gives each page its protections and
+/// reports the page's state to the tab.
+class WebViewCoordinator : WebViewDelegate {
+public:
+    WebViewCoordinator(BrowserTab&, TabManager&, WebsiteDataStore);
+
+    WebView& view() { return view_; }
+
+    /// For an address that is clean already.
+    void load(const URL&);
+    /// Loads the tab's address anew when the view does not hold it, as after a failure.
+    void reload(bool fromOrigin);
+    void applyShields() { tasks_.spawn(refreshRuleLists()); }
+    /// None on a payment page, and when the page changes meanwhile.
+    Task<std::optional<PageContent>> extractContent();
+
+private:
+    // Navigation policy.
+    Task<NavigationDecision> decideNavigation(NavigationAction) override;
+    void didRequestNewWindow(const NavigationAction&) override;
+    bool refuses(const NavigationAction&);
+    std::optional<NavigationDecision> rewrite(const NavigationAction&);
+
+    // Protections and the page's messages.
+    bool hasShields(std::string_view host) const;
+    bool blocksScripts(std::string_view host) const;
+    Task<> refreshRuleLists();
+    void protect(const std::string& host);
+    std::vector<UserScript> userScripts(const std::string& host) const;
+    void addMessageHandlers();
+    void didReceivePrivacyReport(const JSON&);
+
+    // The course of a load.
+    void didStartLoad() override;
+    void didReceiveResponse(const NavigationResponse&) override;
+    void didCommitLoad() override;
+    void didFinishLoad() override;
+    void didFailLoad(const LoadError&, const std::optional<URL>&) override;
+    void didLoseWebProcess() override;
+    void didChangeState() override;
+    void didChangeIcon() override;
+    void fail(std::string sentence, const std::optional<URL>& address);
+    Task<> readLoadedPage();
+
+    // Hand-offs.
+    void didStartDownload(WebDownload) override;
+    Task<bool> decidePermission(WebPermission) override;
+    std::vector<ContextMenuItem> contextMenuItems(const ContextMenuTarget&) override;
+    void downloadLink(const URL&);
+
+    bool isPrivate() const { return !view_.dataStore().isPersistent(); }
+
+    BrowserTab& tab_;
+    TabManager& manager_;
+    const TabServices& services_;
+    const WebViewBindings& bindings_;
+    std::vector<ContentRuleList> ruleLists_;
+    /// Of the page that is shown, which the tab's address leaves as soon as another begins to load.
+    std::string committedHost_;
+    /// The addresses that were replaced on the way to the next page.
+    std::set<URL> rewritten_;
+    bool holdsAnotherPage_ = false;
+    WebView view_;
+    TaskScope tasks_;
+};
+
+} // namespace Harnwick
