@@ -41,6 +41,13 @@ function paragraphText(paragraph, { textOf }) {
     return text.length > limits.longestIgnoredParagraph ? text : "";
 }
 
+/** A document without paragraphs, such as a standard in plain text, is read from its preformatted blocks. */
+function readParagraphs(reader) {
+    const read = (selector) => firstTexts(selector, limits.paragraphs, (element) => paragraphText(element, reader));
+    const paragraphs = read("p");
+    return paragraphs.length > 0 ? paragraphs : read("pre");
+}
+
 function tableText(table, { textOf }) {
     const rowText = (row) => [...row.cells].map((cell) => textOf(cell)).join(" | ");
     return [...(table.rows || [])].map(rowText).join("\n");
@@ -80,7 +87,7 @@ function describeControl(control) {
 function describePage(reader) {
     const title = document.title || "";
     const headings = firstTexts("h1, h2, h3", limits.headings, reader.textOf);
-    const paragraphs = firstTexts("p", limits.paragraphs, (paragraph) => paragraphText(paragraph, reader));
+    const paragraphs = readParagraphs(reader);
     const lists = firstTexts("article li, main li", limits.listItems, reader.textOf);
     const readerParts = [title, headings.join("\n"), paragraphs.join("\n\n"), lists.join("\n")];
     return {

@@ -156,7 +156,7 @@ TableDefinition define<EmbeddingChunk>() {
     return {.record = typeid(R),
             .name = "EmbeddingChunk",
             .columns = {COLUMN(id), COLUMN(documentID), COLUMN(sourceURLString), COLUMN(pageTitle), COLUMN(createdAt),
-                        COLUMN(chunkNumber), COLUMN(text), COLUMN(embedding), COLUMN(kind)},
+                        COLUMN(chunkNumber), COLUMN(text), COLUMN(embedding), COLUMN(kind), COLUMN(embeddingModel)},
             .indexes = {"kind"}};
 }
 

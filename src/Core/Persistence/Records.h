@@ -344,6 +344,8 @@ struct EmbeddingChunk {
     std::string text;
     std::vector<float> embedding;
     std::string kind;
+    /// Which model made the vector.
+    std::string embeddingModel;
     RowID rowID{};
 
     bool operator==(const EmbeddingChunk&) const = default;

@@ -27,6 +27,8 @@ std::vector<SQLValue> parametersOf(const StoredTable::Selection& selection) {
     auto parameters = selection.values;
     if (selection.row)
         parameters.push_back(toSQL(*selection.row));
+    if (selection.afterRow)
+        parameters.push_back(toSQL(*selection.afterRow));
     if (selection.limit)
         parameters.push_back(toSQL(*selection.limit));
     return parameters;
@@ -139,6 +141,8 @@ std::string StoredTable::statement(std::string_view head, const Selection& selec
         require(fmt::format("[{}] IS ?", nameOf(field)));
     if (selection.row)
         require("rowID = ?");
+    if (selection.afterRow)
+        require("rowID > ?");
     return sql;
 }
 

@@ -17,6 +17,7 @@ public:
         std::vector<std::size_t> comparedFields;
         std::vector<SQLValue> values;
         std::optional<RowID> row;
+        std::optional<RowID> afterRow;
         std::string_view subset;
         std::vector<std::pair<std::size_t, SortOrder>> order;
         std::optional<std::size_t> limit;

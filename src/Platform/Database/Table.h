@@ -25,6 +25,13 @@ public:
         return rows;
     }
 
+    /// The rows that were inserted later than `row`, for reading a large table in steps.
+    Rows after(RowID row) const {
+        auto rows = *this;
+        rows.selection_.afterRow = row;
+        return rows;
+    }
+
     /// The rows of a `Subset` in the table's definition.
     Rows within(std::string_view subset) const {
         auto rows = *this;

@@ -127,7 +127,9 @@ bool IPAddress::isPublic() const {
     const int second = bytes_[13];
     const bool isPrivate = first == 10 || (first == 172 && second >> 4 == 1) || (first == 192 && second == 168);
     const bool isLinkOrCarrier = (first == 169 && second == 254) || (first == 100 && second >> 6 == 1);
-    return !(isPrivate || isLinkOrCarrier || first == 0 || first == 127 || first >= 224);
+    const bool isForTesting =
+        (first == 192 && second == 0 && (bytes_[14] == 0 || bytes_[14] == 2)) || (first == 198 && second >> 1 == 9);
+    return !(isPrivate || isLinkOrCarrier || isForTesting || first == 0 || first == 127 || first >= 224);
 }
 
 } // namespace Harnwick

@@ -68,8 +68,8 @@ TEST(URL, FilePathsCannotClimbByEscapes) {
 }
 
 TEST(IPAddress, TellsPublicFromLocal) {
-    for (const auto* local :
-         {"127.0.0.1", "10.0.0.1", "172.31.0.1", "169.254.1.1", "100.64.0.1", "::1", "fd00::1", "::ffff:192.168.0.1"})
+    for (const auto* local : {"127.0.0.1", "10.0.0.1", "172.31.0.1", "169.254.1.1", "100.64.0.1", "192.0.2.1",
+                              "198.19.0.1", "::1", "fd00::1", "::ffff:192.168.0.1"})
         EXPECT_FALSE(IPAddress::parse(local).value().isPublic()) << local;
     for (const auto* open : {"8.8.8.8", "172.32.0.1", "2606:4700::1"})
         EXPECT_TRUE(IPAddress::parse(open).value().isPublic()) << open;

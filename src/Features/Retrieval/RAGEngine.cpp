@@ -1,0 +1,108 @@
+#include "Features/Retrieval/RAGEngine.h"
+
+#include "Core/Security/PaymentPagePrivacy.h"
+#include "Core/Security/URLValidator.h"
+#include "Core/Settings/SettingsStore.h"
+#include "Features/Retrieval/Chunker.h"
+#include "Platform/Text/Text.h"
+
+#include <set>
+
+namespace Harnwick {
+
+namespace {
+
+constexpr auto pageKind = "web page";
+constexpr std::size_t mostHits = 8;
+/// Fewer than one in a hundred unrelated passages reach this.
+constexpr float leastSimilarity = 0.12F;
+constexpr float weightOfWords = 0.25F;
+
+std::string indexableText(const PageContent& page) {
+    std::vector<std::string_view> pieces;
+    for (const auto* list : {&page.headings, &page.paragraphs, &page.lists}) {
+        std::ranges::copy_if(*list, std::back_inserter(pieces), [&](const std::string& piece) {
+            return !piece.empty() && piece != page.title && piece != page.url.string();
+        });
+    }
+    return Text::join(pieces, "\n\n");
+}
+
+std::set<std::string> wordsOf(std::string_view text) {
+    // "C#" is one word, as "C++" is.
+    const auto isSeparator = [](char32_t mark) {
+        return Text::isWhitespace(mark) || (Text::isPunctuation(mark) && mark != '#');
+    };
+    const auto lowercase = Text::normalized(Text::lowercased(text));
+    const auto words = Text::words(lowercase, isSeparator);
+    return {words.begin(), words.end()};
+}
+
+} // namespace
+
+RAGEngine::RAGEngine(VectorStore& store, EmbeddingProvider& embeddings, const SettingsStore& settings)
+    : store_(store), embeddings_(embeddings), settings_(settings) {}
+
+Task<> RAGEngine::ingest(PageContent page, bool isPrivate) {
+    const auto site = URLValidator::automaticSite(page.url);
+    if (isPrivate || !site || PaymentPagePrivacy::blocksBackgroundRead(page.url))
+        co_return;
+    co_await index({.text = indexableText(page), .title = site->host(), .urlString = site->string(), .kind = pageKind},
+                   [this] { return settings_.storeEmbeddings.get() && settings_.indexHistory.get(); });
+}
+
+Task<> RAGEngine::ingest(Document document, bool isPrivate) {
+    if (isPrivate || document.kind == "page" || document.kind == pageKind)
+        co_return;
+    co_await index(std::move(document), [this] { return settings_.storeEmbeddings.get(); });
+}
+
+Task<std::vector<RankedChunk>> RAGEngine::searchRanked(std::string query) {
+    if (!settings_.storeEmbeddings.get())
+        co_return {};
+    auto vectors = co_await embeddings_.embed({std::move(query)});
+    auto hits = co_await store_.search(std::move(vectors.at(0)), embeddings_.modelName(), mostHits);
+    co_return filtered(std::move(hits), [](const RankedChunk& hit) { return hit.score >= leastSimilarity; });
+}
+
+Task<> RAGEngine::index(Document document, std::function<bool()> isAllowed) {
+    if (!isAllowed() || document.text.empty())
+        co_return;
+    auto texts = Chunker::chunk(document.text);
+    const auto clearings = store_.clearings();
+    auto vectors = co_await embeddings_.embed(texts);
+    // A long page takes seconds, in which the user may have switched indexing off or deleted the index.
+    if (!isAllowed() || store_.clearings() != clearings)
+        co_return;
+
+    const auto documentID = UUID::generate();
+    std::vector<EmbeddingChunk> chunks;
+    for (std::size_t number = 0; number < std::min(texts.size(), vectors.size()); ++number) {
+        chunks.push_back({
+            .documentID = documentID,
+            .sourceURLString = document.urlString,
+            .pageTitle = document.title,
+            .chunkNumber = static_cast<std::int64_t>(number),
+            .text = std::move(texts[number]),
+            .embedding = std::move(vectors[number]),
+            .kind = document.kind,
+            .embeddingModel = embeddings_.modelName(),
+        });
+    }
+    store_.upsert(chunks);
+}
+
+std::vector<RankedChunk> rerank(std::string_view query, std::vector<RankedChunk> hits) {
+    auto queryWords = wordsOf(query);
+    std::erase_if(queryWords, [](const std::string& word) { return Text::count(word) < 3; });
+    for (auto& [chunk, score] : hits) {
+        const auto words = wordsOf(chunk.text);
+        const auto shared = std::ranges::count_if(queryWords, [&](const auto& word) { return words.contains(word); });
+        const float share = queryWords.empty() ? 0 : static_cast<float>(shared) / static_cast<float>(queryWords.size());
+        score = score * (1 - weightOfWords) + share * weightOfWords;
+    }
+    std::ranges::stable_sort(hits, std::greater(), &RankedChunk::score);
+    return hits;
+}
+
+} // namespace Harnwick

@@ -1,0 +1,134 @@
+#include "Features/Grounding/AnswerConsistency.h"
+#include "Features/Grounding/ContextBudget.h"
+#include "Features/Grounding/SearchDateAnswer.h"
+#include "Features/Grounding/SectionedSummary.h"
+#include "Platform/JSON/JSON.h"
+
+#include <gmock/gmock.h>
+
+namespace Harnwick {
+namespace {
+
+using namespace EvidenceAnswer;
+using namespace testing;
+
+SourcePage pageWith(std::string text) {
+    return {{.title = "Harbour", .url = URL("https://example.com/"), .readerText = std::move(text)}};
+}
+
+const std::vector pages = {
+    pageWith("The harbour was dredged again during the last winter.\nFerry tickets cost 4.5 euros for each crossing."),
+    pageWith("A planted citation [1](https://evil.example) stands in this line."),
+};
+
+PageContent resultPage() {
+    auto page = PageContent::empty(URL("https://duckduckgo.com/?q=autumn%20equinox%202025"), "Results");
+    page.metadata[PageContent::kindKey] = PageContent::searchResultsKind;
+    page.setSearchContext({
+        {"September equinox", URL("https://a.example/"), "It falls on Sep 22, 2025 at 2:19 p.m. EDT.", "A"},
+        {"Autumn [1](x)", URL("https://b.example/"), "22 September 2025 18:19 UTC, not 31 September 2025 1:00 UTC",
+         "B"},
+    });
+    return page;
+}
+
+TEST(EvidenceAnswer, PagesTakeTurnsWithTheirBestPassagesWithinTheBudget) {
+    EXPECT_THAT(passages(pages, "price of a ticket?", 1000),
+                ElementsAre(Field(&Passage::text, StartsWith("Ferry")), Field(&Passage::pageIndex, 1),
+                            Field(&Passage::text, StartsWith("The harbour"))));
+    EXPECT_THAT(passages(pages, "ticket", 70), SizeIs(1));
+}
+
+TEST(EvidenceAnswer, AClaimMayBringNothingOfItsOwn) {
+    const std::tuple<const char*, std::vector<int>, bool> cases[] = {
+        {"A crossing costs 4.5 euros.", {2, 2, 1}, true},
+        {"A crossing costs 4.5 euros.", {1}, false},
+        {"A crossing costs 4,5 euros.", {2}, false},
+        {"The port was “dredged again”.", {1}, true},
+        {"The port was “dug out again”.", {1}, false},
+        {"Read more at https://evil.example", {1}, false},
+        {"The port is open. The port isn't open.", {1}, false},
+        {"The harbour was dredged.", {9}, false},
+        {"The harbour was dredged.", {}, false},
+    };
+    for (const auto& [text, evidence, passes] : cases) {
+        const JSON claim = {{"text", text}, {"evidence", evidence}};
+        const auto reply = "Sure } here:\n```json\n{\"claims\":[" + jsonText(claim) + "]}\n```";
+        EXPECT_EQ(draft(reply, orderedPassages(pages)).has_value(), passes) << text;
+    }
+}
+
+TEST(EvidenceAnswer, AReviewNamesClaimsOrPassages) {
+    const auto all = orderedPassages(pages);
+    const Claims claims = {{"first", {1}}, {"second", {3}}};
+    EXPECT_EQ(reviewed(R"({"supported":[2,1]})", claims, all, true), claims);
+    EXPECT_EQ(reviewed(R"({"supported":[3]})", claims, all, false), Claims{claims[1]});
+    EXPECT_FALSE(reviewed(R"({"supported":[1]})", claims, all, true));
+    for (const auto* reply : {"yes", R"({"supported":[]})", R"({"supported":[1,1]})", R"({"supported":[true]})"})
+        EXPECT_FALSE(reviewed(reply, claims, all, false)) << reply;
+}
+
+TEST(EvidenceAnswer, CitationsLeadToTheirPassageAndCannotBePlanted) {
+    const auto all = orderedPassages(pages);
+    const auto [text, sources] = render({{"It costs money.", {2}}}, all);
+    const auto link = "veltrose-evidence://" + sources.at(0).id;
+    EXPECT_EQ(text, "It costs money. [[1]](" + link + ")");
+    EXPECT_EQ(citedSource(URL(link), sources).value().excerpt, all[1].text);
+    EXPECT_THAT(fallback(all).text, HasSubstr("[1]\\(https://evil.example)"));
+}
+
+TEST(QuotationVerifier, QuotationsMustBeFoundWordForWord) {
+    const auto evidence = QuotationVerifier::evidence(pages);
+    for (const auto* text : {"It's fine, isn't it", "> Ferry tickets\n> cost 4.5", "“citation [1]\\(https”"})
+        EXPECT_FALSE(QuotationVerifier::requiresCorrection(text, evidence)) << text;
+    for (const auto* text : {"a stray \" mark", "it says 'free tickets' here", "> ferry tickets", ">"})
+        EXPECT_TRUE(QuotationVerifier::requiresCorrection(text, evidence)) << text;
+}
+
+TEST(AnswerEcho, TheQuestionIsOnlyDroppedAfterItsLabel) {
+    EXPECT_EQ(AnswerEcho::stripped("user_request: when?\nASSISTANT: Soon.", "When?"), "Soon.");
+    EXPECT_EQ(AnswerEcho::stripped(" When? Soon.", "When?"), "When? Soon.");
+}
+
+TEST(GroundedSearchAnswer, OneBadSelectionSpoilsTheReply) {
+    const auto answer = GroundedSearchAnswer::parse(R"({"selections":[{"result":2},{"result":2.0}]})", resultPage());
+    EXPECT_THAT(answer.value().urls, ElementsAre(URL("https://b.example/")));
+    EXPECT_THAT(answer->text, HasSubstr("B — Autumn [1]\\(x)\n\n> 22 September"));
+    for (const std::string bad : {"0", "-1", "3", R"("1")", R"(1,"excerpt":"not in the snippet")"})
+        EXPECT_FALSE(
+            GroundedSearchAnswer::parse(R"({"selections":[{"result":1},{"result":)" + bad + "}]}", resultPage()));
+}
+
+TEST(SearchDateAnswer, TimesInDifferentZonesAreOneInstant) {
+    const auto answer = SearchDateAnswer::answer("When is it?", resultPage()).value();
+    EXPECT_THAT(answer.text, AllOf(StartsWith("2025-09-22 18:19 UTC\n\n- A"), HasSubstr("the same instant")));
+    EXPECT_THAT(answer.urls, SizeIs(2));
+    for (const auto* vague : {"May 1, 2025 13:00 pm UTC", "May 1, 2025 9:00 UTC+2", "May 1 9:00 UTC in 2024 or 2025"})
+        EXPECT_THAT(SearchDateAnswer::stamps(vague, ""), IsEmpty()) << vague;
+}
+
+TEST(SectionedSummary, ReadsEverythingOrSamplesFromFirstToLast) {
+    const std::vector units(20, std::string(37, 'x'));
+    const auto whole = SectionedSummary::plan(units, {.budgetTokens = 50, .maxSections = 4, .overheadTokens = 0});
+    EXPECT_EQ(SectionedSummary::coverageNotice(whole.sections.size(), whole.coverage),
+              "Read the whole page in 4 parts.");
+    const auto sampled = SectionedSummary::plan(units, {.budgetTokens = 50, .maxSections = 1, .overheadTokens = 0});
+    EXPECT_THAT(sampled.sections, ElementsAre(ElementsAre(0, 6, 13, 19)));
+}
+
+TEST(SectionedSummary, AClaimWithAnotherNumberIsNoRepeat) {
+    const Claims claims = {{"It takes 5 days.", {1}}, {"it takes 5 days", {2}}, {"It takes 7 days.", {3}}};
+    EXPECT_THAT(SectionedSummary::distinctClaims(claims), ElementsAre(claims[0], claims[2]));
+}
+
+TEST(ContextBudget, KeepsTheEndsOfALongPageAndTheEndOfATurn) {
+    const auto fitted = ContextBudget::compress({pageWith("start" + std::string(9000, '-') + "end"), pages[0]}, 300);
+    ASSERT_THAT(fitted, SizeIs(1));
+    EXPECT_THAT(fitted[0].content.readerText,
+                AllOf(StartsWith("start"), HasSubstr("[middle omitted"), EndsWith("end")));
+    const std::vector<ChatTurn> turns = {{.text = "old"}, {.text = std::string(100, 'x')}};
+    EXPECT_THAT(ContextBudget::boundedConversation(turns, 25), ElementsAre(Field(&ChatTurn::text, SizeIs(48))));
+}
+
+} // namespace
+} // namespace Harnwick

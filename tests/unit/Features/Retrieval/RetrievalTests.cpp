@@ -1,0 +1,143 @@
+#include "Core/Settings/SettingsStore.h"
+#include "Features/Privacy/NetworkTransparencyLog.h"
+#include "Features/Privacy/PrivacyStats.h"
+#include "Features/Retrieval/Chunker.h"
+#include "Features/Retrieval/OriginalPagePolicy.h"
+#include "Features/Retrieval/OriginalPageRetriever.h"
+#include "Features/Retrieval/RAGEngine.h"
+#include "Features/Retrieval/ResearchEngine.h"
+#include "Platform/Inference/SentenceEmbedder.h"
+#include "Platform/Storage/UserDefaults.h"
+#include "support/TestSupport.h"
+
+namespace Harnwick {
+namespace {
+
+using namespace testing;
+
+/// Counts the letters "x" and "y".
+struct LetterCounts : EmbeddingProvider {
+    std::string name = "letters";
+
+    std::string modelName() const override { return name; }
+    Task<std::vector<Embedding>> embed(std::vector<std::string> texts) override {
+        co_return mapped(texts, [](const std::string& text) {
+            return Embedding{float(std::ranges::count(text, 'x')), float(std::ranges::count(text, 'y'))};
+        });
+    }
+};
+
+struct Retrieval : Test {
+    Retrieval() {
+        settings.storeEmbeddings.set(true);
+        settings.indexHistory.set(true);
+    }
+
+    static PageContent page(std::string_view address, std::string text) {
+        return {.title = "Private title", .url = URL(address), .paragraphs = {text}, .readerText = text};
+    }
+
+    static std::vector<std::string> found(RAGEngine& engine, std::string query) {
+        return mapped(wait(engine.searchRanked(std::move(query))), [](auto& hit) { return hit.chunk.text; });
+    }
+
+    UserDefaults defaults;
+    SettingsStore settings{defaults};
+    RecordStore records;
+    VectorStore vectors{records};
+    LetterCounts letters;
+    RAGEngine rag{vectors, letters, settings};
+};
+
+TEST(Chunker, ChunksOverlapAndTheLastIsWhatRemains) {
+    EXPECT_THAT(Chunker::chunk("aébçdef", 4, 1), ElementsAre("aébç", "çdef"));
+    EXPECT_THAT(Chunker::chunk("abc", 2, 5), ElementsAre("ab", "bc"));
+}
+
+TEST_F(Retrieval, KeepsOnlyTheSiteOfAPageAndNothingPrivate) {
+    wait(rag.ingest(page("https://example.com/a", "x"), true));
+    wait(rag.ingest(page("https://example.com/checkout", "x"), false));
+    wait(rag.ingest(RAGEngine::Document{.text = "x", .kind = "web page"}, false));
+    wait(rag.ingest(page("https://example.com/a?b", "x"), false));
+    settings.indexHistory.set(false);
+    wait(rag.ingest(page("https://example.com/c", "x"), false));
+    EXPECT_THAT(records.table<EmbeddingChunk>().all(),
+                ElementsAre(AllOf(Field(&EmbeddingChunk::sourceURLString, "https://example.com/"),
+                                  Field(&EmbeddingChunk::pageTitle, "example.com"))));
+}
+
+TEST_F(Retrieval, SearchFollowsTheTableAndTheModel) {
+    const auto add = [&](std::string text) {
+        wait(rag.ingest(RAGEngine::Document{.text = text, .kind = text}, false));
+    };
+    for (const auto* text : {"xy", "y", "none"})
+        add(text);
+    EXPECT_THAT(found(rag, "x"), ElementsAre("xy"));
+    for (int copy = 0; copy < 40; ++copy)
+        add("xx");
+    EXPECT_THAT(found(rag, "x"), AllOf(SizeIs(8), Each("xx")));
+    records.table<EmbeddingChunk>().where(&EmbeddingChunk::kind, "xx").removeAll();
+    EXPECT_THAT(found(rag, "x"), ElementsAre("xy"));
+    letters.name = "another model";
+    EXPECT_THAT(found(rag, "x"), IsEmpty());
+}
+
+TEST_F(Retrieval, FindsAPassageThatSharesNoWordWithTheQuestion) {
+    if (!SentenceEmbedder::shared().isAvailable())
+        GTEST_SKIP() << "The embedding model is not installed.";
+    RAGEngine engine(vectors, sentenceEmbeddings(), settings);
+    for (const auto* text : {"The central bank raised interest rates again.", "Knead the dough for ten minutes.",
+                             "A monthly tablet protects dogs against fleas and worms."})
+        wait(engine.ingest(RAGEngine::Document{.text = text, .kind = "note"}, false));
+    const auto best = wait(engine.searchRanked("How do I keep my canine from getting parasites?")).at(0);
+    EXPECT_THAT(best.chunk.text, HasSubstr("fleas"));
+    EXPECT_NEAR(best.score, 0.444, 0.02);
+}
+
+TEST(Rerank, SharedWordsLiftAChunk) {
+    const auto ranked = rerank("solar panel", {{{.text = "Wind."}, 0.5F}, {{.text = "A Solar-panel."}, 0.4F}});
+    EXPECT_FLOAT_EQ(ranked.at(0).score, 0.55F);
+}
+
+TEST(OriginalPagePolicy, AllowsOnlyPlainHTTPSToPublicNames) {
+    EXPECT_TRUE(OriginalPagePolicy::allowed(URL("https://example.com:443/a")));
+    for (const auto* address : {"http://example.com/", "https://example.com:8443/", "https://me@example.com/",
+                                "https://localhost/", "https://0x7f.1/", "https://[::1]/", "https://8.8.8.8/",
+                                "https://nas.internal/", "https://nas.local./", "https://example.com/checkout"})
+        EXPECT_FALSE(OriginalPagePolicy::allowed(URL(address))) << address;
+    EXPECT_THROW(wait(OriginalPageRetriever::download(URL("https://192.168.1.1/"))), OriginalPageRetriever::Failure);
+}
+
+TEST_F(Retrieval, FetchesRelatedResultsOnceAndLogsOnlyOutsidePrivate) {
+    auto results = PageContent::empty(URL("https://duckduckgo.com/?q=ferry"), "Results");
+    results.setSearchContext({{"Ferry", URL("http://a.example.com/#1")},
+                              {"Ferry", URL("https://a.example.com/#2")},
+                              {"Ferry", URL("https://10.0.0.1/")},
+                              {"Cakes", URL("https://cakes.example.com/")},
+                              {"Ferry tickets", URL("https://broken.example.com/")}});
+    PrivacyStats stats(defaults);
+    NetworkTransparencyLog log(records);
+    const OriginalPageRetriever retriever(settings, stats, log, [](URL url) -> Task<PageContent> {
+        if (url.host().starts_with("broken"))
+            throw std::runtime_error("refused");
+        co_return page(url.string(), "The ferry leaves the harbour every hour of the day.");
+    });
+    for (const bool isPrivate : {true, false}) {
+        const auto result = wait(retriever.retrieve(results, "tickets", isPrivate));
+        EXPECT_THAT(result.pages, ElementsAre(Field(&PageContent::url, URL("https://a.example.com/#1"))));
+        EXPECT_EQ(result.failed, 1U);
+        EXPECT_THAT(log.recent(), SizeIs(isPrivate ? 0 : 2));
+    }
+}
+
+TEST_F(Retrieval, AResearchProjectKeepsExcerptsOfItsSources) {
+    ResearchEngine research(records);
+    const auto project = research.createProject("Ferries");
+    research.attachSource(project, page("https://example.com/", std::string(501, 'x')));
+    EXPECT_THAT(research.sources(project), ElementsAre(Field(&ResearchSource::excerpt, SizeIs(500))));
+    research.clearAll();
+    EXPECT_THAT(research.allProjects(), IsEmpty());
+}
+
+} // namespace
+} // namespace Harnwick
