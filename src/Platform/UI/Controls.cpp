@@ -15,7 +15,8 @@ View makeLabel(GtkAccessibleRole role, const LabelOptions& options) {
         GTK_TYPE_LABEL, "accessible-role", role, "xalign", options.isCentered ? 0.5F : 0.0F, "justify",
         options.isCentered ? GTK_JUSTIFY_CENTER : GTK_JUSTIFY_LEFT, "wrap", options.lines != 1, "wrap-mode",
         PANGO_WRAP_WORD_CHAR, "ellipsize", options.lines > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE, "lines",
-        options.lines > 1 ? options.lines : -1, "selectable", options.isSelectable, "focusable", FALSE, nullptr)));
+        options.lines > 1 ? options.lines : -1, "selectable", options.isSelectable, "natural-wrap-mode",
+        GTK_NATURAL_WRAP_NONE, "focusable", FALSE, nullptr)));
 }
 
 View showing(View label, LiveText text, int lines) {
@@ -160,7 +161,7 @@ View EmptyState(Symbol symbol, LiveText title, LiveText description, View action
     const auto notice =
         VStack(12, {
                        Icon(symbol, 72).style("dim-label").margin({.bottom = 12}),
-                       Heading(std::move(title), {.isCentered = true}).style("title-2"),
+                       Label(std::move(title), {.isCentered = true}).style("title-1"),
                        hiddenWhileEmpty(Label(description, {.isCentered = true}), description).style("secondary"),
                        actions ? actions.align(Align::center).margin({.top = 12}) : View(),
                    });

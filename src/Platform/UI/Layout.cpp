@@ -19,22 +19,28 @@ View filledBox(GtkOrientation orientation, int spacing, Children children) {
 
 /// Walks the children of a wrapping box with the place of each, and returns the height that they take.
 int flow(GtkWidget* box, int spacing, int width, const std::function<void(GtkWidget*, const GtkAllocation&)>& visit) {
+    std::vector<std::pair<GtkWidget*, GtkAllocation>> line;
     GtkAllocation place{};
     int bottom = 0;
+    const auto endLine = [&] {
+        for (auto& [child, each] : std::exchange(line, {}))
+            visit(child, {each.x, each.y, each.width, bottom - each.y});
+    };
     for (auto* child = gtk_widget_get_first_child(box); child; child = gtk_widget_get_next_sibling(child)) {
         if (!gtk_widget_should_layout(child))
             continue;
         const auto [minimum, natural] = measure(child, GTK_ORIENTATION_HORIZONTAL);
         place.width = std::max(minimum, std::min(natural, width));
-        place.height = measure(child, GTK_ORIENTATION_VERTICAL, place.width).second;
         if (place.x > 0 && place.x + place.width > width) {
+            endLine();
             place.x = 0;
             place.y = bottom + spacing;
         }
-        visit(child, place);
-        bottom = std::max(bottom, place.y + place.height);
+        line.emplace_back(child, place);
+        bottom = std::max(bottom, place.y + measure(child, GTK_ORIENTATION_VERTICAL, place.width).second);
         place.x += place.width + spacing;
     }
+    endLine();
     return bottom;
 }
 

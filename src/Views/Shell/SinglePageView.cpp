@@ -77,8 +77,8 @@ View SinglePageView(AppEnvironment& env, Window& window, Menu menu) {
     const auto address = TextField(
         "Enter an address", page.addressText,
         {.name = "Address", .onSubmit = [&] { page.submitAddress(); }, .isLiteral = true, .selectsAllOnClick = true});
-    if (!*env.requestedURL)
-        address.autofocus();
+    const View content(page.view().widget());
+    (*env.requestedURL ? content : address).autofocus();
 
     const auto start = StartPageBackground(NimbrelMark()).visible([&] { return !page.view().url(); });
     const auto loadRequested = [&](const std::optional<URL>& url) {
@@ -90,7 +90,7 @@ View SinglePageView(AppEnvironment& env, Window& window, Menu menu) {
                   {
                       PageHeader(page, address, std::move(menu)),
                       ErrorText(page.lastError).margin(8, 12),
-                      Overlay(View(page.view().widget()).expand(), {start}),
+                      Overlay(content.expand(), {start}),
                   })
         .keep(owner)
         .keep(observe([&] { return *env.requestedURL; }, loadRequested))
