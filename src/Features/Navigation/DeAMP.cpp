@@ -71,7 +71,7 @@ std::optional<URL> canonicalURL(const URL& url) {
     const auto publisher = publisherURL(Segments(segments).subspan(1));
     if (!publisher || url.query().value_or("").empty())
         return publisher;
-    return publisher->withQuery(withoutQueryItems(url, isAMPParameter).query());
+    return withoutQueryItems(publisher->withQuery(url.query()), isAMPParameter);
 }
 
 std::string_view userScript() {

@@ -198,6 +198,8 @@ bool isASCII(std::string_view text) {
 }
 
 bool isValidUTF8(std::string_view text) {
+    if (isASCII(text))
+        return true;
     for (std::size_t offset = 0; offset < text.size();) {
         if (decode(text, offset) < 0)
             return false;
