@@ -102,3 +102,18 @@ def test_installed_copy_runs(browser, web, page, build_dir):
     browser.program = prefix / "bin" / entry["Exec"].split()[0]
     browser.start(page)
     web.wait_loaded(page)
+
+
+def test_a_typed_address_loads_and_the_last_window_ends_the_program(browser, web, page):
+    browser.start()
+    browser.picture("no-page")
+    browser.fill("Address", "news.example/today")
+    browser.key("Return")
+    web.wait_loaded(page)
+
+    browser.choose("Main menu", "New Window")
+    wait_until(lambda: len(browser.windows()) == 2, "a second window")
+    browser.key("ctrl+shift+w")
+    wait_until(lambda: len(browser.windows()) == 1, "the second window to close")
+    browser.choose("Main menu", "Close Window")
+    assert browser.process.wait(timeout=60) == 0

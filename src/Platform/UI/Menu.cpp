@@ -131,7 +131,10 @@ MenuItem Submenu(std::string title, Menu items) {
 
 View MenuButton(LiveText name, Live<Symbol> symbol, MenuBuilder build) {
     const auto view = menuButton(Icon(std::move(symbol)), name, std::move(build));
-    gtk_widget_add_css_class(gtk_widget_get_first_child(view.widget()), "image-button");
+    auto* toggle = gtk_widget_get_first_child(view.widget());
+    gtk_widget_add_css_class(toggle, "image-button");
+    // The tooltip would lie over the open menu.
+    g_object_bind_property(toggle, "active", view.widget(), "has-tooltip", G_BINDING_INVERT_BOOLEAN);
     return view.style("flat").tooltip(name);
 }
 
