@@ -2,9 +2,7 @@
 #include "Core/Page/PageExtractorJavaScript.h"
 #include "Platform/JSON/JSON.h"
 #include "Platform/Web/OfflineWebView.h"
-#include "support/TestSupport.h"
-
-#include <gtk/gtk.h>
+#include "support/TestPage.h"
 
 #include <fstream>
 
@@ -14,10 +12,8 @@ namespace {
 using namespace testing;
 
 class PageExtractor : public Test {
-    void SetUp() override {
-        if (!gtk_init_check())
-            GTEST_SKIP() << "Needs a display.";
-    }
+    /// Sets the process up for the web engine.
+    TestPage engine_;
 };
 
 std::optional<PageContent> extract(std::string html, const URL& url = URL("https://example.com/")) {
