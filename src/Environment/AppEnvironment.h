@@ -1,7 +1,11 @@
 #pragma once
 
+#include "Core/Persistence/HistoryStore.h"
+#include "Core/Persistence/TabSessionStore.h"
 #include "Environment/ProcessStore.h"
-#include "Platform/URL/URL.h"
+#include "Features/Privacy/PermissionManager.h"
+#include "Features/SearchEngines/SearchService.h"
+#include "Features/Tabs/TabManager.h"
 
 namespace Harnwick {
 
@@ -13,9 +17,16 @@ public:
 
     const std::shared_ptr<RecordStore> container;
     SettingsStore& settings;
+    HistoryStore history{*container, settings};
+    TabSessionStore session{*container};
+    PermissionManager permissions{*container, settings};
+    SearchService search;
+    TabManager tabs;
 
     /// An address from outside that the window has yet to load.
     Observable<std::optional<URL>> requestedURL;
+    /// An address for another program, which the user is being asked about.
+    Observable<std::optional<URL>> pendingExternalURL;
 };
 
 } // namespace Harnwick

@@ -2,15 +2,24 @@
 
 #include "Core/Persistence/RecordStore.h"
 #include "Core/Settings/SettingsStore.h"
+#include "Features/Privacy/FingerprintProtection.h"
+#include "Features/Privacy/PrivacyStats.h"
+#include "Features/Privacy/SiteSettingsStore.h"
+#include "Features/SearchEngines/KagiAuthService.h"
 
 namespace Harnwick {
 
 /// What all windows of the process share.
 class ProcessStore : Pinned {
 public:
-    explicit ProcessStore(UserDefaults& defaults) : settings(defaults) {}
+    explicit ProcessStore(UserDefaults& defaults) : defaults(defaults), settings(defaults) {}
 
+    UserDefaults& defaults;
     SettingsStore settings;
+    SiteSettingsStore siteSettings{defaults};
+    PrivacyStats stats{defaults};
+    FingerprintProtection fingerprint{settings};
+    KagiAuthService kagi;
 
     /// Opens the local store, unless a window has it open already. After a failure the next call tries anew.
     std::shared_ptr<RecordStore> container();

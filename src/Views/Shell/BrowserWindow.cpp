@@ -1,8 +1,8 @@
 #include "Views/Shell/BrowserWindow.h"
 
 #include "Platform/UI/UI.h"
+#include "Views/Shell/BrowserView.h"
 #include "Views/Shell/LaunchGateView.h"
-#include "Views/Shell/SinglePageView.h"
 
 namespace Harnwick {
 
@@ -21,8 +21,8 @@ BrowserWindow::BrowserWindow(ProcessStore& process, const WindowActions& actions
     if (url)
         gate_.open(std::move(*url));
     gate_.boot();
-    window_.setContent(LaunchGateView(
-        gate_, [this, commands](AppEnvironment& env) { return SinglePageView(env, window_, commands); }));
+    window_.setContent(
+        LaunchGateView(gate_, [this, commands](AppEnvironment& env) { return BrowserView(env, window_, commands); }));
     window_.present();
 }
 
