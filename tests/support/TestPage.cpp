@@ -6,10 +6,7 @@ namespace Harnwick {
 
 namespace {
 
-bool hasUsedEngine = false;
-
 WebViewConfiguration onDisplay(WebsiteDataStore store) {
-    hasUsedEngine = true;
     if (!gtk_init_check())
         throw std::runtime_error("There is no display. Run this test under scripts/sandbox.");
     return {.dataStore = std::move(store)};
@@ -38,9 +35,3 @@ void TestPage::waitForLoad() {
 }
 
 } // namespace Harnwick
-
-/// The engine, fontconfig and the graphics driver keep memory to the end. The driver may be unloaded by then, so no
-/// list of suppressions can name it. Tests that show no page are still checked for leaks.
-extern "C" __attribute__((visibility("default"), used, weak)) int __lsan_is_turned_off() {
-    return Harnwick::hasUsedEngine;
-}

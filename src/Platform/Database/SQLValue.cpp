@@ -82,7 +82,7 @@ std::vector<std::string> SQLCoding<std::vector<std::string>>::decode(SQLValue st
     for (std::string_view rest = text; !rest.empty();) {
         const auto colon = rest.find(':');
         std::size_t length = 0;
-        if (colon == rest.npos || std::from_chars(rest.data(), rest.data() + colon, length).ec != std::errc())
+        if (colon == rest.npos || std::from_chars(rest.begin(), rest.begin() + colon, length).ec != std::errc())
             break;
         values.emplace_back(rest.substr(colon + 1, length));
         rest.remove_prefix(colon + 1 + values.back().size());
