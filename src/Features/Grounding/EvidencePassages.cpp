@@ -25,7 +25,7 @@ std::vector<std::string> unitsOfLine(std::string line) {
         return {};
     if (!Text::isLongerThan(line, longestLine))
         return {std::move(line)};
-    auto sentences = mapped(Text::sentences(line), Text::collapseWhitespace);
+    auto sentences = mapped(Text::sentences(line), [](auto sentence) { return std::string(Text::trim(sentence)); });
     std::erase_if(sentences, [](const auto& sentence) { return !hasAtLeast(sentence, shortestSentence); });
     return firstOf(std::move(sentences), mostSentencesOfLine);
 }

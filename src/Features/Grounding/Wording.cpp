@@ -59,6 +59,8 @@ std::size_t sharedTerms(std::string_view text, const StringSet& terms) {
 bool isCalendarNavigation(std::string_view line) {
     static constexpr std::array<std::string_view, 4> navigationWords = {"archive", "archives", "next", "previous"};
     const auto lowercase = Text::lowercasedASCII(line);
+    if (std::ranges::none_of(months, [&](auto month) { return Text::contains(lowercase, month); }))
+        return false;
     int monthCount = 0;
     int otherCount = 0;
     for (const auto word : wordsOfFolded(lowercase)) {

@@ -148,6 +148,9 @@ bool isNumber(char32_t codePoint) {
 }
 
 bool isAlphanumeric(char32_t codePoint) {
+    if (codePoint < 0x80)
+        return (codePoint >= '0' && codePoint <= '9') || (codePoint >= 'a' && codePoint <= 'z') ||
+               (codePoint >= 'A' && codePoint <= 'Z');
     return isInCategory(codePoint, U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK);
 }
 
