@@ -1,13 +1,34 @@
 #include "Environment/AppEnvironment.h"
 
 #include "Core/Utilities/AppLog.h"
+#include "Features/Privacy/PrivateHTTP.h"
+#include "Features/Retrieval/OriginalPageRetriever.h"
+#include "Features/SearchEngines/SearchCatalog.h"
+#include "Features/SearchEngines/VeltroseSearchURL.h"
+#include "Platform/Observation/Effect.h"
 
 namespace Harnwick {
+namespace {
+
+VeltroseSearchEngine::Services searchServices(NetworkTransparencyLog& log) {
+    static constexpr auto session = PrivateHTTP::fixedEndpointSession();
+    return {.record = [&log](auto destination, auto reason, auto data) { log.record({destination, reason, data}); },
+            .send = [](HTTPRequest request) { return session.fetch(std::move(request)); },
+            .downloadPage = OriginalPageRetriever::download};
+}
+
+bool searchesWithKagi(const SettingsStore& settings) {
+    const auto url = SearchCatalog::provider(*settings.searchEngineID, *settings.customSearchTemplate).searchURL("");
+    return url && KagiAuthService::accepts(*url);
+}
+
+} // namespace
 
 AppEnvironment::AppEnvironment(ProcessStore& process)
     : container(process.container()),
       settings(process.settings),
       search(process.kagi),
+      veltroseSearch(settings, process.searchPreferences, searchServices(networkLog)),
       tabs(settings.defaultPrivateMode.get(), {
                                                   .settings = settings,
                                                   .defaults = process.defaults,
@@ -24,7 +45,24 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
         if (!*pendingExternalURL)
             pendingExternalURL.set(url);
     };
+    connectSearch(process.kagi);
     AppLog::launch.info("App environment ready");
+}
+
+void AppEnvironment::connectSearch(KagiAuthService& kagi) {
+    subscriptions_.push_back(tabs.onInternalPage.connect([this](const TabManager::Tab& tab) {
+        veltroseSearch.search({.query = VeltroseSearchURL::query(tab->url->value_or(URL())).value_or(""),
+                               .tabID = tab->id,
+                               .isPrivate = tab->isPrivate || *tabs.isPrivateWindow,
+                               .force = true});
+    }));
+    subscriptions_.push_back(tabs.onTabClosed.connect([this](const UUID& id) { veltroseSearch.forget(id); }));
+    // Signing an address cannot wait for the keyring, so the token is read as soon as it may be needed.
+    subscriptions_.push_back(observe([this] { return searchesWithKagi(settings); },
+                                     [this, &kagi](bool needsToken) {
+                                         if (needsToken)
+                                             tasks_.spawn([&kagi]() -> Task<> { co_await kagi.storedToken(); });
+                                     }));
 }
 
 } // namespace Harnwick

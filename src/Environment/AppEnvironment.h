@@ -3,7 +3,9 @@
 #include "Core/Persistence/HistoryStore.h"
 #include "Core/Persistence/TabSessionStore.h"
 #include "Environment/ProcessStore.h"
+#include "Features/Privacy/NetworkTransparencyLog.h"
 #include "Features/Privacy/PermissionManager.h"
+#include "Features/Search/VeltroseSearchEngine.h"
 #include "Features/SearchEngines/SearchService.h"
 #include "Features/Tabs/TabManager.h"
 
@@ -20,13 +22,21 @@ public:
     HistoryStore history{*container, settings};
     TabSessionStore session{*container};
     PermissionManager permissions{*container, settings};
+    NetworkTransparencyLog networkLog{*container};
     SearchService search;
+    VeltroseSearchEngine veltroseSearch;
     TabManager tabs;
 
     /// An address from outside that the window has yet to load.
     Observable<std::optional<URL>> requestedURL;
     /// An address for another program, which the user is being asked about.
     Observable<std::optional<URL>> pendingExternalURL;
+
+private:
+    void connectSearch(KagiAuthService&);
+
+    std::vector<Subscription> subscriptions_;
+    TaskScope tasks_;
 };
 
 } // namespace Harnwick

@@ -5,6 +5,7 @@
 #include "Features/Privacy/FingerprintProtection.h"
 #include "Features/Privacy/PrivacyStats.h"
 #include "Features/Privacy/SiteSettingsStore.h"
+#include "Features/Search/SearchPreferences.h"
 #include "Features/SearchEngines/KagiAuthService.h"
 
 namespace Harnwick {
@@ -20,6 +21,7 @@ public:
     PrivacyStats stats{defaults};
     FingerprintProtection fingerprint{settings};
     KagiAuthService kagi;
+    SearchPreferences searchPreferences{defaults};
 
     /// Opens the local store, unless a window has it open already. After a failure the next call tries anew.
     std::shared_ptr<RecordStore> container();

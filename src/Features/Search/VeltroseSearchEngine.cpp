@@ -158,7 +158,7 @@ Task<> VeltroseSearchEngine::askKeylessService(PageState& page, std::string quer
 }
 
 Task<std::vector<VeltroseSearchResult>> VeltroseSearchEngine::yourPages(std::string terms, bool isPrivate) {
-    if (isPrivate || !settings_.storeEmbeddings.get())
+    if (isPrivate || !settings_.storeEmbeddings.get() || !services_.searchLibrary)
         co_return {};
     const auto hits = co_await orNone(services_.searchLibrary(std::move(terms)));
     std::vector<VeltroseSearchResult> pages;

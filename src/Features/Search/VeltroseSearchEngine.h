@@ -50,8 +50,8 @@ public:
         /// Must not follow redirects, because the request carries the key.
         std::function<Task<HTTPResponse>(HTTPRequest)> send;
         std::function<Task<PageContent>(URL)> downloadPage;
-        /// Best first.
-        std::function<Task<std::vector<LibraryHit>>(std::string terms)> searchLibrary;
+        /// Best first. Unset without a library index.
+        std::function<Task<std::vector<LibraryHit>>(std::string terms)> searchLibrary{};
         /// None for the key in the preferences.
         std::function<Task<std::optional<std::string>>()> loadKey{};
     };

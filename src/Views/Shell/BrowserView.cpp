@@ -2,6 +2,8 @@
 
 #include "Features/SearchEngines/VeltroseSearchURL.h"
 #include "Platform/UI/UI.h"
+#include "Views/Search/VeltroseSearchSettingsView.h"
+#include "Views/Search/VeltroseSearchView.h"
 #include "Views/Shared/Appearance.h"
 
 namespace Harnwick {
@@ -70,8 +72,25 @@ View Banners(TabManager& tabs) {
            });
 }
 
+View ResultsPage(AppEnvironment& env, const Tab& tab, const View& address) {
+    const bool isPrivate = tab->isPrivate || *env.tabs.isPrivateWindow;
+    const auto openInNewTab = [&env, isPrivate](const URL& url) { env.tabs.newTab(isPrivate, url); };
+    const auto showSettings = [&env, openInNewTab] {
+        showSheet(VeltroseSearchSettingsView(env.settings, env.veltroseSearch.preferences, openInNewTab));
+    };
+    return VeltroseSearchView(env.veltroseSearch, {.tabID = tab->id,
+                                                   .isPrivate = isPrivate,
+                                                   .url = [tab] { return tab->url->value_or(URL()); },
+                                                   .load = [&env, tab](const URL& url) { env.tabs.load(url, tab); },
+                                                   .openInNewTab = openInNewTab,
+                                                   .focusAddressBar = [address] { selectAll(address); },
+                                                   .showSettings = showSettings});
+}
+
 View Page(AppEnvironment& env, const Tab& tab, PageKind kind, const View& address) {
-    if (kind != PageKind::web)
+    if (kind == PageKind::results)
+        return ResultsPage(env, tab, address);
+    if (kind == PageKind::start)
         return StartPageBackground(NimbrelMark()).expand().onAppear([address] { selectAll(address); });
     return VStack(0, {View(env.tabs.show(*tab).widget())}).expand().onAppear([&env, tab] {
         if (auto* view = env.tabs.view(*tab))
