@@ -43,3 +43,13 @@ def test_typed_search_from_keyless_results_to_a_stored_key_and_its_fallback(brow
     browser.wait_for_text("rate-limiting")
     browser.find("About first.example")
     assert len(web.seen("https://api.search.brave.com/*")) == 1
+
+
+def test_a_card_number_goes_nowhere(browser, web):
+    browser.start()
+    search(browser, "4111 1111 1111 1111")
+    browser.find("Sensitive input kept on this device")
+    browser.press("OK")
+    browser.wait_gone("Sensitive input kept on this device")
+    assert not browser.find("Address").text
+    assert not web.seen("*4111*")

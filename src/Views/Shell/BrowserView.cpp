@@ -60,16 +60,20 @@ View Banner(LiveText text, const std::string& actionTitle, Action action) {
 }
 
 View Banners(TabManager& tabs) {
-    const auto popup = [&] { return *tabs.selectedTab()->lastPopupBlocked ? "A pop-up was blocked." : ""; };
-    const auto sensitive = [&] {
-        return *tabs.showSensitiveAddressNotice ? "That text may hold something private, so it was not sent." : "";
+    const auto popup = [&] {
+        return *tabs.selectedTab()->lastPopupBlocked ? "Popup blocked. window.open without a click is not opened." : "";
     };
     return VStack(
         0, {
                Banner([&] { return tabs.selectedTab()->lastError->value_or(""); }, "Retry", [&] { tabs.reload(); }),
                Banner(popup, "OK", [&] { tabs.selectedTab()->lastPopupBlocked.set(false); }),
-               Banner(sensitive, "OK", [&] { tabs.showSensitiveAddressNotice.set(false); }),
            });
+}
+
+Alert sensitiveInputNotice() {
+    return {"Sensitive input kept on this device",
+            "This looks like a card number or an address containing credentials. Nothing was sent to search or AI. "
+            "Enter payment details on the merchant’s checkout page."};
 }
 
 View ResultsPage(AppEnvironment& env, const Tab& tab, const View& address) {
@@ -102,7 +106,7 @@ View Page(AppEnvironment& env, const Tab& tab, PageKind kind, const View& addres
 Menu withTabCommands(TabManager& tabs, Window& window, Menu menu) {
     const Menu commands{
         {.title = "New Tab", .action = [&] { tabs.newTab(); }, .shortcut = "<Control>t"},
-        {.title = "New Private Tab", .action = [&] { tabs.newTab(true); }, .shortcut = "<Control><Shift>p"},
+        {.title = "New Private Tab", .action = [&] { tabs.newTab(true); }, .shortcut = "<Control><Shift>n"},
         {.title = "Close Tab", .action = [&] { tabs.close(tabs.selectedTab()); }, .shortcut = "<Control>w"},
     };
     for (const auto& command : commands)
@@ -157,6 +161,7 @@ View BrowserView(AppEnvironment& env, Window& window, Menu menu) {
         .keep(observe(addressState, [text](const auto& state) { text.set(std::get<std::string>(state)); }))
         .keep(observe(windowTitle, [&](const std::string& title) { window.setTitle(title); }))
         .alert(isPresent(env.pendingExternalURL), externalLink)
+        .alert(tabs.showSensitiveAddressNotice, sensitiveInputNotice)
         .shortcut("<Control>l", [address] { selectAll(address); });
 }
 
