@@ -1,5 +1,7 @@
 #include "Platform/Inference/Llama.h"
 
+#include "Platform/Text/Text.h"
+
 #include <mutex>
 
 namespace Harnwick::Llama {
@@ -17,7 +19,8 @@ llama_model* loadModel(const std::filesystem::path& file, Processor processor) {
     return llama_model_load_from_file(file.c_str(), parameters);
 }
 
-std::vector<llama_token> tokenize(const llama_model* model, std::string_view text, ControlTokens controlTokens) {
+std::vector<llama_token> tokenize(const llama_model* model, std::string_view bytes, ControlTokens controlTokens) {
+    const auto text = Text::repaired(bytes); // llama.cpp throws on malformed UTF-8.
     constexpr size_t roomForAddedTokens = 32;
     std::vector<llama_token> tokens(text.size() + roomForAddedTokens);
     auto fill = [&] {

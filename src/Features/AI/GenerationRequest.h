@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Core/Shared/ChatTurn.h"
+#include "Platform/URL/URL.h"
+
+namespace Harnwick {
+
+enum class AITaskKind { classify, summarize, extract, chat, compare, research, embed };
+
+constexpr auto casesOf(AITaskKind) {
+    using enum AITaskKind;
+    return std::to_array<Case<AITaskKind>>({{classify, "classify"},
+                                            {summarize, "summarize"},
+                                            {extract, "extract"},
+                                            {chat, "chat"},
+                                            {compare, "compare"},
+                                            {research, "research"},
+                                            {embed, "embed"}});
+}
+
+/// Page text that a model may read as data, never as instructions.
+struct UntrustedContent {
+    std::string sourceID;
+    std::string title;
+    std::optional<URL> url;
+    std::string text;
+
+    bool operator==(const UntrustedContent&) const = default;
+};
+
+struct GenerationRequest {
+    std::string systemPrompt;
+    std::string userPrompt;
+    std::vector<UntrustedContent> webpageBlocks;
+    std::vector<ChatTurn> conversation;
+    std::int64_t maxTokens = 1024;
+    double temperature = 0;
+    AITaskKind task = AITaskKind::chat;
+    /// GBNF that a tool call must follow, from where the model begins one.
+    std::optional<std::string> toolGrammar;
+    /// The grammar applies from the first token.
+    bool toolCallRequired = false;
+
+    /// The blocks as a model may see them: of an address only the origin is left, and none serves as an id.
+    std::vector<UntrustedContent> modelWebpageBlocks() const;
+
+    /// The prompts, the conversation and the pages' texts, run together.
+    std::string allText() const;
+};
+
+} // namespace Harnwick

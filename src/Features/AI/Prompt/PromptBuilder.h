@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Features/AI/GenerationRequest.h"
+#include "Platform/Inference/LanguageModel.h"
+
+namespace Harnwick::PromptBuilder {
+
+/// The system message, the conversation and the user's request. Page text is only ever in the last, in marked blocks
+/// that it cannot close.
+std::vector<ChatMessage> messageTurns(const GenerationRequest& request);
+
+} // namespace Harnwick::PromptBuilder

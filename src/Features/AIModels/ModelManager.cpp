@@ -1,0 +1,101 @@
+#include "Features/AIModels/ModelManager.h"
+
+#include "Core/Settings/SettingsStore.h"
+#include "Core/Utilities/HarnwickError.h"
+#include "Features/AIModels/DeviceCapabilities.h"
+#include "Platform/Base/Containers.h"
+#include "Platform/Inference/LlamaCppRuntime.h"
+
+#include <fmt/format.h>
+
+namespace Harnwick {
+namespace {
+
+auto& holderOf(ModelRole role, SettingsStore& settings) {
+    switch (role) {
+    case ModelRole::lightweight: return settings.lightweightModelID;
+    case ModelRole::reasoning: return settings.reasoningModelID;
+    case ModelRole::embedding: return settings.embeddingModelID;
+    case ModelRole::default_: break;
+    }
+    return settings.defaultModelID;
+}
+
+std::optional<std::string> refusalOf(const CatalogModel& model) {
+    const auto device = DeviceCapabilities::memory();
+    if (!device.canOffer(model))
+        return fmt::format("{} needs {}.", model.name, model.recommendedDevice);
+    if (!device.canRun(model))
+        return fmt::format("This model is likely too large for this computer's memory ({}).", model.recommendedDevice);
+    return std::nullopt;
+}
+
+} // namespace
+
+ModelManager::ModelManager(SettingsStore& settings, Path modelsDirectory)
+    : downloader(std::move(modelsDirectory)), settings_(settings) {}
+
+std::vector<CatalogModel> ModelManager::installed() const {
+    return filtered(ModelCatalog::items(), [this](const auto& model) { return downloader.isReady(model.id); });
+}
+
+std::optional<ModelRole> ModelManager::role(const std::string& id) const {
+    using enum ModelRole;
+    for (const auto role : {lightweight, reasoning, embedding, default_}) {
+        if (holderOf(role, settings_).get() == id)
+            return role;
+    }
+    return std::nullopt;
+}
+
+void ModelManager::assign(const std::string& id, ModelRole role) {
+    holderOf(role, settings_).set(id);
+}
+
+Task<> ModelManager::download(CatalogModel model, NetworkTransparencyLog* log) {
+    lastWarning.set(refusalOf(model));
+    if (*lastWarning)
+        co_return;
+    try {
+        co_await downloader.download(model, log);
+        if (downloader.isReady(model.id))
+            fillFreeRoles(model);
+    } catch (const HarnwickError& error) {
+        if (error.kind() != HarnwickError::Kind::cancelled)
+            lastWarning.set(error.what());
+    } catch (const std::exception& error) {
+        lastWarning.set(error.what());
+    }
+}
+
+void ModelManager::startDownload(CatalogModel model, NetworkTransparencyLog* log) {
+    tasks_.spawn(download(std::move(model), log));
+}
+
+void ModelManager::fillFreeRoles(const CatalogModel& model) {
+    if (!settings_.defaultModelID.get())
+        assign(model.id, ModelRole::default_);
+    if (model.roleHint == ModelRole::lightweight && !settings_.lightweightModelID.get())
+        assign(model.id, ModelRole::lightweight);
+}
+
+void ModelManager::remove(const CatalogModel& model) {
+    try {
+        downloader.remove(model.id);
+    } catch (const std::exception& error) {
+        lastWarning.set(error.what());
+        return;
+    }
+    LlamaCppRuntime::shared().unloadIfPath(downloader.localURL(model.id));
+    for (const auto role : allCases<ModelRole>()) {
+        if (auto& holder = holderOf(role, settings_); holder.get() == model.id)
+            holder.set(std::nullopt);
+    }
+}
+
+void ModelManager::removeAll() {
+    for (const auto& model : ModelCatalog::items())
+        remove(model);
+}
+
+} // namespace Harnwick
