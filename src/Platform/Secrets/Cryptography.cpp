@@ -4,6 +4,7 @@
 #include "Platform/Base/Random.h"
 #include "Platform/Text/Encoding.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
@@ -11,6 +12,9 @@
 
 namespace Harnwick {
 namespace {
+
+// Worker threads outlive main(), so OpenSSL must not take its state away from under them at exit.
+[[maybe_unused]] const int initialized = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
 
 constexpr std::size_t nonceSize = 12;
 constexpr std::size_t tagSize = 16;

@@ -16,7 +16,14 @@ Task<ContentRuleList> compileList(Store store, std::string identifier, std::stri
         webkit_user_content_filter_store_save(store.get(), identifier.c_str(), source.get(), call.cancellable,
                                               call.callback, call.data);
     });
-    co_return ContentRuleList(checked(webkit_user_content_filter_store_save_finish, store.get(), result.get()));
+    try {
+        co_return ContentRuleList(checked(webkit_user_content_filter_store_save_finish, store.get(), result.get()));
+    } catch (const GLibError& error) {
+        // The engine has one code for bad rules and for a failed write; only its untranslated text tells them apart.
+        if (std::string_view(error.what()).starts_with("Unspecified error"))
+            throw;
+        throw RulesRejected();
+    }
 }
 
 Task<ContentRuleList> loadList(Store store, std::string identifier) {

@@ -1,0 +1,79 @@
+#include "Features/FilterRules/FilterCompiler.h"
+#include "Features/FilterRules/FilterListParser.h"
+#include "Features/FilterRules/KnownHosts.h"
+#include "Features/FilterRules/MaintainedHostList.h"
+#include "support/TestSupport.h"
+
+namespace Harnwick {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+FilterCompiler::Result compile(std::string_view text) {
+    return FilterCompiler::compile({{text}}, 200);
+}
+
+TEST(FilterListParser, KeepsOnlyLiveFilterLines) {
+    EXPECT_THAT(
+        FilterListParser::preprocess("! c\r\n a \n!#if !ext_ublock || x\nb\n!#if true\nc\n!#endif\n!#else\n##.d\n"
+                                     "!#endif\n!#endif\n# e\nf"),
+        ElementsAre("a", "##.d", "f"));
+    EXPECT_FALSE(FilterListParser::evaluate(std::string(1'000'000, '(')));
+}
+
+TEST(FilterListParser, RefusesWhatIsUnsafeOrCannotBeExpressed) {
+    for (const auto* line : {"/ads/", "a$", "||a.test^$popup", "||a.test^$doc", "||a.test^$ghide", "||.a.test",
+                             "$script,domain=b.test|~c.test", "||a.test/x$removeparam=y", "##+js(noeval)",
+                             "a.test##+js(unknown)", "a.test#$#b { c: d }", "a.test##b{}", "||a.test^##x",
+                             "a.test##.x:style(background: URL(y))", "a.test##p:has-text(x):style(a: image-set(b))"})
+        EXPECT_EQ(compile(line).stats, FilterStats{.skipped = 1}) << line;
+}
+
+TEST(FilterCompiler, OrdersBlocksBeforeExceptionsBeforeImportantBlocks) {
+    const auto result = compile("|i|$important,xhr,3p\n@@*e*\n||a.test^\nbad$script\nbad$script,badfilter\nf$frame");
+    EXPECT_EQ(EncodedRules(result.networkRules).json(),
+              R"([{"trigger":{"url-filter":"^[^:]+://([^/]*\\.)?a\\.test[^a-zA-Z0-9_.%-]"},"action":{"type":"block"}},)"
+              R"({"trigger":{"url-filter":"f","resource-type":["document"],"load-context":["child-frame"]},)"
+              R"("action":{"type":"block"}},{"trigger":{"url-filter":"e"},"action":{"type":"ignore-previous-rules"}},)"
+              R"({"trigger":{"url-filter":"^i$","resource-type":["fetch"],"load-type":["third-party"]},)"
+              R"("action":{"type":"block"}}])");
+}
+
+TEST(FilterIndex, GivesEachHostItsOwnFiltersAlsoAfterStoring) {
+    const auto index = compile("##.g\nsite.*,~shop.site.test##.a\nm.site.test##.b\nm.site.test#@#.g\n"
+                               "site.test##+js(set.js, x\\,y, 'a, b')\nshop.site.test#@#+js()\n@@||free.test^$document")
+                           .index;
+    EXPECT_EQ(FilterIndex::decode(index.encode()), index);
+    const auto mobile = index.bundle("M.Site.test");
+    EXPECT_THAT(mobile.hide, ElementsAre(".b", ".a"));
+    EXPECT_THAT(mobile.generic, IsEmpty());
+    EXPECT_THAT(mobile.scriptlets, ElementsAre(ElementsAre("set-constant", "x,y", "a, b")));
+    EXPECT_EQ(index.bundle("shop.site.test"), (PageFilterBundle{.host = "shop.site.test", .generic = {".g"}}));
+    EXPECT_TRUE(index.bundle("a.free.test").isEmpty());
+}
+
+TEST(RemoveParamMatcher, CutsItemsAndLeavesEveryOtherByte) {
+    const RemoveParamMatcher matcher(compile("$removeparam=/^utm_/i\n||a.test^$removeparam=id\n$removeparam=/([/\n"
+                                             "$removeparam=x\n$removeparam=x,badfilter")
+                                         .index.removeParams);
+    EXPECT_EQ(matcher.cleaned(URL("https://a.test/?UTM_a=1&q=a+%2B&id#f")), URL("https://a.test/?q=a+%2B#f"));
+    EXPECT_EQ(matcher.cleaned(URL("https://b.test/?utm_a")), URL("https://b.test/"));
+    EXPECT_EQ(matcher.cleaned(URL("https://b.test/?id=1&x=2")), std::nullopt);
+}
+
+TEST(Hosts, MatchOnlyAtLabelAndSegmentBoundaries) {
+    EXPECT_TRUE(KnownHosts::matchesAd(URL("https://www.facebook.com/tr/x")));
+    EXPECT_FALSE(KnownHosts::matches(URL("https://www.facebook.com/travel")));
+    EXPECT_FALSE(KnownHosts::matches(URL("https://notgoogle-analytics.com/")));
+}
+
+TEST(Hosts, OneBadLineRefusesAHostsFile) {
+    EXPECT_THAT(MaintainedHostList::parse("0.0.0.0 B.test # c\r\n127.0.0.1 localhost\n0.0.0.0\ta.test", 2).value(),
+                ElementsAre("a.test", "b.test"));
+    for (const std::string line : {"<html>", "::1 b.test", "0.0.0.0 0.0.0.0", "0.0.0.0 b.local", "0.0.0.0 b_c.test"})
+        EXPECT_EQ(MaintainedHostList::parse("0.0.0.0 a.test\n" + line, 1), std::nullopt) << line;
+}
+
+} // namespace
+} // namespace Harnwick
