@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Core/Persistence/Records.h"
+#include "Features/Assistant/Answering/Answering.h"
+#include "Platform/Async/TaskScope.h"
+
+namespace Harnwick {
+
+class ConversationStore;
+class MemoryStore;
+class NoteStore;
+class SavedPromptService;
+
+/// One assistant panel: its conversation, its composer, and the request that is running. A window has one, and so has
+/// the answer panel of each result page.
+class AssistantViewModel : Pinned {
+public:
+    struct Services {
+        LocalLLMEngine& llm;
+        const SettingsStore& settings;
+        ConversationStore& conversations;
+        NoteStore& notes;
+        MemoryStore& memory;
+        SavedPromptService& savedPrompts;
+        const OriginalPageRetriever& originalPages;
+        RAGEngine& rag;
+    };
+
+    struct Message {
+        ChatTurn::Role role = ChatTurn::Role::user;
+        std::string text;
+        /// What the citations in the text lead to.
+        std::vector<AnswerSource> sources{};
+        /// It is never stored, nor shown to the model again outside private browsing.
+        bool isPrivate = false;
+
+        bool operator==(const Message&) const = default;
+    };
+
+    explicit AssistantViewModel(Services services) : services_(services) {}
+
+    /// The composer's text.
+    Observable<std::string> input;
+    Observable<std::vector<Message>> messages;
+
+    // The running request.
+    Observable<bool> isWorking;
+    Observable<std::string> progressLabel;
+    /// Stays empty for an answer that must be checked before it is shown.
+    Observable<std::string> streamingText;
+
+    // What came of the last request. An empty text stands for none.
+    Observable<std::vector<AnswerSource>> sources;
+    Observable<std::string> sourceNotice;
+    Observable<std::vector<std::string>> followUps;
+    Observable<std::string> errorMessage;
+
+    /// Fails rather than let a request leave this device.
+    bool requiresOnDevice = false;
+
+    /// Takes the question out of the composer and starts to answer it, in place of any request that is running.
+    /// Gathering the pages is part of the request, and stops with it.
+    void run(Task<std::vector<SourcePage>> pages, bool isPrivate, std::optional<PageAIAction> action = {});
+    void run(std::vector<SourcePage> pages, bool isPrivate, std::optional<PageAIAction> action = {});
+    /// The question stays in the list, unanswered.
+    void stop();
+
+    // Nothing is saved until one of these two has supplied a conversation.
+    void resetSession(std::string title, const std::optional<URL>& url, bool isPrivate);
+    void open(const AIConversation&);
+
+    void rememberLastAnswer(bool isPrivate);
+
+    /// Adds the text to what the composer holds.
+    void insertPrompt(std::string_view text);
+    /// Replaces a "/name" in the composer by the saved prompt of that name.
+    void expandShortcut();
+    /// The names that complete a "/" being typed. Observable.
+    std::vector<std::string> shortcutSuggestions() const;
+
+private:
+    Task<> perform(AssistantRequest, Task<std::vector<SourcePage>> pages);
+    Task<> remember(std::string answer, bool isPrivate);
+    void commit(AssistantAnswer, const AssistantRequest&);
+    void append(Message);
+    void clearOutcome();
+    void becomeIdle();
+    std::vector<ChatTurn> history(bool isPrivate) const;
+    std::vector<SavedPrompt> savedPrompts() const;
+
+    Services services_;
+    std::optional<AIConversation> conversation_;
+    TaskScope saves_;
+    TaskScope request_;
+};
+
+} // namespace Harnwick
