@@ -97,7 +97,8 @@ def test_installed_copy_runs(browser, web, page, build_dir):
     assert (prefix / f"share/icons/hicolor/scalable/apps/{entry['Icon']}.svg").exists()
     for folder in "lib/harnwick", "share/harnwick":
         for file in (build_dir / folder).rglob("*"):
-            assert (prefix / file.relative_to(build_dir)).exists()
+            is_for_tests = file.name == "test-chat-model.gguf"
+            assert (prefix / file.relative_to(build_dir)).exists() != is_for_tests
 
     browser.program = prefix / "bin" / entry["Exec"].split()[0]
     browser.start(page)
