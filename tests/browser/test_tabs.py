@@ -52,6 +52,7 @@ def test_a_bad_certificate_is_refused(browser, web):
 
 
 def test_retry_brings_back_a_page_whose_process_died(browser, web):
+    browser.allow("Socket check failed")  # From the engine, when the killed process leaves its socket.
     browser.start(web.page(START))
     web.wait_loaded(START)
     for process in browser.processes("WebKitWebProcess"):
