@@ -30,7 +30,8 @@ class Browser(Scope):
         self.process = None
         self._results = Path(results)
         self._log = self._results / "browser.log"
-        self._allowed = []
+        # A web process that is still starting when the browser quits says this as it ends.
+        self._allowed = ["Error writing credentials to socket"]
         self._results.mkdir(parents=True, exist_ok=True)
         self._log.write_text("")
         self.seed({"hwkx.onboarding": True})
