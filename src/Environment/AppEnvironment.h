@@ -1,8 +1,12 @@
 #pragma once
 
+#include "Core/Persistence/BookmarkStore.h"
 #include "Core/Persistence/HistoryStore.h"
+#include "Core/Persistence/NoteStore.h"
 #include "Core/Persistence/TabSessionStore.h"
+#include "Environment/AppCommand.h"
 #include "Environment/ProcessStore.h"
+#include "Environment/WindowState.h"
 #include "Features/Privacy/NetworkTransparencyLog.h"
 #include "Features/Privacy/PermissionManager.h"
 #include "Features/Search/VeltroseSearchEngine.h"
@@ -12,7 +16,7 @@
 namespace Harnwick {
 
 /// The hub of one window: its services and the state that its views share. It lives as long as the window.
-class AppEnvironment : Pinned {
+class AppEnvironment : public WindowState, Pinned {
 public:
     /// Throws when the local store cannot be opened.
     explicit AppEnvironment(ProcessStore& process);
@@ -20,6 +24,8 @@ public:
     const std::shared_ptr<RecordStore> container;
     SettingsStore& settings;
     HistoryStore history{*container, settings};
+    BookmarkStore bookmarks{*container};
+    NoteStore notes{*container};
     TabSessionStore session{*container};
     PermissionManager permissions{*container, settings};
     NetworkTransparencyLog networkLog{*container};
@@ -29,8 +35,13 @@ public:
 
     /// An address from outside that the window has yet to load.
     Observable<std::optional<URL>> requestedURL;
-    /// An address for another program, which the user is being asked about.
-    Observable<std::optional<URL>> pendingExternalURL;
+
+    /// Whether the selected tab, or the whole window, is private.
+    bool isBrowsingPrivately() const;
+    void togglePrivateBrowsing();
+
+    /// A command that has nothing to act on does nothing.
+    void perform(AppCommand);
 
 private:
     void connectSearch(KagiAuthService&);

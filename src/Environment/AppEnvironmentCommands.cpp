@@ -1,0 +1,89 @@
+#include "Environment/AppEnvironment.h"
+#include "Platform/UI/Desktop.h"
+#include "Platform/Web/WebView.h"
+
+namespace Harnwick {
+namespace {
+
+constexpr double zoomStep = 0.1;
+
+Task<> toggleReader(TabManager& tabs, TabManager::Tab tab) {
+    if (tab->isHome())
+        co_return;
+    if (!*tab->extractedContent)
+        co_await tabs.extractContent(tab);
+    tab->showsReader.set(!*tab->showsReader);
+}
+
+void zoom(TabManager& tabs, BrowserTab& tab, double factor) {
+    if (*tab.url && !(*tab.url)->host().empty())
+        tabs.setZoom(factor, tab);
+}
+
+void toggleBookmark(BookmarkStore& bookmarks, const BrowserTab& tab) {
+    const auto& url = *tab.url;
+    if (url && bookmarks.isBookmarked(*url))
+        bookmarks.remove(*url);
+    else if (url)
+        bookmarks.add(*url, *tab.title);
+}
+
+} // namespace
+
+void AppEnvironment::perform(AppCommand command) {
+    using enum AppCommand;
+    const auto tab = tabs.selectedTab();
+    auto* const page = tabs.view(*tab);
+    switch (command) {
+    case newTab: tabs.newTab(); break;
+    case newPrivateTab: tabs.newTab(true); break;
+    case closeTab: return tabs.close(tab);
+    case nextTab: return tabs.selectAdjacent(1);
+    case previousTab: return tabs.selectAdjacent(-1);
+    case moveTabForward: return tabs.move(tab, 1);
+    case moveTabBackward: return tabs.move(tab, -1);
+    case tab1:
+    case tab2:
+    case tab3:
+    case tab4:
+    case tab5:
+    case tab6:
+    case tab7:
+    case tab8:
+    case tab9: return tabs.selectTab(*tabNumber(command));
+
+    case back: return tabs.goBack();
+    case forward: return tabs.goForward();
+    case reload: return tabs.reload();
+    case hardReload: return tabs.reload(true);
+    case stopLoading:
+        if (page)
+            page->stopLoading();
+        break;
+    case toggleReader: tasks_.spawn(Harnwick::toggleReader(tabs, tab)); break;
+    case zoomIn: return zoom(tabs, *tab, *tab->pageZoom + zoomStep);
+    case zoomOut: return zoom(tabs, *tab, *tab->pageZoom - zoomStep);
+    case zoomReset: return zoom(tabs, *tab, 1);
+    case bookmarkPage: return toggleBookmark(this->bookmarks, *tab);
+    case copyURL:
+        if (*tab->url)
+            UI::Desktop::copyLink(**tab->url);
+        break;
+
+    case focusAddress: return focusAddressBar.set(true);
+    case findOnPage: return showFindBar.set(true);
+    case showTabs: tabSearchPrefill.set(""); return this->showTabs.set(true);
+    case commandPalette: return showCommandPalette.set(true);
+    case recentlyClosed: return showRecentlyClosed.set(true);
+    case settings: return showSettings.set(true);
+    case history: return showHistory.set(true);
+    case bookmarks: return showBookmarks.set(true);
+    case downloads: return showDownloads.set(true);
+    case notes: return showNotes.set(true);
+    case askAI: return showAssistant.set(true);
+
+    default: break;
+    }
+}
+
+} // namespace Harnwick

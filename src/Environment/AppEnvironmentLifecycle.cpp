@@ -1,0 +1,30 @@
+#include "Environment/AppEnvironment.h"
+
+namespace Harnwick {
+
+bool AppEnvironment::isBrowsingPrivately() const {
+    return *tabs.isPrivateWindow || tabs.selectedTab()->isPrivate;
+}
+
+void AppEnvironment::togglePrivateBrowsing() {
+    if (*settings.ephemeralBrowsing) {
+        showExitPrivateConfirmation.set(true);
+        return;
+    }
+    const bool becomesPrivate = !isBrowsingPrivately();
+    tabs.isPrivateWindow.set(becomesPrivate);
+    if (becomesPrivate) {
+        tabs.newTab(true);
+        return;
+    }
+    if (*settings.closePrivateTabsOnExit)
+        tabs.closePrivateSession();
+    const auto& all = tabs.tabs();
+    const auto lastNormal = std::find_if(all.rbegin(), all.rend(), [](const auto& tab) { return !tab->isPrivate; });
+    if (lastNormal != all.rend())
+        tabs.select(*lastNormal);
+    else
+        tabs.newTab(false);
+}
+
+} // namespace Harnwick

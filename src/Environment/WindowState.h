@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Core/DeepLinks/AppDeepLink.h"
+#include "Platform/Base/UUID.h"
+#include "Platform/Observation/Observable.h"
+
+#include <set>
+
+namespace Harnwick {
+
+/// What the second page of the two-page layout shows.
+enum class DuoCompanion { none, assistant, tabs };
+
+constexpr auto casesOf(DuoCompanion) {
+    return std::to_array<Case<DuoCompanion>>({{DuoCompanion::none, "none", "Close"},
+                                              {DuoCompanion::assistant, "assistant", "Ask AI"},
+                                              {DuoCompanion::tabs, "tabs", "Tabs"}});
+}
+
+/// What the views of one window must agree on, so that a command, a link or a view can change what the window
+/// shows without knowing who shows it. None of it is saved.
+struct WindowState {
+    // Each presents its screen while it is true. Closing the screen writes false.
+    Observable<bool> showOnboarding;
+    Observable<bool> showAssistant;
+    Observable<bool> assistantFullscreen;
+    Observable<bool> showTabs;
+    Observable<bool> showSettings;
+    Observable<bool> showPrivacyPresets;
+    Observable<bool> showExitPrivateConfirmation;
+    Observable<bool> showHistory;
+    Observable<bool> showBookmarks;
+    Observable<bool> showDownloads;
+    Observable<bool> showNotes;
+    Observable<bool> showCommandPalette;
+    Observable<bool> showFindBar;
+    Observable<bool> showTrackerShield;
+    Observable<bool> showRecentlyClosed;
+    Observable<bool> showCrashRestoreBanner;
+    Observable<bool> showSidebar{true};
+    Observable<DuoCompanion> duoCompanion;
+
+    // The layout writes these for the browser's header bar, which has the window's buttons at each end where no
+    // column stands beside it.
+    /// The page has little width, and no sidebar.
+    Observable<bool> isCompact;
+    Observable<bool> hasLeadingColumn;
+    Observable<bool> hasTrailingColumn;
+    /// The page is one of the two pages of a folding display.
+    Observable<bool> duoInnerDisplay;
+
+    Observable<std::string> addressText;
+    Observable<bool> addressBarFocused;
+    /// A request, which the address bar takes back once it has the focus.
+    Observable<bool> focusAddressBar;
+    /// For the tab switcher's search field, when it opens.
+    Observable<std::string> tabSearchPrefill;
+    /// Tabs that the user added to the assistant's context, besides the selected one.
+    Observable<std::set<UUID>> assistantContextTabIDs;
+
+    /// An address for another program, which the user is being asked about.
+    Observable<std::optional<URL>> pendingExternalURL;
+    /// A link from another program, which the user is being asked about.
+    Observable<std::optional<AppDeepLink::Link>> pendingExternalAction;
+};
+
+} // namespace Harnwick
