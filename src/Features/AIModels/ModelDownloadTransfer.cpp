@@ -48,7 +48,8 @@ Task<> ModelDownloadTransfer::run(CatalogModel model, Progress progress) {
 }
 
 void ModelDownloadTransfer::pause() {
-    if (done_)
+    pauseRequested_ = true;
+    if (done_ && !writing_)
         done_->fail(HarnwickError::cancelled());
 }
 
@@ -71,7 +72,11 @@ Task<> ModelDownloadTransfer::receive(CatalogModel model, Progress progress) {
         if (!piece)
             break;
         size += std::ssize(*piece);
+        writing_ = true;
         co_await background([file = file_, bytes = std::move(*piece)] { file->write(bytes); });
+        writing_ = false;
+        if (pauseRequested_)
+            throw HarnwickError::cancelled();
     }
 }
 

@@ -28,6 +28,9 @@ private:
     Path path_;
     std::shared_ptr<File> file_;
     std::optional<Continuation<>> done_;
+    // A pause waits for the piece being written, so that the file and its lock are free once the pause is reported.
+    bool writing_ = false;
+    bool pauseRequested_ = false;
 };
 
 } // namespace Harnwick
