@@ -84,10 +84,9 @@ TEST_F(Conversations, KeepTurnsInTheOrderTheyWereSaid) {
     store.table<AIMessage>().insert(
         {.role = "user", .content = "Tie", .createdAt = Date::fromUnixTime(5), .conversation = conversation->rowID});
 
-    EXPECT_THAT(conversations.turns(*conversation), ElementsAre(ChatTurn{ChatTurn::Role::assistant, "Tied"},
-                                                                ChatTurn{ChatTurn::Role::user, "Tie"},
-                                                                ChatTurn{ChatTurn::Role::user, "Question"},
-                                                                ChatTurn{ChatTurn::Role::assistant, "Answer"}));
+    EXPECT_THAT(conversations.turns(*conversation),
+                ElementsAre(ChatTurn{ChatTurn::Role::assistant, "Tied"}, ChatTurn{ChatTurn::Role::user, "Tie"},
+                            ChatTurn{ChatTurn::Role::user, "Question"}, ChatTurn{ChatTurn::Role::assistant, "Answer"}));
     const auto messages = conversations.messages(*conversation);
     EXPECT_EQ(messages[2].sourceJSON, "[]");
     EXPECT_EQ(messages[3].inferenceLocation, "linkedMac");

@@ -9,13 +9,13 @@
 #include "Platform/Storage/UserDefaults.h"
 #include "support/TestSupport.h"
 
-#include <csignal>
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <random>
 
 namespace Harnwick {
@@ -211,7 +211,8 @@ TEST_F(RefusingDisk, AFullDiskGivesAClearErrorAndLosesNothing) {
     {
         const FileSizeLimit full(8);
         settings.blockAds.set(true);
-        EXPECT_EQ(settings.saveFailure(), "Settings couldn’t be saved. The disk may be full, or their folder read-only.");
+        EXPECT_EQ(settings.saveFailure(),
+                  "Settings couldn’t be saved. The disk may be full, or their folder read-only.");
     }
     EXPECT_EQ(UserDefaults(settingsFile).get<bool>("hwkx.ads"), false);
     expectOnlyWhatWasSaved();
@@ -231,7 +232,8 @@ TEST_F(RefusingDisk, AReadOnlyFolderGivesAClearErrorAndLosesNothing) {
         const PermissionsApply permissions;
         EXPECT_THAT([&] { RecordStore store(storeFile); }, ThrowsMessage<DatabaseError>(HasSubstr("folder")));
         settings.blockAds.set(false);
-        EXPECT_EQ(settings.saveFailure(), "Settings couldn’t be saved. The disk may be full, or their folder read-only.");
+        EXPECT_EQ(settings.saveFailure(),
+                  "Settings couldn’t be saved. The disk may be full, or their folder read-only.");
     }
     for (const auto& folder : {storeFile.parent_path(), settingsFile.parent_path()})
         fs::permissions(folder, fs::perms::owner_all);
@@ -244,9 +246,8 @@ TEST_F(RefusingDisk, AReadOnlyFolderGivesAClearErrorAndLosesNothing) {
 
 /// Whether any file of the folder holds `text`.
 bool anyFileHolds(const Path& folder, std::string_view text) {
-    return std::ranges::any_of(Files::list(folder), [&](const Path& file) {
-        return Files::read(file).find(text) != std::string::npos;
-    });
+    return std::ranges::any_of(Files::list(folder),
+                               [&](const Path& file) { return Files::read(file).find(text) != std::string::npos; });
 }
 
 TEST(Durability, WhatIsClearedOrPrivateLeavesNoTraceOnTheDisk) {

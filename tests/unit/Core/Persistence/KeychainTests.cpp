@@ -1,10 +1,10 @@
 #include "Core/Persistence/EncryptionService.h"
 #include "Core/Persistence/KeychainStore.h"
-#include "unit/Core/Persistence/TestKeyring.h"
 #include "Core/Utilities/HarnwickError.h"
 #include "Platform/Base/Random.h"
 #include "Platform/Secrets/Keyring.h"
 #include "Platform/Text/Encoding.h"
+#include "unit/Core/Persistence/TestKeyring.h"
 
 #include <gcrypt.h>
 
@@ -125,9 +125,11 @@ TEST_F(Keychain, ADamagedKeyIsNeitherUsedNorReplaced) {
         wait(KeychainStore::set(damaged, account("key")));
         EXPECT_THAT([&] { wait(EncryptionService::sealString("text", account("key"))); },
                     ThrowsMessage<HarnwickError>("The encryption key in the keychain is damaged."));
-        EXPECT_THAT([&] { wait(EncryptionService::openString("hwkx1." + Base64::encode(std::string(40, 'x')),
-                                                             account("key"))); },
-                    ThrowsMessage<HarnwickError>("The encryption key in the keychain is damaged."));
+        EXPECT_THAT(
+            [&] {
+                wait(EncryptionService::openString("hwkx1." + Base64::encode(std::string(40, 'x')), account("key")));
+            },
+            ThrowsMessage<HarnwickError>("The encryption key in the keychain is damaged."));
         EXPECT_EQ(wait(KeychainStore::get(account("key"))), damaged);
     }
 }
@@ -176,8 +178,8 @@ TEST_F(Keychain, SealedStringsAgreeWithAnIndependentImplementation) {
     const auto key = Random::bytes(32);
     wait(KeychainStore::set(Base64::encode(key), account("key")));
     IndependentCipher cipher(key);
-    for (const auto& text : std::vector<std::string>{"", "a", "Zwölf Boxkämpfer jagen Viktor quer über den großen Sylter Deich 🥊",
-                                   std::string(1000, 'x')}) {
+    for (const auto& text : std::vector<std::string>{
+             "", "a", "Zwölf Boxkämpfer jagen Viktor quer über den großen Sylter Deich 🥊", std::string(1000, 'x')}) {
         EXPECT_EQ(wait(EncryptionService::openString("hwkx1." + Base64::encode(cipher.seal(text)), account("key"))),
                   text);
         const auto sealed = wait(EncryptionService::sealString(text, account("key")));

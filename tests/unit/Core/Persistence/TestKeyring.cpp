@@ -1,6 +1,5 @@
 #include "unit/Core/Persistence/TestKeyring.h"
 
-#include <csignal>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <gio/gio.h>
@@ -8,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 
 namespace Harnwick {

@@ -46,7 +46,7 @@ TEST(Database, BindsValuesWhole) {
     Database database;
     database.execute("CREATE TABLE t (value)");
     const std::vector<SQLValue> values = {SQLValue(), std::int64_t{-1}, 0.5, std::string("a\0b'; DROP TABLE t;--", 21),
-                                          Bytes{}, Bytes{0, 255}};
+                                          Bytes{},    Bytes{0, 255}};
     for (const auto& value : values)
         database.execute("INSERT INTO t VALUES (?)", std::array{value});
     std::vector<SQLValue> stored;
@@ -98,7 +98,9 @@ TEST(TextIndex, AgreesWithASearchOfEveryRow) {
     const auto seed = std::random_device()();
     SCOPED_TRACE(fmt::format("seed {}", seed));
     std::mt19937 random(seed);
-    const auto pick = [&](std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(random); };
+    const auto pick = [&](std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
     // Folding has a test of its own.
     constexpr std::array words = {"news", "site", "cook", "travel", "e", "ab", "ba", "x"};
     // Later rows use fewer words, so that some blocks of the index lack some pairs of letters.
