@@ -76,7 +76,9 @@ TEST_F(Conversations, KeepTurnsInTheOrderTheyWereSaid) {
     auto answer = message("Answer", ChatTurn::Role::assistant);
     answer.location = InferenceLocation::linkedMac;
     answer.modelName = "Small";
-    answer.sources = {{.id = "1", .title = "Source", .url = URL("https://example.org/"), .excerpt = "text"}};
+    const auto tab = UUID::generate();
+    answer.sources = {{.id = "1", .title = "Source", .url = URL("https://example.org/"), .excerpt = "text"},
+                      {.id = "2", .title = "Tab", .tabID = tab, .excerpt = "", .isPrivate = false}};
     conversations.append(conversation, answer);
     // Saved in the same instant, messages keep the order in which they came.
     store.table<AIMessage>().insert(
@@ -92,6 +94,11 @@ TEST_F(Conversations, KeepTurnsInTheOrderTheyWereSaid) {
     EXPECT_EQ(messages[3].inferenceLocation, "linkedMac");
     EXPECT_EQ(messages[3].modelName, "Small");
     EXPECT_EQ(AnswerSource::decode(messages[3].sourceJSON.value()), answer.sources);
+    // Absent fields are left out rather than null, and identifiers are in capitals.
+    EXPECT_EQ(messages[3].sourceJSON,
+              fmt::format(R"([{{"excerpt":"text","id":"1","title":"Source","url":"https://example.org/"}},)"
+                          R"({{"excerpt":"","id":"2","isPrivate":false,"tabID":"{}","title":"Tab"}}])",
+                          tab.string()));
     EXPECT_GT(conversations.recent().front().updatedAt, conversation->updatedAt);
 }
 

@@ -33,17 +33,18 @@ TEST_F(History, CountsVisitsBySite) {
     history.recordVisit(URL("http://news.example.com/other"), false);
     history.recordVisit(URL("https://news.example.com/third"), false);
     history.recordVisit(URL("https://example.net:8443/a"), false);
-    for (const auto* ignored : {"https://user@example.org/", "https://user:pass@example.org/", "about:blank",
-                                "file:///etc/passwd", "harnwick://settings", "data:text/plain,x"})
+    history.recordVisit(URL("http://[::1]:8080/local"), false);
+    for (const auto* ignored : {"https://user@example.org/", "https://user:pass@example.org/", "https://@example.org/",
+                                "about:blank", "file:///etc/passwd", "harnwick://settings", "data:text/plain,x"})
         history.recordVisit(URL(ignored), false);
     history.recordVisit(URL("https://private.example/"), true);
 
     const auto items = history.items();
-    EXPECT_THAT(urlsOf(items),
-                ElementsAre("https://example.net:8443/", "https://news.example.com/", "http://news.example.com/"));
-    EXPECT_EQ(items[1].title, "news.example.com");
-    EXPECT_EQ(items[1].visitCount, 2);
-    EXPECT_EQ(items[2].visitCount, 1);
+    EXPECT_THAT(urlsOf(items), ElementsAre("http://[::1]:8080/", "https://example.net:8443/",
+                                           "https://news.example.com/", "http://news.example.com/"));
+    EXPECT_EQ(items[2].title, "news.example.com");
+    EXPECT_EQ(items[2].visitCount, 2);
+    EXPECT_EQ(items[3].visitCount, 1);
 
     // A private visit leaves a site that is in the history as it was.
     history.recordVisit(URL("https://news.example.com/"), true);

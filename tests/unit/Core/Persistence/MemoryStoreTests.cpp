@@ -45,8 +45,10 @@ TEST_F(Memory, KeepsValuesSealedAndKeysAsTyped) {
     const auto replaced = save("CAFE\u0301", "second", false, false);
     EXPECT_EQ(replaced->key, "Café");
     EXPECT_FALSE(replaced->isManual);
-    EXPECT_THAT(keys(), ElementsAre("Café", "Favourite colour"));
-    EXPECT_EQ(wait(MemoryStore::displayedValue(memory.all().front())), "second");
+    // Accents are not letter case.
+    save("cafe", "other");
+    EXPECT_THAT(keys(), ElementsAre("cafe", "Café", "Favourite colour"));
+    EXPECT_EQ(wait(MemoryStore::displayedValue(memory.all()[1])), "second");
 }
 
 TEST_F(Memory, KeepsNothingPrivateBlankOrWhileSwitchedOff) {
