@@ -79,6 +79,17 @@ void openTheStore(benchmark::State& state) {
 }
 BENCHMARK(openTheStore)->Unit(benchmark::kMillisecond);
 
+/// The first search after the store opens, which reads every row of both tables into their text indexes.
+void searchFirstAfterOpening(benchmark::State& state) {
+    auto& fixture = Fixture::shared();
+    for (auto _ : state) {
+        RecordStore store(fixture.file());
+        benchmark::DoNotOptimize(HistoryStore(store, fixture.settings).items("co", 8));
+        benchmark::DoNotOptimize(BookmarkStore(store).bookmarks("co", 8));
+    }
+}
+BENCHMARK(searchFirstAfterOpening)->Unit(benchmark::kMillisecond);
+
 constexpr std::array typed = {"s", "si", "sit", "site4", "site42", "cook", "trav", "blog12", "nothing at all"};
 
 /// What the address field asks as the user types: a few letters, the first eight matches of history and bookmarks.
@@ -87,10 +98,6 @@ void searchForSuggestions(benchmark::State& state) {
     RecordStore store(fixture.file());
     const HistoryStore history(store, fixture.settings);
     const BookmarkStore bookmarks(store);
-    const auto start = Date::now();
-    benchmark::DoNotOptimize(history.items("co", 8));
-    benchmark::DoNotOptimize(bookmarks.bookmarks("co", 8));
-    state.counters["first_search_ms"] = (Date::now() - start) / 1ms;
 
     const auto* text = typed[state.range(0)];
     state.SetLabel(text);
