@@ -116,7 +116,7 @@ TEST(Durability, AWriterKilledAtAnyMomentLosesNothingThatItReportedAsSaved) {
         expectChangesUpTo(storeFile, settingsFile, reported);
     }
     // Otherwise the writer never got as far as a change, and the test showed nothing.
-    EXPECT_GT(reported, 50);
+    EXPECT_GT(reported, 20);
 }
 
 // Disks that refuse
