@@ -39,13 +39,15 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
                                                   .siteSettings = process.siteSettings,
                                                   .fingerprint = process.fingerprint,
                                                   .stats = process.stats,
-                                              }) {
+                                              }),
+      contentBlocking(process.contentBlocking) {
     tabs.bindings.onExternalURL = [this](const URL& url) {
         // A page must not change the address under the user's eyes.
         if (!*pendingExternalURL)
             pendingExternalURL.set(url);
     };
     connectSearch(process.kagi);
+    connectContentBlocking();
     AppLog::launch.info("App environment ready");
 }
 

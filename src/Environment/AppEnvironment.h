@@ -32,6 +32,7 @@ public:
     SearchService search;
     VeltroseSearchEngine veltroseSearch;
     TabManager tabs;
+    ContentBlocking& contentBlocking;
 
     /// An address from outside that the window has yet to load.
     Observable<std::optional<URL>> requestedURL;
@@ -45,6 +46,7 @@ public:
 
 private:
     void connectSearch(KagiAuthService&);
+    void connectContentBlocking();
 
     std::vector<Subscription> subscriptions_;
     TaskScope tasks_;

@@ -1,0 +1,238 @@
+"""Content blocking by the built-in lists and the downloaded filter lists, as the servers and the pages see it."""
+
+import json
+import os
+import signal
+
+import pytest
+from harness import Response, wait_until
+
+PAGE = "https://news.example/article"
+LISTS = "https://ublockorigin.github.io/uAssets/"
+FILTERS = LISTS + "filters/filters.min.txt"
+
+# Enough harmless lines for the list to pass as whole.
+PADDING = "".join(f"padding{number}.invalid##.padding\n" for number in range(5000))
+
+
+def filter_list(*rules):
+    return "! Title: uBlock filters\n" + "".join(rule + "\n" for rule in rules) + PADDING
+
+
+def metadata(browser, family="ublock"):
+    path = browser.data_dir / "PrivacyFilters" / family / "metadata.json"
+    return json.loads(path.read_text()) if path.exists() else {}
+
+
+def wait_installed(browser, family="ublock", files=1, **options):
+    """Until the family's lists are compiled, stored and in force."""
+    return wait_until(lambda: (lambda state: len(state.get("compiledFiles", [])) >= files and state)(
+        metadata(browser, family)), f"the {family} lists to be installed", **options)
+
+
+def stored_rule_lists(browser):
+    folder = browser.data_dir / "PrivacyFilters" / "RuleLists"
+    return {path.name: path.stat().st_mtime_ns for path in folder.iterdir() if path.is_file()}
+
+
+def checking_page(web, url, checks, body="", script=""):
+    """A page that reports which of its checks, JavaScript expressions by name, hold once all do or time is up."""
+    tests = ",".join(f"{json.dumps(name)}: () => {expression}" for name, expression in checks.items())
+    web.page(url, body, script=script + f"""
+        const checks = {{{tests}}};
+        const results = () => Object.fromEntries(Object.entries(checks).map(([name, check]) => {{
+            try {{ return [name, Boolean(check())]; }} catch (error) {{ return [name, false]; }}
+        }}));
+        const started = Date.now();
+        const poll = setInterval(() => {{
+            const now = results();
+            if (Object.values(now).every(Boolean) || Date.now() - started > 8000) {{
+                clearInterval(poll);
+                report("checks", now);
+            }}
+        }}, 100);
+    """)
+    return url
+
+
+def test_the_first_page_of_a_fresh_profile_has_the_built_in_lists(browser, web):
+    web.route("*www.google-analytics.com/*", "")
+    web.route("*securepubads.g.doubleclick.net/*", "")
+    web.route("https://cdn.example/*", "")
+    web.route("https://widgets.example/set", Response("", headers={"Set-Cookie": "visitor=1; SameSite=None; Secure"}))
+    web.page("https://widgets.example/", script="report('visited')")
+    url = web.page(PAGE, '<img src="https://widgets.example/pixel.png">'
+                         '<script src="https://www.google-analytics.com/analytics.js"></script>'
+                         '<script src="https://securepubads.g.doubleclick.net/tag/js/gpt.js"></script>'
+                         '<script src="https://cdn.example/after.js"></script>')
+    browser.start(url)
+    web.wait_loaded(url)
+    assert web.seen("https://cdn.example/after.js")
+    assert not web.seen("*google-analytics.com*")
+    assert not web.seen("*doubleclick.net*")
+
+    # The same host, once a page of its own has given it a cookie, gets none as a third party.
+    browser.fill("Address", "https://widgets.example/set")
+    browser.key("Return")
+    web.wait_for("https://widgets.example/set")
+    browser.fill("Address", url)
+    browser.key("Return")
+    web.wait_loaded(url, count=2)
+    pixels = web.seen("https://widgets.example/pixel.png")
+    assert pixels and all(each.headers["Cookie"] is None for each in pixels)
+
+
+SCRIPTLETS = {
+    # name: (filter, what the page does, what must then hold)
+    "set-constant": ("set-constant, adConfig.enabled, false", "window.adConfig = {enabled: true};",
+                     "adConfig.enabled === false"),
+    "abort-on-property-read": ("aopr, adBlockCheck", "",
+                               "(() => { try { window.adBlockCheck; return false; } catch (e) { return true; } })()"),
+    "abort-on-property-write": ("aopw, showOverlay", "try { window.showOverlay = 1; } catch (e) {}",
+                                "window.showOverlay === undefined"),
+    "prevent-setTimeout": ("nostif, adTimer", "setTimeout(function adTimer() { window.adTimerRan = true; }, 0);"
+                                              "setTimeout(() => { window.otherRan = true; }, 0);",
+                           "window.otherRan && !window.adTimerRan"),
+    "prevent-addEventListener": ("aeld, adevent", "addEventListener('adevent', () => { window.heard = true; });"
+                                                  "addEventListener('other', () => { window.heardOther = true; });"
+                                                  "dispatchEvent(new Event('adevent'));"
+                                                  "dispatchEvent(new Event('other'));",
+                                 "window.heardOther && !window.heard"),
+    "noeval-if": ("noeval-if, adcode", "try { eval('window.evalRan = \"adcode\"'); } catch (e) {}",
+                  "window.evalRan === undefined"),
+    "json-prune": ("json-prune, ads", "", "JSON.parse('{\"ads\": [1], \"text\": 2}').ads === undefined"),
+    "remove-attr": ("ra, onclick, #link", "", "!document.querySelector('#link').hasAttribute('onclick')"),
+    "remove-class": ("rc, blurred, .story", "", "!document.querySelector('.story').classList.contains('blurred')"),
+    "set-local-storage-item": ("set-local-storage-item, consent, true", "",
+                               "localStorage.getItem('consent') === 'true'"),
+    "set-cookie": ("set-cookie, notice_seen, 1", "", "document.cookie.includes('notice_seen=1')"),
+    "remove-node-text": ("rmnt, script, adblock-detect", "", "window.detected === undefined"),
+    "trusted-click-element": ("trusted-click-element, #accept", "", "window.accepted === true"),
+    "prevent-fetch": ("prevent-fetch, /beacon", "fetch('/beacon/a').then(() => { window.fetched = true; });",
+                      "window.fetched === true"),
+    "json-prune-fetch-response": ("json-prune-fetch-response, ads",
+                                  "fetch('/data.json').then(r => r.json()).then(v => { window.data = v; });",
+                                  "window.data && window.data.text === 2 && window.data.ads === undefined"),
+}
+
+PROCEDURAL = {
+    # id of the element that must be hidden: its filter
+    "has-text": "#p1 .card:has-text(Sponsored)",
+    "has-text-regex": "#p2 .card:has-text(/promo(ted)?/i)",
+    "min-text-length": "#p3 span:min-text-length(20)",
+    "upward-count": "#p4 .label:has-text(Advert):upward(2)",
+    "upward-selector": "#p5 .label:has-text(Advert):upward(.box)",
+    "matches-css": "#p6 div:matches-css(cursor: crosshair)",
+    "matches-css-before": "#p7 div:matches-css-before(content: /Ad/)",
+    "matches-attr": "#p8 div:matches-attr(data-kind=/^sponsor/)",
+    "matches-path": "#p9 div:matches-path(/article)",
+    "matches-media": "#p10 div:matches-media(all)",
+    "xpath": ":xpath(//div[@id='p11']/div[@title='ad'])",
+    "has": "#p12 .box:has(> span:has-text(Ad))",
+    "not": "#p13 .box:not(:has-text(Story))",
+    "sibling": "#p14 th:has-text(Sponsor) + td",
+    "remove": "#p15 .box:has-text(Remove me):remove()",
+    "style": "#p16 .box:has-text(Styled):style(visibility: hidden !important)",
+}
+
+PROCEDURAL_BODY = """
+<div id=p1><div class=card>Sponsored</div><div class=card>News</div></div>
+<div id=p2><div class=card>PROMOTED</div><div class=card>News</div></div>
+<div id=p3><span>a very long text of thirty letters</span><span>short</span></div>
+<div id=p4><div class=outer><div><span class=label>Advert</span></div></div><div class=outer>Story</div></div>
+<div id=p5><div class=box><div><span class=label>Advert</span></div></div><div class=box>Story</div></div>
+<div id=p6><div style="cursor: crosshair">x</div><div>Story</div></div>
+<style>#p7 div.a::before { content: "Ad"; }</style><div id=p7><div class=a>x</div><div>Story</div></div>
+<div id=p8><div data-kind=sponsored>x</div><div data-kind=news>Story</div></div>
+<div id=p9><div>x</div></div>
+<div id=p10><div>x</div></div>
+<div id=p11><div title=ad>x</div><div title=news>Story</div></div>
+<div id=p12><div class=box><span>Ad</span></div><div class=box><p><span>Ad</span></p></div></div>
+<div id=p13><div class=box>Junk</div><div class=box>Story</div></div>
+<table id=p14><tr><th>Sponsor</th><td>x</td></tr><tr><th>Price</th><td>Story</td></tr></table>
+<div id=p15><div class=box>Remove me</div><div class=box>Story</div></div>
+<div id=p16><div class=box>Styled</div><div class=box>Story</div></div>
+"""
+
+
+def shown(selector):
+    return f"getComputedStyle(document.querySelector({json.dumps(selector)})).display !== 'none'"
+
+
+def hidden(selector):
+    return f"getComputedStyle(document.querySelector({json.dumps(selector)})).display === 'none'"
+
+
+PROCEDURAL_CHECKS = {
+    "has-text": f"{hidden('#p1 .card')} && {shown('#p1 .card + .card')}",
+    "has-text-regex": f"{hidden('#p2 .card')} && {shown('#p2 .card + .card')}",
+    "min-text-length": f"{hidden('#p3 span')} && {shown('#p3 span + span')}",
+    "upward-count": f"{hidden('#p4 .outer')} && {shown('#p4 .outer + .outer')}",
+    "upward-selector": f"{hidden('#p5 .box')} && {shown('#p5 .box + .box')}",
+    "matches-css": f"{hidden('#p6 div')} && {shown('#p6 div + div')}",
+    "matches-css-before": f"{hidden('#p7 div')} && {shown('#p7 div + div')}",
+    "matches-attr": f"{hidden('#p8 div')} && {shown('#p8 div + div')}",
+    "matches-path": hidden("#p9 div"),
+    "matches-media": hidden("#p10 div"),
+    "xpath": f"{hidden('#p11 div')} && {shown('#p11 div + div')}",
+    "has": f"{hidden('#p12 .box')} && {shown('#p12 .box + .box')}",
+    "not": f"{hidden('#p13 .box')} && {shown('#p13 .box + .box')}",
+    "sibling": f"{hidden('#p14 td')} && {shown('#p14 tr + tr td')}",
+    "remove": "document.querySelectorAll('#p15 .box').length === 1",
+    "style": "getComputedStyle(document.querySelector('#p16 .box')).visibility === 'hidden'"
+             " && getComputedStyle(document.querySelector('#p16 .box + .box')).visibility === 'visible'",
+}
+
+
+def test_filter_lists_block_hide_and_fix_pages(browser, web):
+    host_rules = [f"news.example##+js({rule})" for rule, _, _ in SCRIPTLETS.values()]
+    host_rules += [f"news.example##{selector}" for selector in PROCEDURAL.values()]
+    web.route(FILTERS, filter_list(
+        "||adnet.example^$script", "@@||adnet.example/allowed.js", "||spy.example^$important", "@@||spy.example^",
+        "news.example##.banner", "widgets.example##.frame-ad", "news.example##.page-only", *host_rules))
+    for script in ["https://adnet.example/ad.js", "https://adnet.example/allowed.js", "https://spy.example/s.js",
+                   "https://cdn.example/last.js"]:
+        web.route(script, Response("", type="text/javascript"))
+    web.route("https://news.example/beacon/*", "")
+    web.json("https://news.example/data.json", {"ads": [1], "text": 2})
+    web.route("https://widgets.example/frame", Response(
+        "<!doctype html><div class=frame-ad>x</div><div class=page-only>y</div><script>"
+        "function report(n, v) { fetch('/.report', {method: 'POST', body: JSON.stringify([n, v])}); }"
+        "const poll = setInterval(() => {"
+        " const ad = getComputedStyle(document.querySelector('.frame-ad')).display;"
+        " if (ad === 'none') { clearInterval(poll);"
+        "  report('frame', getComputedStyle(document.querySelector('.page-only')).display); } }, 100);"
+        "</script>"))
+    setup = "".join(setup for _, setup, _ in SCRIPTLETS.values())
+    checks = {name: check for name, (_, _, check) in SCRIPTLETS.items()}
+    checks |= PROCEDURAL_CHECKS
+    checks["banner"] = hidden(".banner")
+    url = checking_page(
+        web, PAGE, checks, script=setup,
+        body='<div class=banner>Ad</div><a id=link onclick="alert(1)">Link</a><p class="story blurred">Story</p>'
+             '<button id=accept onclick="window.accepted = true">Accept</button>'
+             '<script>/* adblock-detect */ window.detected = true;</script>' + PROCEDURAL_BODY +
+             '<script src="https://adnet.example/ad.js"></script><script src="https://adnet.example/allowed.js">'
+             '</script><script src="https://spy.example/s.js"></script>'
+             '<iframe src="https://widgets.example/frame"></iframe><script src="https://cdn.example/last.js"></script>')
+    browser.start("about:blank")
+    assert wait_installed(browser)["adsListID"]
+
+    browser.fill("Address", url)
+    browser.key("Return")
+    results = web.reported("checks")
+    assert [name for name, holds in results.items() if not holds] == []
+    assert web.reported("frame") == "block", "The frame got the rules of the page's host."
+    assert web.seen("https://cdn.example/last.js") and web.seen("https://adnet.example/allowed.js")
+    assert not web.seen("https://adnet.example/ad.js")
+    assert not web.seen("https://spy.example/*")
+    assert not web.seen("https://news.example/beacon/*")
+    before = stored_rule_lists(browser)
+
+    # Without the list's server, the next start blocks with what it has stored, and compiles nothing.
+    web.route(LISTS + "*", Response("", status=503))
+    browser.restart(url)
+    assert not [name for name, holds in web.reported("checks", count=2).items() if not holds]
+    assert len(web.seen("https://adnet.example/allowed.js")) == 2
+    assert not web.seen("https://adnet.example/ad.js")
+    assert stored_rule_lists(browser) == before
