@@ -236,3 +236,33 @@ def test_filter_lists_block_hide_and_fix_pages(browser, web):
     assert len(web.seen("https://adnet.example/allowed.js")) == 2
     assert not web.seen("https://adnet.example/ad.js")
     assert stored_rule_lists(browser) == before
+
+
+def serve_real_lists(web, test_data):
+    lists = test_data / "lists"
+    for path in (lists / "uAssets").rglob("*.txt"):
+        web.file(LISTS + str(path.relative_to(lists / "uAssets")), path, type="text/plain")
+    web.file("https://pgl.yoyo.org/adservers/serverlist.php", lists / "hosts.txt", type="text/plain")
+
+
+def test_the_real_lists_download_compile_and_block(browser, web, test_data):
+    serve_real_lists(web, test_data)
+    web.route("https://cdn.example/*", Response("", type="text/javascript"))
+    web.route("https://ads.152media.com/*", Response("", type="text/javascript"))
+    browser.start("about:blank")
+    fixes = wait_installed(browser, files=8, timeout=300)
+    cookies = wait_installed(browser, "ublock-cookies", files=2, timeout=300)
+    wait_until(lambda: (browser.data_dir / "PrivacyFilters" / "maintained.json").exists(), "the hosts list")
+    assert fixes["adsListID"] and fixes["privacyListID"] and fixes["cosmeticListID"]
+    assert cookies["cosmeticListID"] or cookies["adsListID"]
+    assert "failed to compile" not in browser.log, "The engine refused a rule list."
+    assert all(state["lines"] > 0 for state in fixes["files"].values())
+
+    # A host that only EasyList names.
+    url = web.page(PAGE, '<script src="https://ads.152media.com/tag.js"></script>'
+                         '<script src="https://cdn.example/last.js"></script>')
+    browser.fill("Address", url)
+    browser.key("Return")
+    web.wait_loaded(url)
+    assert web.seen("https://cdn.example/last.js")
+    assert not web.seen("*152media.com*")
