@@ -1,8 +1,7 @@
 """Content blocking by the built-in lists and the downloaded filter lists, as the servers and the pages see it."""
 
 import json
-import os
-import signal
+import subprocess
 
 import pytest
 from harness import Response, wait_until
@@ -266,3 +265,123 @@ def test_the_real_lists_download_compile_and_block(browser, web, test_data):
     web.wait_loaded(url)
     assert web.seen("https://cdn.example/last.js")
     assert not web.seen("*152media.com*")
+
+
+QUICK_FIXES = LISTS + "filters/quick-fixes.min.txt"
+UNBREAK = LISTS + "filters/unbreak.min.txt"
+AD_PAGE_BODY = '<script src="https://adnet.example/ad.js"></script><script src="https://cdn.example/last.js"></script>'
+
+
+def serve_one_list(web, *rules):
+    """Only the lists that go with "uBlock filters", which is the only one chosen."""
+    web.route(FILTERS, filter_list(*rules))
+    web.route(QUICK_FIXES, "! Title: uBlock filters – Quick fixes\n" + PADDING[:2000])
+    web.route(UNBREAK, "! Title: uBlock filters – Unbreak\n" + PADDING[:20000])
+    for script in ["https://adnet.example/*", "https://other.example/*", "https://cdn.example/*"]:
+        web.route(script, Response("", type="text/javascript"))
+
+
+def open_protection_lists(browser):
+    browser.choose("Main menu", "Filter Lists…")
+    return browser.find("Protection lists")
+
+
+def blocks_the_ad(browser, web, count):
+    """Loads the page anew, and tells whether the listed script stayed away."""
+    url = web.page(PAGE, AD_PAGE_BODY)
+    before = len(web.seen("https://adnet.example/ad.js"))
+    browser.fill("Address", url)
+    browser.key("Return")
+    web.wait_for("https://cdn.example/last.js", count=count)
+    return len(web.seen("https://adnet.example/ad.js")) == before
+
+
+@pytest.mark.parametrize("appearance", ["light", "dark"])
+def test_the_protection_lists_screen(browser, web, appearance):
+    serve_one_list(web, "||adnet.example^$script", "news.example##+js(set-constant, a, 1)")
+    browser.seed({"hwkx.appearance": appearance, "hwkx.ubo.lists": ["ublock-filters", "easylist"]})
+    browser.start("about:blank")
+    wait_installed(browser, files=3)
+    open_protection_lists(browser)
+    browser.wait_for_text("Site fixes updated. Could not download: EasyList.")
+    browser.wait_for_text("5,003 lines")
+    assert not browser.find("Use bundled rules only").enabled
+    browser.picture(f"protection-lists-{appearance}")
+
+    browser.press("EasyList", "switch")
+    wait_until(lambda: browser.defaults()["hwkx.ubo.lists"] == ["ublock-filters"], "EasyList to be left out")
+    browser.picture(f"protection-lists-chosen-{appearance}")
+    browser.press("Remove downloaded filter lists")
+    browser.wait_for_text("Downloaded site fixes removed.")
+    browser.wait_for_text("Not downloaded yet")
+    assert not browser.find("Remove downloaded filter lists").enabled
+    browser.picture(f"protection-lists-removed-{appearance}")
+
+
+def bad_answers(test_data_size=7_000_000):
+    whole = filter_list("||other.example^$script")
+    return {
+        "truncated": Response(iter([whole[:len(whole) // 2].encode()]), type="text/plain",
+                              headers={"Content-Length": str(len(whole))}),
+        "oversized": Response("! Title: uBlock filters\n" + "x.invalid##.x\n" * (test_data_size // 14),
+                              type="text/plain"),
+        "redirected": Response(status=302, headers={"Location": "https://elsewhere.example/filters.min.txt"}),
+        "html": Response("<!doctype html><title>Sign in</title>" + "<p>page</p>\n" * 6000),
+    }
+
+
+@pytest.mark.parametrize("answer", ["truncated", "oversized", "redirected", "html"])
+def test_a_bad_answer_leaves_the_lists_in_force(browser, web, answer):
+    serve_one_list(web, "||adnet.example^$script")
+    web.route("https://elsewhere.example/*", filter_list("||other.example^$script"))
+    browser.seed({"hwkx.ubo.lists": ["ublock-filters"], "hwkx.ubo.cookies.enabled": False})
+    browser.start("about:blank")
+    installed = wait_installed(browser, files=3)
+    web.route(FILTERS, bad_answers()[answer])
+    open_protection_lists(browser)
+    browser.find_all("Update now", "list item")[1].click()
+    browser.wait_for_text("Site fixes are up to date, except: uBlock filters.")
+    assert metadata(browser)["adsListID"] == installed["adsListID"]
+    browser.key("Escape")
+    assert blocks_the_ad(browser, web, count=1)
+
+
+def test_a_full_disk_leaves_the_lists_in_force(browser, web):
+    serve_one_list(web, "||adnet.example^$script")
+    browser.seed({"hwkx.ubo.lists": ["ublock-filters"], "hwkx.ubo.cookies.enabled": False})
+    browser.start("about:blank")
+    installed = wait_installed(browser, files=3)
+    folder = browser.data_dir / "PrivacyFilters" / "ublock"
+    used = sum(path.stat().st_size for path in folder.iterdir())
+    web.route(FILTERS, filter_list("||other.example^$script", *[f"site{n}.invalid##.more" for n in range(20000)]))
+    subprocess.run(["cp", "-a", str(folder), str(browser.home / "stash")], check=True)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={used + 200_000}", "full", str(folder)], check=True)
+    try:
+        subprocess.run(f"cp -a {browser.home / 'stash'}/. {folder}/", shell=True, check=True)
+        open_protection_lists(browser)
+        browser.find_all("Update now", "list item")[1].click()
+        browser.wait_for_text("Update failed. Previously installed site fixes remain active.")
+        assert metadata(browser)["adsListID"] == installed["adsListID"]
+        browser.key("Escape")
+        assert blocks_the_ad(browser, web, count=1)
+        assert not web.seen("https://other.example/*")
+    finally:
+        browser.stop()
+        subprocess.run(["umount", str(folder)], check=True)
+
+
+def test_a_killed_update_leaves_the_lists_in_force(browser, web):
+    serve_one_list(web, "||adnet.example^$script")
+    browser.seed({"hwkx.ubo.lists": ["ublock-filters"], "hwkx.ubo.cookies.enabled": False})
+    browser.start("about:blank")
+    wait_installed(browser, files=3)
+    # Enough new rules that the helper is still at work when the browser dies.
+    web.route(FILTERS, filter_list("||other.example^$script", *[f"||ad{n}.invalid^" for n in range(60000)]))
+    open_protection_lists(browser)
+    browser.find_all("Update now", "list item")[1].click()
+    wait_until(lambda: browser.processes("RuleCompiler"), "the rule compiler")
+    browser.kill()
+
+    web.route(LISTS + "*", Response("", status=503))
+    browser.start("about:blank")
+    assert blocks_the_ad(browser, web, count=1)
