@@ -29,6 +29,7 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
       settings(process.settings),
       search(process.kagi),
       veltroseSearch(settings, process.searchPreferences, searchServices(networkLog)),
+      contentBlocking(process.contentBlocking),
       tabs(settings.defaultPrivateMode.get(), {
                                                   .settings = settings,
                                                   .defaults = process.defaults,
@@ -39,8 +40,7 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
                                                   .siteSettings = process.siteSettings,
                                                   .fingerprint = process.fingerprint,
                                                   .stats = process.stats,
-                                              }),
-      contentBlocking(process.contentBlocking) {
+                                              }) {
     tabs.bindings.onExternalURL = [this](const URL& url) {
         // A page must not change the address under the user's eyes.
         if (!*pendingExternalURL)

@@ -31,8 +31,8 @@ public:
     NetworkTransparencyLog networkLog{*container};
     SearchService search;
     VeltroseSearchEngine veltroseSearch;
-    TabManager tabs;
     ContentBlocking& contentBlocking;
+    TabManager tabs;
 
     /// An address from outside that the window has yet to load.
     Observable<std::optional<URL>> requestedURL;

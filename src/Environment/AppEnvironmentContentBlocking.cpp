@@ -1,5 +1,4 @@
 #include "Environment/AppEnvironment.h"
-
 #include "Features/FilterRules/KnownHosts.h"
 #include "Platform/Observation/Effect.h"
 

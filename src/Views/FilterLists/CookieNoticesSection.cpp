@@ -20,7 +20,7 @@ View CookieNoticesSection(AppEnvironment& env) {
     auto& blocking = env.contentBlocking;
     auto* log = &env.networkLog;
     const auto hasStats = [&lists] { return lists.stats().has_value(); };
-    const auto count = [&lists](std::int64_t FilterStats::*field) {
+    const auto count = [&lists](std::int64_t FilterStats::* field) {
         return [&lists, field] { return lists.stats() ? std::to_string((*lists.stats()).*field) : std::string(); };
     };
     const auto networkRules = [&lists, count] {
@@ -33,9 +33,7 @@ View CookieNoticesSection(AppEnvironment& env) {
          Value("Consent answers (page fixes)", count(&FilterStats::scriptletFilters)).visible(hasStats),
          Value("Network rules", networkRules).visible(hasStats),
          ButtonRow(ListSettingsText::updateTitle(lists),
-                   [&blocking, &lists, log] {
-                       blocking.start(lists.update(*log, UBlockFilterLists::Refresh::all));
-                   })
+                   [&blocking, &lists, log] { blocking.start(lists.update(*log, UBlockFilterLists::Refresh::all)); })
              .enabled([&lists] { return !lists.updating() && lists.enabled(); }),
          ButtonRow("Remove downloaded cookie notice filters",
                    [&blocking, &lists] { blocking.start(lists.removeDownloadedFilters()); })
@@ -43,9 +41,10 @@ View CookieNoticesSection(AppEnvironment& env) {
         [&lists] { return lists.message().value_or(""); });
     const auto notice = Section(
         "",
-        {ButtonRow("About the EasyList Cookie list",
-                   [] { Desktop::openExternally(URL(UBlockFilterSource::easyListCookieHomepage)); },
-                   Symbol("arrow.up.right"))},
+        {ButtonRow(
+            "About the EasyList Cookie list",
+            [] { Desktop::openExternally(URL(UBlockFilterSource::easyListCookieHomepage)); },
+            Symbol("arrow.up.right"))},
         fmt::format("Hides cookie consent banners using the EasyList Cookie Notices list and uBlock Origin’s cookie "
                     "fixes, and where a site needs an answer, records the “reject” or “necessary only” choice on "
                     "that site for you. Both lists come from {} like the site fixes, on the same schedule; nothing "

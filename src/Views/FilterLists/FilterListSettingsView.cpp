@@ -27,8 +27,8 @@ View MaintainedSection(AppEnvironment& env) {
         return date ? ListSettingsText::dateTime(*date) : std::string("Not downloaded — bundled rules active");
     };
     return Section("Maintained protection",
-                   {Toggle("Automatic list updates", {[&hosts] { return hosts.automatic(); },
-                                                      [&hosts](bool isOn) { hosts.setAutomatic(isOn); }}),
+                   {Toggle("Automatic list updates",
+                           {[&hosts] { return hosts.automatic(); }, [&hosts](bool isOn) { hosts.setAutomatic(isOn); }}),
                     Value("Source", std::string(MaintainedHostList::name)),
                     Value("Installed domains", [&hosts] { return std::to_string(hosts.hostCount()); }),
                     Value("Last successful update", updatedAt),
@@ -60,7 +60,7 @@ View SiteFixesSummary(AppEnvironment& env) {
     auto& lists = env.contentBlocking.siteFixes();
     auto& blocking = env.contentBlocking;
     auto* log = &env.networkLog;
-    const auto count = [&lists](std::int64_t FilterStats::*field) {
+    const auto count = [&lists](std::int64_t FilterStats::* field) {
         return [&lists, field] { return lists.stats() ? std::to_string((*lists.stats()).*field) : std::string(); };
     };
     const auto hasStats = [&lists] { return lists.stats().has_value(); };
@@ -78,9 +78,7 @@ View SiteFixesSummary(AppEnvironment& env) {
          Value("Generic hiding", [&lists] { return lists.genericHidingActive() ? "Active" : "Not active"; })
              .visible(hasStats),
          ButtonRow(ListSettingsText::updateTitle(lists),
-                   [&blocking, &lists, log] {
-                       blocking.start(lists.update(*log, UBlockFilterLists::Refresh::all));
-                   })
+                   [&blocking, &lists, log] { blocking.start(lists.update(*log, UBlockFilterLists::Refresh::all)); })
              .enabled([&lists] { return !lists.updating() && lists.enabled(); }),
          ButtonRow("Remove downloaded filter lists",
                    [&blocking, &lists] { blocking.start(lists.removeDownloadedFilters()); })
@@ -100,10 +98,9 @@ View ListRow(AppEnvironment& env, const UBlockFilterSource::List& list) {
             lines.push_back(Text::grouped(*count) + " lines");
         return Text::join(lines, "\n");
     };
-    const Binding<bool> isChosen{[&lists, id = list.id] { return lists.isListEnabled(id); },
-                                 [&blocking, &lists, log, id = list.id](bool isOn) {
-                                     blocking.start(lists.setList(id, isOn, *log));
-                                 }};
+    const Binding<bool> isChosen{
+        [&lists, id = list.id] { return lists.isListEnabled(id); },
+        [&blocking, &lists, log, id = list.id](bool isOn) { blocking.start(lists.setList(id, isOn, *log)); }};
     return Toggle(list.title, isChosen, subtitle).enabled([&lists] { return lists.enabled() && !lists.updating(); });
 }
 
