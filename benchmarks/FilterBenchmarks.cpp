@@ -235,6 +235,10 @@ void loadInstalledState(benchmark::State& state) {
         indexBytes = mallinfo2().uordblks - before;
         if (!index)
             state.SkipWithError("the stored index did not load");
+        // A start keeps its index; freeing it is no part of loading.
+        state.PauseTiming();
+        index.reset();
+        state.ResumeTiming();
     }
     state.counters["indexMB"] = static_cast<double>(indexBytes) / 1e6;
     state.counters["fileMB"] = static_cast<double>(Files::size(folder / "index.json")) / 1e6;
