@@ -29,6 +29,7 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
       settings(process.settings),
       search(process.kagi),
       veltroseSearch(settings, process.searchPreferences, searchServices(networkLog)),
+      contentBlocking(process.contentBlocking),
       tabs(settings.defaultPrivateMode.get(), {
                                                   .settings = settings,
                                                   .defaults = process.defaults,
@@ -46,6 +47,7 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
             pendingExternalURL.set(url);
     };
     connectSearch(process.kagi);
+    connectContentBlocking();
     AppLog::launch.info("App environment ready");
 }
 

@@ -31,6 +31,7 @@ public:
     NetworkTransparencyLog networkLog{*container};
     SearchService search;
     VeltroseSearchEngine veltroseSearch;
+    ContentBlocking& contentBlocking;
     TabManager tabs;
 
     /// An address from outside that the window has yet to load.
@@ -45,6 +46,7 @@ public:
 
 private:
     void connectSearch(KagiAuthService&);
+    void connectContentBlocking();
 
     std::vector<Subscription> subscriptions_;
     TaskScope tasks_;

@@ -2,6 +2,7 @@
 
 #include "Features/SearchEngines/VeltroseSearchURL.h"
 #include "Platform/UI/UI.h"
+#include "Views/FilterLists/FilterListSettingsView.h"
 #include "Views/Search/VeltroseSearchSettingsView.h"
 #include "Views/Search/VeltroseSearchView.h"
 #include "Views/Shared/Appearance.h"
@@ -120,6 +121,8 @@ Menu withTabCommands(TabManager& tabs, Window& window, Menu menu) {
 View BrowserView(AppEnvironment& env, Window& window, Menu menu) {
     auto& tabs = env.tabs;
     tabs.bindings.onCopyLink = [](const URL& link) { Desktop::copyLink(link); };
+    const auto showsFilterLists = makeState<bool>();
+    menu.push_back({.title = "Filter Lists…", .action = [showsFilterLists] { showsFilterLists.set(true); }});
 
     // Before any page is shown, so that a restored tab is not loaded only to be covered.
     auto openRequested =
@@ -162,6 +165,7 @@ View BrowserView(AppEnvironment& env, Window& window, Menu menu) {
         .keep(observe(windowTitle, [&](const std::string& title) { window.setTitle(title); }))
         .alert(isPresent(env.pendingExternalURL), externalLink)
         .alert(tabs.showSensitiveAddressNotice, sensitiveInputNotice)
+        .sheet(showsFilterLists, [&env] { return FilterListSettingsView(env); })
         .shortcut("<Control>l", [address] { selectAll(address); });
 }
 
