@@ -7,6 +7,7 @@
 #include "Environment/AppCommand.h"
 #include "Environment/ProcessStore.h"
 #include "Environment/WindowState.h"
+#include "Features/Lifecycle/PerformanceBudgetService.h"
 #include "Features/Privacy/NetworkTransparencyLog.h"
 #include "Features/Privacy/PermissionManager.h"
 #include "Features/Search/VeltroseSearchEngine.h"
@@ -32,6 +33,7 @@ public:
     SearchService search;
     VeltroseSearchEngine veltroseSearch;
     TabManager tabs;
+    PerformanceBudgetService performance;
 
     /// An address from outside that the window has yet to load.
     Observable<std::optional<URL>> requestedURL;
@@ -43,8 +45,17 @@ public:
     /// A command that has nothing to act on does nothing.
     void perform(AppCommand);
 
+    /// Ends what could carry over from one privacy preset into the next.
+    void restartPrivacySession();
+    /// Removes what sites keep, when the settings ask for that on leaving.
+    Task<> clearSiteDataIfNeeded();
+    void handleMemoryPressure();
+    /// Whether a picture of the window, as the desktop takes when it loses the focus, could show something private.
+    bool needsCover() const;
+
 private:
     void connectSearch(KagiAuthService&);
+    void takeStartUpSteps(ProcessStore&);
 
     std::vector<Subscription> subscriptions_;
     TaskScope tasks_;
