@@ -135,7 +135,8 @@ Menu BrowserMenu(AppEnvironment& env, const WindowCommands& window, MenuState& s
     const bool isPrivate = env.isBrowsingPrivately();
     const auto tab = env.tabs.selectedTab();
     return {
-        MenuSection({{.title = "New Window", .action = window.newWindow, .shortcut = "<Control>n"}, item(env, newTab),
+        MenuSection({{.title = "New Window", .action = window.newWindow, .shortcut = "<Control>n"},
+                     item(env, newTab),
                      item(env, newPrivateTab)}),
         MenuSection({{.title = isPrivate ? "Exit Private" : "Private Mode",
                       .action = [&env] { env.togglePrivateBrowsing(); }}}),

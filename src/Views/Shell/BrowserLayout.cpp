@@ -23,17 +23,13 @@ View DuoTabsPage(AppEnvironment& env) {
 }
 
 View DuoCompanionPage(AppEnvironment& env, const ViewBuilder& assistant) {
-    const auto choices = Choices{.titles = {"Ask AI", "Tabs"},
-                                 .selection = {[&env] {
-                                                   const auto shown = *env.duoCompanion;
-                                                   return shown == DuoCompanion::assistant ? 0
-                                                          : shown == DuoCompanion::tabs    ? 1
-                                                                                           : -1;
-                                               },
-                                               [&env](int chosen) {
-                                                   select(env, chosen == 0 ? DuoCompanion::assistant
-                                                                           : DuoCompanion::tabs);
-                                               }}};
+    const auto choices = Choices{
+        .titles = {"Ask AI", "Tabs"},
+        .selection = {[&env] {
+                          const auto shown = *env.duoCompanion;
+                          return shown == DuoCompanion::assistant ? 0 : shown == DuoCompanion::tabs ? 1 : -1;
+                      },
+                      [&env](int chosen) { select(env, chosen == 0 ? DuoCompanion::assistant : DuoCompanion::tabs); }}};
     const auto header = HStack(10, {Segmented("Right page", choices).expandWidth(),
                                     IconButton("Close right page", Symbol("xmark.circle.fill"),
                                                [&env] { select(env, DuoCompanion::none); })})
@@ -56,17 +52,18 @@ View DuoBrowserLayout(AppEnvironment& env, const ViewBuilder& browser, const Vie
         return hasCompanion() ? static_cast<int>(DuoFold::leadingPageWidth(width(), 0, 0)) : width();
     };
     // Every way of opening the assistant opens it on the second page, and closing it closes only that page.
-    auto followAssistant = observe([&env] { return *env.showAssistant; }, [&env](bool isShown) {
-        if (isShown)
-            env.duoCompanion.set(DuoCompanion::assistant);
-        else if (*env.duoCompanion == DuoCompanion::assistant)
-            env.duoCompanion.set(DuoCompanion::none);
-    });
+    auto followAssistant = observe([&env] { return *env.showAssistant; },
+                                   [&env](bool isShown) {
+                                       if (isShown)
+                                           env.duoCompanion.set(DuoCompanion::assistant);
+                                       else if (*env.duoCompanion == DuoCompanion::assistant)
+                                           env.duoCompanion.set(DuoCompanion::none);
+                                   });
     env.duoInnerDisplay.set(true);
-    const auto companion = HStack(0, {Divider(), DuoCompanionPage(env, assistant).expand()})
-                               .width([width, leading] { return width() - leading(); });
-    return HStack(0, {VStack(0, {browser()}).width(leading),
-                      Revealer(hasCompanion, Reveal::fromTrailing, companion)})
+    const auto companion = HStack(0, {Divider(), DuoCompanionPage(env, assistant).expand()}).width([width, leading] {
+        return width() - leading();
+    });
+    return HStack(0, {VStack(0, {browser()}).width(leading), Revealer(hasCompanion, Reveal::fromTrailing, companion)})
         .readsWidth(width, 2 * static_cast<int>(DuoFold::minimumPageWidth))
         .keep(std::move(followAssistant));
 }

@@ -95,7 +95,8 @@ View Header(const std::shared_ptr<Chrome>& chrome) {
         .leading = {sidebarToggle, BackButton(env.tabs).visible(regular), ForwardButton(env.tabs).visible(regular),
                     ReloadButton(env.tabs).visible(regular)},
         .center = chrome->address.expandWidth().maximumWidth(720),
-        .trailing = {PrimaryMenuButton("Main menu", Symbol("line.3.horizontal"), chrome->menuBuilder()).visible(regular)},
+        .trailing =
+            {PrimaryMenuButton("Main menu", Symbol("line.3.horizontal"), chrome->menuBuilder()).visible(regular)},
         .hasLeadingWindowButtons = [chrome] { return !chrome->hasSidebar(); },
     });
 }
@@ -104,7 +105,9 @@ View Header(const std::shared_ptr<Chrome>& chrome) {
 View BottomToolbar(const std::shared_ptr<Chrome>& chrome) {
     auto& tabs = chrome->env.tabs;
     const auto count = [&tabs] { return tabs.tabs().size(); };
-    const auto badge = Label([count] { return std::to_string(std::max<std::size_t>(count(), 1)); }).style("tab-count");
+    const auto badge = Label([count] { return std::to_string(std::max<std::size_t>(count(), 1)); })
+                           .style("tab-count")
+                           .align(Align::center, Align::center);
     const auto tabsButton = CustomButton([count] { return fmt::format("Tabs, {}", count()); }, badge,
                                          [chrome] { chrome->showsCompactTabs.set(!chrome->showsCompactTabs()); })
                                 .style("flat");
@@ -117,11 +120,11 @@ View BottomToolbar(const std::shared_ptr<Chrome>& chrome) {
         children.push_back(Spacer());
         return HStack(0, std::move(children));
     };
-    return VStack(0, {Divider(), spread({BackButton(tabs), ForwardButton(tabs), ReloadButton(tabs), tabsButton,
-                                         PrimaryMenuButton("Main menu", Symbol("line.3.horizontal"),
-                                                           chrome->menuBuilder())})
-                                     .margin(4, 6)
-                                     .style("bottom-toolbar")})
+    return VStack(0, {Divider(),
+                      spread({BackButton(tabs), ForwardButton(tabs), ReloadButton(tabs), tabsButton,
+                              PrimaryMenuButton("Main menu", Symbol("line.3.horizontal"), chrome->menuBuilder())})
+                          .margin(4, 6)
+                          .style("bottom-toolbar")})
         .visible([chrome] { return chrome->isCompact(); });
 }
 
@@ -154,10 +157,9 @@ View Page(AppEnvironment& env, const Tab& tab, PageKind kind, const View& addres
 View PageArea(const std::shared_ptr<Chrome>& chrome) {
     auto& env = chrome->env;
     auto& tabs = env.tabs;
-    const auto page = Switch([&tabs] { return std::pair(tabs.selectedTab(), kindOf(*tabs.selectedTab())); },
-                             [&env, address = chrome->address](const auto& shown) {
-                                 return Page(env, shown.first, shown.second, address);
-                             });
+    const auto page = Switch(
+        [&tabs] { return std::pair(tabs.selectedTab(), kindOf(*tabs.selectedTab())); },
+        [&env, address = chrome->address](const auto& shown) { return Page(env, shown.first, shown.second, address); });
     const auto progress = ProgressBar([&tabs] { return *tabs.selectedTab()->estimatedProgress; })
                               .style("osd page-progress")
                               .align(Align::fill, Align::start)
@@ -170,20 +172,19 @@ View PageArea(const std::shared_ptr<Chrome>& chrome) {
 View CompactTabs(const std::shared_ptr<Chrome>& chrome) {
     auto& env = chrome->env;
     const auto close = [chrome] { chrome->showsCompactTabs.set(false); };
-    const auto panel =
-        VStack(0, {HStack(6, {Heading("Tabs").expandWidth().margin(0, 6),
-                              IconButton("New Tab", Symbol("plus"),
-                                         [&env, close] {
-                                             env.tabs.newTab();
-                                             close();
-                                         }),
-                              IconButton("Close Tabs", Symbol("xmark"), close)})
-                       .margin(6),
-                   TabSidebar(env, close).expandHeight()})
-            .style("compact-tabs background")
-            .width(300)
-            .align(Align::start)
-            .shortcut("Escape", close);
+    const auto panel = VStack(0, {HStack(6, {Heading("Tabs").expandWidth().margin(0, 6),
+                                             IconButton("New Tab", Symbol("plus"),
+                                                        [&env, close] {
+                                                            env.tabs.newTab();
+                                                            close();
+                                                        }),
+                                             IconButton("Close Tabs", Symbol("xmark"), close)})
+                                      .margin(6),
+                                  TabSidebar(env, close).expandHeight()})
+                           .style("compact-tabs background")
+                           .width(300)
+                           .align(Align::start)
+                           .shortcut("Escape", close);
     return Revealer([chrome] { return chrome->isCompact() && chrome->showsCompactTabs(); }, Reveal::fromLeading, panel)
         .align(Align::start);
 }
@@ -193,7 +194,9 @@ View Sidebar(const std::shared_ptr<Chrome>& chrome) {
     const auto header = HeaderBar({.center = Heading("Tabs"),
                                    .trailing = {IconButton("New Tab", Symbol("plus"), [&env] { env.tabs.newTab(); })},
                                    .hasTrailingWindowButtons = false});
-    return HStack(0, {VStack(0, {header, TabSidebar(env).expandHeight()}).style("tab-sidebar").width(BrowserLayout::sidebarWidth),
+    return HStack(0, {VStack(0, {header, TabSidebar(env).expandHeight()})
+                          .style("tab-sidebar")
+                          .width(BrowserLayout::sidebarWidth),
                       Divider()})
         .visible([chrome] { return chrome->hasSidebar(); });
 }
@@ -202,11 +205,10 @@ Alert externalLinkAlert(AppEnvironment& env) {
     const auto url = *env.pendingExternalURL;
     return {"Open in another app?",
             url ? url->string() : "This link uses a non-web scheme and will leave Harnwick.",
-            {{.title = "Cancel", .role = AlertButton::Role::cancel},
-             {.title = "Open", .action = [url] {
-                  if (url)
-                      Desktop::openExternally(*url);
-              }}}};
+            {{.title = "Cancel", .role = AlertButton::Role::cancel}, {.title = "Open", .action = [url] {
+                                                                          if (url)
+                                                                              Desktop::openExternally(*url);
+                                                                      }}}};
 }
 
 Alert sensitiveInputNotice() {
@@ -217,20 +219,21 @@ Alert sensitiveInputNotice() {
 
 /// What the window does as it comes and goes from the user's sight.
 Subscription followPhase(AppEnvironment& env, Window& window, const std::shared_ptr<TaskScope>& tasks) {
-    return onChange([&window] { return *window.phase(); }, [&env, &window, tasks](ScenePhase phase) {
-        if (phase == ScenePhase::active) {
-            window.setCovered(false);
-            return;
-        }
-        // The desktop may take a picture of the window for its switcher now.
-        if (env.needsCover())
-            window.setCovered(true);
-        env.tabs.persist();
-        if (phase == ScenePhase::background) {
-            env.tabs.sleepInactive();
-            tasks->spawn(env.clearSiteDataIfNeeded());
-        }
-    });
+    return onChange([&window] { return *window.phase(); },
+                    [&env, &window, tasks](ScenePhase phase) {
+                        if (phase == ScenePhase::active) {
+                            window.setCovered(false);
+                            return;
+                        }
+                        // The desktop may take a picture of the window for its switcher now.
+                        if (env.needsCover())
+                            window.setCovered(true);
+                        env.tabs.persist();
+                        if (phase == ScenePhase::background) {
+                            env.tabs.sleepInactive();
+                            tasks->spawn(env.clearSiteDataIfNeeded());
+                        }
+                    });
 }
 
 } // namespace
@@ -263,7 +266,8 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands) {
                                   });
     const auto layout = Overlay(HStack(0, {Sidebar(chrome), column.expand()}), {CompactTabs(chrome)});
     const auto windowTitle = [&] { return tabs.selectedTab()->isHome() ? "Harnwick" : *tabs.selectedTab()->title; };
-    auto isCompact = observe([chrome] { return chrome->isCompact(); }, [&env](bool compact) { env.isCompact.set(compact); });
+    auto isCompact =
+        observe([chrome] { return chrome->isCompact(); }, [&env](bool compact) { env.isCompact.set(compact); });
 
     const auto view = layout.readsWidth(chrome->width, 320)
                           .keep(std::move(openRequested))

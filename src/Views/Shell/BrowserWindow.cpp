@@ -10,17 +10,17 @@ using namespace UI;
 
 BrowserWindow::BrowserWindow(ProcessStore& process, const WindowActions& actions, std::optional<URL> url)
     : gate_(process), window_({1200, 800}, {360, 320}, actions.close) {
-    const WindowCommands commands{.newWindow = actions.newWindow,
-                                  .closeWindow = [this] { window_.requestClose(); },
-                                  .quit = actions.quit};
+    const WindowCommands commands{
+        .newWindow = actions.newWindow, .closeWindow = [this] { window_.requestClose(); }, .quit = actions.quit};
     // Until the window has an environment, and also when it gets none.
     window_.view().shortcut("<Control>n", commands.newWindow);
     window_.view().shortcut("<Control><Shift>w", commands.closeWindow);
     window_.view().shortcut("<Control>q", commands.quit);
-    phase_ = onChange([this] { return *window_.phase(); }, [phaseChanged = actions.phaseChanged](ScenePhase) {
-        if (phaseChanged)
-            phaseChanged();
-    });
+    phase_ = onChange([this] { return *window_.phase(); },
+                      [phaseChanged = actions.phaseChanged](ScenePhase) {
+                          if (phaseChanged)
+                              phaseChanged();
+                      });
 
     if (url)
         gate_.open(std::move(*url));

@@ -15,13 +15,14 @@ View FindBar(AppEnvironment& env) {
     const auto close = [&env] { env.showFindBar.set(false); };
     const auto field = SearchField("Find on page", tabs.findQuery, {.onSubmit = [find] { find(false); }});
     const auto noMatches = [&tabs] { return !*tabs.findHadMatch && !tabs.findQuery->empty() ? "No matches" : ""; };
-    const auto bar = HStack(6, {
-                                   field.expandWidth().maximumWidth(420).align(Align::start),
-                                   Linked({IconButton("Previous", Symbol("chevron.up"), [find] { find(true); }),
-                                           IconButton("Next", Symbol("chevron.down"), [find] { find(false); })}),
-                                   Footnote(noMatches).expandWidth(),
-                                   IconButton("Close find", Symbol("xmark"), close).style("circular"),
-                               })
+    const auto bar = HStack(6,
+                            {
+                                field.expandWidth().maximumWidth(420).align(Align::start),
+                                Linked({IconButton("Previous", Symbol("chevron.up"), [find] { find(true); }),
+                                        IconButton("Next", Symbol("chevron.down"), [find] { find(false); })}),
+                                Footnote(noMatches).expandWidth(),
+                                IconButton("Close find", Symbol("xmark"), close).style("circular"),
+                            })
                          .margin(6, 12)
                          .style("find-bar")
                          .keep(tasks)

@@ -29,12 +29,14 @@ View PageBanners(AppEnvironment& env) {
     const auto error = Banner(
         "error", [&tabs] { return tabs.selectedTab()->lastError->value_or(""); }, "Retry", [&tabs] { tabs.reload(); },
         [&tabs] { return tabs.selectedTab()->lastError->has_value(); });
-    return VStack(0, {popup, error.spokenAs([&tabs] { return "Page error: " + tabs.selectedTab()->lastError->value_or(""); })});
+    return VStack(
+        0, {popup, error.spokenAs([&tabs] { return "Page error: " + tabs.selectedTab()->lastError->value_or(""); })});
 }
 
 View CrashRecoveryBanner(AppEnvironment& env) {
-    return Banner("info", std::string(CrashRecoveryService::bannerText), "OK",
-                  [&env] { env.showCrashRestoreBanner.set(false); }, env.showCrashRestoreBanner);
+    return Banner(
+        "info", std::string(CrashRecoveryService::bannerText), "OK", [&env] { env.showCrashRestoreBanner.set(false); },
+        env.showCrashRestoreBanner);
 }
 
 } // namespace Harnwick

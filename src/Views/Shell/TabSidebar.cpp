@@ -40,23 +40,29 @@ std::vector<MenuItem> tabMenu(TabManager& tabs, const Tab& tab) {
 
 View TabRow(TabManager& tabs, const Tab& tab, const Action& chosen) {
     const auto title = [tab] { return *tab->title; };
-    const auto isDuplicate = [&tabs, tab] { return tab->url->has_value() && tabs.duplicateTitles().contains(*tab->title); };
+    const auto isDuplicate = [&tabs, tab] {
+        return tab->url->has_value() && tabs.duplicateTitles().contains(*tab->title);
+    };
     const auto preview = [tab] { return encoded(*tab->previewJPEG); };
-    const auto thumbnail =
-        Picture(preview, {44, 56}).style("tab-thumbnail").visible([preview] { return !preview().empty(); });
-    const auto text = VStack(2, {Label(title, {.lines = 1}),
-                                 Footnote([isDuplicate] { return isDuplicate() ? "Duplicate title" : ""; })
-                                     .style("duplicate-title")})
-                          .align(Align::fill, Align::center)
-                          .expandWidth();
+    // A frame of the same size without a picture, so that the titles line up.
+    const auto thumbnail = Overlay(View(VStack(0, {})).minimumSize({44, 56}).style("tab-thumbnail-frame"),
+                                   {Picture(preview, {44, 56}).visible([preview] { return !preview().empty(); })})
+                               .style("tab-thumbnail")
+                               .clipped();
+    const auto text =
+        VStack(2, {Label(title, {.lines = 1}),
+                   Footnote([isDuplicate] { return isDuplicate() ? "Duplicate title" : ""; }).style("duplicate-title")})
+            .align(Align::fill, Align::center)
+            .expandWidth();
     const auto content = HStack(10, {thumbnail, TabIcon(tab), text});
     const auto select = [&tabs, tab, chosen] {
         tabs.select(tab);
         if (chosen)
             chosen();
     };
-    const auto close = IconButton("Close Tab", Symbol("xmark"), [&tabs, tab] { MainLoop::post([&tabs, tab] { tabs.close(tab); }); })
-                           .style("circular tab-close");
+    const auto close = IconButton("Close Tab", Symbol("xmark"), [&tabs, tab] {
+                           MainLoop::post([&tabs, tab] { tabs.close(tab); });
+                       }).style("circular tab-close");
     return HStack(0, {CustomButton(title, content, select).expandWidth().style("tab-button"), close})
         .style("tab-row")
         .styleIf("selected", [&tabs, tab] { return tabs.selectedTab() == tab; })
@@ -89,7 +95,8 @@ View TabSidebar(AppEnvironment& env, Action chosen) {
     const auto empty = Footnote([shown, query] { return shown().empty() && !query().empty() ? "No tabs match" : ""; },
                                 {.isCentered = true})
                            .margin(12);
-    return VStack(0, {SearchField("Search tabs", query).margin(6, 8), Scroll(VStack(2, {rows, empty}).margin({0, 6, 6, 6})).expandHeight()})
+    return VStack(0, {SearchField("Search tabs", query).margin(6, 8),
+                      Scroll(VStack(2, {rows, empty}).margin({0, 6, 6, 6})).expandHeight()})
         .task([&tabs]() -> Task<> { co_await tabs.captureVisiblePreviews(); });
 }
 
@@ -100,39 +107,50 @@ View TabPreviewCard(const Tab& tab, Live<bool> isSelected, Live<bool> compareSel
         const auto& url = *tab->url;
         return url && !url->host().empty() ? url->host() : std::string();
     };
-    const auto placeholder = When(
-        [tab] { return tab->isHome(); },
-        [] {
-            return StartPageBackground(VStack(8, {NimbrelMark(36), Label("Harnwick", {.isCentered = true}).style("caption-heading")})
-                                           .centered());
-        },
-        [tab, hostOf] {
-            const auto name = [tab, hostOf] { return hostOf().empty() ? *tab->title : hostOf(); };
-            return VStack(6, {Icon(Symbol("globe"), 24), Label(name, {.isCentered = true}).style("caption")})
-                .centered()
-                .margin(0, 8)
-                .style("card-placeholder dim-label");
-        });
+    const auto placeholder =
+        When([tab] { return tab->isHome(); },
+             [] {
+                 return StartPageBackground(
+                     VStack(8, {NimbrelMark(36), Label("Harnwick", {.isCentered = true}).style("caption-heading")})
+                         .centered());
+             },
+             [tab, hostOf] {
+                 const auto name = [tab, hostOf] { return hostOf().empty() ? *tab->title : hostOf(); };
+                 return VStack(6, {Icon(Symbol("globe"), 24), Label(name, {.isCentered = true}).style("caption")})
+                     .centered()
+                     .margin(0, 8)
+                     .style("card-placeholder dim-label");
+             });
     const auto picture = Overlay(VStack(0, {placeholder}).expand(),
                                  {Picture(preview, {220, 148}).visible([preview] { return !preview().empty(); })});
     const auto close = IconButton("Close tab", Symbol("xmark"), actions.close)
                            .style("circular osd")
                            .align(Align::end, Align::start)
                            .margin(8);
-    const auto title = HStack(6, {Icon(Symbol("pin.fill"), 12).visible([tab] { return *tab->isPinned; }),
-                                  Label([tab] { return *tab->title; }, {.lines = 1}).style("caption-heading").expandWidth(),
-                                  IconButton([compareSelected] { return compareSelected() ? "Selected for compare" : "Select for compare"; },
-                                             [compareSelected] { return compareSelected() ? Symbol("checkmark.circle.fill") : Symbol("circle"); },
-                                             actions.toggleCompare)})
-                           .margin(8);
-    const auto host = Footnote([hostOf] { return hostOf().empty() ? "New Tab" : hostOf(); }, {.lines = 1}).margin({0, 8, 8, 8});
-    const auto note = Footnote([isDuplicate] { return isDuplicate() ? "Also open in another tab" : ""; }).style("duplicate-title").margin({0, 8, 8, 8});
+    const auto title =
+        HStack(6, {Icon(Symbol("pin.fill"), 12).visible([tab] { return *tab->isPinned; }),
+                   Label([tab] { return *tab->title; }, {.lines = 1}).style("caption-heading").expandWidth(),
+                   IconButton(
+                       [compareSelected] { return compareSelected() ? "Selected for compare" : "Select for compare"; },
+                       [compareSelected] {
+                           return compareSelected() ? Symbol("checkmark.circle.fill") : Symbol("circle");
+                       },
+                       actions.toggleCompare)})
+            .margin(8);
+    const auto host =
+        Footnote([hostOf] { return hostOf().empty() ? "New Tab" : hostOf(); }, {.lines = 1}).margin({0, 8, 8, 8});
+    const auto note = Footnote([isDuplicate] { return isDuplicate() ? "Also open in another tab" : ""; })
+                          .style("duplicate-title")
+                          .margin({0, 8, 8, 8});
     const auto menu = [tab, actions] {
         return std::vector<MenuItem>{{.title = *tab->isPinned ? "Unpin" : "Pin", .action = actions.pin},
                                      {.title = "Duplicate", .action = actions.duplicate},
                                      {.title = "Close", .action = actions.close}};
     };
-    return VStack(0, {Overlay(CustomButton([tab] { return *tab->title; }, picture.minimumSize({-1, 148}), actions.open).style("card-preview"), {close}), title, host, note})
+    return VStack(0, {Overlay(CustomButton([tab] { return *tab->title; }, picture.minimumSize({-1, 148}), actions.open)
+                                  .style("card-preview"),
+                              {close}),
+                      title, host, note})
         .style("card tab-card")
         .styleIf("selected", std::move(isSelected))
         .clipped()
