@@ -4,7 +4,7 @@ import re
 
 import pytest
 
-from harness import wait_until
+from harness import Response, wait_until
 
 BANNER = "The last session did not shut down cleanly. Non-private tabs were restored. Private windows were not."
 
@@ -172,3 +172,18 @@ def test_pictures_of_the_window(browser, web, page, width, scheme):
         browser.press(re.compile("^Tabs, "))
         browser.find("Corner shop", "button")
         browser.picture(f"tabs-{width}-{scheme}")
+
+
+def test_a_gone_page_offers_its_archived_copy_and_sends_nothing_before_check(browser, web):
+    gone = "https://news.example/gone"
+    web.route(gone, Response("<p>Gone</p>", 404))
+    copy = web.page("https://web.archive.org/web/2020/https://news.example/gone", "<p>Saved</p>", title="Saved copy")
+    web.json("https://archive.org/wayback/available", {"archived_snapshots": {"closest": {"available": True, "url": copy}}})
+    browser.start(gone)
+    browser.find("This page is unavailable (HTTP 404).")
+    browser.picture("archived-copy-offer")
+    assert not web.seen("archive.org/*")
+
+    browser.press("Check")
+    web.wait_loaded(copy)
+    browser.wait_gone("This page is unavailable (HTTP 404).")
