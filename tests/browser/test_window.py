@@ -187,3 +187,23 @@ def test_a_gone_page_offers_its_archived_copy_and_sends_nothing_before_check(bro
     browser.press("Check")
     web.wait_loaded(copy)
     browser.wait_gone("This page is unavailable (HTTP 404).")
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_shield_panel_turns_protection_off_for_one_site(browser, web, page, scheme):
+    browser.seed({"hwkx.appearance": scheme})
+    browser.start(page)
+    web.wait_loaded(page)
+    browser.press("Tracker Shield")
+    browser.find("HTTPS")
+    browser.find("This site: news.example")
+    browser.picture(f"shield-{scheme}")
+
+    protect = browser.find("Protect this site", "switch")
+    assert protect.checked
+    browser.press("Protect this site", "switch")
+    web.wait_loaded(page, count=2)
+    browser.key("Escape")
+    browser.wait_gone("Protect this site")
+    browser.stop()
+    assert "news.example" in str(browser.defaults())

@@ -11,6 +11,7 @@
 #include "Views/Shell/PageBanners.h"
 #include "Views/Shell/Resources.h"
 #include "Views/Shell/TabSidebar.h"
+#include "Views/Shell/TrackerShieldView.h"
 
 #include <fmt/format.h>
 
@@ -96,7 +97,9 @@ View Header(const std::shared_ptr<Chrome>& chrome) {
                     ReloadButton(env.tabs).visible(regular)},
         .center = chrome->address.expandWidth().maximumWidth(720),
         .trailing =
-            {PrimaryMenuButton("Main menu", Symbol("line.3.horizontal"), chrome->menuBuilder()).visible(regular)},
+            {IconButton("Tracker Shield", Symbol("shield.lefthalf.filled"),
+                        [&env] { env.showTrackerShield.set(true); }),
+             PrimaryMenuButton("Main menu", Symbol("line.3.horizontal"), chrome->menuBuilder()).visible(regular)},
         .hasLeadingWindowButtons = [chrome] { return !chrome->hasSidebar(); },
     });
 }
@@ -277,6 +280,8 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands) {
                           .keep(observe(windowTitle, [&](const std::string& title) { window.setTitle(title); }))
                           .keep(followPhase(env, window, tasks))
                           .keep(Device::onMemoryWarning([&env] { env.handleMemoryPressure(); }))
+                          .sheet(env.showTrackerShield, [&env] { return TrackerShieldView(env); }, {560, 720})
+                          .sheet(env.showTrackerShield, [&env] { return TrackerShieldView(env); }, {560, 720})
                           .alert(isPresent(env.pendingExternalURL), [&env] { return externalLinkAlert(env); })
                           .alert(tabs.showSensitiveAddressNotice, sensitiveInputNotice)
                           .alert(isPresent(chrome->menu->cookieResult), [menu = chrome->menu] {
