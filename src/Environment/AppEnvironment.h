@@ -45,6 +45,12 @@ public:
     /// A command that has nothing to act on does nothing.
     void perform(AppCommand);
 
+    /// Empties the local store kind by kind, then removes what sites keep. Settings, secrets, files and the open tabs
+    /// stay. The first failure ends it, and is thrown; what was deleted before it stays deleted.
+    Task<> deleteAllLocalData();
+    /// The store's part of it.
+    void deleteAllRecords();
+
     /// Ends what could carry over from one privacy preset into the next.
     void restartPrivacySession();
     /// Removes what sites keep, when the settings ask for that on leaving.
