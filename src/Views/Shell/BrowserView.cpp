@@ -38,12 +38,19 @@ std::string addressOf(const BrowserTab& tab) {
 struct Chrome {
     AppEnvironment& env;
     WindowCommands commands;
+    BrowserParts parts;
     std::shared_ptr<MenuState> menu = std::make_shared<MenuState>();
     Binding<int> width = makeState<int>();
     Binding<bool> showsCompactTabs = makeState<bool>();
     View address;
 
     bool isCompact() const { return BrowserLayout::isCompact(width()); }
+    /// The width that the page and the assistant share.
+    int detailWidth() const { return width() - (hasSidebar() ? BrowserLayout::sidebarWidth : 0); }
+    int assistantWidth() const {
+        const bool isShown = parts.assistantPanel && *env.showAssistant && !*env.tabs.selectedTab()->isFullScreen;
+        return isShown ? BrowserLayout::assistantPanelWidth(detailWidth()) : 0;
+    }
     bool hasSidebar() const { return !isCompact() && *env.showSidebar && !*env.tabs.selectedTab()->isFullScreen; }
     MenuBuilder menuBuilder() const {
         return [&env = env, commands = commands, menu = menu] { return BrowserMenu(env, commands, *menu); };
@@ -192,6 +199,15 @@ View CompactTabs(const std::shared_ptr<Chrome>& chrome) {
         .align(Align::start);
 }
 
+Content AssistantColumn(const std::shared_ptr<Chrome>& chrome) {
+    return When([chrome] { return chrome->assistantWidth() > 0; },
+                [chrome] {
+                    return HStack(0, {Divider(), Panel(chrome->parts.assistantPanel()).expand()}).width([chrome] {
+                        return chrome->assistantWidth();
+                    });
+                });
+}
+
 View Sidebar(const std::shared_ptr<Chrome>& chrome) {
     auto& env = chrome->env;
     const auto header = HeaderBar({.center = Heading("Tabs"),
@@ -241,7 +257,7 @@ Subscription followPhase(AppEnvironment& env, Window& window, const std::shared_
 
 } // namespace
 
-View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands) {
+View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, BrowserParts parts) {
     useStyleSheet(Resources::Shell_css());
     auto& tabs = env.tabs;
     tabs.bindings.onCopyLink = [](const URL& link) { Desktop::copyLink(link); };
@@ -255,7 +271,8 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands) {
                     env.requestedURL.set(std::nullopt);
                 });
 
-    const auto chrome = std::make_shared<Chrome>(Chrome{.env = env, .commands = std::move(commands)});
+    const auto chrome =
+        std::make_shared<Chrome>(Chrome{.env = env, .commands = std::move(commands), .parts = std::move(parts)});
     chrome->address = AddressField(tabs);
     const auto tasks = makeTasks();
     const auto hasChrome = [&tabs] { return !*tabs.selectedTab()->isFullScreen; };
@@ -267,7 +284,8 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands) {
                                       PageArea(chrome).expand(),
                                       BottomToolbar(chrome),
                                   });
-    const auto layout = Overlay(HStack(0, {Sidebar(chrome), column.expand()}), {CompactTabs(chrome)});
+    const auto layout =
+        Overlay(HStack(0, {Sidebar(chrome), column.expand(), AssistantColumn(chrome)}), {CompactTabs(chrome)});
     const auto windowTitle = [&] { return tabs.selectedTab()->isHome() ? "Harnwick" : *tabs.selectedTab()->title; };
     auto isCompact =
         observe([chrome] { return chrome->isCompact(); }, [&env](bool compact) { env.isCompact.set(compact); });

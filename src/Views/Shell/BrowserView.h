@@ -6,8 +6,14 @@
 
 namespace Harnwick {
 
+/// Parts of the window that other screens provide.
+struct BrowserParts {
+    /// The assistant, beside the page while `showAssistant` holds and the page has room for it.
+    UI::ViewBuilder assistantPanel;
+};
+
 /// What fills a window once it has an environment: the tabs beside the selected one's page under a header bar
 /// with its address and the window's menu, and the window's alerts.
-UI::View BrowserView(AppEnvironment& env, UI::Window& window, WindowCommands commands);
+UI::View BrowserView(AppEnvironment& env, UI::Window& window, WindowCommands commands, BrowserParts parts = {});
 
 } // namespace Harnwick
