@@ -42,8 +42,9 @@ def test_menu_and_shortcuts_act_in_the_focused_window_only(browser, web, page):
     browser.key("ctrl+w")
     wait_until(lambda: tab_count(second) == 1, "the other one to close")
 
-    # The first window kept its one tab through all of it.
+    # The first window kept its one tab through all of it, and its ordinary page needs no cover.
     assert tab_count(first) == 1
+    assert not first.has("Browser contents hidden")
 
 
 def test_find_tells_when_the_page_has_no_match(browser, web, page):
@@ -207,3 +208,15 @@ def test_shield_panel_turns_protection_off_for_one_site(browser, web, page, sche
     browser.wait_gone("Protect this site")
     browser.stop()
     assert "news.example" in str(browser.defaults())
+
+
+def test_a_private_window_is_covered_while_another_has_the_focus(browser, web, page):
+    browser.start(page)
+    web.wait_loaded(page)
+    browser.choose("Main menu", "Private Mode")
+    first = active(browser)
+    first.find("Address")
+    browser.key("ctrl+n")
+    wait_until(lambda: len(browser.windows()) == 2, "a second window")
+    first.find("Browser contents hidden")
+    browser.picture("covered")

@@ -97,7 +97,13 @@ View TabSidebar(AppEnvironment& env, Action chosen) {
                            .margin(12);
     return VStack(0, {SearchField("Search tabs", query).margin(6, 8),
                       Scroll(VStack(2, {rows, empty}).margin({0, 6, 6, 6})).expandHeight()})
-        .task([&tabs]() -> Task<> { co_await tabs.captureVisiblePreviews(); });
+        .task([&tabs]() -> Task<> { co_await tabs.captureVisiblePreviews(); })
+        .keep(onChange([&tabs] { return std::pair(tabs.selectedTab(), *tabs.selectedTab()->isLoading); },
+                       [&tabs, tasks = makeTasks()](const auto& shown) {
+                           // A page that has just loaded gets its picture now rather than when the list opens again.
+                           if (!shown.second)
+                               tasks->spawn([&tabs]() -> Task<> { co_await tabs.captureVisiblePreviews(); });
+                       }));
 }
 
 View TabPreviewCard(const Tab& tab, Live<bool> isSelected, Live<bool> compareSelected, Live<bool> isDuplicate,
