@@ -220,3 +220,15 @@ def test_a_private_window_is_covered_while_another_has_the_focus(browser, web, p
     wait_until(lambda: len(browser.windows()) == 2, "a second window")
     first.find("Browser contents hidden")
     browser.picture("covered")
+
+
+def test_a_sensitive_site_is_named_above_its_page(browser, web):
+    bank = web.page("https://mybank.example/", "<p>Welcome</p>", title="My bank")
+    browser.start(bank)
+    web.wait_loaded(bank)
+    browser.wait_for_text("Sensitive site (financial). The assistant will not read this page")
+    browser.fill("Address", "https://news.example/")
+    web.page("https://news.example/", "<p>News</p>", title="News")
+    browser.key("Return")
+    web.wait_loaded("https://news.example/")
+    browser.wait_gone(re.compile("^Sensitive site"))

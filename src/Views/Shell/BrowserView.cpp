@@ -230,6 +230,31 @@ Alert externalLinkAlert(AppEnvironment& env) {
                                                                       }}}};
 }
 
+Alert exitPrivateConfirmation(AppEnvironment& env) {
+    return {
+        "Leave temporary Private Mode?",
+        "Your current privacy preset requires temporary private browsing. Switching to Everyday Private closes tabs "
+        "in all Harnwick windows and discards temporary cookies and current chat context. Saved bookmarks, notes "
+        "and downloads stay. Tracker blocking stays on; normal site sign-ins can persist.",
+        {{.title = "Stay Private", .role = AlertButton::Role::cancel},
+         {.title = "Switch to Everyday Private",
+          .action = [&env] { env.settings.applyPrivacyProfile(PrivacyProfile::everyday()); },
+          .role = AlertButton::Role::destructive}}};
+}
+
+/// A change of what is blocked takes effect in every page of the window, and at once in the one in sight.
+Subscription followShields(AppEnvironment& env) {
+    auto& settings = env.settings;
+    return onChange(
+        [&settings] {
+            return std::tuple(*settings.blockAds, *settings.blockTrackers, *settings.blockThirdPartyCookies);
+        },
+        [&tabs = env.tabs](const auto&) {
+            tabs.applyShields();
+            tabs.reload();
+        });
+}
+
 Alert sensitiveInputNotice() {
     return {"Sensitive input kept on this device",
             "This looks like a card number or an address containing credentials. Nothing was sent to search or AI. "
@@ -301,6 +326,8 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
                           .sheet(env.showTrackerShield, [&env] { return TrackerShieldView(env); }, {560, 720})
                           .sheet(env.showTrackerShield, [&env] { return TrackerShieldView(env); }, {560, 720})
                           .alert(isPresent(env.pendingExternalURL), [&env] { return externalLinkAlert(env); })
+                          .keep(followShields(env))
+                          .alert(env.showExitPrivateConfirmation, [&env] { return exitPrivateConfirmation(env); })
                           .alert(tabs.showSensitiveAddressNotice, sensitiveInputNotice)
                           .alert(isPresent(chrome->menu->cookieResult), [menu = chrome->menu] {
                               return Alert{.title = "Cookies Cleared", .message = menu->cookieResult->value_or("")};

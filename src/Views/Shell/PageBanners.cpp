@@ -1,6 +1,8 @@
 #include "Views/Shell/PageBanners.h"
 
+#include "Core/Security/HighRiskSitePolicy.h"
 #include "Features/Lifecycle/CrashRecoveryService.h"
+#include "Features/Privacy/PhishingHeuristics.h"
 #include "Features/Privacy/WaybackOffer.h"
 #include "Platform/UI/UI.h"
 
@@ -42,6 +44,39 @@ View WaybackBanner(AppEnvironment& env, const TabManager::Tab& tab, int status, 
         .keep(offer);
 }
 
+/// What is known of the page's site: a sensitive kind, and signs of a page that pretends to be another.
+struct PageSafety {
+    HighRiskCategory category = HighRiskCategory::unknown;
+    std::vector<PhishingFinding> findings;
+
+    bool isWorthTelling() const { return category != HighRiskCategory::unknown || !findings.empty(); }
+};
+
+View PageSafetyBanner(TabManager& tabs) {
+    // Read from the address alone until the page has been read, and again once it has.
+    const auto safety = [&tabs] {
+        const auto tab = tabs.selectedTab();
+        const auto& url = *tab->url;
+        if (!url)
+            return PageSafety{};
+        const auto& page = *tab->extractedContent;
+        return PageSafety{HighRiskSitePolicy::category(*url),
+                          PhishingHeuristics::analyze(*url, page ? &*page : nullptr)};
+    };
+    const auto lines = Dynamic([safety] {
+        const auto shown = safety();
+        std::vector<View> views;
+        if (shown.category != HighRiskCategory::unknown)
+            views.push_back(Label("Sensitive site (" + std::string(rawValue(shown.category)) +
+                                  "). The assistant will not read this page unless you change permissions.")
+                                .style("banner-text"));
+        for (std::size_t index = 0; index < std::min<std::size_t>(2, shown.findings.size()); ++index)
+            views.push_back(Footnote(shown.findings[index].title + ": " + shown.findings[index].detail));
+        return views;
+    });
+    return VStack(4, {lines}).style("banner banner-warning").visible([safety] { return safety().isWorthTelling(); });
+}
+
 } // namespace
 
 View PageBanners(AppEnvironment& env) {
@@ -63,7 +98,7 @@ View PageBanners(AppEnvironment& env) {
     const auto wayback = Switch(offered, [&env](const Offered& page) {
         return page ? WaybackBanner(env, std::get<0>(*page), std::get<1>(*page), std::get<2>(*page)) : View();
     });
-    return VStack(0, {popup, wayback, error.spokenAs([&tabs] {
+    return VStack(0, {popup, wayback, PageSafetyBanner(tabs), error.spokenAs([&tabs] {
                           return "Page error: " + tabs.selectedTab()->lastError->value_or("");
                       })});
 }
