@@ -45,6 +45,11 @@ public:
     /// A command that has nothing to act on does nothing.
     void perform(AppCommand);
 
+    /// A "harnwick" link from another program. One that brings data waits in `pendingExternalAction` for the
+    /// user's consent; while one waits, the next such link is dropped.
+    void handleOpenURL(const URL&);
+    void performExternalAction(const AppDeepLink::Link&);
+
     /// Empties the local store kind by kind, then removes what sites keep. Settings, secrets, files and the open tabs
     /// stay. The first failure ends it, and is thrown; what was deleted before it stays deleted.
     Task<> deleteAllLocalData();

@@ -232,3 +232,22 @@ def test_a_sensitive_site_is_named_above_its_page(browser, web):
     browser.key("Return")
     web.wait_loaded("https://news.example/")
     browser.wait_gone(re.compile("^Sensitive site"))
+
+
+def test_links_from_other_programs_ask_before_bringing_data(browser, web, page):
+    browser.start(page)
+    web.wait_loaded(page)
+    browser.open("harnwick://private")
+    wait_until(lambda: tab_count(active(browser)) == 2, "a private tab")
+
+    browser.open("harnwick://search?q=" + "lighthouse%20" * 20)
+    browser.wait_for_text("Send this search to your selected search provider? lighthouse")
+    # A second link that brings data is dropped while the first waits.
+    browser.open("harnwick://search?q=harbour")
+    text = browser.wait_for_text("Send this search")
+    assert "harbour" not in text and len(text) == len("Send this search to your selected search provider? ") + 160
+    browser.picture("request-from-another-app")
+    assert not web.seen("duckduckgo.com/*")
+    browser.press("Continue")
+    # A private tab is selected, so the search goes where private searches go.
+    assert web.wait_for("https://duckduckgo.com/*").query["q"].startswith("lighthouse lighthouse")

@@ -2,6 +2,7 @@
 
 #include "Features/SearchEngines/VeltroseSearchURL.h"
 #include "Platform/Device/Device.h"
+#include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
 #include "Views/Search/VeltroseSearchSettingsView.h"
 #include "Views/Search/VeltroseSearchView.h"
@@ -230,6 +231,32 @@ Alert externalLinkAlert(AppEnvironment& env) {
                                                                       }}}};
 }
 
+/// What a link from another program asks for, in words.
+std::string requestMessage(const AppDeepLink::Link& link) {
+    constexpr std::size_t longestQuery = 160;
+    if (const auto* search = std::get_if<AppDeepLink::Search>(&link)) {
+        const auto query = search->query.value_or("");
+        return "Send this search to your selected search provider? " + std::string(Text::prefix(query, longestQuery));
+    }
+    if (const auto* share = std::get_if<AppDeepLink::Share>(&link)) {
+        const auto host = share->url.host().empty() ? "this website" : share->url.host();
+        return share->destination == AppDeepLink::ShareDestination::ask
+                   ? "Open the assistant with a link to " + host + "?"
+                   : "Save a note linking to " + host + "?";
+    }
+    return "Open Harnwick?";
+}
+
+Alert externalRequest(AppEnvironment& env) {
+    const auto link = *env.pendingExternalAction;
+    return {"Request from another app",
+            link ? requestMessage(*link) : "",
+            {{.title = "Cancel", .role = AlertButton::Role::cancel}, {.title = "Continue", .action = [&env, link] {
+                                                                          if (link)
+                                                                              env.performExternalAction(*link);
+                                                                      }}}};
+}
+
 Alert exitPrivateConfirmation(AppEnvironment& env) {
     return {
         "Leave temporary Private Mode?",
@@ -293,6 +320,8 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
                 [&](const std::optional<URL>& url) {
                     if (url && url->isWeb())
                         tabs.load(*url, tabs.selectedTab()->isHome() ? tabs.selectedTab() : tabs.newTab());
+                    else if (url && url->scheme() == AppDeepLink::scheme)
+                        env.handleOpenURL(*url);
                     env.requestedURL.set(std::nullopt);
                 });
 
@@ -327,6 +356,7 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
                           .sheet(env.showTrackerShield, [&env] { return TrackerShieldView(env); }, {560, 720})
                           .alert(isPresent(env.pendingExternalURL), [&env] { return externalLinkAlert(env); })
                           .keep(followShields(env))
+                          .alert(isPresent(env.pendingExternalAction), [&env] { return externalRequest(env); })
                           .alert(env.showExitPrivateConfirmation, [&env] { return exitPrivateConfirmation(env); })
                           .alert(tabs.showSensitiveAddressNotice, sensitiveInputNotice)
                           .alert(isPresent(chrome->menu->cookieResult), [menu = chrome->menu] {
