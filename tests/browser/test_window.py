@@ -152,17 +152,28 @@ def test_titles_show_as_plain_text(browser, web, title):
     browser.picture("title")
 
 
+ARTICLE = """<style>body { font: 19px/1.6 serif; max-width: 36em; margin: 3em auto; padding: 0 1.5em; color: #222; }
+h1 { font: 700 2.2em/1.2 sans-serif; } .kicker { font: 14px sans-serif; letter-spacing: .08em; color: #777; }
+@media (prefers-color-scheme: dark) { body { background: #1e1e1e; color: #ddd; } }</style>
+<p class=kicker>FIELD NOTES</p><h1>A morning on the salt marsh</h1>
+<p>The path leaves the sea wall just past the sluice and runs out over planks to the first creek. At low water the mud
+is printed all over with the feet of redshank.</p>
+<p>An hour later the creeks begin to fill from below, without a sound, and the birds move up ahead of the water one bank
+at a time.</p>"""
+
+
 @pytest.mark.parametrize("scheme", ["light", "dark"])
 @pytest.mark.parametrize("width", [1280, 500])
-def test_pictures_of_the_window(browser, web, page, width, scheme):
-    other = web.page("https://shop.example/", "<h1>Shop</h1>", title="Corner shop")
+def test_pictures_of_the_window(browser, web, width, scheme):
+    tides = web.page("https://tides.example/", "<h1>Tide tables</h1>", title="Tide tables")
+    article = web.page("https://journal.example/", ARTICLE, title="A morning on the salt marsh")
     browser.seed({"hwkx.appearance": scheme})
-    browser.start(other)
-    web.wait_loaded(other)
+    browser.start(tides)
+    web.wait_loaded(tides)
     browser.key("ctrl+t")
-    browser.fill("Address", page)
+    browser.fill("Address", article)
     browser.key("Return")
-    web.wait_loaded(page)
+    web.wait_loaded(article)
     browser.resize(width, 800)
     browser.picture(f"window-{width}-{scheme}")
     browser.key("ctrl+f")
@@ -171,7 +182,7 @@ def test_pictures_of_the_window(browser, web, page, width, scheme):
     browser.key("Escape")
     if width < 720:
         browser.press(re.compile("^Tabs, "))
-        browser.find("Corner shop", "button")
+        browser.find("Tide tables", "button")
         browser.picture(f"tabs-{width}-{scheme}")
 
 
