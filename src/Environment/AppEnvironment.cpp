@@ -1,5 +1,6 @@
 #include "Environment/AppEnvironment.h"
 
+#include "Core/Utilities/AppLaunch.h"
 #include "Core/Utilities/AppLog.h"
 #include "Features/Privacy/PrivateHTTP.h"
 #include "Features/Retrieval/OriginalPageRetriever.h"
@@ -48,7 +49,20 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
     };
     connectSearch(process.kagi);
     connectContentBlocking();
+    subscriptions_.push_back(settings.privacySessionRestarts.connect([this] { restartPrivacySession(); }));
+    tabs.liveWebViewCap.set(performance.liveWebViewCap());
+    takeStartUpSteps(process);
     AppLog::launch.info("App environment ready");
+}
+
+void AppEnvironment::takeStartUpSteps(ProcessStore& process) {
+    // A second window must not read the marker of a run that is still going on.
+    if (AppLaunch::isRunningUnitTests() || std::exchange(process.hasTakenStartUpSteps, true))
+        return;
+    const auto restoredPublicTabs =
+        std::ranges::count_if(tabs.tabs(), [](const auto& tab) { return !tab->isPrivate && tab->url->has_value(); });
+    process.crashRecovery.noteLaunch(static_cast<std::size_t>(restoredPublicTabs));
+    showCrashRestoreBanner.set(process.crashRecovery.restoreIfNeeded());
 }
 
 void AppEnvironment::connectSearch(KagiAuthService& kagi) {

@@ -7,6 +7,7 @@
 #include "Environment/AppCommand.h"
 #include "Environment/ProcessStore.h"
 #include "Environment/WindowState.h"
+#include "Features/Lifecycle/PerformanceBudgetService.h"
 #include "Features/Privacy/NetworkTransparencyLog.h"
 #include "Features/Privacy/PermissionManager.h"
 #include "Features/Search/VeltroseSearchEngine.h"
@@ -33,6 +34,7 @@ public:
     VeltroseSearchEngine veltroseSearch;
     ContentBlocking& contentBlocking;
     TabManager tabs;
+    PerformanceBudgetService performance;
 
     /// An address from outside that the window has yet to load.
     Observable<std::optional<URL>> requestedURL;
@@ -44,9 +46,29 @@ public:
     /// A command that has nothing to act on does nothing.
     void perform(AppCommand);
 
+    /// A "harnwick" link from another program. One that brings data waits in `pendingExternalAction` for the
+    /// user's consent; while one waits, the next such link is dropped.
+    void handleOpenURL(const URL&);
+    void performExternalAction(const AppDeepLink::Link&);
+
+    /// Empties the local store kind by kind, then removes what sites keep. Settings, secrets, files and the open tabs
+    /// stay. The first failure ends it, and is thrown; what was deleted before it stays deleted.
+    Task<> deleteAllLocalData();
+    /// The store's part of it.
+    void deleteAllRecords();
+
+    /// Ends what could carry over from one privacy preset into the next.
+    void restartPrivacySession();
+    /// Removes what sites keep, when the settings ask for that on leaving.
+    Task<> clearSiteDataIfNeeded();
+    void handleMemoryPressure();
+    /// Whether a picture of the window, as the desktop takes when it loses the focus, could show something private.
+    bool needsCover() const;
+
 private:
     void connectSearch(KagiAuthService&);
     void connectContentBlocking();
+    void takeStartUpSteps(ProcessStore&);
 
     std::vector<Subscription> subscriptions_;
     TaskScope tasks_;

@@ -69,6 +69,10 @@ void AppEnvironment::perform(AppCommand command) {
         if (*tab->url)
             UI::Desktop::copyLink(**tab->url);
         break;
+    case printPage:
+        if (page)
+            page->showPrintDialog(*tab->title);
+        break;
 
     case focusAddress: return focusAddressBar.set(true);
     case findOnPage: return showFindBar.set(true);
@@ -80,7 +84,12 @@ void AppEnvironment::perform(AppCommand command) {
     case bookmarks: return showBookmarks.set(true);
     case downloads: return showDownloads.set(true);
     case notes: return showNotes.set(true);
+    case savedPages: return showSavedPages.set(true);
     case askAI: return showAssistant.set(true);
+    case organizeTabs:
+        tabSearchPrefill.set("");
+        organizeTabsRequested.set(true);
+        return this->showTabs.set(true);
 
     default: break;
     }

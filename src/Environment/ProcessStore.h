@@ -3,6 +3,7 @@
 #include "Core/Persistence/RecordStore.h"
 #include "Core/Settings/SettingsStore.h"
 #include "Features/FilterLists/ContentBlocking.h"
+#include "Features/Lifecycle/CrashRecoveryService.h"
 #include "Features/Privacy/FingerprintProtection.h"
 #include "Features/Privacy/PrivacyStats.h"
 #include "Features/Privacy/SiteSettingsStore.h"
@@ -25,6 +26,9 @@ public:
     SearchPreferences searchPreferences{defaults};
     /// The filter lists and the built-in protection, which every web view of every window uses.
     ContentBlocking contentBlocking{defaults};
+    CrashRecoveryService crashRecovery{defaults};
+    /// The steps that look back at the last run are taken by the first window only.
+    bool hasTakenStartUpSteps = false;
 
     /// Opens the local store, unless a window has it open already. After a failure the next call tries anew.
     std::shared_ptr<RecordStore> container();

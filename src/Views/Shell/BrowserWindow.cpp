@@ -10,13 +10,17 @@ using namespace UI;
 
 BrowserWindow::BrowserWindow(ProcessStore& process, const WindowActions& actions, std::optional<URL> url)
     : gate_(process), window_({1200, 800}, {360, 320}, actions.close) {
-    const Menu commands{
-        {.title = "New Window", .action = actions.newWindow, .shortcut = "<Control>n"},
-        {.title = "Close Window", .action = [this] { window_.requestClose(); }, .shortcut = "<Control><Shift>w"},
-        {.title = "Quit", .action = actions.quit, .shortcut = "<Control>q"},
-    };
-    for (const auto& command : commands)
-        window_.view().shortcut(command.shortcut, command.action);
+    const WindowCommands commands{
+        .newWindow = actions.newWindow, .closeWindow = [this] { window_.requestClose(); }, .quit = actions.quit};
+    // Until the window has an environment, and also when it gets none.
+    window_.view().shortcut("<Control>n", commands.newWindow);
+    window_.view().shortcut("<Control><Shift>w", commands.closeWindow);
+    window_.view().shortcut("<Control>q", commands.quit);
+    phase_ = onChange([this] { return *window_.phase(); },
+                      [phaseChanged = actions.phaseChanged](ScenePhase) {
+                          if (phaseChanged)
+                              phaseChanged();
+                      });
 
     if (url)
         gate_.open(std::move(*url));
@@ -30,6 +34,11 @@ void BrowserWindow::present(std::optional<URL> url) {
     if (url)
         gate_.open(std::move(*url));
     window_.present();
+}
+
+void BrowserWindow::saveSession() {
+    if (auto* env = environment())
+        env->tabs.persist();
 }
 
 } // namespace Harnwick
