@@ -1,5 +1,6 @@
 #include "Environment/AppEnvironment.h"
 
+#include "Core/Persistence/AppDirectories.h"
 #include "Core/Utilities/AppLog.h"
 #include "Features/Privacy/PrivateHTTP.h"
 #include "Features/Retrieval/OriginalPageRetriever.h"
@@ -27,6 +28,7 @@ bool searchesWithKagi(const SettingsStore& settings) {
 AppEnvironment::AppEnvironment(ProcessStore& process)
     : container(process.container()),
       settings(process.settings),
+      process(process),
       search(process.kagi),
       veltroseSearch(settings, process.searchPreferences, searchServices(networkLog)),
       tabs(settings.defaultPrivateMode.get(), {
@@ -39,7 +41,10 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
                                                   .siteSettings = process.siteSettings,
                                                   .fingerprint = process.fingerprint,
                                                   .stats = process.stats,
-                                              }) {
+                                              }),
+      models(settings, AppDirectories::models()) {
+    showOnboarding.set(!*settings.hasCompletedOnboarding);
+    subscriptions_.push_back(settings.privacySessionRestarts.connect([this] { tabs.restartPrivacySession(); }));
     tabs.bindings.onExternalURL = [this](const URL& url) {
         // A page must not change the address under the user's eyes.
         if (!*pendingExternalURL)

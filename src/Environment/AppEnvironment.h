@@ -7,6 +7,7 @@
 #include "Environment/AppCommand.h"
 #include "Environment/ProcessStore.h"
 #include "Environment/WindowState.h"
+#include "Features/AIModels/ModelManager.h"
 #include "Features/Privacy/NetworkTransparencyLog.h"
 #include "Features/Privacy/PermissionManager.h"
 #include "Features/Search/VeltroseSearchEngine.h"
@@ -23,6 +24,7 @@ public:
 
     const std::shared_ptr<RecordStore> container;
     SettingsStore& settings;
+    ProcessStore& process;
     HistoryStore history{*container, settings};
     BookmarkStore bookmarks{*container};
     NoteStore notes{*container};
@@ -32,6 +34,7 @@ public:
     SearchService search;
     VeltroseSearchEngine veltroseSearch;
     TabManager tabs;
+    ModelManager models;
 
     /// An address from outside that the window has yet to load.
     Observable<std::optional<URL>> requestedURL;
@@ -42,6 +45,10 @@ public:
 
     /// A command that has nothing to act on does nothing.
     void perform(AppCommand);
+
+    /// Closes the tabs, then erases the local store, what sites keep and the models. It stops at the first step
+    /// that fails, and throws its error.
+    Task<> deleteAllLocalData();
 
 private:
     void connectSearch(KagiAuthService&);

@@ -1,5 +1,7 @@
 #include "Environment/AppEnvironment.h"
 
+#include "Platform/Web/WebsiteDataStore.h"
+
 namespace Harnwick {
 
 bool AppEnvironment::isBrowsingPrivately() const {
@@ -25,6 +27,15 @@ void AppEnvironment::togglePrivateBrowsing() {
         tabs.select(*lastNormal);
     else
         tabs.newTab(false);
+}
+
+Task<> AppEnvironment::deleteAllLocalData() {
+    // The tabs go first, so that no page writes its history or session back afterwards.
+    tabs.restartPrivacySession();
+    container->eraseAll();
+    co_await WebsiteDataStore::persistent().removeAll();
+    models.removeAll();
+    process.stats.reset();
 }
 
 } // namespace Harnwick
