@@ -54,22 +54,24 @@ def switch(browser, pane, title, on):
 
 def test_privacy_switches_change_what_pages_and_servers_see_in_every_window(browser, web):
     gpc = web.page("https://news.example/gpc", script="report('gpc', String(navigator.globalPrivacyControl))")
-    ad = web.page("https://news.example/ad", '<img src="https://ad.mail.ru/pixel.png"><img src="/after.png">')
     web.page("http://plain.example/")
+    opener = web.page("https://news.example/opener", script="window.open('https://popup.example/')")
+    popup = web.page("https://popup.example/")
     browser.start(gpc)
     assert web.reported("gpc") == "true"
     tracked = "https://news.example/story?id=7&utm_source=mail"
     browser.fill("Address", tracked)
     browser.key("Return")
     assert web.wait_for("https://news.example/story*").url == "https://news.example/story?id=7"
-    browser.fill("Address", ad)
+
+    browser.fill("Address", opener)
     browser.key("Return")
-    web.wait_for("https://news.example/after.png")
-    assert not web.seen("https://ad.mail.ru/*")
+    browser.wait_for_text("Popup blocked")
+    assert not web.seen(popup)
 
     open_settings(browser)
     for title in ["Signal Global Privacy Control in pages", "Strip tracking parameters (utm, fbclid, gclid…)",
-                  "HTTPS-Only (upgrade http, skip localhost)", "Block ads"]:
+                  "HTTPS-Only (upgrade http, skip localhost)", "Block pop-up windows"]:
         switch(browser, "Privacy", title, False)
     browser.press("Done")
 
@@ -84,17 +86,17 @@ def test_privacy_switches_change_what_pages_and_servers_see_in_every_window(brow
     browser.fill("Address", "http://plain.example/")
     browser.key("Return")
     assert web.wait_for("http://plain.example/").url.startswith("http:")
-    browser.fill("Address", ad)
+    browser.fill("Address", opener)
     browser.key("Return")
-    web.wait_for("https://ad.mail.ru/pixel.png")
+    web.wait_loaded(popup)
 
     # A second window shows the same values.
     browser.key("ctrl+n")
     wait_until(lambda: len(browser.windows()) == 2, "a second window")
     open_settings(browser)
     browser.press("Privacy")
-    assert browser.find("Block ads", "switch").checked is False
-    assert browser.find("Block pop-up windows", "switch").checked is True
+    assert browser.find("Block pop-up windows", "switch").checked is False
+    assert browser.find("Block third-party cookies (WebKit-limited)", "switch").checked is True
 
 
 def test_the_chosen_engine_takes_typed_searches_and_history_opens_a_visit(browser, web):

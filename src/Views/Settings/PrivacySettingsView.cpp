@@ -17,7 +17,6 @@ View PrivacySettingsView(AppEnvironment& env) {
                          "History keeps website addresses only. Paths, searches and page titles are omitted.")}),
          Section("Blocking",
                  {
-                     Toggle("Block ads", settings.blockAds),
                      Toggle("Block third-party cookies (WebKit-limited)", settings.blockThirdPartyCookies),
                      Toggle("Block pop-up windows", settings.blockPopups),
                      Toggle("HTTPS-Only (upgrade http, skip localhost)", settings.httpsOnlyMode),
@@ -44,9 +43,7 @@ View PrivacySettingsView(AppEnvironment& env) {
          Section("", {Link("Page Zoom", [&env] { return PageZoomSettingsView(env); }, {.symbol = Symbol("textformat.size")}),
                       Link("Privacy Dashboard", [&env] { return PrivacyDashboardView(env); }),
                       Link("Network log", [&env] { return NetworkLogView(env); })}),
-         Footnote("Ad blocking uses WebKit content rules built from a bundled host list. Some ads and trackers still "
-                  "get through. Third-party cookie blocking uses the same WebKit mechanism and cannot isolate like "
-                  "Firefox. This browser does not keep passwords. This app has no VPN or tunnel. Private Mode only "
+         Footnote("Third-party cookie blocking uses WebKit's own mechanism and cannot isolate like Firefox. This browser does not keep passwords. This app has no VPN or tunnel. Private Mode only "
                   "reduces what is stored on the device and does not hide your IP.")});
 }
 
