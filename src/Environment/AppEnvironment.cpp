@@ -31,6 +31,7 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
       process(process),
       search(process.kagi),
       veltroseSearch(settings, process.searchPreferences, searchServices(networkLog)),
+      models(settings, AppDirectories::models()),
       tabs(settings.defaultPrivateMode.get(), {
                                                   .settings = settings,
                                                   .defaults = process.defaults,
@@ -41,8 +42,7 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
                                                   .siteSettings = process.siteSettings,
                                                   .fingerprint = process.fingerprint,
                                                   .stats = process.stats,
-                                              }),
-      models(settings, AppDirectories::models()) {
+                                              }) {
     showOnboarding.set(!*settings.hasCompletedOnboarding);
     subscriptions_.push_back(settings.privacySessionRestarts.connect([this] { tabs.restartPrivacySession(); }));
     tabs.bindings.onExternalURL = [this](const URL& url) {

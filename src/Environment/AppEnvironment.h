@@ -33,8 +33,8 @@ public:
     NetworkTransparencyLog networkLog{*container};
     SearchService search;
     VeltroseSearchEngine veltroseSearch;
-    TabManager tabs;
     ModelManager models;
+    TabManager tabs;
 
     /// An address from outside that the window has yet to load.
     Observable<std::optional<URL>> requestedURL;

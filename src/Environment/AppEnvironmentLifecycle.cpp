@@ -1,5 +1,4 @@
 #include "Environment/AppEnvironment.h"
-
 #include "Platform/Web/WebsiteDataStore.h"
 
 namespace Harnwick {

@@ -27,8 +27,7 @@ View Page(Children content, int spacing = 14) {
 }
 
 View WelcomePage() {
-    return VStack(18, {Spacer(), NimbrelMark(128),
-                       Label("Harnwick", {.isCentered = true}).style("title-1"),
+    return VStack(18, {Spacer(), NimbrelMark(128), Label("Harnwick", {.isCentered = true}).style("title-1"),
                        Label("A privacy-first browser with an on-device assistant.", {.isCentered = true})
                            .style("title-3 dim-label"),
                        Spacer()})
@@ -49,7 +48,8 @@ View PromisePage() {
 View SearchPage(SettingsStore& settings) {
     std::vector<View> rows;
     for (const auto& provider : SearchCatalog::all()) {
-        rows.push_back(ChoiceRow(provider.displayName, [&settings, id = provider.id] { return *settings.searchEngineID == id; },
+        rows.push_back(ChoiceRow(provider.displayName,
+                                 [&settings, id = provider.id] { return *settings.searchEngineID == id; },
                                  {.action = [&settings, id = provider.id] { settings.searchEngineID.set(id); }}));
     }
     return Page({Title("Choose a search engine"), Section("", {std::move(rows)}),
@@ -72,10 +72,9 @@ void confirmDownload(AppEnvironment& env, const CatalogModel& model) {
                .message = model.name + " needs about " + sizeOf(model) +
                           " of storage. It downloads from Hugging Face using your internet connection. You can keep "
                           "browsing while it downloads.",
-               .buttons = {{.title = "Cancel", .role = AlertButton::Role::cancel},
-                           {.title = "Download " + sizeOf(model),
-                            .action = download,
-                            .role = AlertButton::Role::suggested}}});
+               .buttons = {
+                   {.title = "Cancel", .role = AlertButton::Role::cancel},
+                   {.title = "Download " + sizeOf(model), .action = download, .role = AlertButton::Role::suggested}}});
 }
 
 View ModelCard(AppEnvironment& env, const CatalogModel& model) {
@@ -86,15 +85,18 @@ View ModelCard(AppEnvironment& env, const CatalogModel& model) {
         return downloader.isReady(id) ? "Installed" : "Click to select and download from Hugging Face";
     };
     const auto warning = [&env, isSelected] { return isSelected() ? env.models.lastWarning->value_or("") : ""; };
-    const auto check = Icon([isSelected] { return isSelected() ? Symbol("checkmark.circle.fill") : Symbol("circle"); })
-                           .styleIf("accent", isSelected);
+    const auto check = Icon([isSelected] {
+                           return isSelected() ? Symbol("checkmark.circle.fill") : Symbol("circle");
+                       }).styleIf("accent", isSelected);
     const auto content = VStack(8, {HStack(8, {Heading(model.name).expandWidth(), check}),
                                     Footnote(fmt::format("Hugging Face GGUF · {} · {} · {} · {}", model.parameters,
                                                          model.quantization, sizeOf(model), model.license)),
                                     HStack(12, {Label(status).style("caption-heading accent"),
-                                                ProgressBar([progress] { return progress().value_or(0); })
-                                                    .visible([progress] { return progress() && *progress() < 1; })
-                                                    .expandWidth()}),
+                                                ProgressBar([progress] {
+                                                    return progress().value_or(0);
+                                                }).visible([progress] {
+                                                      return progress() && *progress() < 1;
+                                                  }).expandWidth()}),
                                     ErrorText(warning)})
                              .margin(14);
     const auto choose = [&env, model] {
@@ -102,9 +104,7 @@ View ModelCard(AppEnvironment& env, const CatalogModel& model) {
             return confirmDownload(env, model);
         env.settings.defaultModelID.set(model.id);
     };
-    return CustomButton(model.name, content, choose)
-        .style("card model-card")
-        .styleIf("selected-card", isSelected);
+    return CustomButton(model.name, content, choose).style("card model-card").styleIf("selected-card", isSelected);
 }
 
 View ModelPage(AppEnvironment& env) {
@@ -118,16 +118,15 @@ View ModelPage(AppEnvironment& env) {
 }
 
 View PermissionsPage() {
-    return Page({Title("AI permissions"),
-                 Section("", {Toggle("Allow AI to read the current page", {[] { return true; }, [](bool) {}})
-                                  .enabled(false)}),
-                 Secondary("Website interaction and cloud AI stay off.")},
-                12);
+    return Page(
+        {Title("AI permissions"),
+         Section("", {Toggle("Allow AI to read the current page", {[] { return true; }, [](bool) {}}).enabled(false)}),
+         Secondary("Website interaction and cloud AI stay off.")},
+        12);
 }
 
 View DonePage() {
-    return Page({Title("Try it"),
-                 Label("Your start page is ready. Type a web address or search."),
+    return Page({Title("Try it"), Label("Your start page is ready. Type a web address or search."),
                  Secondary("Private Mode is not anonymity. Cloud AI stays off until you change Never Use Cloud.")});
 }
 
@@ -140,9 +139,8 @@ View OnboardingView(AppEnvironment& env) {
         env.settings.hasCompletedOnboarding.set(true);
         env.showOnboarding.set(false);
     };
-    const auto back = Button("Back", [page] { page.set(page.get() - 1); })
-                          .style("plain")
-                          .visible([page] { return page.get() > 0; });
+    const auto back =
+        Button("Back", [page] { page.set(page.get() - 1); }).style("plain").visible([page] { return page.get() > 0; });
     const auto forward = Button([page] { return page.get() < pageCount - 1 ? "Continue" : "Start browsing"; },
                                 [page, finish] {
                                     if (page.get() < pageCount - 1)
@@ -151,15 +149,15 @@ View OnboardingView(AppEnvironment& env) {
                                         finish();
                                 })
                              .style("prominent");
-    const auto pages = Pages(page, {WelcomePage(), PromisePage(), SearchPage(env.settings), ModelPage(env),
-                                    PermissionsPage(), DonePage()});
+    const auto pages = Pages(
+        page, {WelcomePage(), PromisePage(), SearchPage(env.settings), ModelPage(env), PermissionsPage(), DonePage()});
     const auto canvas = [&env] {
         return *env.settings.appearance == AppearanceMode::oled ? "background: black;" : "background: @canvas;";
     };
-    return VStack(0, {HeaderBar({.trailing = {Button("Set up later", finish).identifier("skipOnboarding")}})
-                          .style("flat"),
-                      pages.expand().spokenAs([page] { return fmt::format("Page {} of {}", page.get() + 1, pageCount); }),
-                      HStack(12, {back, Spacer(), forward}).margin({20, 24, 20, 24})})
+    return VStack(0,
+                  {HeaderBar({.trailing = {Button("Set up later", finish).identifier("skipOnboarding")}}).style("flat"),
+                   pages.expand().spokenAs([page] { return fmt::format("Page {} of {}", page.get() + 1, pageCount); }),
+                   HStack(12, {back, Spacer(), forward}).margin({20, 24, 20, 24})})
         .css(canvas);
 }
 

@@ -61,7 +61,8 @@ View PhaseFeatureDetailView(const ProductFeature& feature) {
 View PhaseScaffoldScreen(std::string_view featureID) {
     if (const auto* feature = FeatureCatalog::feature(featureID))
         return PhaseFeatureDetailView(*feature);
-    return EmptyState(Symbol("questionmark.circle"), "Unknown feature", std::string(featureID)).title("Unknown feature");
+    return EmptyState(Symbol("questionmark.circle"), "Unknown feature", std::string(featureID))
+        .title("Unknown feature");
 }
 
 } // namespace Harnwick

@@ -44,7 +44,8 @@ struct Eraser {
 
 View DataStorageSettingsView(AppEnvironment& env) {
     const Eraser eraser;
-    const auto deleteAll = eraser.later("Everything on this device was deleted.", [&env] { return env.deleteAllLocalData(); });
+    const auto deleteAll =
+        eraser.later("Everything on this device was deleted.", [&env] { return env.deleteAllLocalData(); });
     const auto confirmAll = [deleteAll] {
         showAlert({.title = "Delete everything on this device?",
                    .message = "This cannot be undone. Cloud accounts and websites are not notified.",
@@ -54,22 +55,23 @@ View DataStorageSettingsView(AppEnvironment& env) {
     const auto websiteData = [](WebsiteDataStore::Data data) {
         return [data] { return WebsiteDataStore::persistent().removeAll(data); };
     };
-    return Form(
-        "Data & Storage",
-        {Section("Usage", {Value("Models", [&env] { return ByteCount::string(env.models.storageBytes()); })}),
-         Section("Delete",
-                 {ButtonRow("History", eraser.now("History deleted.", [&env] { env.history.clearAll(); }),
-                            Symbol("clock")),
-                  ButtonRow("Clear Cookies", eraser.later("Cookies deleted.", websiteData(WebsiteDataStore::Data::cookies)),
-                            Symbol("cylinder.split.1x2")),
-                  ButtonRow("Cookies & website data",
-                            eraser.later("Website data deleted.", websiteData(WebsiteDataStore::Data::all)),
-                            Symbol("externaldrive.badge.xmark")),
-                  ButtonRow("Models", eraser.now("Models deleted.", [&env] { env.models.removeAll(); })),
-                  ButtonRow("Delete All Local Data", confirmAll).style("destructive")},
-                 eraser.message),
-         Footnote("History: visited sites. Cookies: site login and preferences. Models: GGUF files. Delete All also "
-                  "removes bookmarks, notes, site permissions, the network log and saved tabs.")})
+    return Form("Data & Storage",
+                {Section("Usage", {Value("Models", [&env] { return ByteCount::string(env.models.storageBytes()); })}),
+                 Section("Delete",
+                         {ButtonRow("History", eraser.now("History deleted.", [&env] { env.history.clearAll(); }),
+                                    Symbol("clock")),
+                          ButtonRow("Clear Cookies",
+                                    eraser.later("Cookies deleted.", websiteData(WebsiteDataStore::Data::cookies)),
+                                    Symbol("cylinder.split.1x2")),
+                          ButtonRow("Cookies & website data",
+                                    eraser.later("Website data deleted.", websiteData(WebsiteDataStore::Data::all)),
+                                    Symbol("externaldrive.badge.xmark")),
+                          ButtonRow("Models", eraser.now("Models deleted.", [&env] { env.models.removeAll(); })),
+                          ButtonRow("Delete All Local Data", confirmAll).style("destructive")},
+                         eraser.message),
+                 Footnote(
+                     "History: visited sites. Cookies: site login and preferences. Models: GGUF files. Delete All also "
+                     "removes bookmarks, notes, site permissions, the network log and saved tabs.")})
         .keep(eraser.tasks);
 }
 

@@ -52,7 +52,8 @@ View HistorySettingsView(AppEnvironment& env) {
     return VStack(0, {Section("", {Toggle("Save history", env.settings.saveHistory,
                                           "History keeps website addresses only. Paths, searches and page titles "
                                           "are omitted."),
-                                   ButtonRow("Clear History", [&env] { env.history.clearAll(); }, Symbol("trash"))
+                                   ButtonRow(
+                                       "Clear History", [&env] { env.history.clearAll(); }, Symbol("trash"))
                                        .style("destructive")})
                           .margin(24, 12),
                       SearchField("Search history", query, {.name = "Search history"}).margin({0, 12, 12, 12}),

@@ -19,17 +19,18 @@ View NetworkLogView(AppEnvironment& env) {
         }
     };
     const auto row = [](const NetworkEvent& event) {
-        return Row(event.destination,
-                   {.subtitle = fmt::format("{} · {}\n{}", event.reason, event.dataCategory,
-                                            Calendar::format(event.createdAt, "yMdjm")),
-                    .lines = 2});
+        return Row(event.destination, {.subtitle = fmt::format("{} · {}\n{}", event.reason, event.dataCategory,
+                                                               Calendar::format(event.createdAt, "yMdjm")),
+                                       .lines = 2});
     };
     return VStack(0, {Footnote("Requests that Harnwick made for its own features. This is not a packet capture and "
                                "does not include every website request, redirect, or system connection. Entries "
                                "describe attempts, not proof of delivery.")
                           .margin(12, 18),
                       ErrorText(error).margin(0, 18),
-                      List("Network log", [&log] { return log.recent(); }, row).expand()})
+                      List(
+                          "Network log", [&log] { return log.recent(); }, row)
+                          .expand()})
         .title("Network")
         .toolbar({}, {Button("Clear", clear)});
 }

@@ -53,7 +53,8 @@ View SiteSection(PermissionManager& permissions, const PermissionRecord& record)
 View PermissionsSettingsView(AppEnvironment& env) {
     auto& permissions = env.permissions;
     const auto ids = [&permissions] {
-        return mapped(permissions.all(), [](const PermissionRecord& record) { return std::pair(record.id, record.host); });
+        return mapped(permissions.all(),
+                      [](const PermissionRecord& record) { return std::pair(record.id, record.host); });
     };
     const auto sections = ForEach(ids, [&permissions](const std::pair<UUID, std::string>& site) {
         return SiteSection(permissions, PermissionRecord{.id = site.first, .host = site.second});

@@ -13,9 +13,20 @@ namespace {
 
 /// Preset controls whose feature this build lacks: a profile keeps their values, but the editor does not offer them.
 const std::set<std::string_view> waitingControls{
-    "saveAIChats",         "indexHistory",         "storeEmbeddings", "allowMemory",           "blockTrackers",
-    "forgetSitesByDefault", "shredHistoryWithSiteData", "braveSearchSuggestions", "historyAccessForAI",
-    "downloadAccessForAI", "websiteInteraction",   "crossTabAccess",  "closePrivateTabsOnExit", "clearSiteDataOnExit",
+    "saveAIChats",
+    "indexHistory",
+    "storeEmbeddings",
+    "allowMemory",
+    "blockTrackers",
+    "forgetSitesByDefault",
+    "shredHistoryWithSiteData",
+    "braveSearchSuggestions",
+    "historyAccessForAI",
+    "downloadAccessForAI",
+    "websiteInteraction",
+    "crossTabAccess",
+    "closePrivateTabsOnExit",
+    "clearSiteDataOnExit",
     "agentAuditLogEnabled",
 };
 
@@ -57,7 +68,8 @@ View ControlToggle(const SettingsStore::ProfileControl& control, Binding<Privacy
 /// Edits a copy; nothing is stored before Save, and saving does not apply the profile.
 View PrivacyProfileEditor(SettingsStore& settings, PrivacyProfile initial) {
     const auto profile = makeState(std::move(initial));
-    const Binding<std::string> name{[=] { return profile.get().name; }, [=](std::string text) {
+    const Binding<std::string> name{[=] { return profile.get().name; },
+                                    [=](std::string text) {
                                         auto edited = profile.get();
                                         edited.name = std::move(text);
                                         profile.set(std::move(edited));
@@ -67,26 +79,27 @@ View PrivacyProfileEditor(SettingsStore& settings, PrivacyProfile initial) {
         if (!waitingControls.contains(control.name))
             controls.push_back(ControlToggle(control, profile));
     }
-    const auto save = Button("Save", [=, &settings] {
-                          settings.saveCustomPrivacyProfile(profile.get());
-                          dismiss();
-                      })
+    const auto save = Button("Save",
+                             [=, &settings] {
+                                 settings.saveCustomPrivacyProfile(profile.get());
+                                 dismiss();
+                             })
                           .style("suggested-action")
                           .identifier("privacyPreset.save")
                           .enabled([=] { return !Text::isBlank(profile.get().name); });
-    return Form("Custom Mode",
-                {Section("Profile",
-                         {FieldRow("Name, e.g. Shopping", name).identifier("privacyPreset.name"),
-                          ProfileToggle("Temporary browsing session", profile, &PrivacyProfile::ephemeral)},
-                         "Temporary sessions never restore tabs or save history, even if a saving control below is "
-                         "enabled. Save library items explicitly."),
-                 Section("Restrictions",
-                         {ProfileToggle("Block website scripts", profile, &PrivacyProfile::blockScripts),
-                          ProfileToggle("Deny website camera, microphone and location", profile,
-                                        &PrivacyProfile::denySitePermissions),
-                          ProfileToggle("Randomize supported fingerprinting values", profile,
-                                        &PrivacyProfile::fingerprintProtection)}),
-                 Section("Controls", {std::move(controls)})})
+    return Form(
+               "Custom Mode",
+               {Section("Profile",
+                        {FieldRow("Name, e.g. Shopping", name).identifier("privacyPreset.name"),
+                         ProfileToggle("Temporary browsing session", profile, &PrivacyProfile::ephemeral)},
+                        "Temporary sessions never restore tabs or save history, even if a saving control below is "
+                        "enabled. Save library items explicitly."),
+                Section("Restrictions", {ProfileToggle("Block website scripts", profile, &PrivacyProfile::blockScripts),
+                                         ProfileToggle("Deny website camera, microphone and location", profile,
+                                                       &PrivacyProfile::denySitePermissions),
+                                         ProfileToggle("Randomize supported fingerprinting values", profile,
+                                                       &PrivacyProfile::fingerprintProtection)}),
+                Section("Controls", {std::move(controls)})})
         .toolbar({Button("Cancel", dismiss)}, {save});
 }
 
@@ -97,12 +110,11 @@ View PresetRow(SettingsStore& settings, const PrivacyProfile& preset) {
 }
 
 View CustomRow(SettingsStore& settings, const PrivacyProfile& profile) {
-    const auto edit = Button("Edit", [&settings, profile] {
-        showSheet(PrivacyProfileEditor(settings, profile));
-    }).style("flat");
-    return Row(profile.name, {.trailing = {edit},
-                              .lines = 1,
-                              .action = [&settings, profile] { confirmApplying(settings, profile); }});
+    const auto edit =
+        Button("Edit", [&settings, profile] { showSheet(PrivacyProfileEditor(settings, profile)); }).style("flat");
+    return Row(profile.name, {.trailing = {edit}, .lines = 1, .action = [&settings, profile] {
+                                  confirmApplying(settings, profile);
+                              }});
 }
 
 } // namespace
@@ -110,8 +122,8 @@ View CustomRow(SettingsStore& settings, const PrivacyProfile& profile) {
 View PrivacyPresetsView(AppEnvironment& env) {
     auto& settings = env.settings;
     const auto endSession = [&settings] {
-        confirmApplying(settings,
-                        settings.profileSnapshot(*settings.selectedPrivacyProfileID, settings.activePrivacyProfileName()));
+        confirmApplying(settings, settings.profileSnapshot(*settings.selectedPrivacyProfileID,
+                                                           settings.activePrivacyProfileName()));
     };
     const auto create = [&settings] {
         showSheet(PrivacyProfileEditor(settings, settings.profileSnapshot(UUID::generate().string(), "")));

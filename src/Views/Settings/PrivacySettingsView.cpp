@@ -40,10 +40,12 @@ View PrivacySettingsView(AppEnvironment& env) {
                      Toggle("Signal Global Privacy Control in pages", settings.signalGlobalPrivacyControl),
                      Toggle("Hide inactive browser windows", settings.hideAppSwitcherContent),
                  }),
-         Section("", {Link("Page Zoom", [&env] { return PageZoomSettingsView(env); }, {.symbol = Symbol("textformat.size")}),
+         Section("", {Link("Page Zoom", [&env] { return PageZoomSettingsView(env); },
+                           {.symbol = Symbol("textformat.size")}),
                       Link("Privacy Dashboard", [&env] { return PrivacyDashboardView(env); }),
                       Link("Network log", [&env] { return NetworkLogView(env); })}),
-         Footnote("Third-party cookie blocking uses WebKit's own mechanism and cannot isolate like Firefox. This browser does not keep passwords. This app has no VPN or tunnel. Private Mode only "
+         Footnote("Third-party cookie blocking uses WebKit's own mechanism and cannot isolate like Firefox. This "
+                  "browser does not keep passwords. This app has no VPN or tunnel. Private Mode only "
                   "reduces what is stored on the device and does not hide your IP.")});
 }
 

@@ -22,9 +22,7 @@ Choices engineChoices(Setting<std::string>& engine) {
     }
     ids.emplace_back(SearchCatalog::customID);
     names.emplace_back("Custom");
-    const auto title = [ids, names](const std::string& id) {
-        return names[std::ranges::find(ids, id) - ids.begin()];
-    };
+    const auto title = [ids, names](const std::string& id) { return names[std::ranges::find(ids, id) - ids.begin()]; };
     return choicesOf(Binding<std::string>(engine), ids, title);
 }
 
@@ -59,7 +57,9 @@ View KagiTokenRows(KagiAuthService& kagi) {
 
 View SearchSettingsView(AppEnvironment& env) {
     auto& settings = env.settings;
-    const auto is = [&settings](std::string_view id) { return [&settings, id] { return *settings.searchEngineID == id; }; };
+    const auto is = [&settings](std::string_view id) {
+        return [&settings, id] { return *settings.searchEngineID == id; };
+    };
     const auto openLink = [&env](const URL& url) {
         env.tabs.newTab(std::nullopt, url);
         env.showSettings.set(false);

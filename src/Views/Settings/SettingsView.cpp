@@ -36,8 +36,8 @@ constexpr Entry entries[] = {
 };
 
 View EntryRow(AppEnvironment& env, const Entry& entry) {
-    const auto row = Link(std::string(entry.title), [&env, screen = entry.screen] { return screen(env); },
-                          {.symbol = entry.symbol});
+    const auto row =
+        Link(std::string(entry.title), [&env, screen = entry.screen] { return screen(env); }, {.symbol = entry.symbol});
     return entry.identifier.empty() ? row : row.identifier(std::string(entry.identifier));
 }
 

@@ -40,8 +40,8 @@ View SiteDataDashboardView(AppEnvironment&) {
                       list.expand().visible([records] { return !records.get().empty(); })})
         .title("Site Data")
         .toolbar({}, {Button("Clear All", clearAll).style("destructive-action").enabled([records] {
-            return !records.get().empty();
-        })})
+                     return !records.get().empty();
+                 })})
         .keep(tasks)
         .task([=]() -> Task<> {
             try {

@@ -1,9 +1,9 @@
 #include "Views/Shell/BrowserWindow.h"
 
 #include "Platform/UI/UI.h"
-#include "Views/Shell/BrowserView.h"
 #include "Views/Onboarding/OnboardingView.h"
 #include "Views/Settings/SettingsView.h"
+#include "Views/Shell/BrowserView.h"
 #include "Views/Shell/LaunchGateView.h"
 
 namespace Harnwick {
@@ -25,13 +25,15 @@ BrowserWindow::BrowserWindow(ProcessStore& process, const WindowActions& actions
     gate_.boot();
     window_.setContent(LaunchGateView(gate_, [this, commands](AppEnvironment& env) {
         auto menu = commands;
-        menu.insert(menu.begin() + 1,
-                    {.title = "Settings", .action = [&env] { env.perform(AppCommand::settings); }, .shortcut = "<Control>comma"});
+        menu.insert(menu.begin() + 1, {.title = "Settings",
+                                       .action = [&env] { env.perform(AppCommand::settings); },
+                                       .shortcut = "<Control>comma"});
         return WithOnboarding(env, [this, &env, menu] { return BrowserView(env, window_, menu); })
             .sheet(env.showSettings, [&env] { return SettingsView(env); }, {760, 720})
             .shortcut("<Control>comma", [&env] { env.perform(AppCommand::settings); })
-            .keep(observe([this, &env] { return *env.settings.hideAppSwitcherContent && *window_.phase() != ScenePhase::active; },
-                          [this](bool covers) { window_.setCovered(covers); }));
+            .keep(observe(
+                [this, &env] { return *env.settings.hideAppSwitcherContent && *window_.phase() != ScenePhase::active; },
+                [this](bool covers) { window_.setCovered(covers); }));
     }));
     window_.present();
 }

@@ -22,11 +22,9 @@ TEST(FeatureCatalog, HoldsEveryFeatureOnceInItsTablesOrder) {
 }
 
 TEST(FeatureCatalog, ListsAFeatureOfALaterPhaseFirstInThatPhase) {
-    const auto ids = [](ProductPhase phase) {
-        return mapped(FeatureCatalog::features(phase), &ProductFeature::id);
-    };
+    const auto ids = [](ProductPhase phase) { return mapped(FeatureCatalog::features(phase), &ProductFeature::id); };
     const std::vector<std::pair<ProductPhase, std::size_t>> sizes{
-        {ProductPhase::foundation, 15}, {ProductPhase::mvp, 33},        {ProductPhase::intelligence, 18},
+        {ProductPhase::foundation, 15}, {ProductPhase::mvp, 33},         {ProductPhase::intelligence, 18},
         {ProductPhase::agent, 13},      {ProductPhase::dailyDriver, 19}, {ProductPhase::completeAI, 16},
         {ProductPhase::ship, 16}};
     for (const auto& [phase, size] : sizes)
