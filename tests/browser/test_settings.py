@@ -1,6 +1,7 @@
 """The settings window: every pane, what its controls change in the running browser, and presets."""
 
 import contextlib
+import re
 import sqlite3
 import uuid
 
@@ -253,3 +254,32 @@ def test_delete_all_leaves_no_address_title_or_chat_text_in_the_store(browser, w
             content = file.read_bytes()
             for text in [b"secret-site", b"Unmistakable", CHAT.encode()]:
                 assert text not in content, f"{text} in {file}"
+
+
+def test_the_dashboard_and_the_network_log_agree_with_what_the_web_saw(browser, web):
+    web.page("https://html.duckduckgo.com/html/*", "")
+    web.page("https://plain.example/", "<h1>Plain</h1>")
+    browser.seed({"hwkx.search": "veltrose"})
+    browser.start()
+    browser.fill("Address", "http://plain.example/?utm_source=mail")
+    browser.key("Return")
+    assert web.wait_for("*://plain.example/*").url == "https://plain.example/"
+    browser.fill("Address", "herons")
+    browser.key("Return")
+    web.wait_for("https://html.duckduckgo.com/html/*")
+
+    open_settings(browser)
+    browser.press("Privacy")
+    browser.press("Network log")
+    browser.find("html.duckduckgo.com")
+    browser.find(re.compile(r"^Veltrose Search \(DuckDuckGo results\) · search query only\s"), "label")
+    browser.picture("network-log")
+    browser.press("Back")
+    browser.press("Privacy Dashboard")
+    counters = {"Connections upgraded to HTTPS": "1", "Tracking parameters removed": "1"}
+    for title, value in counters.items():
+        row = browser.find(title).ancestors()[1]
+        assert value in row.texts()
+    browser.picture("privacy-dashboard")
+    browser.press("Reset counters")
+    wait_until(lambda: "1" not in browser.find("Tracking parameters removed").ancestors()[1].texts(), "a reset")
