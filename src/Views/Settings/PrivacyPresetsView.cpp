@@ -18,6 +18,7 @@ const std::set<std::string_view> waitingControls{
     "storeEmbeddings",
     "allowMemory",
     "blockTrackers",
+    "blockAds",
     "forgetSitesByDefault",
     "shredHistoryWithSiteData",
     "braveSearchSuggestions",
