@@ -10,7 +10,7 @@ import pytest
 from harness import wait_until
 
 PANES = ["General", "Search", "Privacy Presets", "Privacy", "Permissions", "History", "Appearance", "Page Zoom",
-         "Accessibility", "Data & Storage", "Site Data"]
+         "Accessibility", "Data & Storage", "Site Data", "Buildout"]
 # Values that no control offers, or that lie outside a control's range.
 CHAT = "What did the heron say to the reed"
 ODD_VALUES = {"hwkx.search": "retired-engine", "hwkx.background": "plaid", "hwkx.accent": 7,

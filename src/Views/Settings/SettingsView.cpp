@@ -2,6 +2,7 @@
 
 #include "Environment/AppEnvironment.h"
 #include "Platform/UI/UI.h"
+#include "Views/Roadmap/PhaseRoadmapView.h"
 #include "Views/Settings/SettingsPanes.h"
 
 namespace Harnwick {
@@ -33,6 +34,7 @@ constexpr Entry entries[] = {
     {"", "Accessibility", Symbol("accessibility"), AccessibilitySettingsView},
     {"", "Data & Storage", Symbol("internaldrive"), DataStorageSettingsView},
     {"", "Site Data", {}, SiteDataDashboardView},
+    {"", "Buildout", {}, [](AppEnvironment&) { return PhaseRoadmapView(); }},
 };
 
 View EntryRow(AppEnvironment& env, const Entry& entry) {
