@@ -283,3 +283,28 @@ def test_the_dashboard_and_the_network_log_agree_with_what_the_web_saw(browser, 
     browser.picture("privacy-dashboard")
     browser.press("Reset counters")
     wait_until(lambda: "1" not in browser.find("Tracking parameters removed").ancestors()[1].texts(), "a reset")
+
+
+def test_a_remembered_fact_is_sealed_and_a_failed_save_keeps_what_was_typed(browser, keyring):
+    browser.start()
+    open_settings(browser)
+    browser.press("Privacy")
+    browser.press("AI Memory")
+    browser.find("Memory is off. Nothing is stored.")
+    assert not browser.has("Key")
+    browser.find("Allow AI memory", "switch").click()
+
+    keyring.stop()
+    browser.fill("Key", "Favourite bird")
+    browser.fill("Value", "Grey heron")
+    browser.press("Save")
+    browser.wait_for_text("failed")
+    assert browser.find("Key").text == "Favourite bird"
+    assert not browser.has("Grey heron", "label")
+
+    keyring.start()
+    browser.press("Save")
+    browser.find("Grey heron", "label")
+    assert browser.find("Key").text == ""
+    browser.picture("memory")
+    assert not any(b"Grey heron" in file.read_bytes() for file in (browser.data_dir / "Store").iterdir())

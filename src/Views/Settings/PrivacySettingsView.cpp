@@ -43,7 +43,8 @@ View PrivacySettingsView(AppEnvironment& env) {
          Section("", {Link("Page Zoom", [&env] { return PageZoomSettingsView(env); },
                            {.symbol = Symbol("textformat.size")}),
                       Link("Privacy Dashboard", [&env] { return PrivacyDashboardView(env); }),
-                      Link("Network log", [&env] { return NetworkLogView(env); })}),
+                      Link("Network log", [&env] { return NetworkLogView(env); }),
+                      Link("AI Memory", [&env] { return MemoryView(env); })}),
          Footnote("Third-party cookie blocking uses WebKit's own mechanism and cannot isolate like Firefox. This "
                   "browser does not keep passwords. This app has no VPN or tunnel. Private Mode only "
                   "reduces what is stored on the device and does not hide your IP.")});

@@ -21,5 +21,6 @@ UI::View DataStorageSettingsView(AppEnvironment&);
 UI::View SiteDataDashboardView(AppEnvironment&);
 UI::View PrivacyDashboardView(AppEnvironment&);
 UI::View NetworkLogView(AppEnvironment&);
+UI::View MemoryView(AppEnvironment&);
 
 } // namespace Harnwick
