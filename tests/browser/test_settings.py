@@ -11,6 +11,8 @@ from harness import wait_until
 
 PANES = ["General", "Search", "Privacy Presets", "Privacy", "Permissions", "History", "Appearance", "Page Zoom",
          "Accessibility", "Data & Storage", "Site Data", "Buildout"]
+# Screens that a pane leads to, and a control of each.
+SCREENS = {"Privacy": {"Privacy Dashboard": "Reset counters", "Network log": "Clear", "AI Memory": "Clear all"}}
 # Values that no control offers, or that lie outside a control's range.
 CHAT = "What did the heron say to the reed"
 ODD_VALUES = {"hwkx.search": "retired-engine", "hwkx.background": "plaid", "hwkx.accent": 7,
@@ -37,6 +39,11 @@ def test_every_pane_opens_and_changes_nothing_stored(browser, web, appearance):
         browser.press(pane)
         browser.find("Back")
         browser.picture(f"{pane}-{appearance}")
+        for screen in SCREENS.get(pane, []):
+            browser.press(screen)
+            browser.find(SCREENS[pane][screen])
+            browser.picture(f"{screen}-{appearance}")
+            browser.press("Back")
         browser.press("Back")
         browser.find("Done")
     browser.press("Done")
