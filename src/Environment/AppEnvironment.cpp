@@ -1,5 +1,6 @@
 #include "Environment/AppEnvironment.h"
 
+#include "Core/Persistence/AppDirectories.h"
 #include "Core/Utilities/AppLaunch.h"
 #include "Core/Utilities/AppLog.h"
 #include "Features/Privacy/PrivateHTTP.h"
@@ -28,9 +29,11 @@ bool searchesWithKagi(const SettingsStore& settings) {
 AppEnvironment::AppEnvironment(ProcessStore& process)
     : container(process.container()),
       settings(process.settings),
+      process(process),
       search(process.kagi),
       veltroseSearch(settings, process.searchPreferences, searchServices(networkLog)),
       contentBlocking(process.contentBlocking),
+      models(settings, AppDirectories::models()),
       tabs(settings.defaultPrivateMode.get(), {
                                                   .settings = settings,
                                                   .defaults = process.defaults,
@@ -42,6 +45,7 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
                                                   .fingerprint = process.fingerprint,
                                                   .stats = process.stats,
                                               }) {
+    showOnboarding.set(!*settings.hasCompletedOnboarding);
     tabs.bindings.onExternalURL = [this](const URL& url) {
         // A page must not change the address under the user's eyes.
         if (!*pendingExternalURL)

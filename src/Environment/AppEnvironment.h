@@ -7,6 +7,7 @@
 #include "Environment/AppCommand.h"
 #include "Environment/ProcessStore.h"
 #include "Environment/WindowState.h"
+#include "Features/AIModels/ModelManager.h"
 #include "Features/Lifecycle/PerformanceBudgetService.h"
 #include "Features/Privacy/NetworkTransparencyLog.h"
 #include "Features/Privacy/PermissionManager.h"
@@ -24,6 +25,7 @@ public:
 
     const std::shared_ptr<RecordStore> container;
     SettingsStore& settings;
+    ProcessStore& process;
     HistoryStore history{*container, settings};
     BookmarkStore bookmarks{*container};
     NoteStore notes{*container};
@@ -33,6 +35,7 @@ public:
     SearchService search;
     VeltroseSearchEngine veltroseSearch;
     ContentBlocking& contentBlocking;
+    ModelManager models;
     TabManager tabs;
     PerformanceBudgetService performance;
 

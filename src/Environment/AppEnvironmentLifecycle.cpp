@@ -1,6 +1,7 @@
 #include "Core/Security/PaymentPagePrivacy.h"
 #include "Core/Utilities/AppLog.h"
 #include "Environment/AppEnvironment.h"
+#include "Platform/Web/WebsiteDataStore.h"
 
 namespace Harnwick {
 

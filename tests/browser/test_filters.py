@@ -282,7 +282,9 @@ def serve_one_list(web, *rules):
 
 
 def open_protection_lists(browser):
-    browser.choose("Main menu", "Filter Lists…")
+    browser.key("ctrl+comma")
+    browser.press("Privacy")
+    browser.press("Protection list updates")
     return browser.find("Protection lists")
 
 

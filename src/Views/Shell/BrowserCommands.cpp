@@ -120,6 +120,7 @@ const std::vector<CommandKeys>& commandShortcuts() {
             {zoomIn, "Zoom In", "<Control>equal|<Control>plus|<Control>KP_Add"},
             {zoomOut, "Zoom Out", "<Control>minus|<Control>KP_Subtract"},
             {zoomReset, "Actual Size", "<Control>0|<Control>KP_0"},
+            {settings, "Settings", "<Control>comma"},
         };
         for (int number = 1; number <= 9; ++number)
             entries.push_back({static_cast<AppCommand>(static_cast<int>(tab1) + number - 1),
@@ -143,6 +144,7 @@ Menu BrowserMenu(AppEnvironment& env, const WindowCommands& window, MenuState& s
         MenuSection({item(env, findOnPage, tab->url->has_value()), Submenu("Page Zoom", zoomMenu(env)),
                      item(env, printPage, env.tabs.view(*tab) != nullptr)}),
         MenuSection({Submenu("Page", pageMenu(env, state)), Submenu("Tabs", tabsMenu(env))}),
+        MenuSection({item(env, settings)}),
         MenuSection({item(env, AppCommand::closeTab),
                      {.title = "Close Window", .action = window.closeWindow, .shortcut = "<Control><Shift>w"},
                      {.title = "Quit", .action = window.quit, .shortcut = "<Control>q"}}),

@@ -1,6 +1,8 @@
 #include "Views/Shell/BrowserWindow.h"
 
 #include "Platform/UI/UI.h"
+#include "Views/Onboarding/OnboardingView.h"
+#include "Views/Settings/SettingsView.h"
 #include "Views/Shell/BrowserView.h"
 #include "Views/Shell/LaunchGateView.h"
 
@@ -25,8 +27,10 @@ BrowserWindow::BrowserWindow(ProcessStore& process, const WindowActions& actions
     if (url)
         gate_.open(std::move(*url));
     gate_.boot();
-    window_.setContent(
-        LaunchGateView(gate_, [this, commands](AppEnvironment& env) { return BrowserView(env, window_, commands); }));
+    window_.setContent(LaunchGateView(gate_, [this, commands](AppEnvironment& env) {
+        return WithOnboarding(env, [this, &env, commands] { return BrowserView(env, window_, commands); })
+            .sheet(env.showSettings, [&env] { return SettingsView(env); }, {760, 720});
+    }));
     window_.present();
 }
 

@@ -1,0 +1,74 @@
+"""The first start: six pages of choices, then browsing, and never again."""
+
+import re
+
+import pytest
+
+from harness import Response
+
+MODEL = "https://huggingface.co/bartowski/SmolLM2-360M-Instruct-GGUF/resolve/*"
+
+
+@pytest.mark.parametrize("appearance", ["light", "dark"])
+def test_a_new_user_chooses_an_engine_and_a_model_then_browses_and_is_not_asked_again(browser, web, appearance):
+    gate = web.gate()
+
+    @web.route(MODEL)
+    def model(request):
+        def pieces():
+            yield b"GGUF" + bytes(1 << 20)
+            gate.wait()
+        return Response(pieces(), type="application/octet-stream", headers={"Content-Length": "270590880"})
+
+    web.page("https://www.startpage.com/*", "<h1>Results</h1>")
+    browser.seed({"hwkx.onboarding": None, "hwkx.appearance": appearance})
+    browser.start()
+    browser.find("Set up later")
+    browser.picture(f"welcome-{appearance}")
+    for page in ["promise", "search"]:
+        browser.press("Continue")
+        browser.find({"promise": "Privacy promise", "search": "Choose a search engine"}[page])
+        browser.picture(f"{page}-{appearance}")
+    browser.press("Startpage")
+    assert browser.defaults()["hwkx.search"] == "startpage"
+
+    browser.press("Continue")
+    browser.find("Choose an assistant")
+    browser.picture(f"model-{appearance}")
+    # Nothing has asked the network for anything before the user does.
+    assert web.requests == []
+    browser.press("SmolLM2 360M Instruct")
+    browser.find("Download local model?")
+    browser.picture(f"download-{appearance}")
+    browser.press(re.compile("^Download "))
+    web.wait_for(MODEL)
+    assert browser.defaults()["hwkx.model.default"] == "smollm2-360m-instruct-q4"
+    browser.picture(f"downloading-{appearance}")
+
+    for title in ["AI permissions", "Try it"]:
+        browser.press("Continue")
+        browser.find(title)
+        browser.picture(f"{title}-{appearance}")
+    browser.press("Start browsing")
+    browser.wait_gone("Set up later")
+    assert browser.defaults()["hwkx.onboarding"] is True
+
+    browser.fill("Address", "owls")
+    browser.key("Return")
+    assert web.wait_for("https://www.startpage.com/*").url.endswith("owls")
+
+    browser.restart()
+    browser.find("Address")
+    assert not browser.has("Set up later")
+
+
+def test_setting_up_later_keeps_what_was_chosen_and_changes_nothing_else(browser):
+    browser.seed({"hwkx.onboarding": None})
+    browser.start()
+    before = browser.defaults()
+    browser.press("Continue")
+    browser.press("Continue")
+    browser.press("Brave Search")
+    browser.press("Set up later")
+    browser.find("Address")
+    assert browser.defaults() == {**before, "hwkx.search": "brave", "hwkx.onboarding": True}
