@@ -1,6 +1,8 @@
 #include "Environment/AppEnvironment.h"
 
+#include "Core/Persistence/AppDirectories.h"
 #include "Core/Utilities/AppLog.h"
+#include "Features/Downloads/MediaDownloadPolicy.h"
 #include "Features/Privacy/PrivateHTTP.h"
 #include "Features/Retrieval/OriginalPageRetriever.h"
 #include "Features/SearchEngines/SearchCatalog.h"
@@ -27,6 +29,7 @@ bool searchesWithKagi(const SettingsStore& settings) {
 AppEnvironment::AppEnvironment(ProcessStore& process)
     : container(process.container()),
       settings(process.settings),
+      downloads(*container, process.downloadReservations, AppDirectories::downloads()),
       search(process.kagi),
       veltroseSearch(settings, process.searchPreferences, searchServices(networkLog)),
       tabs(settings.defaultPrivateMode.get(), {
@@ -45,6 +48,10 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
         if (!*pendingExternalURL)
             pendingExternalURL.set(url);
     };
+    tabs.bindings.onDownload = [this](WebDownload download, bool isPrivate) {
+        downloads.receive(std::move(download), isPrivate);
+    };
+    tabs.bindings.downloadRefusal = MediaDownloadPolicy::refusalMessage;
     connectSearch(process.kagi);
     AppLog::launch.info("App environment ready");
 }

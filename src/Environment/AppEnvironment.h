@@ -7,6 +7,7 @@
 #include "Environment/AppCommand.h"
 #include "Environment/ProcessStore.h"
 #include "Environment/WindowState.h"
+#include "Features/Downloads/DownloadManager.h"
 #include "Features/Privacy/NetworkTransparencyLog.h"
 #include "Features/Privacy/PermissionManager.h"
 #include "Features/Search/VeltroseSearchEngine.h"
@@ -29,6 +30,7 @@ public:
     TabSessionStore session{*container};
     PermissionManager permissions{*container, settings};
     NetworkTransparencyLog networkLog{*container};
+    DownloadManager downloads;
     SearchService search;
     VeltroseSearchEngine veltroseSearch;
     TabManager tabs;

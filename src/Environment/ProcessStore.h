@@ -2,6 +2,7 @@
 
 #include "Core/Persistence/RecordStore.h"
 #include "Core/Settings/SettingsStore.h"
+#include "Features/Downloads/DownloadReservations.h"
 #include "Features/Privacy/FingerprintProtection.h"
 #include "Features/Privacy/PrivacyStats.h"
 #include "Features/Privacy/SiteSettingsStore.h"
@@ -22,6 +23,7 @@ public:
     FingerprintProtection fingerprint{settings};
     KagiAuthService kagi;
     SearchPreferences searchPreferences{defaults};
+    DownloadReservations downloadReservations;
 
     /// Opens the local store, unless a window has it open already. After a failure the next call tries anew.
     std::shared_ptr<RecordStore> container();

@@ -2,9 +2,12 @@
 
 #include "Features/SearchEngines/VeltroseSearchURL.h"
 #include "Platform/UI/UI.h"
+#include "Views/Downloads/DownloadsView.h"
 #include "Views/Search/VeltroseSearchSettingsView.h"
 #include "Views/Search/VeltroseSearchView.h"
 #include "Views/Shared/Appearance.h"
+
+#include <fmt/format.h>
 
 namespace Harnwick {
 
@@ -115,6 +118,36 @@ Menu withTabCommands(TabManager& tabs, Window& window, Menu menu) {
     return menu;
 }
 
+Menu withDownloadsCommand(AppEnvironment& env, Window& window, Menu menu) {
+    const MenuItem command{
+        .title = "Downloads", .action = [&env] { env.showDownloads.set(true); }, .shortcut = "<Control><Shift>y"};
+    window.view().shortcut(command.shortcut, command.action);
+    menu.push_back(command);
+    return menu;
+}
+
+/// Adds the window's downloads, and the question that a private tab's download waits for.
+View withDownloads(AppEnvironment& env, const View& view) {
+    auto& downloads = env.downloads;
+    const Binding<bool> asks([&downloads] { return downloads.pendingPrivateConfirmation().has_value(); },
+                             [&downloads](bool shown) {
+                                 if (!shown)
+                                     downloads.cancelPrivateDownload();
+                             });
+    const auto question = [&downloads] {
+        return Alert{"Download from a private tab?",
+                     fmt::format("“{}” will be saved in your downloads folder, where it stays after private browsing "
+                                 "ends. Where it came from is not recorded.",
+                                 downloads.pendingPrivateConfirmation()->filename),
+                     {{.title = "Cancel", .role = AlertButton::Role::cancel},
+                      {.title = "Download",
+                       .action = [&downloads] { downloads.confirmPrivateDownload(); },
+                       .role = AlertButton::Role::suggested}}};
+    };
+    return view.sheet(env.showDownloads, [&downloads] { return DownloadsView(downloads); }, {520, 560})
+        .alert(asks, question);
+}
+
 } // namespace
 
 View BrowserView(AppEnvironment& env, Window& window, Menu menu) {
@@ -155,8 +188,10 @@ View BrowserView(AppEnvironment& env, Window& window, Menu menu) {
                       {.title = "Open", .action = [url] { Desktop::openExternally(*url); }}}};
     };
 
-    return VStack(0, {Header(tabs, address, withTabCommands(tabs, window, std::move(menu))).visible(hasChrome),
-                      HStack(0, {sidebar, VStack(0, {Banners(tabs), page}).expand()}).expand()})
+    const auto commands = withDownloadsCommand(env, window, withTabCommands(tabs, window, std::move(menu)));
+    const auto view = VStack(0, {Header(tabs, address, commands).visible(hasChrome),
+                                 HStack(0, {sidebar, VStack(0, {Banners(tabs), page}).expand()}).expand()});
+    return withDownloads(env, view)
         .keep(std::move(openRequested))
         .keep(observe(addressState, [text](const auto& state) { text.set(std::get<std::string>(state)); }))
         .keep(observe(windowTitle, [&](const std::string& title) { window.setTitle(title); }))
