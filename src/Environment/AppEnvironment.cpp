@@ -8,6 +8,7 @@
 #include "Features/SearchEngines/SearchCatalog.h"
 #include "Features/SearchEngines/VeltroseSearchURL.h"
 #include "Platform/Observation/Effect.h"
+#include "Platform/UI/Desktop.h"
 
 namespace Harnwick {
 namespace {
@@ -52,8 +53,24 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
         downloads.receive(std::move(download), isPrivate);
     };
     tabs.bindings.downloadRefusal = MediaDownloadPolicy::refusalMessage;
+    connectTabs();
     connectSearch(process.kagi);
     AppLog::launch.info("App environment ready");
+}
+
+void AppEnvironment::connectTabs() {
+    tabs.recentlyClosed = &closedTabs;
+    downloads.onCompleted = [this](const std::string& filename) {
+        if (settings.notifyDownloads.get())
+            UI::Desktop::notify(UUID::generate().string(), "Download finished", filename);
+    };
+    try {
+        const auto space = workspaces.defaultSpace();
+        tabs.currentWorkspaceID.set(space.id);
+        tabs.assignUnscopedTabs(space.id);
+    } catch (const DatabaseError&) {
+        // The window then shows all tabs.
+    }
 }
 
 void AppEnvironment::connectSearch(KagiAuthService& kagi) {

@@ -8,11 +8,15 @@
 #include "Environment/ProcessStore.h"
 #include "Environment/WindowState.h"
 #include "Features/Downloads/DownloadManager.h"
+#include "Features/Downloads/PrintPDFService.h"
 #include "Features/Privacy/NetworkTransparencyLog.h"
 #include "Features/Privacy/PermissionManager.h"
 #include "Features/Search/VeltroseSearchEngine.h"
 #include "Features/SearchEngines/SearchService.h"
+#include "Features/Tabs/AddressSuggestions.h"
+#include "Features/Tabs/RecentlyClosedService.h"
 #include "Features/Tabs/TabManager.h"
+#include "Features/Tabs/WorkspaceService.h"
 
 namespace Harnwick {
 
@@ -34,6 +38,10 @@ public:
     SearchService search;
     VeltroseSearchEngine veltroseSearch;
     TabManager tabs;
+    RecentlyClosedService closedTabs{*container};
+    WorkspaceService workspaces{*container};
+    PrivateSuggestionService suggestions{history, bookmarks};
+    PrintPDFService printPDF{downloads};
 
     /// An address from outside that the window has yet to load.
     Observable<std::optional<URL>> requestedURL;
@@ -44,9 +52,12 @@ public:
 
     /// A command that has nothing to act on does nothing.
     void perform(AppCommand);
+    /// Saves the selected page among the downloads and shows them; a failure becomes the tab's error.
+    void savePageAsPDF();
 
 private:
     void connectSearch(KagiAuthService&);
+    void connectTabs();
 
     std::vector<Subscription> subscriptions_;
     TaskScope tasks_;

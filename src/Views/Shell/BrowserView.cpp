@@ -118,11 +118,21 @@ Menu withTabCommands(TabManager& tabs, Window& window, Menu menu) {
     return menu;
 }
 
-Menu withDownloadsCommand(AppEnvironment& env, Window& window, Menu menu) {
-    const MenuItem command{
-        .title = "Downloads", .action = [&env] { env.showDownloads.set(true); }, .shortcut = "<Control><Shift>y"};
-    window.view().shortcut(command.shortcut, command.action);
-    menu.push_back(command);
+/// Adds the commands of pages and downloads to the window's own.
+Menu withPageCommands(AppEnvironment& env, Window& window, Menu menu) {
+    const Menu commands{
+        {.title = "Reopen Closed Tab",
+         .action = [&env] { env.perform(AppCommand::reopenClosedTab); },
+         .shortcut = "<Control><Shift>t"},
+        {.title = "Print…", .action = [&env] { env.perform(AppCommand::printPage); }, .shortcut = "<Control>p"},
+        {.title = "Save as PDF", .action = [&env] { env.savePageAsPDF(); }},
+        {.title = "Downloads", .action = [&env] { env.showDownloads.set(true); }, .shortcut = "<Control><Shift>y"},
+    };
+    for (const auto& command : commands) {
+        if (!command.shortcut.empty())
+            window.view().shortcut(command.shortcut, command.action);
+    }
+    menu.insert(menu.end() - std::min<std::ptrdiff_t>(std::ssize(menu), 3), commands.begin(), commands.end());
     return menu;
 }
 
@@ -188,7 +198,7 @@ View BrowserView(AppEnvironment& env, Window& window, Menu menu) {
                       {.title = "Open", .action = [url] { Desktop::openExternally(*url); }}}};
     };
 
-    const auto commands = withDownloadsCommand(env, window, withTabCommands(tabs, window, std::move(menu)));
+    const auto commands = withPageCommands(env, window, withTabCommands(tabs, window, std::move(menu)));
     const auto view = VStack(0, {Header(tabs, address, commands).visible(hasChrome),
                                  HStack(0, {sidebar, VStack(0, {Banners(tabs), page}).expand()}).expand()});
     return withDownloads(env, view)

@@ -1,6 +1,7 @@
 #include "Features/Downloads/DownloadFileName.h"
 #include "Features/Downloads/DownloadManager.h"
 #include "Features/Downloads/MediaDownloadPolicy.h"
+#include "Features/Downloads/PrintPDFService.h"
 #include "Platform/Storage/Files.h"
 #include "Platform/Text/Text.h"
 #include "support/TestSupport.h"
@@ -212,6 +213,14 @@ TEST(MediaDownloadPolicyTest, OnlyOrdinaryWebFilesMayBeSaved) {
         EXPECT_EQ(MediaDownloadPolicy::refusalMessage(URL(address)), expected) << address;
     EXPECT_TRUE(MediaDownloadPolicy::isDirectMediaFile(URL("https://a.example/CLIP.MP4")));
     EXPECT_FALSE(MediaDownloadPolicy::isDirectMediaFile(URL("https://a.example/clip")));
+}
+
+TEST(PrintPDFServiceTest, APageTitleBecomesAShortFileName) {
+    EXPECT_EQ(PrintPDFService::filename("News 28/12/2026"), "News 28-12-2026.pdf");
+    EXPECT_EQ(PrintPDFService::filename(""), "Page.pdf");
+    EXPECT_EQ(PrintPDFService::filename(std::string(50, 'a')), std::string(40, 'a') + ".pdf");
+    EXPECT_EQ(PrintPDFService::filename("Ünïcödé ☕ " + std::string(40, 'b')),
+              "Ünïcödé ☕ " + std::string(30, 'b') + ".pdf");
 }
 
 } // namespace
