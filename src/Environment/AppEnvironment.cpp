@@ -60,6 +60,9 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
 
 void AppEnvironment::connectTabs() {
     tabs.recentlyClosed = &closedTabs;
+    tabs.bindings.askPermission = [this](WebPermission permission, std::string host) {
+        return askPermission(permission, std::move(host));
+    };
     downloads.onCompleted = [this](const std::string& filename) {
         if (settings.notifyDownloads.get())
             UI::Desktop::notify(UUID::generate().string(), "Download finished", filename);
@@ -71,6 +74,24 @@ void AppEnvironment::connectTabs() {
     } catch (const DatabaseError&) {
         // The window then shows all tabs.
     }
+}
+
+Task<bool> AppEnvironment::askPermission(WebPermission permission, std::string host) {
+    // One question at a time: a newer one refuses the one before.
+    answerPermission(false);
+    static std::uint64_t questions = 0;
+    pendingPermission.set(PermissionQuestion{++questions, permission, std::move(host)});
+    try {
+        co_return co_await suspend<bool>([this](const Continuation<bool>& answer) { permissionAnswer_ = answer; });
+    } catch (const Abandoned&) {
+        co_return false;
+    }
+}
+
+void AppEnvironment::answerPermission(bool allows) {
+    if (auto answer = std::exchange(permissionAnswer_, std::nullopt))
+        answer->resume(allows);
+    pendingPermission.set(std::nullopt);
 }
 
 void AppEnvironment::connectSearch(KagiAuthService& kagi) {

@@ -17,6 +17,7 @@
 #include "Features/Tabs/RecentlyClosedService.h"
 #include "Features/Tabs/TabManager.h"
 #include "Features/Tabs/WorkspaceService.h"
+#include "Platform/Async/Continuation.h"
 
 namespace Harnwick {
 
@@ -43,6 +44,18 @@ public:
     PrivateSuggestionService suggestions{history, bookmarks};
     PrintPDFService printPDF{downloads};
 
+    /// What a page asks for that the user has not decided for its site; the answer is not stored.
+    struct PermissionQuestion {
+        std::uint64_t number = 0;
+        WebPermission permission{};
+        std::string host;
+
+        bool operator==(const PermissionQuestion&) const = default;
+    };
+    Observable<std::optional<PermissionQuestion>> pendingPermission;
+    /// Answers the question, if one waits.
+    void answerPermission(bool allows);
+
     /// An address from outside that the window has yet to load.
     Observable<std::optional<URL>> requestedURL;
 
@@ -58,6 +71,9 @@ public:
 private:
     void connectSearch(KagiAuthService&);
     void connectTabs();
+    Task<bool> askPermission(WebPermission, std::string host);
+
+    std::optional<Continuation<bool>> permissionAnswer_;
 
     std::vector<Subscription> subscriptions_;
     TaskScope tasks_;

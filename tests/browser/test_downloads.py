@@ -9,6 +9,12 @@ from harness import Response, wait_until
 START = "https://news.example/start"
 
 
+@pytest.fixture(autouse=True)
+def without_notices(browser):
+    # The test desktop has no notification service, so the notice of a finished download goes nowhere.
+    browser.allow("unable to send notifications")
+
+
 def serve_file(web, url, body, filename):
     disposition = {"Content-Disposition": f'attachment; filename="{filename}"'}
     web.route(url, Response(body, type="application/octet-stream", headers=disposition))

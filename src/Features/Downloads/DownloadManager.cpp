@@ -317,8 +317,6 @@ void DownloadManager::completeRecord(const Path& destination, const std::optiona
                          .mimeType = std::move(mimeType)});
     });
     refresh();
-    if (onCompleted)
-        onCompleted(filename);
 }
 
 void DownloadManager::settleInterrupted() {

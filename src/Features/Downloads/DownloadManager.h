@@ -42,7 +42,7 @@ public:
     const std::optional<PrivateConfirmation>& pendingPrivateConfirmation() const {
         return pendingPrivateConfirmation_.get();
     }
-    /// Called with the name of every file that is complete.
+    /// Called with the name of every file of the engine's that is complete; not for those that the browser saves.
     std::function<void(const std::string& filename)> onCompleted;
 
     /// Made when it is missing; its permissions are the user's.

@@ -136,6 +136,36 @@ Menu withPageCommands(AppEnvironment& env, Window& window, Menu menu) {
     return menu;
 }
 
+std::string_view permissionNoun(WebPermission permission) {
+    switch (permission) {
+    case WebPermission::camera: return "your camera";
+    case WebPermission::microphone: return "your microphone";
+    case WebPermission::cameraAndMicrophone: return "your camera and microphone";
+    case WebPermission::screen: return "your screen";
+    case WebPermission::location: return "your location";
+    }
+    return "a device";
+}
+
+/// Asks about what a page wants and its site has no answer for.
+View withPermissionQuestion(AppEnvironment& env, const View& view) {
+    const Binding<bool> asks([&env] { return env.pendingPermission->has_value(); },
+                             [&env](bool shown) {
+                                 if (!shown)
+                                     env.answerPermission(false);
+                             });
+    const auto question = [&env] {
+        const auto& pending = **env.pendingPermission;
+        return Alert{fmt::format("Allow {} to use {}?", pending.host, permissionNoun(pending.permission)),
+                     "This answer is not remembered.",
+                     {{.title = "Don’t Allow", .role = AlertButton::Role::cancel},
+                      {.title = "Allow",
+                       .action = [&env] { env.answerPermission(true); },
+                       .role = AlertButton::Role::suggested}}};
+    };
+    return view.alert(asks, question);
+}
+
 /// Adds the window's downloads, and the question that a private tab's download waits for.
 View withDownloads(AppEnvironment& env, const View& view) {
     auto& downloads = env.downloads;
@@ -201,7 +231,7 @@ View BrowserView(AppEnvironment& env, Window& window, Menu menu) {
     const auto commands = withPageCommands(env, window, withTabCommands(tabs, window, std::move(menu)));
     const auto view = VStack(0, {Header(tabs, address, commands).visible(hasChrome),
                                  HStack(0, {sidebar, VStack(0, {Banners(tabs), page}).expand()}).expand()});
-    return withDownloads(env, view)
+    return withPermissionQuestion(env, withDownloads(env, view))
         .keep(std::move(openRequested))
         .keep(observe(addressState, [text](const auto& state) { text.set(std::get<std::string>(state)); }))
         .keep(observe(windowTitle, [&](const std::string& title) { window.setTitle(title); }))

@@ -10,6 +10,7 @@ namespace Harnwick {
 namespace {
 
 using testing::ElementsAre;
+using testing::IsEmpty;
 
 TEST(DownloadFileNameTest, AHostileNameBecomesOneHarmlessName) {
     const std::pair<std::string, std::string> cases[] = {
@@ -184,7 +185,7 @@ TEST_F(DownloadManagerTest, SavedFilesNeverReplaceAnother) {
     EXPECT_EQ(moved.filename(), "page-2.pdf");
     EXPECT_EQ(Files::read(moved), "made");
     EXPECT_FALSE(Files::exists(folder.path() / "made.txt"));
-    EXPECT_THAT(completed, ElementsAre("page-1.pdf", "page-2.pdf"));
+    EXPECT_THAT(completed, IsEmpty());
     EXPECT_THAT(names(downloads), ElementsAre("page-2.pdf completed", "page-1.pdf completed"));
     EXPECT_EQ(downloads.totalSize(), 8);
 
