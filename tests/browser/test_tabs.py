@@ -4,6 +4,7 @@ import os
 import signal
 
 import pytest
+from harness import wait_until
 
 START = "https://news.example/start"
 
@@ -129,3 +130,16 @@ def test_a_tab_that_slept_wakes_where_it_was(browser, web):
     browser.press("Long read")
     web.wait_for(long, count=2)
     assert web.wait_for("news.example/scrolled?y=3000", count=2)
+
+
+def test_closed_and_sleeping_tabs_leave_no_web_process(browser, web):
+    browser.start()
+    for number in range(8):
+        url = web.page(f"https://site{number}.example/")
+        browser.open(url)
+        web.wait_loaded(url)
+    # Six pages stay awake.
+    wait_until(lambda: len(browser.processes("WebKitWebProcess")) == 6, "two pages to sleep")
+    for _ in range(8):
+        browser.key("ctrl+w")
+    wait_until(lambda: not browser.processes("WebKitWebProcess"), "no web process")
