@@ -23,6 +23,10 @@ def web_processes(browser):
     return len(browser.processes("WebKitWebProcess"))
 
 
+def window_title(browser):
+    return browser.windows()[0].name
+
+
 def open_tabs(browser, web, count, first=0):
     for number in range(first, first + count):
         url = web.page(f"https://site{number}.example/", ARTICLE, title=f"Page {number}")
@@ -45,17 +49,25 @@ def with_tabs(program, web, count):
         browser.kill()
 
 
+def cycle(browser, web, count, first):
+    open_tabs(browser, web, count, first)
+    for _ in range(count):
+        title = window_title(browser)
+        browser.key("ctrl+w")
+        wait_until(lambda: window_title(browser) != title, "the tab to close")
+    assert window_title(browser) == "Harnwick"
+
+
 def open_and_close(program, web, count):
     browser = Browser(program, tempfile.mkdtemp(dir=os.environ["HARNWICK_SANDBOX"]), results=tempfile.mkdtemp())
     browser.start()
     try:
+        # The engine's processes and caches start with the first page: those are no growth.
+        cycle(browser, web, 6, first=0)
         before = settle(browser)
         processes_before = web_processes(browser)
         began = time.monotonic()
-        open_tabs(browser, web, count)
-        for _ in range(count):
-            browser.key("ctrl+w")
-        wait_until(lambda: browser.find("Address").text == "", "the last page to close")
+        cycle(browser, web, count, first=6)
         seconds = time.monotonic() - began
         after = settle(browser)
         return before, after, processes_before, web_processes(browser), seconds
@@ -81,7 +93,7 @@ def main():
     print(f"{options.many:<10}{many:>7.1f} MB{many_processes:>16}   {many / few:.2f} times the memory of 6")
 
     before, after, processes_before, processes_after, seconds = open_and_close(program, web, options.cycle)
-    print(f"\nOpening and closing {options.cycle} tabs took {seconds:.0f} s.")
+    print(f"\nOpening and closing {options.cycle} tabs, after 6 for a start, took {seconds:.0f} s.")
     print(f"Before: {before:.1f} MB, {processes_before} web processes. "
           f"After: {after:.1f} MB, {processes_after} web processes ({after - before:+.1f} MB).")
 

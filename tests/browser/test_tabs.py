@@ -86,8 +86,10 @@ def test_a_private_tab_stays_apart_and_normal_tabs_come_back(browser, web):
 
 
 def test_private_tabs_share_cookies_only_until_the_last_one_closes(browser, web):
-    setter = web.page("https://shop.example/", title="Shop", script="document.cookie = 'basket=1'")
-    other = web.page("https://shop.example/other", title="Other")
+    setter = web.page("https://shop.example/", title="Shop",
+                      script="document.cookie = 'basket=1'; localStorage.setItem('basket', '1')")
+    other = web.page("https://shop.example/other", title="Other",
+                     script="report('stored', localStorage.getItem('basket'))")
     browser.start()
     browser.choose("Main menu", "New Private Tab")
     go(browser, setter)
@@ -95,6 +97,7 @@ def test_private_tabs_share_cookies_only_until_the_last_one_closes(browser, web)
     browser.choose("Main menu", "New Private Tab")
     go(browser, other)
     assert web.wait_for(other).headers["Cookie"] == "basket=1"
+    assert web.reported("stored") == "1"
 
     browser.key("ctrl+w")
     browser.wait_gone("Other")
@@ -103,10 +106,12 @@ def test_private_tabs_share_cookies_only_until_the_last_one_closes(browser, web)
     browser.choose("Main menu", "New Private Tab")
     go(browser, other)
     assert web.wait_for(other, count=2).headers["Cookie"] is None
+    assert web.reported("stored", count=2) is None
 
     browser.choose("Main menu", "New Tab")
     go(browser, other)
     assert web.wait_for(other, count=3).headers["Cookie"] is None
+    assert web.reported("stored", count=3) is None
 
 
 def test_a_tab_that_slept_wakes_where_it_was(browser, web):
