@@ -3,11 +3,13 @@
 #include "Core/Persistence/AppDirectories.h"
 #include "Core/Utilities/AppLaunch.h"
 #include "Core/Utilities/AppLog.h"
+#include "Features/Downloads/MediaDownloadPolicy.h"
 #include "Features/Privacy/PrivateHTTP.h"
 #include "Features/Retrieval/OriginalPageRetriever.h"
 #include "Features/SearchEngines/SearchCatalog.h"
 #include "Features/SearchEngines/VeltroseSearchURL.h"
 #include "Platform/Observation/Effect.h"
+#include "Platform/UI/Desktop.h"
 
 namespace Harnwick {
 namespace {
@@ -30,6 +32,7 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
     : container(process.container()),
       settings(process.settings),
       process(process),
+      downloads(*container, process.downloadReservations, AppDirectories::downloads()),
       search(process.kagi),
       veltroseSearch(settings, process.searchPreferences, searchServices(networkLog)),
       contentBlocking(process.contentBlocking),
@@ -51,6 +54,11 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
         if (!*pendingExternalURL)
             pendingExternalURL.set(url);
     };
+    tabs.bindings.onDownload = [this](WebDownload download, bool isPrivate) {
+        downloads.receive(std::move(download), isPrivate);
+    };
+    tabs.bindings.downloadRefusal = MediaDownloadPolicy::refusalMessage;
+    connectTabs();
     connectSearch(process.kagi);
     connectContentBlocking();
     subscriptions_.push_back(settings.privacySessionRestarts.connect([this] { restartPrivacySession(); }));
@@ -67,6 +75,40 @@ void AppEnvironment::takeStartUpSteps(ProcessStore& process) {
         std::ranges::count_if(tabs.tabs(), [](const auto& tab) { return !tab->isPrivate && tab->url->has_value(); });
     process.crashRecovery.noteLaunch(static_cast<std::size_t>(restoredPublicTabs));
     showCrashRestoreBanner.set(process.crashRecovery.restoreIfNeeded());
+void AppEnvironment::connectTabs() {
+    tabs.recentlyClosed = &closedTabs;
+    tabs.bindings.askPermission = [this](WebPermission permission, std::string host) {
+        return askPermission(permission, std::move(host));
+    };
+    downloads.onCompleted = [this](const std::string& filename) {
+        if (settings.notifyDownloads.get())
+            UI::Desktop::notify(UUID::generate().string(), "Download finished", filename);
+    };
+    try {
+        const auto space = workspaces.defaultSpace();
+        tabs.currentWorkspaceID.set(space.id);
+        tabs.assignUnscopedTabs(space.id);
+    } catch (const DatabaseError&) {
+        // The window then shows all tabs.
+    }
+}
+
+Task<bool> AppEnvironment::askPermission(WebPermission permission, std::string host) {
+    // One question at a time: a newer one refuses the one before.
+    answerPermission(false);
+    static std::uint64_t questions = 0;
+    pendingPermission.set(PermissionQuestion{++questions, permission, std::move(host)});
+    try {
+        co_return co_await suspend<bool>([this](const Continuation<bool>& answer) { permissionAnswer_ = answer; });
+    } catch (const Abandoned&) {
+        co_return false;
+    }
+}
+
+void AppEnvironment::answerPermission(bool allows) {
+    if (auto answer = std::exchange(permissionAnswer_, std::nullopt))
+        answer->resume(allows);
+    pendingPermission.set(std::nullopt);
 }
 
 void AppEnvironment::connectSearch(KagiAuthService& kagi) {

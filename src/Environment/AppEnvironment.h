@@ -9,11 +9,17 @@
 #include "Environment/WindowState.h"
 #include "Features/AIModels/ModelManager.h"
 #include "Features/Lifecycle/PerformanceBudgetService.h"
+#include "Features/Downloads/DownloadManager.h"
+#include "Features/Downloads/PrintPDFService.h"
 #include "Features/Privacy/NetworkTransparencyLog.h"
 #include "Features/Privacy/PermissionManager.h"
 #include "Features/Search/VeltroseSearchEngine.h"
 #include "Features/SearchEngines/SearchService.h"
+#include "Features/Tabs/AddressSuggestions.h"
+#include "Features/Tabs/RecentlyClosedService.h"
 #include "Features/Tabs/TabManager.h"
+#include "Features/Tabs/WorkspaceService.h"
+#include "Platform/Async/Continuation.h"
 
 namespace Harnwick {
 
@@ -32,12 +38,29 @@ public:
     TabSessionStore session{*container};
     PermissionManager permissions{*container, settings};
     NetworkTransparencyLog networkLog{*container};
+    DownloadManager downloads;
     SearchService search;
     VeltroseSearchEngine veltroseSearch;
     ContentBlocking& contentBlocking;
     ModelManager models;
     TabManager tabs;
     PerformanceBudgetService performance;
+    RecentlyClosedService closedTabs{*container};
+    WorkspaceService workspaces{*container};
+    PrivateSuggestionService suggestions{history, bookmarks};
+    PrintPDFService printPDF{downloads};
+
+    /// What a page asks for that the user has not decided for its site; the answer is not stored.
+    struct PermissionQuestion {
+        std::uint64_t number = 0;
+        WebPermission permission{};
+        std::string host;
+
+        bool operator==(const PermissionQuestion&) const = default;
+    };
+    Observable<std::optional<PermissionQuestion>> pendingPermission;
+    /// Answers the question, if one waits.
+    void answerPermission(bool allows);
 
     /// An address from outside that the window has yet to load.
     Observable<std::optional<URL>> requestedURL;
@@ -48,6 +71,8 @@ public:
 
     /// A command that has nothing to act on does nothing.
     void perform(AppCommand);
+    /// Saves the selected page among the downloads and shows them; a failure becomes the tab's error.
+    void savePageAsPDF();
 
     /// A "harnwick" link from another program. One that brings data waits in `pendingExternalAction` for the
     /// user's consent; while one waits, the next such link is dropped.
@@ -72,6 +97,10 @@ private:
     void connectSearch(KagiAuthService&);
     void connectContentBlocking();
     void takeStartUpSteps(ProcessStore&);
+    void connectTabs();
+    Task<bool> askPermission(WebPermission, std::string host);
+
+    std::optional<Continuation<bool>> permissionAnswer_;
 
     std::vector<Subscription> subscriptions_;
     TaskScope tasks_;

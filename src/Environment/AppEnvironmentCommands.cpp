@@ -30,6 +30,21 @@ void toggleBookmark(BookmarkStore& bookmarks, const BrowserTab& tab) {
 
 } // namespace
 
+void AppEnvironment::savePageAsPDF() {
+    const auto tab = tabs.selectedTab();
+    auto* page = tabs.view(*tab);
+    if (!page)
+        return;
+    tasks_.spawn([this, tab, &page = *page]() -> Task<> {
+        try {
+            co_await printPDF.exportPDF(page, *tab->title, *tab->url);
+            showDownloads.set(true);
+        } catch (const std::exception& error) {
+            tab->lastError.set(error.what());
+        }
+    });
+}
+
 void AppEnvironment::perform(AppCommand command) {
     using enum AppCommand;
     const auto tab = tabs.selectedTab();
@@ -38,6 +53,11 @@ void AppEnvironment::perform(AppCommand command) {
     case newTab: tabs.newTab(); break;
     case newPrivateTab: tabs.newTab(true); break;
     case closeTab: return tabs.close(tab);
+    case reopenClosedTab: try { closedTabs.restoreLast(tabs);
+        } catch (const std::exception&) {
+            // Nothing to reopen.
+        }
+        break;
     case nextTab: return tabs.selectAdjacent(1);
     case previousTab: return tabs.selectAdjacent(-1);
     case moveTabForward: return tabs.move(tab, 1);
@@ -65,6 +85,10 @@ void AppEnvironment::perform(AppCommand command) {
     case zoomOut: return zoom(tabs, *tab, *tab->pageZoom - zoomStep);
     case zoomReset: return zoom(tabs, *tab, 1);
     case bookmarkPage: return toggleBookmark(this->bookmarks, *tab);
+    case printPage:
+        if (page)
+            PrintPDFService::print(*page);
+        break;
     case copyURL:
         if (*tab->url)
             UI::Desktop::copyLink(**tab->url);

@@ -4,6 +4,7 @@
 #include "Core/Settings/SettingsStore.h"
 #include "Features/FilterLists/ContentBlocking.h"
 #include "Features/Lifecycle/CrashRecoveryService.h"
+#include "Features/Downloads/DownloadReservations.h"
 #include "Features/Privacy/FingerprintProtection.h"
 #include "Features/Privacy/PrivacyStats.h"
 #include "Features/Privacy/SiteSettingsStore.h"
@@ -29,6 +30,7 @@ public:
     CrashRecoveryService crashRecovery{defaults};
     /// The steps that look back at the last run are taken by the first window only.
     bool hasTakenStartUpSteps = false;
+    DownloadReservations downloadReservations;
 
     /// Opens the local store, unless a window has it open already. After a failure the next call tries anew.
     std::shared_ptr<RecordStore> container();

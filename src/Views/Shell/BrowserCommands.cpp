@@ -121,6 +121,8 @@ const std::vector<CommandKeys>& commandShortcuts() {
             {zoomOut, "Zoom Out", "<Control>minus|<Control>KP_Subtract"},
             {zoomReset, "Actual Size", "<Control>0|<Control>KP_0"},
             {settings, "Settings", "<Control>comma"},
+            {reopenClosedTab, "Reopen Closed Tab", "<Control><Shift>t"},
+            {downloads, "Downloads", "<Control><Shift>y"},
         };
         for (int number = 1; number <= 9; ++number)
             entries.push_back({static_cast<AppCommand>(static_cast<int>(tab1) + number - 1),
@@ -142,9 +144,12 @@ Menu BrowserMenu(AppEnvironment& env, const WindowCommands& window, MenuState& s
         MenuSection({{.title = isPrivate ? "Exit Private" : "Private Mode",
                       .action = [&env] { env.togglePrivateBrowsing(); }}}),
         MenuSection({item(env, findOnPage, tab->url->has_value()), Submenu("Page Zoom", zoomMenu(env)),
-                     item(env, printPage, env.tabs.view(*tab) != nullptr)}),
+                     item(env, printPage, env.tabs.view(*tab) != nullptr),
+                     {.title = "Save as PDF",
+                      .action = [&env] { env.savePageAsPDF(); },
+                      .isEnabled = env.tabs.view(*tab) != nullptr}}),
         MenuSection({Submenu("Page", pageMenu(env, state)), Submenu("Tabs", tabsMenu(env))}),
-        MenuSection({item(env, settings)}),
+        MenuSection({item(env, reopenClosedTab), item(env, downloads), item(env, settings)}),
         MenuSection({item(env, AppCommand::closeTab),
                      {.title = "Close Window", .action = window.closeWindow, .shortcut = "<Control><Shift>w"},
                      {.title = "Quit", .action = window.quit, .shortcut = "<Control>q"}}),

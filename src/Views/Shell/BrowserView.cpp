@@ -4,6 +4,7 @@
 #include "Platform/Device/Device.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
+#include "Views/Downloads/DownloadsView.h"
 #include "Views/Search/VeltroseSearchSettingsView.h"
 #include "Views/Search/VeltroseSearchView.h"
 #include "Views/Shared/Appearance.h"
@@ -307,6 +308,60 @@ Subscription followPhase(AppEnvironment& env, Window& window, const std::shared_
                     });
 }
 
+/// Adds the commands of pages and downloads to the window's own.
+
+std::string_view permissionNoun(WebPermission permission) {
+    switch (permission) {
+    case WebPermission::camera: return "your camera";
+    case WebPermission::microphone: return "your microphone";
+    case WebPermission::cameraAndMicrophone: return "your camera and microphone";
+    case WebPermission::screen: return "your screen";
+    case WebPermission::location: return "your location";
+    }
+    return "a device";
+}
+
+/// Asks about what a page wants and its site has no answer for.
+View withPermissionQuestion(AppEnvironment& env, const View& view) {
+    const Binding<bool> asks([&env] { return env.pendingPermission->has_value(); },
+                             [&env](bool shown) {
+                                 if (!shown)
+                                     env.answerPermission(false);
+                             });
+    const auto question = [&env] {
+        const auto& pending = **env.pendingPermission;
+        return Alert{fmt::format("Allow {} to use {}?", pending.host, permissionNoun(pending.permission)),
+                     "This answer is not remembered.",
+                     {{.title = "Don’t Allow", .role = AlertButton::Role::cancel},
+                      {.title = "Allow",
+                       .action = [&env] { env.answerPermission(true); },
+                       .role = AlertButton::Role::suggested}}};
+    };
+    return view.alert(asks, question);
+}
+
+/// Adds the window's downloads, and the question that a private tab's download waits for.
+View withDownloads(AppEnvironment& env, const View& view) {
+    auto& downloads = env.downloads;
+    const Binding<bool> asks([&downloads] { return downloads.pendingPrivateConfirmation().has_value(); },
+                             [&downloads](bool shown) {
+                                 if (!shown)
+                                     downloads.cancelPrivateDownload();
+                             });
+    const auto question = [&downloads] {
+        return Alert{"Download from a private tab?",
+                     fmt::format("“{}” will be saved in your downloads folder, where it stays after private browsing "
+                                 "ends. Where it came from is not recorded.",
+                                 downloads.pendingPrivateConfirmation()->filename),
+                     {{.title = "Cancel", .role = AlertButton::Role::cancel},
+                      {.title = "Download",
+                       .action = [&downloads] { downloads.confirmPrivateDownload(); },
+                       .role = AlertButton::Role::suggested}}};
+    };
+    return view.sheet(env.showDownloads, [&downloads] { return DownloadsView(downloads); }, {520, 560})
+        .alert(asks, question);
+}
+
 } // namespace
 
 View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, BrowserParts parts) {
@@ -344,7 +399,7 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
     auto isCompact =
         observe([chrome] { return chrome->isCompact(); }, [&env](bool compact) { env.isCompact.set(compact); });
 
-    const auto view = layout.readsWidth(chrome->width, 320)
+    const auto view = withPermissionQuestion(env, withDownloads(env, layout)).readsWidth(chrome->width, 320)
                           .keep(std::move(openRequested))
                           .keep(std::move(isCompact))
                           .keep(chrome)
@@ -352,7 +407,6 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
                           .keep(observe(windowTitle, [&](const std::string& title) { window.setTitle(title); }))
                           .keep(followPhase(env, window, tasks))
                           .keep(Device::onMemoryWarning([&env] { env.handleMemoryPressure(); }))
-                          .sheet(env.showTrackerShield, [&env] { return TrackerShieldView(env); }, {560, 720})
                           .sheet(env.showTrackerShield, [&env] { return TrackerShieldView(env); }, {560, 720})
                           .alert(isPresent(env.pendingExternalURL), [&env] { return externalLinkAlert(env); })
                           .keep(followShields(env))

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Features/Downloads/DownloadManager.h"
+#include "Platform/UI/View.h"
+
+namespace Harnwick {
+
+/// The window's downloads, newest first, with their state; a finished file that is still there can be opened or
+/// saved elsewhere. It changes no record.
+UI::View DownloadsView(DownloadManager& downloads);
+
+} // namespace Harnwick

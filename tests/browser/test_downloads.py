@@ -1,0 +1,106 @@
+"""Downloads, as the files that arrive show them."""
+
+import os
+
+import pytest
+
+from harness import Response, wait_until
+
+START = "https://news.example/start"
+
+
+@pytest.fixture(autouse=True)
+def without_notices(browser):
+    # The test desktop has no notification service, so the notice of a finished download goes nowhere.
+    browser.allow("unable to send notifications")
+
+
+def serve_file(web, url, body, filename):
+    disposition = {"Content-Disposition": f'attachment; filename="{filename}"'}
+    web.route(url, Response(body, type="application/octet-stream", headers=disposition))
+
+
+def link_page(web, target):
+    return web.page(START, f'<a href="{target}" style="position: fixed; inset: 0">Get it</a>')
+
+
+def arrived(folder, name, body):
+    path = folder / name
+    wait_until(lambda: path.is_file() and path.stat().st_size == len(body), f"{name} to arrive")
+    return path.read_bytes() == body
+
+
+def test_a_download_arrives_whole_beside_a_file_of_the_same_name(browser, web):
+    body = os.urandom(700_000)
+    serve_file(web, "https://files.example/report.pdf", body, "report.pdf")
+    folder = browser.home / "Downloads"
+    folder.mkdir()
+    (folder / "report.pdf").write_bytes(b"mine")
+    browser.seed({"hwkx.appearance": "dark"})
+    browser.start(link_page(web, "https://files.example/report.pdf"))
+    web.wait_loaded(START)
+    browser.page().click(at=(100, 100))
+
+    assert arrived(folder, "report-1.pdf", body)
+    assert (folder / "report.pdf").read_bytes() == b"mine"
+    browser.choose("Main menu", "Downloads")
+    browser.find("Preview report-1.pdf", "button")
+    browser.find("Share or save report-1.pdf", "button")
+    assert "completed" in browser.texts()
+    browser.picture("downloads")
+
+
+@pytest.mark.parametrize("suggested", ["../../.profile", "..", "a/b/../../../escape.txt", "x" * 300 + ".txt"])
+def test_a_hostile_suggested_name_stays_inside_the_folder(browser, web, suggested):
+    body = b"payload " * 1000
+    serve_file(web, "https://files.example/get", body, suggested)
+    browser.start(link_page(web, "https://files.example/get"))
+    web.wait_loaded(START)
+    browser.page().click(at=(100, 100))
+
+    folder = browser.home / "Downloads"
+    wait_until(lambda: [path for path in folder.glob("*") if path.stat().st_size == len(body)], "the file")
+    (saved,) = folder.iterdir()
+    assert saved.read_bytes() == body
+    assert len(saved.name.encode()) <= 255
+    outside = [path for path in browser.home.rglob("*") if path.is_file() and folder not in path.parents
+               and path.stat().st_size == len(body)]
+    assert not outside
+
+
+def test_a_private_download_waits_for_the_user(browser, web):
+    body = os.urandom(5000)
+    serve_file(web, "https://files.example/secret.zip", body, "secret.zip")
+    link_page(web, "https://files.example/secret.zip")
+    browser.start()
+    browser.choose("Main menu", "New Private Tab")
+    browser.fill("Address", START)
+    browser.key("Return")
+    web.wait_loaded(START)
+
+    browser.page().click(at=(100, 100))
+    browser.find("Download from a private tab?")
+    browser.picture("private-question")
+    browser.press("Cancel")
+    browser.wait_gone("Download from a private tab?")
+
+    browser.page().click(at=(100, 100))
+    browser.press("Download")
+    folder = browser.home / "Downloads"
+    assert arrived(folder, "secret.zip", body)
+    assert [path.name for path in folder.iterdir()] == ["secret.zip"]
+
+    browser.choose("Main menu", "Downloads")
+    browser.find("Preview secret.zip", "button")
+    browser.stop()
+    assert not [file for file in browser.data_dir.rglob("*")
+                if file.is_file() and b"files.example" in file.read_bytes()]
+
+
+def test_the_downloads_window_is_empty_at_first(browser):
+    browser.start()
+    browser.key("ctrl+shift+y")
+    browser.find("No Downloads")
+    browser.picture("no-downloads")
+    browser.press("Done")
+    browser.wait_gone("No Downloads")
