@@ -1,5 +1,6 @@
 #include "Environment/AppEnvironment.h"
 
+#include "Core/Persistence/AppDirectories.h"
 #include "Core/Utilities/AppLog.h"
 #include "Features/Privacy/PrivateHTTP.h"
 #include "Features/Retrieval/OriginalPageRetriever.h"
@@ -39,7 +40,8 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
                                                   .siteSettings = process.siteSettings,
                                                   .fingerprint = process.fingerprint,
                                                   .stats = process.stats,
-                                              }) {
+                                              }),
+      ai(*container, settings, process.defaults, process.stats, networkLog, notes, AppDirectories::models()) {
     tabs.bindings.onExternalURL = [this](const URL& url) {
         // A page must not change the address under the user's eyes.
         if (!*pendingExternalURL)

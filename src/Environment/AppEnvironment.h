@@ -5,6 +5,7 @@
 #include "Core/Persistence/NoteStore.h"
 #include "Core/Persistence/TabSessionStore.h"
 #include "Environment/AppCommand.h"
+#include "Environment/AssistantServices.h"
 #include "Environment/ProcessStore.h"
 #include "Environment/WindowState.h"
 #include "Features/Privacy/NetworkTransparencyLog.h"
@@ -32,6 +33,7 @@ public:
     SearchService search;
     VeltroseSearchEngine veltroseSearch;
     TabManager tabs;
+    AssistantServices ai;
 
     /// An address from outside that the window has yet to load.
     Observable<std::optional<URL>> requestedURL;
@@ -42,6 +44,18 @@ public:
 
     /// A command that has nothing to act on does nothing.
     void perform(AppCommand);
+
+    /// Up to four pages that the assistant may read: the anchor's, then those of the attached tabs, then for a
+    /// comparison those of the other tabs. Private and other pages never mix, and a site that refuses the assistant
+    /// is not read; when the anchor's refuses, nothing is.
+    Task<std::vector<SourcePage>> collectPages(TabManager::Tab anchor, bool compareTabs, std::set<UUID> extraTabIDs);
+    /// Asks about the selected tab, in place of any question that is running. It does not show the panel.
+    void askAssistant(std::string question, std::optional<PageAIAction> action = std::nullopt);
+    /// For the selected tab, unless the open conversation has begun.
+    void startConversationIfNone();
+    void startNewChat();
+    /// What the address field submits: a question goes to the assistant, and anything else to the tabs.
+    void submitAddress(std::string_view text);
 
 private:
     void connectSearch(KagiAuthService&);

@@ -80,7 +80,17 @@ void AppEnvironment::perform(AppCommand command) {
     case bookmarks: return showBookmarks.set(true);
     case downloads: return showDownloads.set(true);
     case notes: return showNotes.set(true);
-    case askAI: return showAssistant.set(true);
+    case askAI:
+        startConversationIfNone();
+        return showAssistant.set(true);
+    case newChat: return startNewChat();
+    case summarizePage:
+    case keyPoints:
+    case translatePage:
+        showAssistant.set(true);
+        return askAssistant("", command == summarizePage ? PageAIAction::summarize
+                                : command == keyPoints   ? PageAIAction::keyPoints
+                                                         : PageAIAction::translate);
 
     default: break;
     }

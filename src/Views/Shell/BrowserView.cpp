@@ -2,6 +2,7 @@
 
 #include "Features/SearchEngines/VeltroseSearchURL.h"
 #include "Platform/UI/UI.h"
+#include "Views/Assistant/AssistantPanel.h"
 #include "Views/Search/VeltroseSearchSettingsView.h"
 #include "Views/Search/VeltroseSearchView.h"
 #include "Views/Shared/Appearance.h"
@@ -133,7 +134,7 @@ View BrowserView(AppEnvironment& env, Window& window, Menu menu) {
     const auto text = makeState<std::string>();
     const auto address = TextField("Search or enter an address", text,
                                    {.name = "Address",
-                                    .onSubmit = [&tabs, text] { tabs.submitAddress(text(), true); },
+                                    .onSubmit = [&env, text] { env.submitAddress(text()); },
                                     .isLiteral = true,
                                     .selectsAllOnClick = true});
     const auto page =
@@ -155,8 +156,10 @@ View BrowserView(AppEnvironment& env, Window& window, Menu menu) {
                       {.title = "Open", .action = [url] { Desktop::openExternally(*url); }}}};
     };
 
+    const auto assistantItems = assistantMenuItems(env);
+    menu.insert(menu.begin(), assistantItems.begin(), assistantItems.end());
     return VStack(0, {Header(tabs, address, withTabCommands(tabs, window, std::move(menu))).visible(hasChrome),
-                      HStack(0, {sidebar, VStack(0, {Banners(tabs), page}).expand()}).expand()})
+                      HStack(0, {sidebar, VStack(0, {Banners(tabs), page}).expand(), AssistantPanel(env)}).expand()})
         .keep(std::move(openRequested))
         .keep(observe(addressState, [text](const auto& state) { text.set(std::get<std::string>(state)); }))
         .keep(observe(windowTitle, [&](const std::string& title) { window.setTitle(title); }))
