@@ -107,8 +107,8 @@ def test_stop_ends_the_answer_and_the_question_stays(browser, web):
     browser.picture("assistant-working")
     browser.press("Stop")
     browser.wait_gone("Stop")
-    wait_until(lambda: web.seen(MODEL_SERVER + "/*")[-1].abandoned)
     gate.set()
+    wait_until(lambda: web.seen(MODEL_SERVER + "/*")[-1].abandoned)
     browser.find("You: What does a ferry ticket cost?")
     assert CHECKED not in "\n".join(browser.texts())
 
@@ -200,14 +200,66 @@ def test_a_summary_with_the_real_model_runs_to_its_end(browser, web, build_dir, 
     url = "https://en.wikipedia.example/wiki/Article"
     web.file(url, test_data / "pages/wikipedia.html", type="text/html; charset=utf-8")
     browser.start(url)
-    web.wait_loaded(url)
+    web.wait_for(url)
+    wait_until(lambda: any("Wikipedia" in window.name for window in browser.windows()))
     browser.choose("Main menu", "Ask AI")
     browser.find("LOCAL")
     started = time.monotonic()
     browser.press("Summarize")
+    wait_until(lambda: browser.has(re.compile("^Assistant: ")))
+    print(f"summary with the real model: {time.monotonic() - started:.1f} s")
+
+    started = time.monotonic()
+    browser.choose("More", "Explain this page")
     browser.find("Stop")
     browser.wait_gone("Stop", timeout=300)
-    print(f"summary with the real model: {time.monotonic() - started:.1f} s")
+    print(f"explanation of the page with the real model: {time.monotonic() - started:.1f} s")
+
+    started = time.monotonic()
+    browser.fill("Ask about this page", "When was Mozilla created, and by whom?")
+    browser.press("Send")
+    browser.find("Stop")
+    browser.wait_gone("Stop", timeout=300)
+    print(f"question with the real model: {time.monotonic() - started:.1f} s")
     answers = browser.find_all(re.compile("^Assistant: "))
-    assert answers or browser.find_all(re.compile("took too long|model")), browser.outline()
+    assert len(answers) == 3 or browser.has(re.compile("took too long")), browser.outline()
+    # Whatever the small model wrote, a claim is shown cited only with a passage that it was checked against.
+    for citation in re.findall(r"\[\[(\d+)\]\]", answers[-1].name):
+        assert browser.has(re.compile(f"^Source {citation} — "))
     browser.picture("assistant-real-model")
+
+
+def test_a_model_download_shows_progress_pauses_and_resumes_by_range_after_a_restart(browser, web):
+    size, sent = 491_400_032, 60_000_000
+    gate = web.gate()
+    url = "https://huggingface.co/Qwen/Qwen2.5-0.5B-Instruct-GGUF/resolve/*/qwen2.5-0.5b-instruct-q4_k_m.gguf"
+
+    @web.route(url)
+    def model(request):
+        if request.headers["Range"]:
+            return Response("", status=503)
+
+        def body():
+            for _ in range(sent // 1_000_000):
+                yield bytes(1_000_000)
+            gate.wait()
+        return Response(body(), type="application/octet-stream", headers={"Content-Length": str(size), "ETag": '"1"'})
+
+    browser.start()
+    browser.choose("Main menu", "Local Models")
+    row = browser.find("Qwen2.5 0.5B Instruct", role="group")
+    row.press("Download")
+    browser.wait_for_text("12% downloaded")
+    browser.picture("model-downloading")
+    row.press("Pause")
+    browser.wait_for_text("Paused. Resume when ready.")
+    gate.set()
+
+    browser.restart()
+    browser.choose("Main menu", "Local Models")
+    browser.find("Qwen2.5 0.5B Instruct", role="group").press("Resume")
+    assert web.wait_for(url, count=2).headers["Range"] == f"bytes={sent}-"
+    browser.wait_for_text("Download interrupted. Resume when your connection is available.")
+    browser.picture("model-download-failed")
+    browser.find("Qwen2.5 0.5B Instruct", role="group").find("Resume")
+    assert not (browser.data_dir / "Models/qwen2.5-0.5b-instruct-q4.gguf").exists()

@@ -23,7 +23,7 @@ using Message = AssistantViewModel::Message;
 
 constexpr auto evidenceScheme = "veltrose-evidence";
 constexpr std::size_t mostContextTabs = 3;
-constexpr int panelWidth = 400;
+constexpr int panelWidth = 420;
 
 const auto quickActions = std::to_array({PageAIAction::summarize, PageAIAction::keyPoints, PageAIAction::askAboutPage});
 
@@ -248,9 +248,13 @@ Menu chatOptions(AppEnvironment& env) {
     menu.push_back({.title = "New chat", .action = [&env] { env.startNewChat(); }});
     Menu chats;
     try {
-        for (const auto& conversation : ai.chatLibrary.conversations())
+        for (const auto& conversation : ai.chatLibrary.conversations()) {
+            // A chat that was started and never used has nothing to come back to.
+            if (ai.conversations.messages(conversation).empty())
+                continue;
             chats.push_back({.title = conversation.title,
                              .action = [&env, conversation] { env.ai.assistant.open(conversation); }});
+        }
     } catch (const std::exception&) {
         chats.clear();
     }
