@@ -43,7 +43,8 @@ Path modelFile() {
 GenerationRequest request() {
     std::string text;
     for (int sentence = 0; sentence < 24; ++sentence)
-        text += fmt::format("The ferry number {} leaves the harbour whenever the tide and the weather allow it. ", sentence);
+        text += fmt::format("The ferry number {} leaves the harbour whenever the tide and the weather allow it. ",
+                            sentence);
     return {.systemPrompt = "You are a helpful assistant.",
             .userPrompt = "Tell me about the ferries in this text, at length.\n\n" + text,
             .maxTokens = answerTokens,

@@ -30,17 +30,18 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
       settings(process.settings),
       search(process.kagi),
       veltroseSearch(settings, process.searchPreferences, searchServices(networkLog)),
-      tabs(settings.defaultPrivateMode.get(), {
-                                                  .settings = settings,
-                                                  .defaults = process.defaults,
-                                                  .history = history,
-                                                  .session = session,
-                                                  .search = search,
-                                                  .permissions = permissions,
-                                                  .siteSettings = process.siteSettings,
-                                                  .fingerprint = process.fingerprint,
-                                                  .stats = process.stats,
-                                              }),
+      tabs(settings.defaultPrivateMode.get(),
+           {
+               .settings = settings,
+               .defaults = process.defaults,
+               .history = history,
+               .session = session,
+               .search = search,
+               .permissions = permissions,
+               .siteSettings = process.siteSettings,
+               .fingerprint = process.fingerprint,
+               .stats = process.stats,
+           }),
       ai(*container, settings, process.defaults, process.stats, networkLog, notes, AppDirectories::models()) {
     tabs.bindings.onExternalURL = [this](const URL& url) {
         // A page must not change the address under the user's eyes.

@@ -1,5 +1,4 @@
 #include "Environment/AppEnvironment.h"
-
 #include "Features/AddressBar/AddressBarIntentClassifier.h"
 #include "Features/Grounding/EvidenceAnswer.h"
 
@@ -82,8 +81,7 @@ void AppEnvironment::startConversationIfNone() {
 void AppEnvironment::startNewChat() {
     assistantContextTabIDs.set({});
     const auto tab = tabs.selectedTab();
-    ai.assistant.resetSession(tab->isHome() ? "Chat" : *tab->title, *tab->url,
-                              tab->isPrivate || *tabs.isPrivateWindow);
+    ai.assistant.resetSession(tab->isHome() ? "Chat" : *tab->title, *tab->url, tab->isPrivate || *tabs.isPrivateWindow);
 }
 
 void AppEnvironment::submitAddress(std::string_view text) {

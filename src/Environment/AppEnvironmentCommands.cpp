@@ -80,9 +80,7 @@ void AppEnvironment::perform(AppCommand command) {
     case bookmarks: return showBookmarks.set(true);
     case downloads: return showDownloads.set(true);
     case notes: return showNotes.set(true);
-    case askAI:
-        startConversationIfNone();
-        return showAssistant.set(true);
+    case askAI: startConversationIfNone(); return showAssistant.set(true);
     case newChat: return startNewChat();
     case summarizePage:
     case keyPoints:

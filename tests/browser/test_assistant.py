@@ -35,12 +35,13 @@ def pieces(text, size=7):
     return [data[start:start + size] for start in range(0, len(data), size)]
 
 
-def serve_model(web, form="openai", gate=None):
-    """A model server that answers a review with REVIEW and anything else with DRAFT, in OpenAI's or Ollama's form."""
+def serve_model(web, form="openai", gate=None, draft=DRAFT):
+    """A model server that answers a review with REVIEW and anything else with the draft, in OpenAI's or Ollama's
+    form."""
     web.listen(11434)
 
     def reply(request):
-        return REVIEW if b"EVIDENCE_REVIEW_V1" in request.body else DRAFT
+        return REVIEW if b"EVIDENCE_REVIEW_V1" in request.body else draft
 
     def stalled(chunks):
         if gate:
@@ -92,6 +93,29 @@ def test_a_question_gets_only_checked_claims_whose_source_opens_its_passage_in_t
     browser.picture("assistant-evidence")
     browser.press("Open source in browser")
     assert web.reported("scrolled") == "yes"
+
+
+def test_two_tabs_are_compared_and_the_answer_cites_both(browser, web):
+    bridge = "https://bridge.example/toll"
+    toll = "The bridge over the bay charges no toll to anyone who walks or cycles across it."
+    comparison = "Only the ferry costs money."
+    serve_model(web, draft=json.dumps({"claims": [{"text": comparison, "evidence": [1, 2]}]}))
+    web.page(PAGE, BODY, title="Harbour ferry")
+    web.page(bridge, f"<p>{toll}</p>", title="Bay bridge")
+    with_model_server(browser)
+    browser.start(PAGE)
+    web.wait_loaded(PAGE)
+    browser.key("ctrl+t")
+    ask(browser, bridge)
+    web.wait_loaded(bridge)
+
+    browser.choose("Main menu", "Ask AI")
+    browser.fill("Ask about this page", "Compare these tabs")
+    browser.press("Send")
+    browser.wait_for_text(comparison)
+    sent = b"".join(request.body for request in web.seen(MODEL_SERVER + "/*"))
+    assert FARE.encode() in sent and toll.encode() in sent
+    assert browser.has("Source 1 — Bay bridge") and browser.has("Source 2 — Harbour ferry")
 
 
 def test_stop_ends_the_answer_and_the_question_stays(browser, web):

@@ -22,7 +22,8 @@ View Actions(AppEnvironment& env, const CatalogModel& model) {
     const auto download = [&env, model] { env.ai.modelManager.startDownload(model, &env.networkLog); };
     const auto roles = [&manager, id = model.id] {
         return mapped(allCases<ModelRole>(), [&manager, id](ModelRole role) {
-            return MenuItem{.title = std::string(titleOf(role)), .action = [&manager, id, role] { manager.assign(id, role); }};
+            return MenuItem{.title = std::string(titleOf(role)),
+                            .action = [&manager, id, role] { manager.assign(id, role); }};
         });
     };
     enum class Shown { pause, verifying, installed, resume, download };
@@ -36,19 +37,21 @@ View Actions(AppEnvironment& env, const CatalogModel& model) {
             return Shown::installed;
         return downloader.canResume(id) ? Shown::resume : Shown::download;
     };
-    return HStack(8, {Switch(shown, [&env, &downloader, model, download, roles](Shown state) -> std::vector<View> {
-        switch (state) {
-        case Shown::verifying: return {Button("Verifying…", [] {}).enabled(false)};
-        case Shown::pause: return {Button("Pause", Symbol("pause.fill"), [&downloader, id = model.id] { downloader.pause(id); })};
-        case Shown::installed:
-            return {MenuButton("Assign role", roles),
-                    Button("Delete", Symbol("trash"), [&env, model] { env.ai.modelManager.remove(model); })
-                        .style("destructive-action")};
-        case Shown::resume: return {Button("Resume", Symbol("play.fill"), download).style("suggested-action")};
-        case Shown::download: break;
-        }
-        return {Button("Download", Symbol("arrow.down.circle"), download).style("suggested-action")};
-    })});
+    return HStack(
+        8, {Switch(shown, [&env, &downloader, model, download, roles](Shown state) -> std::vector<View> {
+            switch (state) {
+            case Shown::verifying: return {Button("Verifying…", [] {}).enabled(false)};
+            case Shown::pause:
+                return {Button("Pause", Symbol("pause.fill"), [&downloader, id = model.id] { downloader.pause(id); })};
+            case Shown::installed:
+                return {MenuButton("Assign role", roles), Button("Delete", Symbol("trash"), [&env, model] {
+                                                              env.ai.modelManager.remove(model);
+                                                          }).style("destructive-action")};
+            case Shown::resume: return {Button("Resume", Symbol("play.fill"), download).style("suggested-action")};
+            case Shown::download: break;
+            }
+            return {Button("Download", Symbol("arrow.down.circle"), download).style("suggested-action")};
+        })});
 }
 
 View CatalogRow(AppEnvironment& env, const CatalogModel& model) {
@@ -58,8 +61,9 @@ View CatalogRow(AppEnvironment& env, const CatalogModel& model) {
     const auto isInProgress = [status] { return status().progress && *status().progress < 1 && status().isActive(); };
     const auto progressText = [status] {
         const auto now = status();
-        return now.phase == Phase::verifying ? std::string("Verifying model integrity…")
-                                             : fmt::format("{}% downloaded", static_cast<int>(now.progress.value_or(0) * 100));
+        return now.phase == Phase::verifying
+                   ? std::string("Verifying model integrity…")
+                   : fmt::format("{}% downloaded", static_cast<int>(now.progress.value_or(0) * 100));
     };
     const auto statusText = [&downloader, status, id = model.id] {
         const auto now = status();
@@ -81,10 +85,10 @@ View CatalogRow(AppEnvironment& env, const CatalogModel& model) {
                       Footnote(fmt::format("RAM {} · {}", ByteCount::string(model.estimatedRAMBytes),
                                            model.recommendedDevice)),
                       Footnote(model.macOnly ? "A workstation-class model." : ""),
-                      Footnote("License: " + model.license),
-                      Actions(env, model),
+                      Footnote("License: " + model.license), Actions(env, model),
                       VStack(4, {ProgressBar(fraction), Footnote(progressText)}).visible(isInProgress),
-                      Label(statusText).style([status] { return status().error ? "caption warning" : "caption dim-label"; })
+                      Label(statusText)
+                          .style([status] { return status().error ? "caption warning" : "caption dim-label"; })
                           .visible([statusText] { return !statusText().empty(); })})
         .margin(10, 0)
         .spokenAs(model.name);

@@ -45,20 +45,20 @@ View PrivateAIServerView(AppEnvironment& env) {
     const auto key = makeState<std::string>();
     const auto status = makeState<std::string>("Not tested");
     const auto tasks = makeTasks();
-    return Form("Private AI Server",
-                {Section("Server",
-                         {FieldRow("Endpoint", Binding<std::string>(env.settings.privateNetworkBaseURL),
-                                   {.isLiteral = true}),
-                          Toggle("HTTPS", env.settings.privateNetworkUsesTLS),
-                          FieldRow("API key (keyring)", key, {.isSecret = true, .isLiteral = true}),
-                          HStack(8, {Button("Save key", [=] { tasks->spawn(saveKey(key.get(), status)); }),
-                                     Button("Test connection",
-                                            [=, &server] { tasks->spawn(testConnection(server, status)); }),
-                                     Button("Discover models",
-                                            [=, &server] { tasks->spawn(discoverModels(server, status)); })}),
-                          Label(status, {.isSelectable = true}).spokenAs("Status")},
-                         "This is Private Network AI, not a commercial cloud. Data still leaves this computer. It is "
-                         "not used unless the AI mode is Private Network.")})
+    return Form(
+               "Private AI Server",
+               {Section(
+                   "Server",
+                   {FieldRow("Endpoint", Binding<std::string>(env.settings.privateNetworkBaseURL), {.isLiteral = true}),
+                    Toggle("HTTPS", env.settings.privateNetworkUsesTLS),
+                    FieldRow("API key (keyring)", key, {.isSecret = true, .isLiteral = true}),
+                    HStack(8,
+                           {Button("Save key", [=] { tasks->spawn(saveKey(key.get(), status)); }),
+                            Button("Test connection", [=, &server] { tasks->spawn(testConnection(server, status)); }),
+                            Button("Discover models", [=, &server] { tasks->spawn(discoverModels(server, status)); })}),
+                    Label(status, {.isSelectable = true}).spokenAs("Status")},
+                   "This is Private Network AI, not a commercial cloud. Data still leaves this computer. It is "
+                   "not used unless the AI mode is Private Network.")})
         .keep(tasks);
 }
 

@@ -87,9 +87,8 @@ View SourceChips(AppEnvironment& env, std::function<void(AnswerSource)> showEvid
     };
     const auto chip = [showEvidence](const std::pair<std::size_t, AnswerSource>& numbered) {
         const auto& [number, source] = numbered;
-        return Button(fmt::format("Source {} — {}", number, source.title), [showEvidence, source] {
-                   showEvidence(source);
-               })
+        return Button(fmt::format("Source {} — {}", number, source.title),
+                      [showEvidence, source] { showEvidence(source); })
             .style("chip");
     };
     return Wrap(6, {ForEach(chips, chip)});
@@ -98,12 +97,13 @@ View SourceChips(AppEnvironment& env, std::function<void(AnswerSource)> showEvid
 View FollowUpChips(AppEnvironment& env) {
     auto& assistant = env.ai.assistant;
     const auto chip = [&env](const std::string& question) {
-        return Button(question, [&env, question] {
-                   const auto action = EvidenceAnswer::requestsTabComparison(question)
-                                           ? std::optional(PageAIAction::compare)
-                                           : std::nullopt;
-                   env.askAssistant(question, action);
-               })
+        return Button(question,
+                      [&env, question] {
+                          const auto action = EvidenceAnswer::requestsTabComparison(question)
+                                                  ? std::optional(PageAIAction::compare)
+                                                  : std::nullopt;
+                          env.askAssistant(question, action);
+                      })
             .style("chip");
     };
     return Wrap(6, {ForEach([&assistant] { return *assistant.followUps; }, chip)});
@@ -120,11 +120,12 @@ View MessageList(AppEnvironment& env, std::function<void(AnswerSource)> showEvid
     const auto bubble = [&env, showEvidence](const std::pair<std::size_t, Message>& turn) {
         return Bubble(env, turn.second, showEvidence);
     };
-    const auto streaming = VStack(0, {MarkdownText([&assistant] { return *assistant.streamingText; }, {}).margin(10, 12)})
-                               .style("bubble assistant-bubble")
-                               .spokenAs("Answer so far")
-                               .margin({.trailing = 12})
-                               .visible([&assistant] { return !assistant.streamingText->empty(); });
+    const auto streaming =
+        VStack(0, {MarkdownText([&assistant] { return *assistant.streamingText; }, {}).margin(10, 12)})
+            .style("bubble assistant-bubble")
+            .spokenAs("Answer so far")
+            .margin({.trailing = 12})
+            .visible([&assistant] { return !assistant.streamingText->empty(); });
     const auto progress =
         HStack(8, {Spinner(), Footnote([&assistant] {
                        return assistant.progressLabel->empty() ? "Preparing answer…" : *assistant.progressLabel;
@@ -156,9 +157,10 @@ View PageActions(AppEnvironment& env) {
         for (const auto& [title, actions] : actionSections) {
             menu.push_back(MenuSection(mapped(actions,
                                               [&](PageAIAction action) {
-                                                  return MenuItem{.title = std::string(titleOf(action)),
-                                                                  .action = [&env, action] { env.askAssistant("", action); },
-                                                                  .isEnabled = !isBusy(assistant)};
+                                                  return MenuItem{
+                                                      .title = std::string(titleOf(action)),
+                                                      .action = [&env, action] { env.askAssistant("", action); },
+                                                      .isEnabled = !isBusy(assistant)};
                                               }),
                                        title));
         }
@@ -175,31 +177,31 @@ View ContextTabs(AppEnvironment& env) {
         });
     };
     const auto attached = [&env, candidates] {
-        return filtered(candidates(), [&](const TabManager::Tab& tab) { return env.assistantContextTabIDs->contains(tab->id); });
+        return filtered(candidates(),
+                        [&](const TabManager::Tab& tab) { return env.assistantContextTabIDs->contains(tab->id); });
     };
     const auto picker = [&env, candidates] {
         // Tabs closed since they were attached no longer count towards the limit.
-        env.assistantContextTabIDs.update([&](std::set<UUID>& ids) {
-            std::erase_if(ids, [&](const UUID& id) { return !env.tabs.tab(id); });
-        });
+        env.assistantContextTabIDs.update(
+            [&](std::set<UUID>& ids) { std::erase_if(ids, [&](const UUID& id) { return !env.tabs.tab(id); }); });
         const auto& ids = *env.assistantContextTabIDs;
         return mapped(candidates(), [&](const TabManager::Tab& tab) {
             const bool isChosen = ids.contains(tab->id);
             return MenuItem{.title = *tab->title,
-                            .action = [&env, id = tab->id] {
-                                env.assistantContextTabIDs.update([&](std::set<UUID>& chosen) {
-                                    if (!chosen.erase(id) && chosen.size() < mostContextTabs)
-                                        chosen.insert(id);
-                                });
-                            },
+                            .action =
+                                [&env, id = tab->id] {
+                                    env.assistantContextTabIDs.update([&](std::set<UUID>& chosen) {
+                                        if (!chosen.erase(id) && chosen.size() < mostContextTabs)
+                                            chosen.insert(id);
+                                    });
+                                },
                             .isEnabled = isChosen || ids.size() < mostContextTabs,
                             .isChecked = isChosen};
         });
     };
     const auto chip = [&env](const TabManager::Tab& tab) {
-        return Button(
-                   [tab] { return *tab->title; }, Symbol("xmark.circle.fill"),
-                   [&env, id = tab->id] { env.assistantContextTabIDs.update([&](auto& ids) { ids.erase(id); }); })
+        return Button([tab] { return *tab->title; }, Symbol("xmark.circle.fill"),
+                      [&env, id = tab->id] { env.assistantContextTabIDs.update([&](auto& ids) { ids.erase(id); }); })
             .spokenAs([tab] { return "Remove " + *tab->title + " from context"; })
             .style("chip");
     };
@@ -235,7 +237,8 @@ View Composer(AppEnvironment& env) {
                            .identifier("assistant.input")
                            .expandWidth();
     const auto sendButton = IconButton("Send", Symbol("arrow.up.circle.fill"), send).enabled(canSend);
-    return VStack(6, {ContextTabs(env), shortcuts, HStack(6, {field, sendButton.align(Align::center, Align::end)}).margin(0, 12)})
+    return VStack(6, {ContextTabs(env), shortcuts,
+                      HStack(6, {field, sendButton.align(Align::center, Align::end)}).margin(0, 12)})
         .margin({.top = 6, .bottom = 12});
 }
 
@@ -252,8 +255,8 @@ Menu chatOptions(AppEnvironment& env) {
             // A chat that was started and never used has nothing to come back to.
             if (ai.conversations.messages(conversation).empty())
                 continue;
-            chats.push_back({.title = conversation.title,
-                             .action = [&env, conversation] { env.ai.assistant.open(conversation); }});
+            chats.push_back(
+                {.title = conversation.title, .action = [&env, conversation] { env.ai.assistant.open(conversation); }});
         }
     } catch (const std::exception&) {
         chats.clear();
@@ -262,8 +265,8 @@ Menu chatOptions(AppEnvironment& env) {
     Menu prompts;
     try {
         for (const auto& prompt : ai.savedPrompts.all())
-            prompts.push_back({.title = prompt.title,
-                               .action = [&env, body = prompt.body] { env.ai.assistant.insertPrompt(body); }});
+            prompts.push_back(
+                {.title = prompt.title, .action = [&env, body = prompt.body] { env.ai.assistant.insertPrompt(body); }});
     } catch (const std::exception&) {
         prompts.clear();
     }
@@ -281,7 +284,8 @@ std::vector<View> trailingControls(AppEnvironment& env, bool isSheet) {
                           .style("destructive-action")
                           .identifier("assistant.stop")
                           .visible([&assistant] { return *assistant.isWorking; });
-    std::vector<View> controls{stop, MenuButton("Chat options", Symbol("ellipsis.circle"), [&env] { return chatOptions(env); })};
+    std::vector<View> controls{
+        stop, MenuButton("Chat options", Symbol("ellipsis.circle"), [&env] { return chatOptions(env); })};
     if (!isSheet)
         controls.push_back(IconButton("Fullscreen chat", Symbol("arrow.up.left.and.arrow.down.right"), [&env] {
                                env.assistantFullscreen.set(true);
@@ -297,8 +301,8 @@ View AssistantChatView(AppEnvironment& env) {
     const auto showEvidence = [evidence](AnswerSource source) { evidence.set(std::move(source)); };
     const Binding<bool> isShowingEvidence{[evidence] { return evidence.get().has_value(); },
                                           [evidence](bool) { evidence.set(std::nullopt); }};
-    return VStack(0, {PrivacyIndicatorView(env).align(Align::start).margin({.top = 8, .leading = 12}),
-                      PageActions(env), Divider(), MessageList(env, showEvidence), Divider(), Composer(env)})
+    return VStack(0, {PrivacyIndicatorView(env).align(Align::start).margin({.top = 8, .leading = 12}), PageActions(env),
+                      Divider(), MessageList(env, showEvidence), Divider(), Composer(env)})
         .sheet(isShowingEvidence,
                [&env, evidence] { return EvidenceDetailView(env, evidence.get().value_or(AnswerSource())); },
                {520, 560})
@@ -320,9 +324,7 @@ View AssistantSheet(AppEnvironment& env) {
 
 Menu assistantMenuItems(AppEnvironment& env) {
     return {MenuSection({
-        {.title = "Ask AI",
-         .action = [&env] { env.perform(AppCommand::askAI); },
-         .shortcut = "<Control><Shift>a"},
+        {.title = "Ask AI", .action = [&env] { env.perform(AppCommand::askAI); }, .shortcut = "<Control><Shift>a"},
         {.title = "Local Models", .action = [&env] { showSheet(ModelsSettingsView(env)); }},
         {.title = "Private AI Server", .action = [&env] { showSheet(PrivateAIServerView(env)); }},
     })};

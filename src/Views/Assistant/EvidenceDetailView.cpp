@@ -49,18 +49,19 @@ View EvidenceDetailView(AppEnvironment& env, AnswerSource source) {
         }(env, source));
         dismiss();
     };
-    const auto passage = source.excerpt.empty() ? std::string("No passage was saved for this older answer.")
-                                                : source.excerpt;
-    return Scroll(VStack(16, {Heading(source.title),
-                              source.url ? Label(source.url->string(), {.isSelectable = true}).style("caption dim-label")
-                                         : View(),
-                              Label(passage, {.isSelectable = true}).style("card padded-card"),
-                              Footnote("This is the passage captured for the answer. The live page may have changed. A "
-                                       "citation lets you inspect support; it does not guarantee that a source or AI "
-                                       "interpretation is correct."),
-                              source.url ? Button("Open source in browser", open).style("suggested-action pill").centered()
-                                         : View()})
-                      .margin(18))
+    const auto passage =
+        source.excerpt.empty() ? std::string("No passage was saved for this older answer.") : source.excerpt;
+    return Scroll(
+               VStack(16, {Heading(source.title),
+                           source.url ? Label(source.url->string(), {.isSelectable = true}).style("caption dim-label")
+                                      : View(),
+                           Label(passage, {.isSelectable = true}).style("card padded-card"),
+                           Footnote("This is the passage captured for the answer. The live page may have changed. A "
+                                    "citation lets you inspect support; it does not guarantee that a source or AI "
+                                    "interpretation is correct."),
+                           source.url ? Button("Open source in browser", open).style("suggested-action pill").centered()
+                                      : View()})
+                   .margin(18))
         .title("Supporting passage")
         .toolbar({}, {Button("Done", [] { dismiss(); })})
         .keep(tasks);

@@ -39,25 +39,27 @@ View PrivacyIndicatorView(AppEnvironment& env) {
     auto& llm = env.ai.llm;
     const auto location = [&llm] { return *llm.activeLocation; };
     const auto isOpen = makeState(false);
-    const auto chip = HStack(4, {Icon([location] { return symbolOf(location()); }, 14),
-                                 Label([location] { return std::string(titleOf(location())); }).style("caption-heading")});
+    const auto chip =
+        HStack(4, {Icon([location] { return symbolOf(location()); }, 14),
+                   Label([location] { return std::string(titleOf(location())); }).style("caption-heading")});
     const auto button = CustomButton([location] { return fmt::format("AI mode {}", titleOf(location())); }, chip,
                                      [isOpen] { isOpen.set(!isOpen.get()); })
                             .style([location] { return std::string(toneOf(location())); })
                             .tooltip("Shows whether inference is local, private network, cloud, or demo.");
-    const auto details = VStack(8, {
-                                       HStack(6, {Icon([location] { return symbolOf(location()); }),
-                                                  Heading([location] { return std::string(titleOf(location())); })}),
-                                       Label([&llm] { return *llm.activeModelName; }),
-                                       Label([location] { return std::string(explanationOf(location())); }),
-                                       Footnote([&llm] { return *llm.lastRouteReason; }),
-                                       Footnote([&llm] {
-                                           return llm.lastInjection->isSuspicious()
-                                                      ? "This page contained instruction-like text that was treated "
-                                                        "as untrusted data."
-                                                      : "";
-                                       }),
-                                   })
+    const auto details = VStack(8,
+                                {
+                                    HStack(6, {Icon([location] { return symbolOf(location()); }),
+                                               Heading([location] { return std::string(titleOf(location())); })}),
+                                    Label([&llm] { return *llm.activeModelName; }),
+                                    Label([location] { return std::string(explanationOf(location())); }),
+                                    Footnote([&llm] { return *llm.lastRouteReason; }),
+                                    Footnote([&llm] {
+                                        return llm.lastInjection->isSuspicious()
+                                                   ? "This page contained instruction-like text that was treated "
+                                                     "as untrusted data."
+                                                   : "";
+                                    }),
+                                })
                              .style("card padded-card")
                              .margin({.top = 6, .trailing = 12});
     return VStack(0, {button.align(Align::start), Revealer(isOpen, Reveal::fromTop, details)});
