@@ -5,12 +5,12 @@
 #include "Core/Persistence/NoteStore.h"
 #include "Core/Persistence/TabSessionStore.h"
 #include "Environment/AppCommand.h"
+#include "Environment/AssistantServices.h"
 #include "Environment/ProcessStore.h"
 #include "Environment/WindowState.h"
-#include "Features/AIModels/ModelManager.h"
-#include "Features/Lifecycle/PerformanceBudgetService.h"
 #include "Features/Downloads/DownloadManager.h"
 #include "Features/Downloads/PrintPDFService.h"
+#include "Features/Lifecycle/PerformanceBudgetService.h"
 #include "Features/Privacy/NetworkTransparencyLog.h"
 #include "Features/Privacy/PermissionManager.h"
 #include "Features/Search/VeltroseSearchEngine.h"
@@ -42,7 +42,6 @@ public:
     SearchService search;
     VeltroseSearchEngine veltroseSearch;
     ContentBlocking& contentBlocking;
-    ModelManager models;
     TabManager tabs;
     PerformanceBudgetService performance;
     RecentlyClosedService closedTabs{*container};
@@ -61,6 +60,7 @@ public:
     Observable<std::optional<PermissionQuestion>> pendingPermission;
     /// Answers the question, if one waits.
     void answerPermission(bool allows);
+    AssistantServices ai;
 
     /// An address from outside that the window has yet to load.
     Observable<std::optional<URL>> requestedURL;
@@ -92,6 +92,18 @@ public:
     void handleMemoryPressure();
     /// Whether a picture of the window, as the desktop takes when it loses the focus, could show something private.
     bool needsCover() const;
+
+    /// Up to four pages that the assistant may read: the anchor's, then those of the attached tabs, then for a
+    /// comparison those of the other tabs. Private and other pages never mix, and a site that refuses the assistant
+    /// is not read; when the anchor's refuses, nothing is.
+    Task<std::vector<SourcePage>> collectPages(TabManager::Tab anchor, bool compareTabs, std::set<UUID> extraTabIDs);
+    /// Asks about the selected tab, in place of any question that is running. It does not show the panel.
+    void askAssistant(std::string question, std::optional<PageAIAction> action = std::nullopt);
+    /// For the selected tab, unless the open conversation has begun.
+    void startConversationIfNone();
+    void startNewChat();
+    /// What the address field submits: a question goes to the assistant, and anything else to the tabs.
+    void submitAddress(std::string_view text);
 
 private:
     void connectSearch(KagiAuthService&);

@@ -93,10 +93,6 @@ void AppEnvironment::perform(AppCommand command) {
         if (*tab->url)
             UI::Desktop::copyLink(**tab->url);
         break;
-    case printPage:
-        if (page)
-            page->showPrintDialog(*tab->title);
-        break;
 
     case focusAddress: return focusAddressBar.set(true);
     case findOnPage: return showFindBar.set(true);
@@ -109,11 +105,19 @@ void AppEnvironment::perform(AppCommand command) {
     case downloads: return showDownloads.set(true);
     case notes: return showNotes.set(true);
     case savedPages: return showSavedPages.set(true);
-    case askAI: return showAssistant.set(true);
     case organizeTabs:
         tabSearchPrefill.set("");
         organizeTabsRequested.set(true);
         return this->showTabs.set(true);
+    case askAI: startConversationIfNone(); return showAssistant.set(true);
+    case newChat: return startNewChat();
+    case summarizePage:
+    case keyPoints:
+    case translatePage:
+        showAssistant.set(true);
+        return askAssistant("", command == summarizePage ? PageAIAction::summarize
+                                : command == keyPoints   ? PageAIAction::keyPoints
+                                                         : PageAIAction::translate);
 
     default: break;
     }

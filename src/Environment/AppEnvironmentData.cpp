@@ -27,7 +27,7 @@ void AppEnvironment::deleteAllRecords() {
 Task<> AppEnvironment::deleteAllLocalData() {
     deleteAllRecords();
     co_await WebsiteDataStore::persistent().removeAll();
-    models.removeAll();
+    ai.modelManager.removeAll();
 }
 
 } // namespace Harnwick

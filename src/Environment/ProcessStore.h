@@ -2,9 +2,9 @@
 
 #include "Core/Persistence/RecordStore.h"
 #include "Core/Settings/SettingsStore.h"
+#include "Features/Downloads/DownloadReservations.h"
 #include "Features/FilterLists/ContentBlocking.h"
 #include "Features/Lifecycle/CrashRecoveryService.h"
-#include "Features/Downloads/DownloadReservations.h"
 #include "Features/Privacy/FingerprintProtection.h"
 #include "Features/Privacy/PrivacyStats.h"
 #include "Features/Privacy/SiteSettingsStore.h"

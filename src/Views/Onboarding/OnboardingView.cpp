@@ -66,7 +66,7 @@ void confirmDownload(AppEnvironment& env, const CatalogModel& model) {
     const auto download = [&env, model] {
         // Chosen before the download starts, whatever comes of it.
         env.settings.defaultModelID.set(model.id);
-        env.models.startDownload(model, &env.networkLog);
+        env.ai.modelManager.startDownload(model, &env.networkLog);
     };
     showAlert({.title = "Download local model?",
                .message = model.name + " needs about " + sizeOf(model) +
@@ -78,13 +78,15 @@ void confirmDownload(AppEnvironment& env, const CatalogModel& model) {
 }
 
 View ModelCard(AppEnvironment& env, const CatalogModel& model) {
-    auto& downloader = env.models.downloader;
+    auto& downloader = env.ai.modelManager.downloader;
     const auto isSelected = [&env, id = model.id] { return *env.settings.defaultModelID == id; };
     const auto progress = [&downloader, id = model.id] { return downloader.status(id).progress; };
     const auto status = [&downloader, id = model.id] {
         return downloader.isReady(id) ? "Installed" : "Click to select and download from Hugging Face";
     };
-    const auto warning = [&env, isSelected] { return isSelected() ? env.models.lastWarning->value_or("") : ""; };
+    const auto warning = [&env, isSelected] {
+        return isSelected() ? env.ai.modelManager.lastWarning->value_or("") : "";
+    };
     const auto check = Icon([isSelected] {
                            return isSelected() ? Symbol("checkmark.circle.fill") : Symbol("circle");
                        }).styleIf("accent", isSelected);
@@ -100,7 +102,7 @@ View ModelCard(AppEnvironment& env, const CatalogModel& model) {
                                     ErrorText(warning)})
                              .margin(14);
     const auto choose = [&env, model] {
-        if (!env.models.downloader.isReady(model.id))
+        if (!env.ai.modelManager.downloader.isReady(model.id))
             return confirmDownload(env, model);
         env.settings.defaultModelID.set(model.id);
     };

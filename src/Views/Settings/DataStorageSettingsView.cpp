@@ -56,19 +56,21 @@ View DataStorageSettingsView(AppEnvironment& env) {
         return [data] { return WebsiteDataStore::persistent().removeAll(data); };
     };
     return Form("Data & Storage",
-                {Section("Usage", {Value("Models", [&env] { return ByteCount::string(env.models.storageBytes()); })}),
-                 Section("Delete",
-                         {ButtonRow("History", eraser.now("History deleted.", [&env] { env.history.clearAll(); }),
-                                    Symbol("clock")),
-                          ButtonRow("Clear Cookies",
-                                    eraser.later("Cookies deleted.", websiteData(WebsiteDataStore::Data::cookies)),
-                                    Symbol("cylinder.split.1x2")),
-                          ButtonRow("Cookies & website data",
-                                    eraser.later("Website data deleted.", websiteData(WebsiteDataStore::Data::all)),
-                                    Symbol("externaldrive.badge.xmark")),
-                          ButtonRow("Models", eraser.now("Models deleted.", [&env] { env.models.removeAll(); })),
-                          ButtonRow("Delete All Local Data", confirmAll).style("destructive")},
-                         eraser.message),
+                {Section("Usage",
+                         {Value("Models", [&env] { return ByteCount::string(env.ai.modelManager.storageBytes()); })}),
+                 Section(
+                     "Delete",
+                     {ButtonRow("History", eraser.now("History deleted.", [&env] { env.history.clearAll(); }),
+                                Symbol("clock")),
+                      ButtonRow("Clear Cookies",
+                                eraser.later("Cookies deleted.", websiteData(WebsiteDataStore::Data::cookies)),
+                                Symbol("cylinder.split.1x2")),
+                      ButtonRow("Cookies & website data",
+                                eraser.later("Website data deleted.", websiteData(WebsiteDataStore::Data::all)),
+                                Symbol("externaldrive.badge.xmark")),
+                      ButtonRow("Models", eraser.now("Models deleted.", [&env] { env.ai.modelManager.removeAll(); })),
+                      ButtonRow("Delete All Local Data", confirmAll).style("destructive")},
+                     eraser.message),
                  Footnote(
                      "History: visited sites. Cookies: site login and preferences. Models: GGUF files. Delete All also "
                      "removes bookmarks, notes, site permissions, the network log and saved tabs.")})

@@ -30,16 +30,16 @@ View PrivacyDashboardView(AppEnvironment& env) {
                            stats.reset();
                            resets.set(resets.get() + 1);
                        }).style("destructive"));
-    return Form(
-        "Privacy Dashboard",
-        {Section("", {Value("Models installed", [&env] { return std::to_string(env.models.installed().size()); }),
-                      State("History", settings.saveHistory), State("HTTPS-Only", settings.httpsOnlyMode),
-                      State("Strip tracking parameters", settings.stripTrackingParameters),
-                      State("Global Privacy Control", settings.signalGlobalPrivacyControl, "Signaled"),
-                      State("Tracking-redirect debouncing", settings.debounceTrackingRedirects),
-                      State("De-AMP", settings.deAMPEnabled),
-                      Value("Search", [&settings] { return *settings.searchEngineID; })}),
-         Section("Since you installed Harnwick", {std::move(counters)})});
+    return Form("Privacy Dashboard",
+                {Section("", {Value("Models installed",
+                                    [&env] { return std::to_string(env.ai.modelManager.installed().size()); }),
+                              State("History", settings.saveHistory), State("HTTPS-Only", settings.httpsOnlyMode),
+                              State("Strip tracking parameters", settings.stripTrackingParameters),
+                              State("Global Privacy Control", settings.signalGlobalPrivacyControl, "Signaled"),
+                              State("Tracking-redirect debouncing", settings.debounceTrackingRedirects),
+                              State("De-AMP", settings.deAMPEnabled),
+                              Value("Search", [&settings] { return *settings.searchEngineID; })}),
+                 Section("Since you installed Harnwick", {std::move(counters)})});
 }
 
 } // namespace Harnwick

@@ -2,6 +2,8 @@
 
 #include "Environment/AppEnvironment.h"
 #include "Platform/UI/UI.h"
+#include "Views/AIModels/ModelsSettingsView.h"
+#include "Views/AIModels/PrivateAIServerView.h"
 #include "Views/Roadmap/PhaseRoadmapView.h"
 #include "Views/Settings/SettingsPanes.h"
 
@@ -25,6 +27,7 @@ struct Entry {
 constexpr Entry entries[] = {
     {"", "General", Symbol("gearshape"), GeneralSettingsView},
     {"", "Search", Symbol("magnifyingglass"), SearchSettingsView},
+    {"", "Local Models", Symbol("cpu"), ModelsSettingsView},
     {"", "Privacy Presets", Symbol("shield.lefthalf.filled"), PrivacyPresetsView, "settings.privacyPresets"},
     {"", "Privacy", Symbol("hand.raised"), PrivacySettingsView},
     {"", "Permissions", Symbol("switch.2"), PermissionsSettingsView},
@@ -33,6 +36,7 @@ constexpr Entry entries[] = {
     {"", "Page Zoom", Symbol("textformat.size"), PageZoomSettingsView},
     {"", "Accessibility", Symbol("accessibility"), AccessibilitySettingsView},
     {"", "Data & Storage", Symbol("internaldrive"), DataStorageSettingsView},
+    {"Research & Library", "Private AI Server", {}, PrivateAIServerView},
     {"", "Site Data", {}, SiteDataDashboardView},
     {"", "Buildout", {}, [](AppEnvironment&) { return PhaseRoadmapView(); }},
 };

@@ -123,6 +123,7 @@ const std::vector<CommandKeys>& commandShortcuts() {
             {settings, "Settings", "<Control>comma"},
             {reopenClosedTab, "Reopen Closed Tab", "<Control><Shift>t"},
             {downloads, "Downloads", "<Control><Shift>y"},
+            {askAI, "Ask AI", "<Control><Shift>a"},
         };
         for (int number = 1; number <= 9; ++number)
             entries.push_back({static_cast<AppCommand>(static_cast<int>(tab1) + number - 1),
@@ -141,9 +142,11 @@ Menu BrowserMenu(AppEnvironment& env, const WindowCommands& window, MenuState& s
         MenuSection({{.title = "New Window", .action = window.newWindow, .shortcut = "<Control>n"},
                      item(env, newTab),
                      item(env, newPrivateTab)}),
+        MenuSection({item(env, askAI)}),
         MenuSection({{.title = isPrivate ? "Exit Private" : "Private Mode",
                       .action = [&env] { env.togglePrivateBrowsing(); }}}),
-        MenuSection({item(env, findOnPage, tab->url->has_value()), Submenu("Page Zoom", zoomMenu(env)),
+        MenuSection({item(env, findOnPage, tab->url->has_value()),
+                     Submenu("Page Zoom", zoomMenu(env)),
                      item(env, printPage, env.tabs.view(*tab) != nullptr),
                      {.title = "Save as PDF",
                       .action = [&env] { env.savePageAsPDF(); },

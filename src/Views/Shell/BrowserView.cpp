@@ -59,11 +59,12 @@ struct Chrome {
     }
 };
 
-View AddressField(TabManager& tabs) {
+View AddressField(AppEnvironment& env) {
+    auto& tabs = env.tabs;
     const auto text = makeState<std::string>();
     const auto field = TextField("Search or enter an address", text,
                                  {.name = "Address",
-                                  .onSubmit = [&tabs, text] { tabs.submitAddress(text(), true); },
+                                  .onSubmit = [&env, text] { env.submitAddress(text()); },
                                   .isLiteral = true,
                                   .selectsAllOnClick = true});
     const auto state = [&tabs] {
@@ -382,7 +383,7 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
 
     const auto chrome =
         std::make_shared<Chrome>(Chrome{.env = env, .commands = std::move(commands), .parts = std::move(parts)});
-    chrome->address = AddressField(tabs);
+    chrome->address = AddressField(env);
     const auto tasks = makeTasks();
     const auto hasChrome = [&tabs] { return !*tabs.selectedTab()->isFullScreen; };
     const auto column = VStack(0, {
@@ -399,7 +400,8 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
     auto isCompact =
         observe([chrome] { return chrome->isCompact(); }, [&env](bool compact) { env.isCompact.set(compact); });
 
-    const auto view = withPermissionQuestion(env, withDownloads(env, layout)).readsWidth(chrome->width, 320)
+    const auto view = withPermissionQuestion(env, withDownloads(env, layout))
+                          .readsWidth(chrome->width, 320)
                           .keep(std::move(openRequested))
                           .keep(std::move(isCompact))
                           .keep(chrome)

@@ -1,6 +1,7 @@
 #include "Views/Shell/BrowserWindow.h"
 
 #include "Platform/UI/UI.h"
+#include "Views/Assistant/AssistantPanel.h"
 #include "Views/Onboarding/OnboardingView.h"
 #include "Views/Settings/SettingsView.h"
 #include "Views/Shell/BrowserView.h"
@@ -28,7 +29,11 @@ BrowserWindow::BrowserWindow(ProcessStore& process, const WindowActions& actions
         gate_.open(std::move(*url));
     gate_.boot();
     window_.setContent(LaunchGateView(gate_, [this, commands](AppEnvironment& env) {
-        return WithOnboarding(env, [this, &env, commands] { return BrowserView(env, window_, commands); })
+        return WithOnboarding(env,
+                              [this, &env, commands] {
+                                  return BrowserView(env, window_, commands,
+                                                     {.assistantPanel = [&env] { return AssistantPanel(env); }});
+                              })
             .sheet(env.showSettings, [&env] { return SettingsView(env); }, {760, 720});
     }));
     window_.present();
