@@ -76,56 +76,58 @@ void AppEnvironment::takeStartUpSteps(ProcessStore& process) {
         std::ranges::count_if(tabs.tabs(), [](const auto& tab) { return !tab->isPrivate && tab->url->has_value(); });
     process.crashRecovery.noteLaunch(static_cast<std::size_t>(restoredPublicTabs));
     showCrashRestoreBanner.set(process.crashRecovery.restoreIfNeeded());
-    void AppEnvironment::connectTabs() {
-        tabs.recentlyClosed = &closedTabs;
-        tabs.bindings.askPermission = [this](WebPermission permission, std::string host) {
-            return askPermission(permission, std::move(host));
-        };
-        downloads.onCompleted = [this](const std::string& filename) {
-            if (settings.notifyDownloads.get())
-                UI::Desktop::notify(UUID::generate().string(), "Download finished", filename);
-        };
-        try {
-            const auto space = workspaces.defaultSpace();
-            tabs.currentWorkspaceID.set(space.id);
-            tabs.assignUnscopedTabs(space.id);
-        } catch (const DatabaseError&) {
-            // The window then shows all tabs.
-        }
-    }
+}
 
-    Task<bool> AppEnvironment::askPermission(WebPermission permission, std::string host) {
-        // One question at a time: a newer one refuses the one before.
-        answerPermission(false);
-        static std::uint64_t questions = 0;
-        pendingPermission.set(PermissionQuestion{++questions, permission, std::move(host)});
-        try {
-            co_return co_await suspend<bool>([this](const Continuation<bool>& answer) { permissionAnswer_ = answer; });
-        } catch (const Abandoned&) {
-            co_return false;
-        }
+void AppEnvironment::connectTabs() {
+    tabs.recentlyClosed = &closedTabs;
+    tabs.bindings.askPermission = [this](WebPermission permission, std::string host) {
+        return askPermission(permission, std::move(host));
+    };
+    downloads.onCompleted = [this](const std::string& filename) {
+        if (settings.notifyDownloads.get())
+            UI::Desktop::notify(UUID::generate().string(), "Download finished", filename);
+    };
+    try {
+        const auto space = workspaces.defaultSpace();
+        tabs.currentWorkspaceID.set(space.id);
+        tabs.assignUnscopedTabs(space.id);
+    } catch (const DatabaseError&) {
+        // The window then shows all tabs.
     }
+}
 
-    void AppEnvironment::answerPermission(bool allows) {
-        if (auto answer = std::exchange(permissionAnswer_, std::nullopt))
-            answer->resume(allows);
-        pendingPermission.set(std::nullopt);
+Task<bool> AppEnvironment::askPermission(WebPermission permission, std::string host) {
+    // One question at a time: a newer one refuses the one before.
+    answerPermission(false);
+    static std::uint64_t questions = 0;
+    pendingPermission.set(PermissionQuestion{++questions, permission, std::move(host)});
+    try {
+        co_return co_await suspend<bool>([this](const Continuation<bool>& answer) { permissionAnswer_ = answer; });
+    } catch (const Abandoned&) {
+        co_return false;
     }
+}
 
-    void AppEnvironment::connectSearch(KagiAuthService & kagi) {
-        subscriptions_.push_back(tabs.onInternalPage.connect([this](const TabManager::Tab& tab) {
-            veltroseSearch.search({.query = VeltroseSearchURL::query(tab->url->value_or(URL())).value_or(""),
-                                   .tabID = tab->id,
-                                   .isPrivate = tab->isPrivate || *tabs.isPrivateWindow,
-                                   .force = true});
-        }));
-        subscriptions_.push_back(tabs.onTabClosed.connect([this](const UUID& id) { veltroseSearch.forget(id); }));
-        // Signing an address cannot wait for the keyring, so the token is read as soon as it may be needed.
-        subscriptions_.push_back(observe([this] { return searchesWithKagi(settings); },
-                                         [this, &kagi](bool needsToken) {
-                                             if (needsToken)
-                                                 tasks_.spawn([&kagi]() -> Task<> { co_await kagi.storedToken(); });
-                                         }));
-    }
+void AppEnvironment::answerPermission(bool allows) {
+    if (auto answer = std::exchange(permissionAnswer_, std::nullopt))
+        answer->resume(allows);
+    pendingPermission.set(std::nullopt);
+}
+
+void AppEnvironment::connectSearch(KagiAuthService& kagi) {
+    subscriptions_.push_back(tabs.onInternalPage.connect([this](const TabManager::Tab& tab) {
+        veltroseSearch.search({.query = VeltroseSearchURL::query(tab->url->value_or(URL())).value_or(""),
+                               .tabID = tab->id,
+                               .isPrivate = tab->isPrivate || *tabs.isPrivateWindow,
+                               .force = true});
+    }));
+    subscriptions_.push_back(tabs.onTabClosed.connect([this](const UUID& id) { veltroseSearch.forget(id); }));
+    // Signing an address cannot wait for the keyring, so the token is read as soon as it may be needed.
+    subscriptions_.push_back(observe([this] { return searchesWithKagi(settings); },
+                                     [this, &kagi](bool needsToken) {
+                                         if (needsToken)
+                                             tasks_.spawn([&kagi]() -> Task<> { co_await kagi.storedToken(); });
+                                     }));
+}
 
 } // namespace Harnwick
