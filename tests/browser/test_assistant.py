@@ -95,6 +95,11 @@ def test_a_question_gets_only_checked_claims_whose_source_opens_its_passage_in_t
     assert web.reported("scrolled") == "yes"
 
 
+def open_settings_screen(browser, name):
+    browser.key("ctrl+comma")
+    browser.press(name)
+
+
 def test_two_tabs_are_compared_and_the_answer_cites_both(browser, web):
     bridge = "https://bridge.example/toll"
     toll = "The bridge over the bay charges no toll to anyone who walks or cycles across it."
@@ -195,12 +200,12 @@ def test_the_panel_and_the_model_screens_look_finished(browser, web, scheme):
     browser.wait_for_text("data does leave this device")
     browser.picture(f"assistant-panel-{scheme}")
 
-    browser.choose("Main menu", "Local Models")
+    open_settings_screen(browser, "Local Models")
     browser.wait_for_text("Catalog")
     browser.picture(f"local-models-{scheme}")
     browser.key("Escape")
     browser.wait_gone("Catalog")
-    browser.choose("Main menu", "Private AI Server")
+    open_settings_screen(browser, "Private AI Server")
     browser.press("Discover models")
     browser.wait_for_text("HTTP 404")
     browser.picture(f"private-ai-server-{scheme}")
@@ -270,7 +275,7 @@ def test_a_model_download_shows_progress_pauses_and_resumes_by_range_after_a_res
         return Response(body(), type="application/octet-stream", headers={"Content-Length": str(size), "ETag": '"1"'})
 
     browser.start()
-    browser.choose("Main menu", "Local Models")
+    open_settings_screen(browser, "Local Models")
     row = browser.find("Qwen2.5 0.5B Instruct", role="group")
     row.press("Download")
     browser.wait_for_text("12% downloaded")
@@ -280,7 +285,7 @@ def test_a_model_download_shows_progress_pauses_and_resumes_by_range_after_a_res
     gate.set()
 
     browser.restart()
-    browser.choose("Main menu", "Local Models")
+    open_settings_screen(browser, "Local Models")
     browser.find("Qwen2.5 0.5B Instruct", role="group").press("Resume")
     assert web.wait_for(url, count=2).headers["Range"] == f"bytes={sent}-"
     browser.wait_for_text("Download interrupted. Resume when your connection is available.")

@@ -1,12 +1,15 @@
 """The first start: six pages of choices, then browsing, and never again."""
 
 import re
+from urllib.parse import urlsplit
 
 import pytest
 
 from harness import Response
 
 MODEL = "https://huggingface.co/bartowski/SmolLM2-360M-Instruct-GGUF/resolve/*"
+
+LIST_HOSTS = {"ublockorigin.github.io", "pgl.yoyo.org"}
 
 
 @pytest.mark.parametrize("appearance", ["light", "dark"])
@@ -35,8 +38,8 @@ def test_a_new_user_chooses_an_engine_and_a_model_then_browses_and_is_not_asked_
     browser.press("Continue")
     browser.find("Choose an assistant")
     browser.picture(f"model-{appearance}")
-    # Nothing has asked the network for anything before the user does.
-    assert web.requests == []
+    # Nothing has asked the network for anything before the user does, but for the protection lists.
+    assert [request.url for request in web.requests if urlsplit(request.url).hostname not in LIST_HOSTS] == []
     browser.press("SmolLM2 360M Instruct")
     browser.find("Download local model?")
     browser.picture(f"download-{appearance}")
@@ -62,13 +65,18 @@ def test_a_new_user_chooses_an_engine_and_a_model_then_browses_and_is_not_asked_
     assert not browser.has("Set up later")
 
 
+def choices(browser):
+    """The stored settings, less the protection lists' own bookkeeping, which runs by itself."""
+    return {key: value for key, value in browser.defaults().items() if not key.startswith(("hwkx.filters.", "hwkx.ubo"))}
+
+
 def test_setting_up_later_keeps_what_was_chosen_and_changes_nothing_else(browser):
     browser.seed({"hwkx.onboarding": None})
     browser.start()
-    before = browser.defaults()
+    before = choices(browser)
     browser.press("Continue")
     browser.press("Continue")
     browser.press("Brave Search")
     browser.press("Set up later")
     browser.find("Address")
-    assert browser.defaults() == {**before, "hwkx.search": "brave", "hwkx.onboarding": True}
+    assert choices(browser) == {**before, "hwkx.search": "brave", "hwkx.onboarding": True}

@@ -139,6 +139,8 @@ def test_a_site_permission_changed_in_settings_holds_for_the_next_request(browse
     script = "navigator.geolocation.getCurrentPosition(() => report('where', 'granted'), e => report('where', e.code))"
     page = web.page("https://maps.example/", script=script)
     browser.start(page)
+    browser.find("Allow maps.example to use your location?")
+    browser.press("Don’t Allow")
     assert web.reported("where") == 1
     open_settings(browser)
     browser.press("Permissions")
@@ -247,7 +249,13 @@ def test_delete_all_leaves_no_address_title_or_chat_text_in_the_store(browser, w
         store.execute("INSERT INTO AIMessage (id, role, content, createdAt, conversation) VALUES (?, 'user', ?, 0, ?)",
                       (str(uuid.uuid4()).upper(), CHAT, conversation))
     assert any(b"secret-site" in file.read_bytes() for file in (browser.data_dir / "Store").iterdir())
+    # Deleting leaves the open tabs open, so the restored tab moves on first.
+    plain = web.page("https://plain.example/", "<h1>Plain</h1>")
     browser.start()
+    web.wait_for("https://secret-site.example/")
+    browser.fill("Address", plain)
+    browser.key("Return")
+    web.wait_loaded(plain)
 
     open_settings(browser)
     browser.press("Data & Storage")

@@ -23,7 +23,6 @@ using Message = AssistantViewModel::Message;
 
 constexpr auto evidenceScheme = "veltrose-evidence";
 constexpr std::size_t mostContextTabs = 3;
-constexpr int panelWidth = 420;
 
 const auto quickActions = std::to_array({PageAIAction::summarize, PageAIAction::keyPoints, PageAIAction::askAboutPage});
 
@@ -311,23 +310,12 @@ View AssistantChatView(AppEnvironment& env) {
 
 View AssistantPanel(AppEnvironment& env) {
     const auto close = Button("Close", [&env] { env.showAssistant.set(false); });
-    const auto chat = AssistantChatView(env).title("Assistant").toolbar({close}, trailingControls(env, false));
-    return HStack(0, {Divider(), Panel(chat).width(panelWidth)})
-        .visible([&env] { return *env.showAssistant && !*env.assistantFullscreen; })
-        .sheet(env.assistantFullscreen, [&env] { return AssistantSheet(env); }, {860, 760});
+    return AssistantChatView(env).title("Assistant").toolbar({close}, trailingControls(env, false));
 }
 
 View AssistantSheet(AppEnvironment& env) {
     const auto close = Button("Close", [] { dismiss(); });
     return AssistantChatView(env).title("Assistant").toolbar({close}, trailingControls(env, true));
-}
-
-Menu assistantMenuItems(AppEnvironment& env) {
-    return {MenuSection({
-        {.title = "Ask AI", .action = [&env] { env.perform(AppCommand::askAI); }, .shortcut = "<Control><Shift>a"},
-        {.title = "Local Models", .action = [&env] { showSheet(ModelsSettingsView(env)); }},
-        {.title = "Private AI Server", .action = [&env] { showSheet(PrivateAIServerView(env)); }},
-    })};
 }
 
 } // namespace Harnwick

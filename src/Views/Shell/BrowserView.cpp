@@ -50,7 +50,8 @@ struct Chrome {
     /// The width that the page and the assistant share.
     int detailWidth() const { return width() - (hasSidebar() ? BrowserLayout::sidebarWidth : 0); }
     int assistantWidth() const {
-        const bool isShown = parts.assistantPanel && *env.showAssistant && !*env.tabs.selectedTab()->isFullScreen;
+        const bool isShown = parts.assistantPanel && *env.showAssistant && !*env.assistantFullscreen &&
+                             !*env.tabs.selectedTab()->isFullScreen;
         return isShown ? BrowserLayout::assistantPanelWidth(detailWidth()) : 0;
     }
     bool hasSidebar() const { return !isCompact() && *env.showSidebar && !*env.tabs.selectedTab()->isFullScreen; }

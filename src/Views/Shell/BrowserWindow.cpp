@@ -34,7 +34,8 @@ BrowserWindow::BrowserWindow(ProcessStore& process, const WindowActions& actions
                                   return BrowserView(env, window_, commands,
                                                      {.assistantPanel = [&env] { return AssistantPanel(env); }});
                               })
-            .sheet(env.showSettings, [&env] { return SettingsView(env); }, {760, 720});
+            .sheet(env.showSettings, [&env] { return SettingsView(env); }, {760, 720})
+            .sheet(env.assistantFullscreen, [&env] { return AssistantSheet(env); }, {860, 760});
     }));
     window_.present();
 }
