@@ -98,6 +98,9 @@ void searchForSuggestions(benchmark::State& state) {
     RecordStore store(fixture.file());
     const HistoryStore history(store, fixture.settings);
     const BookmarkStore bookmarks(store);
+    // The first search reads the rows into the text index; that is measured above.
+    benchmark::DoNotOptimize(history.items("co", 8));
+    benchmark::DoNotOptimize(bookmarks.bookmarks("co", 8));
 
     const auto* text = typed[state.range(0)];
     state.SetLabel(text);

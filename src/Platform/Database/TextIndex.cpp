@@ -36,8 +36,10 @@ void TextIndex::add(RowID row, Date date, std::span<const std::string> texts) {
     }
     if (entries_.size() % blockSize == 0)
         blockPairs_.emplace_back();
-    for (auto index = std::max<std::size_t>(start, 1); index < text_.size(); ++index)
-        blockPairs_.back().set(pairAt(text_, index - 1));
+    auto& pairs = blockPairs_.back();
+    const std::string_view added = text_;
+    for (auto index = std::max<std::size_t>(start, 1); index < added.size(); ++index)
+        pairs.set(pairAt(added, index - 1));
     const auto newest = entries_.empty() ? date : std::max(date, entries_.back().newestSoFar);
     entries_.push_back({row, date, text_.size(), newest});
 }

@@ -166,5 +166,20 @@ TEST(BookmarkStore, WindowsSeeEachOthersChangesAndNeverUndoThem) {
     EXPECT_THAT(first.bookmarks(), IsEmpty());
 }
 
+TEST(BookmarkStore, FindsWhatAnotherProcessChanged) {
+    const TemporaryDirectory folder;
+    RecordStore ours(folder.path() / "store");
+    RecordStore theirs(folder.path() / "store");
+    BookmarkStore bookmarks(ours);
+    BookmarkStore other(theirs);
+    bookmarks.add(URL("https://first.example/"), "Recipes");
+    EXPECT_THAT(urlsOf(bookmarks.bookmarks("recipes")), ElementsAre("https://first.example/"));
+
+    other.add(URL("https://second.example/"), "More recipes");
+    other.remove(URL("https://first.example/"));
+    EXPECT_THAT(urlsOf(bookmarks.bookmarks("recipes")), ElementsAre("https://second.example/"));
+    EXPECT_TRUE(bookmarks.isBookmarked(URL("https://second.example/")));
+}
+
 } // namespace
 } // namespace Harnwick

@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 
 #include <linux/capability.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -69,10 +70,10 @@ void expectChangesUpTo(const Path& storeFile, const Path& settingsFile, std::int
         EXPECT_GE(defaults.get<std::int64_t>("test.change").value_or(0), reported);
 
     RecordStore store(storeFile);
-    const auto bookmarks = store.table<Bookmark>();
+    std::unordered_set<std::string> bookmarked;
+    store.table<Bookmark>().forEach([&](Bookmark bookmark) { bookmarked.insert(std::move(bookmark.urlString)); });
     for (std::int64_t change = 1; change <= reported; ++change)
-        ASSERT_FALSE(bookmarks.where(&Bookmark::urlString, fmt::format("https://site{}.example/", change)).isEmpty())
-            << change;
+        ASSERT_TRUE(bookmarked.contains(fmt::format("https://site{}.example/", change))) << change;
     const auto counted = store.table<HistoryItem>().where(&HistoryItem::urlString, "https://counted.example/").first();
     EXPECT_GE(counted ? counted->visitCount : 0, reported);
 
@@ -85,38 +86,70 @@ void expectChangesUpTo(const Path& storeFile, const Path& settingsFile, std::int
     }
 }
 
+struct Writer {
+    pid_t process;
+    /// Where it reports each change that was saved.
+    int reports;
+};
+
+Writer startWriter(const Path& storeFile, const Path& settingsFile, std::int64_t first) {
+    int reports[2];
+    if (pipe(reports) != 0)
+        throw std::system_error(errno, std::generic_category(), "pipe");
+    const pid_t process = fork();
+    if (process == 0) {
+        close(reports[0]);
+        writeUntilKilled(storeFile, settingsFile, first, reports[1]);
+    }
+    close(reports[1]);
+    return {process, reports[0]};
+}
+
+/// Returns the last change that the writer reported.
+std::int64_t stop(Writer writer) {
+    ::kill(writer.process, SIGKILL);
+    waitpid(writer.process, nullptr, 0);
+    std::int64_t last = 0;
+    for (std::int64_t change = 0; read(writer.reports, &change, sizeof change) == sizeof change;)
+        last = change;
+    close(writer.reports);
+    return last;
+}
+
 TEST(Durability, AWriterKilledAtAnyMomentLosesNothingThatItReportedAsSaved) {
     const TemporaryDirectory folder;
     const auto storeFile = folder.path() / "Store/Harnwick.store";
     const auto settingsFile = folder.path() / "Settings/defaults.json";
     Files::createDirectory(storeFile.parent_path());
+
+    // How long the writer takes to save its first change into a store that exists, so that the rounds suit a
+    // slow machine too.
+    std::int64_t reported = 0;
+    Duration firstChange;
+    for (int start = 0; start < 2; ++start) {
+        const auto started = Date::now();
+        const auto writer = startWriter(storeFile, settingsFile, reported + 1);
+        pollfd report{.fd = writer.reports, .events = POLLIN};
+        ASSERT_EQ(poll(&report, 1, 60'000), 1) << "The writer saved nothing.";
+        firstChange = Date::now() - started;
+        reported = stop(writer);
+        expectChangesUpTo(storeFile, settingsFile, reported);
+    }
+
     const auto seed = std::random_device()();
     SCOPED_TRACE(fmt::format("seed {}", seed));
     std::mt19937 random(seed);
-    // Long enough for some rounds to end while the store is being opened, and for others to save many changes.
-    std::uniform_int_distribution<int> lifetime(0, 40'000);
-
-    std::int64_t reported = 0;
+    // Some rounds end while the store is being opened, others after many changes.
+    std::uniform_int_distribution<long> lifetime(0, static_cast<long>(firstChange / 1us * 3));
     for (int round = 0; round < 200 && !HasFatalFailure(); ++round) {
-        int reports[2];
-        ASSERT_EQ(pipe(reports), 0);
-        const pid_t writer = fork();
-        if (writer == 0) {
-            close(reports[0]);
-            writeUntilKilled(storeFile, settingsFile, reported + 1, reports[1]);
-        }
-        close(reports[1]);
-        usleep(lifetime(random));
-        kill(writer, SIGKILL);
-        waitpid(writer, nullptr, 0);
-        for (std::int64_t change = 0; read(reports[0], &change, sizeof change) == sizeof change;)
-            reported = std::max(reported, change);
-        close(reports[0]);
+        const auto writer = startWriter(storeFile, settingsFile, reported + 1);
+        usleep(static_cast<useconds_t>(lifetime(random)));
+        reported = std::max(reported, stop(writer));
         SCOPED_TRACE(fmt::format("round {}, {} changes reported", round, reported));
         expectChangesUpTo(storeFile, settingsFile, reported);
     }
-    // Otherwise the writer never got as far as a change, and the test showed nothing.
-    EXPECT_GT(reported, 20);
+    // Otherwise the writer seldom got as far as a change, and the test showed little.
+    EXPECT_GT(reported, 50);
 }
 
 // Disks that refuse
