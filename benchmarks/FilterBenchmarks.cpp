@@ -2,12 +2,16 @@
 // start, and what the web engine's own compile costs beside it. Before the timings it prints, for each list, how many
 // of its lines became filters and why others were skipped.
 
+#include "Core/Persistence/RecordStore.h"
+#include "Features/FilterLists/CSSSelectorValidator.h"
 #include "Features/FilterLists/FilterListFolder.h"
+#include "Features/FilterLists/UBlockFilterLists.h"
 #include "Features/FilterLists/UBlockFilterSource.h"
 #include "Features/FilterRules/FilterCompiler.h"
 #include "Features/FilterRules/FilterListParser.h"
 #include "Platform/Async/TaskScope.h"
 #include "Platform/Storage/Files.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "Platform/Text/Text.h"
 #include "Platform/Web/ContentRuleList.h"
 
@@ -18,6 +22,9 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+
+/// The check of the selectors opens a page that is never shown, for which the toolkit must be ready.
+extern "C" int gtk_init_check();
 
 namespace Harnwick {
 namespace {
@@ -55,6 +62,35 @@ std::vector<FilterCompiler::Source> sources() {
 const FilterCompiler::Result& compiledAll() {
     static const auto result = FilterCompiler::compile(sources(), 200);
     return result;
+}
+
+// Coroutines here take what they use as arguments, which live in their frames; a lambda's captures would not.
+
+Task<> marking(bool* done, Task<> work) {
+    co_await std::move(work);
+    *done = true;
+}
+
+template <typename T>
+Task<> discarding(Task<T> work) {
+    co_await std::move(work);
+}
+
+struct Stalls {
+    Duration longest{};
+    int over50ms = 0;
+};
+
+/// Asks the main loop every 5 ms, and notes how much later than asked it answers.
+Task<> watch(const bool* done, Stalls* stalls) {
+    constexpr Duration period = 5ms;
+    while (!*done) {
+        const auto asked = Date::now();
+        co_await sleepFor(period);
+        const auto stall = Date::now() - asked - period;
+        stalls->longest = std::max(stalls->longest, stall);
+        stalls->over50ms += stall > 50ms;
+    }
 }
 
 bool skipsWithoutData(benchmark::State& state) {
@@ -177,10 +213,7 @@ void engineCompile(benchmark::State& state) {
     for (auto _ : state) {
         bool done = false;
         TaskScope scope;
-        scope.spawn([&]() -> Task<> {
-            co_await store.compile(fmt::format("benchmark.{}", run++), json);
-            done = true;
-        }());
+        scope.spawn(marking(&done, discarding(store.compile(fmt::format("benchmark.{}", run++), json))));
         while (!done && scope.isBusy())
             MainLoop::runOnce();
         if (!done)
@@ -245,6 +278,54 @@ void loadInstalledState(benchmark::State& state) {
     Files::remove(folder);
 }
 BENCHMARK(loadInstalledState)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+/// A whole update of the site fixes from served texts, while a timer asks the main loop every 5 ms. The longest wait
+/// for it is the longest that the window would have stood still. Needs a display, for the check of the selectors.
+void updateWithoutStalling(benchmark::State& state) {
+    if (skipsWithoutData(state))
+        return;
+    if (!gtk_init_check()) {
+        state.SkipWithError("needs a display");
+        return;
+    }
+    std::string name = std::filesystem::temp_directory_path() / "filter-update-XXXXXX";
+    const Path folder = mkdtemp(name.data());
+    const auto texts = lists();
+    const auto fetch = [texts](HTTPRequest request) -> Task<HTTPResponse> {
+        for (const auto& [list, text] : texts) {
+            if (request.url == list.url())
+                co_return HTTPResponse{.status = 200, .body = *text};
+        }
+        co_return HTTPResponse{.status = 404};
+    };
+    UserDefaults defaults;
+    RuleListStore store(folder / "RuleLists");
+    UBlockFilterLists filters(UBlockFilterSource::siteFixes(), {defaults, store, folder, fetch});
+    RecordStore records;
+    // The browser has its web engine running long before an update.
+    bool warm = false;
+    {
+        TaskScope scope;
+        scope.spawn(marking(&warm, discarding(CSSSelectorValidator::invalidSelectors({"p"}))));
+        while (!warm)
+            MainLoop::runOnce();
+    }
+    Stalls stalls;
+    for (auto _ : state) {
+        bool done = false;
+        TaskScope scope;
+        scope.spawn(marking(&done, filters.update(NetworkTransparencyLog(records), UBlockFilterLists::Refresh::all)));
+        scope.spawn(watch(&done, &stalls));
+        while (!done)
+            MainLoop::runOnce();
+        if (filters.message() != "Site fixes updated.")
+            state.SkipWithError(filters.message().value_or("no message").c_str());
+    }
+    state.counters["longestStallMs"] = std::chrono::duration<double, std::milli>(stalls.longest).count();
+    state.counters["stallsOver50ms"] = stalls.over50ms;
+    Files::remove(folder);
+}
+BENCHMARK(updateWithoutStalling)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 } // namespace Harnwick

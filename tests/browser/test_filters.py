@@ -320,12 +320,13 @@ def test_the_protection_lists_screen(browser, web, appearance):
     browser.picture(f"protection-lists-removed-{appearance}")
 
 
-def bad_answers(test_data_size=7_000_000):
+def bad_answers():
     whole = filter_list("||other.example^$script")
+    too_long = 7_000_000
     return {
         "truncated": Response(iter([whole[:len(whole) // 2].encode()]), type="text/plain",
                               headers={"Content-Length": str(len(whole))}),
-        "oversized": Response("! Title: uBlock filters\n" + "x.invalid##.x\n" * (test_data_size // 14),
+        "oversized": Response("! Title: uBlock filters\n" + "x.invalid##.x\n" * (too_long // 14),
                               type="text/plain"),
         "redirected": Response(status=302, headers={"Location": "https://elsewhere.example/filters.min.txt"}),
         "html": Response("<!doctype html><title>Sign in</title>" + "<p>page</p>\n" * 6000),

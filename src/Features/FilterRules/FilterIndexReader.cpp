@@ -23,7 +23,7 @@ public:
         FilterIndex index;
         StringSet keys;
         std::optional<int> version;
-        readObject([&](std::string_view key) {
+        readObject([&](const std::string& key) {
             if (!keys.emplace(key).second)
                 throw Unexpected();
             if (key == "version")
@@ -83,16 +83,16 @@ private:
         return false;
     }
 
-    /// Calls `readMember` with each key, to read the value that follows.
+    /// Calls `readMember` with each key, to read the value that follows. The key is its to keep.
     template <typename ReadMember>
     void readObject(ReadMember readMember) {
         expect('{');
         if (consume('}'))
             return;
         do {
-            const auto key = readString();
+            auto key = readString();
             expect(':');
-            readMember(key);
+            readMember(std::move(key));
         } while (consume(','));
         expect('}');
     }
@@ -237,8 +237,8 @@ private:
 
     FilterIndex::Entries readEntries() {
         FilterIndex::Entries entries;
-        readObject([&](std::string_view key) {
-            if (!entries.try_emplace(std::string(key), readEntryList()).second)
+        readObject([&](std::string key) {
+            if (!entries.try_emplace(std::move(key), readEntryList()).second)
                 throw Unexpected();
         });
         return entries;
@@ -246,8 +246,8 @@ private:
 
     FilterIndex::Exceptions readExceptions() {
         FilterIndex::Exceptions exceptions;
-        readObject([&](std::string_view key) {
-            if (!exceptions.try_emplace(std::string(key), readStrings()).second)
+        readObject([&](std::string key) {
+            if (!exceptions.try_emplace(std::move(key), readStrings()).second)
                 throw Unexpected();
         });
         return exceptions;
