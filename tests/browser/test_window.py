@@ -87,6 +87,7 @@ def test_private_mode_keeps_cookies_apart_and_closes_its_tabs_on_leaving(browser
     browser.key("Return")
     assert web.wait_for(secret).headers["Cookie"] is None
     browser.find("Secret", "button")
+    browser.picture("private")
 
     browser.choose("Main menu", "Exit Private")
     browser.wait_gone("Secret", "button")

@@ -100,10 +100,15 @@ View Header(const std::shared_ptr<Chrome>& chrome) {
     auto& env = chrome->env;
     const auto regular = [chrome] { return !chrome->isCompact(); };
     const auto sidebarToggle = IconToggle("Show Tabs", Symbol("sidebar.left"), env.showSidebar).visible(regular);
+    const auto privateMark = Icon(Symbol("eyeglasses"))
+                                 .style("private-tint")
+                                 .tooltip("Private")
+                                 .spokenAs("Private browsing")
+                                 .visible([&env] { return env.isBrowsingPrivately(); });
     return HeaderBar({
         .leading = {sidebarToggle, BackButton(env.tabs).visible(regular), ForwardButton(env.tabs).visible(regular),
                     ReloadButton(env.tabs).visible(regular)},
-        .center = chrome->address.expandWidth().maximumWidth(720),
+        .center = HStack(8, {privateMark.margin(0, 4), chrome->address.expandWidth()}).expandWidth().maximumWidth(720),
         .trailing =
             {IconButton("Tracker Shield", Symbol("shield.lefthalf.filled"),
                         [&env] { env.showTrackerShield.set(true); }),
@@ -331,7 +336,8 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
     const auto tasks = makeTasks();
     const auto hasChrome = [&tabs] { return !*tabs.selectedTab()->isFullScreen; };
     const auto column = VStack(0, {
-                                      Header(chrome).visible(hasChrome),
+                                      Header(chrome).visible(hasChrome).styleIf(
+                                          "private-browsing", [&env] { return env.isBrowsingPrivately(); }),
                                       When([&env] { return *env.showFindBar; }, [&env] { return FindBar(env); }),
                                       CrashRecoveryBanner(env),
                                       PageBanners(env),
