@@ -141,7 +141,7 @@ View BottomToolbar(const std::shared_ptr<Chrome>& chrome) {
                               PrimaryMenuButton("Main menu", Symbol("line.3.horizontal"), chrome->menuBuilder())})
                           .margin(4, 6)
                           .style("bottom-toolbar")})
-        .visible([chrome] { return chrome->isCompact(); });
+        .visible([chrome] { return chrome->isCompact() && !*chrome->env.tabs.selectedTab()->isFullScreen; });
 }
 
 View ResultsPage(AppEnvironment& env, const Tab& tab, const View& address) {
