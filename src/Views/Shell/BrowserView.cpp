@@ -45,14 +45,21 @@ struct Chrome {
     Binding<bool> showsCompactTabs = makeState<bool>();
     View address;
 
-    bool isCompact() const { return BrowserLayout::isCompact(width()); }
+    /// On one page of two the page is narrow, whatever the window's width.
+    bool isHalfPage = false;
+
+    bool isCompact() const {
+        return isHalfPage ? *env.duoCompanion != DuoCompanion::none : BrowserLayout::isCompact(width());
+    }
     /// The width that the page and the assistant share.
     int detailWidth() const { return width() - (hasSidebar() ? BrowserLayout::sidebarWidth : 0); }
     int assistantWidth() const {
         const bool isShown = parts.assistantPanel && *env.showAssistant && !*env.tabs.selectedTab()->isFullScreen;
         return isShown ? BrowserLayout::assistantPanelWidth(detailWidth()) : 0;
     }
-    bool hasSidebar() const { return !isCompact() && *env.showSidebar && !*env.tabs.selectedTab()->isFullScreen; }
+    bool hasSidebar() const {
+        return !isHalfPage && !isCompact() && *env.showSidebar && !*env.tabs.selectedTab()->isFullScreen;
+    }
     MenuBuilder menuBuilder() const {
         return [&env = env, commands = commands, menu = menu] { return BrowserMenu(env, commands, *menu); };
     }
@@ -125,7 +132,15 @@ View BottomToolbar(const std::shared_ptr<Chrome>& chrome) {
                            .style("tab-count")
                            .align(Align::center, Align::center);
     const auto tabsButton = CustomButton([count] { return fmt::format("Tabs, {}", count()); }, badge,
-                                         [chrome] { chrome->showsCompactTabs.set(!chrome->showsCompactTabs()); })
+                                         [chrome] {
+                                             // Two pages show the tabs on the second one.
+                                             if (chrome->isHalfPage) {
+                                                 chrome->env.duoCompanion.set(DuoCompanion::tabs);
+                                                 chrome->env.showAssistant.set(false);
+                                             } else {
+                                                 chrome->showsCompactTabs.set(!chrome->showsCompactTabs());
+                                             }
+                                         })
                                 .style("flat");
     const auto spread = [](std::vector<View> controls) {
         Children children;
@@ -344,8 +359,12 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
                                       PageArea(chrome).expand(),
                                       BottomToolbar(chrome),
                                   });
+    chrome->isHalfPage = chrome->parts.isInnerDisplay && chrome->parts.isInnerDisplay();
     const auto layout =
-        Overlay(HStack(0, {Sidebar(chrome), column.expand(), AssistantColumn(chrome)}), {CompactTabs(chrome)});
+        chrome->isHalfPage
+            ? DuoBrowserLayout(
+                  env, [column] { return column; }, chrome->parts.assistantPanel)
+            : Overlay(HStack(0, {Sidebar(chrome), column.expand(), AssistantColumn(chrome)}), {CompactTabs(chrome)});
     const auto windowTitle = [&] { return tabs.selectedTab()->isHome() ? "Harnwick" : *tabs.selectedTab()->title; };
     auto isCompact =
         observe([chrome] { return chrome->isCompact(); }, [&env](bool compact) { env.isCompact.set(compact); });
