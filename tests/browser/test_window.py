@@ -263,3 +263,28 @@ def test_links_from_other_programs_ask_before_bringing_data(browser, web, page):
     browser.press("Continue")
     # A private tab is selected, so the search goes where private searches go.
     assert web.wait_for("https://duckduckgo.com/*").query["q"].startswith("lighthouse lighthouse")
+
+
+def test_tabs_by_keyboard_alone_also_while_a_page_has_the_focus(browser, web):
+    first = web.page("https://one.example/", "<p>One</p>", title="One")
+    second = web.page("https://two.example/", "<p>Two</p>", title="Two")
+    browser.start(first)
+    web.wait_loaded(first)
+    address = browser.find("Address")
+    browser.key("ctrl+t")
+    wait_until(lambda: address.focused, "the address field to take the keys")
+    browser.type(second)
+    browser.key("Return")
+    web.wait_loaded(second)
+    browser.page()
+
+    for keys, shown in [("ctrl+1", first), ("ctrl+Tab", second), ("ctrl+shift+Tab", first), ("ctrl+9", second),
+                        ("ctrl+Page_Up", first)]:
+        browser.key(keys)
+        wait_until(lambda: address.text == shown, f"{keys} to show {shown}")
+    browser.key("ctrl+alt+Right")
+    wait_until(lambda: [row.name for row in browser.find_all(re.compile("^(One|Two)$"), "button")] == ["Two", "One"],
+               "the tab to move")
+    browser.key("ctrl+w")
+    wait_until(lambda: address.text == second, "the other tab to be shown")
+    assert not browser.has("One", "button")
