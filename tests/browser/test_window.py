@@ -288,3 +288,18 @@ def test_tabs_by_keyboard_alone_also_while_a_page_has_the_focus(browser, web):
     browser.key("ctrl+w")
     wait_until(lambda: address.text == second, "the other tab to be shown")
     assert not browser.has("One", "button")
+
+
+@pytest.mark.parametrize("clears", [True, False])
+def test_quitting_clears_what_sites_keep_when_asked(browser, web, clears):
+    home = web.page("https://news.example/", title="Front page", script="document.cookie = 'reader=1; max-age=99999'")
+    browser.seed({"hwkx.clearExit": clears})
+    browser.start(home)
+    web.wait_loaded(home)
+    browser.key("ctrl+q")
+    assert browser.process.wait(timeout=60) == 0
+    browser.kill()
+
+    browser.start()
+    cookie = web.wait_for(home, count=2).headers["Cookie"]
+    assert cookie == (None if clears else "reader=1")
