@@ -106,7 +106,7 @@ View ForwardButton(TabManager& tabs) {
 View Header(const std::shared_ptr<Chrome>& chrome) {
     auto& env = chrome->env;
     const auto regular = [chrome] { return !chrome->isCompact(); };
-    const auto sidebarToggle = IconToggle("Show Tabs", Symbol("sidebar.left"), env.showSidebar).visible(regular);
+    const auto sidebarToggle = IconToggle("Show Sidebar", Symbol("sidebar.left"), env.showSidebar).visible(regular);
     const auto privateMark = Icon(Symbol("eyeglasses"))
                                  .style("private-tint")
                                  .tooltip("Private")
@@ -209,7 +209,7 @@ View CompactTabs(const std::shared_ptr<Chrome>& chrome) {
                                                             env.tabs.newTab();
                                                             close();
                                                         }),
-                                             IconButton("Close Tabs", Symbol("xmark"), close)})
+                                             IconButton("Hide Tabs", Symbol("xmark"), close)})
                                       .margin(6),
                                   TabSidebar(env, close).expandHeight()})
                            .style("compact-tabs background")
