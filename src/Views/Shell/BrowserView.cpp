@@ -211,7 +211,10 @@ View CompactTabs(const std::shared_ptr<Chrome>& chrome) {
                                                         }),
                                              IconButton("Hide Tabs", Symbol("xmark"), close)})
                                       .margin(6),
-                                  TabSidebar(env, close).expandHeight()})
+                                  // Built only while it is open, so that a hidden list takes no pictures of pages.
+                                  VStack(0, {When([chrome] { return chrome->showsCompactTabs(); },
+                                                  [&env, close] { return TabSidebar(env, close); })})
+                                      .expandHeight()})
                            .style("compact-tabs background")
                            .width(300)
                            .align(Align::start)
