@@ -115,6 +115,7 @@ def test_a_clean_end_saves_the_tabs_and_shows_no_crash_notice(browser, web, page
 
 
 def test_a_crash_is_told_once_and_in_the_first_window_only(browser, web, page):
+    browser.allow("g_object_ref: assertion")  # From a web process that loses the browser as it is killed.
     browser.start(page)
     web.wait_loaded(page)
     browser.kill()
