@@ -20,7 +20,7 @@ from start import ARTICLE, is_at_rest, processor_seconds  # noqa: E402
 
 
 def by_program(browser):
-    """Processor seconds by the name of the program file, the browser's helpers included."""
+    """Processor seconds by the name of the program file, for the browser and each process that it started."""
     totals = {}
     for process in browser.processes():
         try:

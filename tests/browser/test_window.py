@@ -87,6 +87,7 @@ def test_private_mode_keeps_cookies_apart_and_closes_its_tabs_on_leaving(browser
     browser.key("Return")
     assert web.wait_for(secret).headers["Cookie"] is None
     browser.find("Secret", "button")
+    browser.picture("private")
 
     browser.choose("Main menu", "Exit Private")
     browser.wait_gone("Secret", "button")
@@ -114,6 +115,7 @@ def test_a_clean_end_saves_the_tabs_and_shows_no_crash_notice(browser, web, page
 
 
 def test_a_crash_is_told_once_and_in_the_first_window_only(browser, web, page):
+    browser.allow("g_object_ref: assertion")  # From a web process that loses the browser as it is killed.
     browser.start(page)
     web.wait_loaded(page)
     browser.kill()
@@ -262,3 +264,43 @@ def test_links_from_other_programs_ask_before_bringing_data(browser, web, page):
     browser.press("Continue")
     # A private tab is selected, so the search goes where private searches go.
     assert web.wait_for("https://duckduckgo.com/*").query["q"].startswith("lighthouse lighthouse")
+
+
+def test_tabs_by_keyboard_alone_also_while_a_page_has_the_focus(browser, web):
+    first = web.page("https://one.example/", "<p>One</p>", title="One")
+    second = web.page("https://two.example/", "<p>Two</p>", title="Two")
+    browser.start(first)
+    web.wait_loaded(first)
+    address = browser.find("Address")
+    browser.key("ctrl+t")
+    wait_until(lambda: address.focused, "the address field to take the keys")
+    browser.type(second)
+    browser.key("Return")
+    web.wait_loaded(second)
+    browser.page()
+
+    for keys, shown in [("ctrl+1", first), ("ctrl+Tab", second), ("ctrl+shift+Tab", first), ("ctrl+9", second),
+                        ("ctrl+Page_Up", first)]:
+        browser.key(keys)
+        wait_until(lambda: address.text == shown, f"{keys} to show {shown}")
+    browser.key("ctrl+alt+Right")
+    wait_until(lambda: [row.name for row in browser.find_all(re.compile("^(One|Two)$"), "button")] == ["Two", "One"],
+               "the tab to move")
+    browser.key("ctrl+w")
+    wait_until(lambda: address.text == second, "the other tab to be shown")
+    assert not browser.has("One", "button")
+
+
+@pytest.mark.parametrize("clears", [True, False])
+def test_quitting_clears_what_sites_keep_when_asked(browser, web, clears):
+    home = web.page("https://news.example/", title="Front page", script="document.cookie = 'reader=1; max-age=99999'")
+    browser.seed({"hwkx.clearExit": clears})
+    browser.start(home)
+    web.wait_loaded(home)
+    browser.key("ctrl+q")
+    assert browser.process.wait(timeout=60) == 0
+    browser.kill()
+
+    browser.start()
+    cookie = web.wait_for(home, count=2).headers["Cookie"]
+    assert cookie == (None if clears else "reader=1")

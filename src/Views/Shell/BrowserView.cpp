@@ -46,7 +46,12 @@ struct Chrome {
     Binding<bool> showsCompactTabs = makeState<bool>();
     View address;
 
-    bool isCompact() const { return BrowserLayout::isCompact(width()); }
+    /// On one page of two the page is narrow, whatever the window's width.
+    bool isHalfPage = false;
+
+    bool isCompact() const {
+        return isHalfPage ? *env.duoCompanion != DuoCompanion::none : BrowserLayout::isCompact(width());
+    }
     /// The width that the page and the assistant share.
     int detailWidth() const { return width() - (hasSidebar() ? BrowserLayout::sidebarWidth : 0); }
     int assistantWidth() const {
@@ -54,7 +59,9 @@ struct Chrome {
                              !*env.tabs.selectedTab()->isFullScreen;
         return isShown ? BrowserLayout::assistantPanelWidth(detailWidth()) : 0;
     }
-    bool hasSidebar() const { return !isCompact() && *env.showSidebar && !*env.tabs.selectedTab()->isFullScreen; }
+    bool hasSidebar() const {
+        return !isHalfPage && !isCompact() && *env.showSidebar && !*env.tabs.selectedTab()->isFullScreen;
+    }
     MenuBuilder menuBuilder() const {
         return [&env = env, commands = commands, menu = menu] { return BrowserMenu(env, commands, *menu); };
     }
@@ -102,11 +109,16 @@ View ForwardButton(TabManager& tabs) {
 View Header(const std::shared_ptr<Chrome>& chrome) {
     auto& env = chrome->env;
     const auto regular = [chrome] { return !chrome->isCompact(); };
-    const auto sidebarToggle = IconToggle("Show Tabs", Symbol("sidebar.left"), env.showSidebar).visible(regular);
+    const auto sidebarToggle = IconToggle("Show Sidebar", Symbol("sidebar.left"), env.showSidebar).visible(regular);
+    const auto privateMark = Icon(Symbol("eyeglasses"))
+                                 .style("private-tint")
+                                 .tooltip("Private")
+                                 .spokenAs("Private browsing")
+                                 .visible([&env] { return env.isBrowsingPrivately(); });
     return HeaderBar({
         .leading = {sidebarToggle, BackButton(env.tabs).visible(regular), ForwardButton(env.tabs).visible(regular),
                     ReloadButton(env.tabs).visible(regular)},
-        .center = chrome->address.expandWidth().maximumWidth(720),
+        .center = HStack(8, {privateMark.margin(0, 4), chrome->address.expandWidth()}).expandWidth().maximumWidth(720),
         .trailing =
             {IconButton("Tracker Shield", Symbol("shield.lefthalf.filled"),
                         [&env] { env.showTrackerShield.set(true); }),
@@ -123,7 +135,15 @@ View BottomToolbar(const std::shared_ptr<Chrome>& chrome) {
                            .style("tab-count")
                            .align(Align::center, Align::center);
     const auto tabsButton = CustomButton([count] { return fmt::format("Tabs, {}", count()); }, badge,
-                                         [chrome] { chrome->showsCompactTabs.set(!chrome->showsCompactTabs()); })
+                                         [chrome] {
+                                             // Two pages show the tabs on the second one.
+                                             if (chrome->isHalfPage) {
+                                                 chrome->env.duoCompanion.set(DuoCompanion::tabs);
+                                                 chrome->env.showAssistant.set(false);
+                                             } else {
+                                                 chrome->showsCompactTabs.set(!chrome->showsCompactTabs());
+                                             }
+                                         })
                                 .style("flat");
     const auto spread = [](std::vector<View> controls) {
         Children children;
@@ -139,7 +159,7 @@ View BottomToolbar(const std::shared_ptr<Chrome>& chrome) {
                               PrimaryMenuButton("Main menu", Symbol("line.3.horizontal"), chrome->menuBuilder())})
                           .margin(4, 6)
                           .style("bottom-toolbar")})
-        .visible([chrome] { return chrome->isCompact(); });
+        .visible([chrome] { return chrome->isCompact() && !*chrome->env.tabs.selectedTab()->isFullScreen; });
 }
 
 View ResultsPage(AppEnvironment& env, const Tab& tab, const View& address) {
@@ -192,9 +212,12 @@ View CompactTabs(const std::shared_ptr<Chrome>& chrome) {
                                                             env.tabs.newTab();
                                                             close();
                                                         }),
-                                             IconButton("Close Tabs", Symbol("xmark"), close)})
+                                             IconButton("Hide Tabs", Symbol("xmark"), close)})
                                       .margin(6),
-                                  TabSidebar(env, close).expandHeight()})
+                                  // Built only while it is open, so that a hidden list takes no pictures of pages.
+                                  VStack(0, {When([chrome] { return chrome->showsCompactTabs(); },
+                                                  [&env, close] { return TabSidebar(env, close); })})
+                                      .expandHeight()})
                            .style("compact-tabs background")
                            .width(300)
                            .align(Align::start)
@@ -388,15 +411,20 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
     const auto tasks = makeTasks();
     const auto hasChrome = [&tabs] { return !*tabs.selectedTab()->isFullScreen; };
     const auto column = VStack(0, {
-                                      Header(chrome).visible(hasChrome),
+                                      Header(chrome).visible(hasChrome).styleIf(
+                                          "private-browsing", [&env] { return env.isBrowsingPrivately(); }),
                                       When([&env] { return *env.showFindBar; }, [&env] { return FindBar(env); }),
                                       CrashRecoveryBanner(env),
                                       PageBanners(env),
                                       PageArea(chrome).expand(),
                                       BottomToolbar(chrome),
                                   });
+    chrome->isHalfPage = chrome->parts.isInnerDisplay && chrome->parts.isInnerDisplay();
     const auto layout =
-        Overlay(HStack(0, {Sidebar(chrome), column.expand(), AssistantColumn(chrome)}), {CompactTabs(chrome)});
+        chrome->isHalfPage
+            ? DuoBrowserLayout(
+                  env, [column] { return column; }, chrome->parts.assistantPanel)
+            : Overlay(HStack(0, {Sidebar(chrome), column.expand(), AssistantColumn(chrome)}), {CompactTabs(chrome)});
     const auto windowTitle = [&] { return tabs.selectedTab()->isHome() ? "Harnwick" : *tabs.selectedTab()->title; };
     auto isCompact =
         observe([chrome] { return chrome->isCompact(); }, [&env](bool compact) { env.isCompact.set(compact); });

@@ -3,6 +3,7 @@
 #include "Environment/AppEnvironment.h"
 #include "Platform/UI/Window.h"
 #include "Views/Shell/BrowserCommands.h"
+#include "Views/Shell/BrowserLayout.h"
 
 namespace Harnwick {
 
@@ -10,6 +11,8 @@ namespace Harnwick {
 struct BrowserParts {
     /// The assistant, beside the page while `showAssistant` holds and the page has room for it.
     UI::ViewBuilder assistantPanel;
+    /// Whether the window fills the inner display of an open folding device, where it is laid out as two pages.
+    std::function<bool()> isInnerDisplay = [] { return DuoDisplay::isInnerDisplay(std::nullopt, std::nullopt); };
 };
 
 /// What fills a window once it has an environment: the tabs beside the selected one's page under a header bar

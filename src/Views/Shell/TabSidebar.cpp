@@ -66,6 +66,7 @@ View TabRow(TabManager& tabs, const Tab& tab, const Action& chosen) {
     return HStack(0, {CustomButton(title, content, select).expandWidth().style("tab-button"), close})
         .style("tab-row")
         .styleIf("selected", [&tabs, tab] { return tabs.selectedTab() == tab; })
+        .onMiddleClick([&tabs, tab] { MainLoop::post([&tabs, tab] { tabs.close(tab); }); })
         .contextMenu([&tabs, tab] { return tabMenu(tabs, tab); });
 }
 

@@ -1,6 +1,11 @@
+#include "Platform/Storage/UserDefaults.h"
+#include "Platform/UI/UI.h"
 #include "Views/Shell/BrowserLayout.h"
+#include "Views/Shell/BrowserView.h"
 #include "Views/Shell/TabSidebar.h"
 #include "support/TestSupport.h"
+
+#include <adwaita.h>
 
 namespace Harnwick {
 namespace {
@@ -64,6 +69,42 @@ TEST(TabSidebar, SearchMatchesTitleAddressAndHostIgnoringCaseAndAccents) {
     EXPECT_EQ(titles(" meteo.EXAMPLE "), (Titles{"Weather"}));
     EXPECT_EQ(titles("day=1"), (Titles{"Weather"}));
     EXPECT_EQ(titles("nothing like it"), Titles{});
+}
+
+} // namespace
+} // namespace Harnwick
+
+namespace Harnwick {
+namespace {
+
+TEST(DuoBrowserLayout, TheSecondPageFollowsTheAssistant) {
+    adw_init();
+    UserDefaults defaults;
+    ProcessStore process(defaults);
+    AppEnvironment env(process);
+    env.showAssistant.set(true);
+    // The fold test is handed in as true here, as no desktop makes it.
+    const auto layout =
+        DuoBrowserLayout(env, [] { return UI::Label("Browser"); }, [] { return UI::Label("Assistant"); });
+    flushEffects();
+    EXPECT_EQ(*env.duoCompanion, DuoCompanion::assistant);
+    EXPECT_TRUE(*env.duoInnerDisplay);
+
+    // Closing the assistant leaves the tabs where they are, and closes only a page that shows the assistant.
+    env.duoCompanion.set(DuoCompanion::tabs);
+    env.showAssistant.set(false);
+    flushEffects();
+    EXPECT_EQ(*env.duoCompanion, DuoCompanion::tabs);
+    env.showAssistant.set(true);
+    flushEffects();
+    EXPECT_EQ(*env.duoCompanion, DuoCompanion::assistant);
+    env.showAssistant.set(false);
+    flushEffects();
+    EXPECT_EQ(*env.duoCompanion, DuoCompanion::none);
+}
+
+TEST(DuoBrowserLayout, ADesktopWindowIsNeverLaidOutAsTwoPages) {
+    EXPECT_FALSE(BrowserParts().isInnerDisplay());
 }
 
 } // namespace
