@@ -213,8 +213,14 @@ def test_each_preset_does_what_it_says_in_the_engine(browser, web, preset, expec
     assert ("site.example" in history(browser)) == expected["history"]
 
     browser.restart()
-    visit(browser, web, "https://later.example/")
-    assert (len(web.seen(page)) == 2) == expected["restored"]
+    # The session is restored before the window shows.
+    if expected["restored"]:
+        assert browser.find("Address").text == page
+        web.wait_for(page, count=2)
+    else:
+        assert browser.find("Address").text == ""
+        visit(browser, web, "https://later.example/")
+        assert len(web.seen(page)) == 1
 
 
 def test_a_named_preset_keeps_the_choices_made_in_its_editor(browser, web):
