@@ -321,3 +321,31 @@ def test_a_remembered_fact_is_sealed_and_a_failed_save_keeps_what_was_typed(brow
     assert browser.find("Key").text == ""
     browser.picture("memory")
     assert not any(b"Grey heron" in file.read_bytes() for file in (browser.data_dir / "Store").iterdir())
+
+
+def test_a_kagi_token_goes_to_the_keyring_and_a_failure_keeps_the_text(browser, keyring, web):
+    kagi = web.page("https://kagi.com/search*", "<h1>Kagi</h1>")
+    browser.start()
+    open_settings(browser)
+    browser.press("Search")
+    browser.choose("Search engine", "Custom")
+    browser.find("Search address")
+    browser.picture("search-custom")
+    browser.choose("Search engine", "Kagi")
+    browser.fill("Kagi session token (optional)", "  token-123  ")
+    browser.press("Store Kagi token")
+    browser.wait_for_text("Kagi token stored in the keyring.")
+    assert any(item.get("account") == "kagi-session-token" for item in keyring.items())
+    browser.press("Back")
+    browser.press("Done")
+    browser.fill("Address", "wrens")
+    browser.key("Return")
+    assert "token-123" in web.wait_for(kagi).url
+
+    keyring.stop()
+    open_settings(browser)
+    browser.press("Search")
+    browser.fill("Kagi session token (optional)", "token-456")
+    browser.press("Store Kagi token")
+    browser.wait_for_text("failed")
+    assert browser.find("Kagi session token (optional)").text == "token-456"
