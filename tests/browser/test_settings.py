@@ -32,7 +32,9 @@ def test_every_pane_opens_and_changes_nothing_stored(browser, web, appearance):
     web.wait_loaded(page)
     before = browser.defaults()
 
-    open_settings(browser)
+    browser.press("Main menu")
+    browser.press("Settings")
+    browser.find("Done")
     browser.picture(f"sidebar-{appearance}")
     assert [row for row in PANES if browser.has(row)] == PANES
     for pane in PANES:
