@@ -46,7 +46,7 @@ public:
     /// A command that has nothing to act on does nothing.
     void perform(AppCommand);
 
-    /// Closes the tabs, then erases the local store, what sites keep and the models. It stops at the first step
+    /// Closes the tabs, then erases the local store, the models and what sites keep. It stops at the first step
     /// that fails, and throws its error.
     Task<> deleteAllLocalData();
 

@@ -32,9 +32,10 @@ Task<> AppEnvironment::deleteAllLocalData() {
     // The tabs go first, so that no page writes its history or session back afterwards.
     tabs.restartPrivacySession();
     container->eraseAll();
-    co_await WebsiteDataStore::persistent().removeAll();
     models.removeAll();
     process.stats.reset();
+    // Last, since a screen that is closed meanwhile ends its wait; the engine finishes the removal all the same.
+    co_await WebsiteDataStore::persistent().removeAll();
 }
 
 } // namespace Harnwick
