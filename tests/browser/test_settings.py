@@ -351,3 +351,39 @@ def test_a_kagi_token_goes_to_the_keyring_and_a_failure_keeps_the_text(browser, 
     browser.press("Store Kagi token")
     browser.wait_for_text("failed")
     assert browser.find("Kagi session token (optional)").text == "token-456"
+
+
+def test_redirect_skipping_the_lite_search_and_the_theme_follow_their_controls(browser, web):
+    wrapped = "https://www.google.com/url?q=https://dest.example/"
+    web.redirect(wrapped, "https://dest.example/")
+    dest = web.page("https://dest.example/")
+    scheme = web.page("https://news.example/", script="report('dark', matchMedia('(prefers-color-scheme: dark)').matches)")
+    web.page("https://html.duckduckgo.com/html/*", "<h1>Lite</h1>")
+    browser.seed({"hwkx.appearance": "light"})
+    browser.start(wrapped)
+    web.wait_loaded(dest)
+    assert not web.seen("https://www.google.com/*")
+
+    open_settings(browser)
+    switch(browser, "Privacy", "Skip tracking redirects (google.com/url, l.facebook.com…)", False)
+    switch(browser, "Search", "DuckDuckGo HTML lite (fewer scripts on results)", True)
+    browser.press("Appearance")
+    browser.choose("Theme", "Dark")
+    browser.choose("Background color", "Charcoal")
+    browser.choose("Accent", "Grape")
+    browser.find("Charcoal", "heading")
+    browser.picture("appearance-chosen-dark")
+    assert {key: browser.defaults()[key] for key in ["hwkx.appearance", "hwkx.background", "hwkx.accent"]} == {
+        "hwkx.appearance": "dark", "hwkx.background": "charcoal", "hwkx.accent": "grape"}
+    browser.press("Back")
+    browser.press("Done")
+
+    browser.fill("Address", wrapped)
+    browser.key("Return")
+    web.wait_for(wrapped)
+    browser.fill("Address", "kingfisher")
+    browser.key("Return")
+    assert "kingfisher" in web.wait_for("https://html.duckduckgo.com/html/*").url
+    browser.fill("Address", scheme)
+    browser.key("Return")
+    assert web.reported("dark") is True
