@@ -26,8 +26,9 @@ void AppEnvironment::deleteAllRecords() {
 
 Task<> AppEnvironment::deleteAllLocalData() {
     deleteAllRecords();
-    co_await WebsiteDataStore::persistent().removeAll();
     ai.modelManager.removeAll();
+    // Last, since a screen that is closed meanwhile ends its wait; the engine finishes the removal all the same.
+    co_await WebsiteDataStore::persistent().removeAll();
 }
 
 } // namespace Harnwick

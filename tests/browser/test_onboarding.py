@@ -5,7 +5,7 @@ from urllib.parse import urlsplit
 
 import pytest
 
-from harness import Response
+from harness import Response, wait_until
 
 MODEL = "https://huggingface.co/bartowski/SmolLM2-360M-Instruct-GGUF/resolve/*"
 
@@ -48,10 +48,13 @@ def test_a_new_user_chooses_an_engine_and_a_model_then_browses_and_is_not_asked_
     assert browser.defaults()["hwkx.model.default"] == "smollm2-360m-instruct-q4"
     browser.picture(f"downloading-{appearance}")
 
-    for title in ["AI permissions", "Try it"]:
-        browser.press("Continue")
-        browser.find(title)
-        browser.picture(f"{title}-{appearance}")
+    browser.press("Continue")
+    browser.find("Allow local memory (off by default)", "switch").click()
+    wait_until(lambda: browser.defaults().get("hwkx.memory") is True, "memory allowed")
+    browser.picture(f"permissions-{appearance}")
+    browser.press("Continue")
+    browser.find("Try it")
+    browser.picture(f"done-{appearance}")
     browser.press("Start browsing")
     browser.wait_gone("Set up later")
     assert browser.defaults()["hwkx.onboarding"] is True

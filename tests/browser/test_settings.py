@@ -32,7 +32,9 @@ def test_every_pane_opens_and_changes_nothing_stored(browser, web, appearance):
     web.wait_loaded(page)
     before = browser.defaults()
 
-    open_settings(browser)
+    browser.press("Main menu")
+    browser.press("Settings")
+    browser.find("Done")
     browser.picture(f"sidebar-{appearance}")
     assert [row for row in PANES if browser.has(row)] == PANES
     for pane in PANES:
@@ -215,8 +217,14 @@ def test_each_preset_does_what_it_says_in_the_engine(browser, web, preset, expec
     assert ("site.example" in history(browser)) == expected["history"]
 
     browser.restart()
-    visit(browser, web, "https://later.example/")
-    assert (len(web.seen(page)) == 2) == expected["restored"]
+    # The session is restored before the window shows.
+    if expected["restored"]:
+        assert browser.find("Address").text == page
+        web.wait_for(page, count=2)
+    else:
+        assert browser.find("Address").text == ""
+        visit(browser, web, "https://later.example/")
+        assert len(web.seen(page)) == 1
 
 
 def test_a_named_preset_keeps_the_choices_made_in_its_editor(browser, web):
@@ -264,7 +272,7 @@ def test_delete_all_leaves_no_address_title_or_chat_text_in_the_store(browser, w
     browser.wait_for_text("Everything on this device was deleted.")
     browser.picture("deleted")
     browser.stop()
-    for file in browser.data_dir.rglob("*"):
+    for file in [*browser.data_dir.rglob("*"), *browser.cache_dir.rglob("*")]:
         if file.is_file():
             content = file.read_bytes()
             for text in [b"secret-site", b"Unmistakable", CHAT.encode()]:
@@ -323,3 +331,67 @@ def test_a_remembered_fact_is_sealed_and_a_failed_save_keeps_what_was_typed(brow
     assert browser.find("Key").text == ""
     browser.picture("memory")
     assert not any(b"Grey heron" in file.read_bytes() for file in (browser.data_dir / "Store").iterdir())
+
+
+def test_a_kagi_token_goes_to_the_keyring_and_a_failure_keeps_the_text(browser, keyring, web):
+    kagi = web.page("https://kagi.com/search*", "<h1>Kagi</h1>")
+    browser.start()
+    open_settings(browser)
+    browser.press("Search")
+    browser.choose("Search engine", "Custom")
+    browser.find("Search address")
+    browser.picture("search-custom")
+    browser.choose("Search engine", "Kagi")
+    browser.fill("Kagi session token (optional)", "  token-123  ")
+    browser.press("Store Kagi token")
+    browser.wait_for_text("Kagi token stored in the keyring.")
+    assert any(item.get("account") == "kagi-session-token" for item in keyring.items())
+    browser.press("Back")
+    browser.press("Done")
+    browser.fill("Address", "wrens")
+    browser.key("Return")
+    assert "token-123" in web.wait_for(kagi).url
+
+    keyring.stop()
+    open_settings(browser)
+    browser.press("Search")
+    browser.fill("Kagi session token (optional)", "token-456")
+    browser.press("Store Kagi token")
+    browser.wait_for_text("failed")
+    assert browser.find("Kagi session token (optional)").text == "token-456"
+
+
+def test_redirect_skipping_the_lite_search_and_the_theme_follow_their_controls(browser, web):
+    wrapped = "https://www.google.com/url?q=https://dest.example/"
+    web.redirect(wrapped, "https://dest.example/")
+    dest = web.page("https://dest.example/")
+    scheme = web.page("https://news.example/", script="report('dark', matchMedia('(prefers-color-scheme: dark)').matches)")
+    web.page("https://html.duckduckgo.com/html/*", "<h1>Lite</h1>")
+    browser.seed({"hwkx.appearance": "light"})
+    browser.start(wrapped)
+    web.wait_loaded(dest)
+    assert not web.seen("https://www.google.com/*")
+
+    open_settings(browser)
+    switch(browser, "Privacy", "Skip tracking redirects (google.com/url, l.facebook.com…)", False)
+    switch(browser, "Search", "DuckDuckGo HTML lite (fewer scripts on results)", True)
+    browser.press("Appearance")
+    browser.choose("Theme", "Dark")
+    browser.choose("Background color", "Charcoal")
+    browser.choose("Accent", "Grape")
+    browser.find("Charcoal", "heading")
+    browser.picture("appearance-chosen-dark")
+    assert {key: browser.defaults()[key] for key in ["hwkx.appearance", "hwkx.background", "hwkx.accent"]} == {
+        "hwkx.appearance": "dark", "hwkx.background": "charcoal", "hwkx.accent": "grape"}
+    browser.press("Back")
+    browser.press("Done")
+
+    browser.fill("Address", wrapped)
+    browser.key("Return")
+    web.wait_for(wrapped)
+    browser.fill("Address", "kingfisher")
+    browser.key("Return")
+    assert "kingfisher" in web.wait_for("https://html.duckduckgo.com/html/*").url
+    browser.fill("Address", scheme)
+    browser.key("Return")
+    assert web.reported("dark") is True

@@ -25,14 +25,6 @@ RecordStore::RecordStore(const std::optional<std::filesystem::path>& file) : dat
     AppLog::persistence.info(fmt::format("Opened the local store inMemory={}", !file));
 }
 
-void RecordStore::eraseAll() {
-    transaction([&] {
-        for (auto& [type, table] : tables_)
-            table.remove({});
-    });
-    database_.eraseDeletedRows();
-}
-
 void RecordStore::linkParentsToChildren() {
     for (auto& [childType, child] : tables_) {
         for (auto& [parentType, parent] : tables_) {

@@ -30,8 +30,6 @@ public:
     /// Keeps all that `body` changes or, when it throws, none of it.
     void transaction(const std::function<void()>& body) { database_.transaction(body); }
 
-    /// Deletes every record in one step, and erases them from the disk.
-    void eraseAll();
 
 private:
     void linkParentsToChildren();

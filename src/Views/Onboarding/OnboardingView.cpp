@@ -119,10 +119,11 @@ View ModelPage(AppEnvironment& env) {
                  VStack(10, {std::move(cards)})});
 }
 
-View PermissionsPage() {
+View PermissionsPage(SettingsStore& settings) {
     return Page(
         {Title("AI permissions"),
-         Section("", {Toggle("Allow AI to read the current page", {[] { return true; }, [](bool) {}}).enabled(false)}),
+         Section("", {Toggle("Allow AI to read the current page", {[] { return true; }, [](bool) {}}).enabled(false),
+                      Toggle("Allow local memory (off by default)", settings.allowMemory)}),
          Secondary("Website interaction and cloud AI stay off.")},
         12);
 }
@@ -151,8 +152,8 @@ View OnboardingView(AppEnvironment& env) {
                                         finish();
                                 })
                              .style("prominent");
-    const auto pages = Pages(
-        page, {WelcomePage(), PromisePage(), SearchPage(env.settings), ModelPage(env), PermissionsPage(), DonePage()});
+    const auto pages = Pages(page, {WelcomePage(), PromisePage(), SearchPage(env.settings), ModelPage(env),
+                                    PermissionsPage(env.settings), DonePage()});
     const auto canvas = [&env] {
         return *env.settings.appearance == AppearanceMode::oled ? "background: black;" : "background: @canvas;";
     };

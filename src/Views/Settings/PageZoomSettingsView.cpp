@@ -13,7 +13,7 @@ namespace {
 constexpr double presets[] = {0.75, 1.0, 1.25, 1.5, 2.0};
 
 std::string percent(double zoom) {
-    return fmt::format("{}%", static_cast<int>(std::floor(zoom * 100 + 1e-9)));
+    return fmt::format("{}%", static_cast<int>(std::floor(zoom * 100)));
 }
 
 } // namespace
