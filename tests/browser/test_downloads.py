@@ -42,6 +42,8 @@ def test_a_download_arrives_whole_beside_a_file_of_the_same_name(browser, web):
     browser.page().click(at=(100, 100))
 
     assert arrived(folder, "report-1.pdf", body)
+    browser.page().click(at=(100, 100))
+    assert arrived(folder, "report-2.pdf", body)
     assert (folder / "report.pdf").read_bytes() == b"mine"
     browser.choose("Main menu", "Downloads")
     browser.find("Preview report-1.pdf", "button")
