@@ -106,3 +106,18 @@ def test_the_downloads_window_is_empty_at_first(browser):
     browser.picture("no-downloads")
     browser.press("Done")
     browser.wait_gone("No Downloads")
+
+
+@pytest.mark.parametrize("target", ["https://files.example/clip.mp4", "https://m.youtube.com/watch?v=1"])
+def test_a_linked_file_is_downloaded_unless_it_streams(browser, web, target):
+    body = os.urandom(20_000)
+    serve_file(web, "https://files.example/clip.mp4", body, "clip.mp4")
+    browser.start(link_page(web, target))
+    web.wait_loaded(START)
+    browser.page().click(at=(100, 100), button=3)
+    browser.find_all("Download Linked File", "menu item")[0].click()
+    if "youtube" in target:
+        browser.wait_for_text("Streaming video sites don’t provide a downloadable file.")
+        assert not web.seen("*youtube.com/*")
+    else:
+        assert arrived(browser.home / "Downloads", "clip.mp4", body)
