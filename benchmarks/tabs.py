@@ -70,7 +70,10 @@ def open_and_close(program, web, count):
         cycle(browser, web, count, first=6)
         seconds = time.monotonic() - began
         after = settle(browser)
-        return before, after, processes_before, web_processes(browser), seconds
+        # Caches fill up to their size in the first round; a leak would grow again in the second.
+        cycle(browser, web, count, first=6 + count)
+        again = settle(browser)
+        return before, after, again, processes_before, web_processes(browser), seconds
     finally:
         browser.kill()
 
@@ -92,10 +95,10 @@ def main():
     print(f"{6:<10}{few:>7.1f} MB{few_processes:>16}")
     print(f"{options.many:<10}{many:>7.1f} MB{many_processes:>16}   {many / few:.2f} times the memory of 6")
 
-    before, after, processes_before, processes_after, seconds = open_and_close(program, web, options.cycle)
+    before, after, again, processes_before, processes_after, seconds = open_and_close(program, web, options.cycle)
     print(f"\nOpening and closing {options.cycle} tabs, after 6 for a start, took {seconds:.0f} s.")
-    print(f"Before: {before:.1f} MB, {processes_before} web processes. "
-          f"After: {after:.1f} MB, {processes_after} web processes ({after - before:+.1f} MB).")
+    print(f"Before: {before:.1f} MB, {processes_before} web processes. After: {after:.1f} MB ({after - before:+.1f} MB). "
+          f"After {options.cycle} more: {again:.1f} MB ({again - after:+.1f} MB), {processes_after} web processes.")
 
 
 if __name__ == "__main__":

@@ -51,6 +51,14 @@ def test_a_download_arrives_whole_beside_a_file_of_the_same_name(browser, web):
     assert "completed" in browser.texts()
     browser.picture("downloads")
 
+    browser.press("Share or save report-1.pdf")
+    copy = browser.home / "copy.pdf"
+    browser.find("Name:")  # The file chooser, whose name field has the focus.
+    browser.key("ctrl+a")
+    browser.type(str(copy))
+    browser.key("Return")
+    wait_until(lambda: copy.is_file() and copy.read_bytes() == body, "the copy")
+
 
 @pytest.mark.parametrize("suggested", ["../../.profile", "..", "a/b/../../../escape.txt", "x" * 300 + ".txt"])
 def test_a_hostile_suggested_name_stays_inside_the_folder(browser, web, suggested):

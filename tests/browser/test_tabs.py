@@ -58,6 +58,7 @@ def test_retry_brings_back_a_page_whose_process_died(browser, web):
     web.wait_loaded(START)
     for process in browser.processes("WebKitWebProcess"):
         os.kill(process, signal.SIGKILL)
+    browser.wait_for_text("This page stopped unexpectedly.")
     browser.press("Retry")
     web.wait_for(START, count=2)
 
