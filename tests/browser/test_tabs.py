@@ -149,3 +149,18 @@ def test_closed_and_sleeping_tabs_leave_no_web_process(browser, web):
     for _ in range(8):
         browser.key("ctrl+w")
     wait_until(lambda: not browser.processes("WebKitWebProcess"), "no web process")
+
+
+def test_a_form_is_sent_as_it_stands_and_never_unencrypted(browser, web):
+    web.route("https://shop.example/cart*", "<title>Cart</title>")
+    form = ('<form method=post action="{}"><input name=item value=7></form>'
+            "<script>addEventListener('load', () => document.forms[0].submit())</script>")
+    web.page(START, form.format("https://shop.example/cart?gclid=abc"))
+    browser.start(START)
+    posted = web.wait_for("https://shop.example/cart?gclid=abc")
+    assert posted.method == "POST" and posted.body == b"item=7"
+
+    web.page("https://news.example/plain", form.format("http://shop.example/cart"))
+    go(browser, "https://news.example/plain")
+    browser.wait_for_text("This form would send data over an unencrypted connection. Nothing was sent.")
+    assert not web.seen("http://*")
