@@ -164,3 +164,10 @@ def test_a_form_is_sent_as_it_stands_and_never_unencrypted(browser, web):
     go(browser, "https://news.example/plain")
     browser.wait_for_text("This form would send data over an unencrypted connection. Nothing was sent.")
     assert not web.seen("http://*")
+
+
+def test_an_amp_address_leads_to_the_page_itself(browser, web):
+    story = web.page("https://news.example/story")
+    browser.start("https://www.google.com/amp/s/news.example/story")
+    web.wait_loaded(story)
+    assert not web.seen("www.google.com/*")
