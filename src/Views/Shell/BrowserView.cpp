@@ -166,28 +166,6 @@ View withPermissionQuestion(AppEnvironment& env, const View& view) {
     return view.alert(asks, question);
 }
 
-/// Adds the window's downloads, and the question that a private tab's download waits for.
-View withDownloads(AppEnvironment& env, const View& view) {
-    auto& downloads = env.downloads;
-    const Binding<bool> asks([&downloads] { return downloads.pendingPrivateConfirmation().has_value(); },
-                             [&downloads](bool shown) {
-                                 if (!shown)
-                                     downloads.cancelPrivateDownload();
-                             });
-    const auto question = [&downloads] {
-        return Alert{"Download from a private tab?",
-                     fmt::format("“{}” will be saved in your downloads folder, where it stays after private browsing "
-                                 "ends. Where it came from is not recorded.",
-                                 downloads.pendingPrivateConfirmation()->filename),
-                     {{.title = "Cancel", .role = AlertButton::Role::cancel},
-                      {.title = "Download",
-                       .action = [&downloads] { downloads.confirmPrivateDownload(); },
-                       .role = AlertButton::Role::suggested}}};
-    };
-    return view.sheet(env.showDownloads, [&downloads] { return DownloadsView(downloads); }, {520, 560})
-        .alert(asks, question);
-}
-
 } // namespace
 
 View BrowserView(AppEnvironment& env, Window& window, Menu menu) {
@@ -231,7 +209,7 @@ View BrowserView(AppEnvironment& env, Window& window, Menu menu) {
     const auto commands = withPageCommands(env, window, withTabCommands(tabs, window, std::move(menu)));
     const auto view = VStack(0, {Header(tabs, address, commands).visible(hasChrome),
                                  HStack(0, {sidebar, VStack(0, {Banners(tabs), page}).expand()}).expand()});
-    return withPermissionQuestion(env, withDownloads(env, view))
+    return withPermissionQuestion(env, presentingDownloads(env.downloads, env.showDownloads, view))
         .keep(std::move(openRequested))
         .keep(observe(addressState, [text](const auto& state) { text.set(std::get<std::string>(state)); }))
         .keep(observe(windowTitle, [&](const std::string& title) { window.setTitle(title); }))
