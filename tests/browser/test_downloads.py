@@ -82,6 +82,7 @@ def test_a_private_download_waits_for_the_user(browser, web):
     body = os.urandom(5000)
     serve_file(web, "https://files.example/secret.zip", body, "secret.zip")
     link_page(web, "https://files.example/secret.zip")
+    browser.seed({"hwkx.appearance": "dark"})
     browser.start()
     browser.choose("Main menu", "New Private Tab")
     browser.fill("Address", START)
@@ -107,11 +108,13 @@ def test_a_private_download_waits_for_the_user(browser, web):
                 if file.is_file() and b"files.example" in file.read_bytes()]
 
 
-def test_the_downloads_window_is_empty_at_first(browser):
+@pytest.mark.parametrize("appearance", ["light", "dark"])
+def test_the_downloads_window_is_empty_at_first(browser, appearance):
+    browser.seed({"hwkx.appearance": appearance})
     browser.start()
     browser.key("ctrl+shift+y")
     browser.find("No Downloads")
-    browser.picture("no-downloads")
+    browser.picture(f"no-downloads-{appearance}")
     browser.press("Done")
     browser.wait_gone("No Downloads")
 
