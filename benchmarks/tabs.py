@@ -6,6 +6,7 @@ Build first: cmake --build build --target Harnwick
 
 import argparse
 import os
+import statistics
 import sys
 import tempfile
 import time
@@ -70,7 +71,10 @@ def open_and_close(program, web, count):
         cycle(browser, web, count, first=6)
         seconds = time.monotonic() - began
         after = settle(browser)
-        return before, after, processes_before, web_processes(browser), seconds
+        # Caches fill up to their size in the first round; a leak would grow again in the second.
+        cycle(browser, web, count, first=6 + count)
+        again = settle(browser)
+        return before, after, again, processes_before, web_processes(browser), seconds
     finally:
         browser.kill()
 
@@ -80,22 +84,25 @@ def main():
     parser.add_argument("--build-dir", type=Path, default=ROOT / "build")
     parser.add_argument("--many", type=int, default=100)
     parser.add_argument("--cycle", type=int, default=200)
+    parser.add_argument("--runs", type=int, default=3)
     options = parser.parse_args()
     if "HARNWICK_SANDBOX" not in os.environ:
         os.execv(ROOT / "scripts/sandbox", ["sandbox", sys.executable, *sys.argv])
 
     program = options.build_dir.resolve() / "bin/Harnwick"
     web = Web()
-    few, few_processes = with_tabs(program, web, 6)
-    many, many_processes = with_tabs(program, web, options.many)
-    print(f"{'Tabs':<10}{'PSS':>10}{'Web processes':>16}")
-    print(f"{6:<10}{few:>7.1f} MB{few_processes:>16}")
-    print(f"{options.many:<10}{many:>7.1f} MB{many_processes:>16}   {many / few:.2f} times the memory of 6")
+    # In turns, so that whatever else the machine does weighs on both alike.
+    runs = [(with_tabs(program, web, 6), with_tabs(program, web, options.many)) for _ in range(options.runs)]
+    few = statistics.median(run[0][0] for run in runs)
+    many = statistics.median(run[1][0] for run in runs)
+    print(f"{'Tabs':<10}{'PSS, median of ' + str(options.runs):>22}{'Web processes':>16}")
+    print(f"{6:<10}{few:>19.1f} MB{max(run[0][1] for run in runs):>16}")
+    print(f"{options.many:<10}{many:>19.1f} MB{max(run[1][1] for run in runs):>16}   {many / few:.2f} times the memory of 6")
 
-    before, after, processes_before, processes_after, seconds = open_and_close(program, web, options.cycle)
+    before, after, again, processes_before, processes_after, seconds = open_and_close(program, web, options.cycle)
     print(f"\nOpening and closing {options.cycle} tabs, after 6 for a start, took {seconds:.0f} s.")
-    print(f"Before: {before:.1f} MB, {processes_before} web processes. "
-          f"After: {after:.1f} MB, {processes_after} web processes ({after - before:+.1f} MB).")
+    print(f"Before: {before:.1f} MB, {processes_before} web processes. After: {after:.1f} MB ({after - before:+.1f} MB). "
+          f"After {options.cycle} more: {again:.1f} MB ({again - after:+.1f} MB), {processes_after} web processes.")
 
 
 if __name__ == "__main__":

@@ -42,12 +42,22 @@ def test_a_download_arrives_whole_beside_a_file_of_the_same_name(browser, web):
     browser.page().click(at=(100, 100))
 
     assert arrived(folder, "report-1.pdf", body)
+    browser.page().click(at=(100, 100))
+    assert arrived(folder, "report-2.pdf", body)
     assert (folder / "report.pdf").read_bytes() == b"mine"
     browser.choose("Main menu", "Downloads")
     browser.find("Preview report-1.pdf", "button")
     browser.find("Share or save report-1.pdf", "button")
     assert "completed" in browser.texts()
     browser.picture("downloads")
+
+    browser.press("Share or save report-1.pdf")
+    copy = browser.home / "copy.pdf"
+    browser.find("Name:")  # The file chooser, whose name field has the focus.
+    browser.key("ctrl+a")
+    browser.type(str(copy))
+    browser.key("Return")
+    wait_until(lambda: copy.is_file() and copy.read_bytes() == body, "the copy")
 
 
 @pytest.mark.parametrize("suggested", ["../../.profile", "..", "a/b/../../../escape.txt", "x" * 300 + ".txt"])
@@ -72,6 +82,7 @@ def test_a_private_download_waits_for_the_user(browser, web):
     body = os.urandom(5000)
     serve_file(web, "https://files.example/secret.zip", body, "secret.zip")
     link_page(web, "https://files.example/secret.zip")
+    browser.seed({"hwkx.appearance": "dark"})
     browser.start()
     browser.choose("Main menu", "New Private Tab")
     browser.fill("Address", START)
@@ -97,10 +108,27 @@ def test_a_private_download_waits_for_the_user(browser, web):
                 if file.is_file() and b"files.example" in file.read_bytes()]
 
 
-def test_the_downloads_window_is_empty_at_first(browser):
+@pytest.mark.parametrize("appearance", ["light", "dark"])
+def test_the_downloads_window_is_empty_at_first(browser, appearance):
+    browser.seed({"hwkx.appearance": appearance})
     browser.start()
     browser.key("ctrl+shift+y")
     browser.find("No Downloads")
-    browser.picture("no-downloads")
+    browser.picture(f"no-downloads-{appearance}")
     browser.press("Done")
     browser.wait_gone("No Downloads")
+
+
+@pytest.mark.parametrize("target", ["https://files.example/clip.mp4", "https://m.youtube.com/watch?v=1"])
+def test_a_linked_file_is_downloaded_unless_it_streams(browser, web, target):
+    body = os.urandom(20_000)
+    serve_file(web, "https://files.example/clip.mp4", body, "clip.mp4")
+    browser.start(link_page(web, target))
+    web.wait_loaded(START)
+    browser.page().click(at=(100, 100), button=3)
+    browser.find_all("Download Linked File", "menu item")[0].click()
+    if "youtube" in target:
+        browser.wait_for_text("Streaming video sites don’t provide a downloadable file.")
+        assert not web.seen("*youtube.com/*")
+    else:
+        assert arrived(browser.home / "Downloads", "clip.mp4", body)

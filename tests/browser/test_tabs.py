@@ -58,6 +58,7 @@ def test_retry_brings_back_a_page_whose_process_died(browser, web):
     web.wait_loaded(START)
     for process in browser.processes("WebKitWebProcess"):
         os.kill(process, signal.SIGKILL)
+    browser.wait_for_text("This page stopped unexpectedly.")
     browser.press("Retry")
     web.wait_for(START, count=2)
 
@@ -148,3 +149,25 @@ def test_closed_and_sleeping_tabs_leave_no_web_process(browser, web):
     for _ in range(8):
         browser.key("ctrl+w")
     wait_until(lambda: not browser.processes("WebKitWebProcess"), "no web process")
+
+
+def test_a_form_is_sent_as_it_stands_and_never_unencrypted(browser, web):
+    web.route("https://shop.example/cart*", "<title>Cart</title>")
+    form = ('<form method=post action="{}"><input name=item value=7></form>'
+            "<script>addEventListener('load', () => document.forms[0].submit())</script>")
+    web.page(START, form.format("https://shop.example/cart?gclid=abc"))
+    browser.start(START)
+    posted = web.wait_for("https://shop.example/cart?gclid=abc")
+    assert posted.method == "POST" and posted.body == b"item=7"
+
+    web.page("https://news.example/plain", form.format("http://shop.example/cart"))
+    go(browser, "https://news.example/plain")
+    browser.wait_for_text("This form would send data over an unencrypted connection. Nothing was sent.")
+    assert not web.seen("http://*")
+
+
+def test_an_amp_address_leads_to_the_page_itself(browser, web):
+    story = web.page("https://news.example/story")
+    browser.start("https://www.google.com/amp/s/news.example/story")
+    web.wait_loaded(story)
+    assert not web.seen("www.google.com/*")

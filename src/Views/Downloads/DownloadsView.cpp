@@ -60,4 +60,24 @@ View DownloadsView(DownloadManager& downloads) {
         .keep(tasks);
 }
 
+View presentingDownloads(DownloadManager& downloads, Binding<bool> isShown, const View& view) {
+    const Binding<bool> asks([&downloads] { return downloads.pendingPrivateConfirmation().has_value(); },
+                             [&downloads](bool shown) {
+                                 if (!shown)
+                                     downloads.cancelPrivateDownload();
+                             });
+    const auto question = [&downloads] {
+        return Alert{"Download from a private tab?",
+                     fmt::format("“{}” will be saved in your downloads folder, where it stays after private browsing "
+                                 "ends. Where it came from is not recorded.",
+                                 downloads.pendingPrivateConfirmation()->filename),
+                     {{.title = "Cancel", .role = AlertButton::Role::cancel},
+                      {.title = "Download",
+                       .action = [&downloads] { downloads.confirmPrivateDownload(); },
+                       .role = AlertButton::Role::suggested}}};
+    };
+    return view.sheet(std::move(isShown), [&downloads] { return DownloadsView(downloads); }, {520, 560})
+        .alert(asks, question);
+}
+
 } // namespace Harnwick

@@ -9,4 +9,7 @@ namespace Harnwick {
 /// saved elsewhere. It changes no record.
 UI::View DownloadsView(DownloadManager& downloads);
 
+/// `view` with the downloads over it while `isShown`, and the question that a private tab's download waits for.
+UI::View presentingDownloads(DownloadManager& downloads, Binding<bool> isShown, const UI::View& view);
+
 } // namespace Harnwick

@@ -365,28 +365,6 @@ View withPermissionQuestion(AppEnvironment& env, const View& view) {
     return view.alert(asks, question);
 }
 
-/// Adds the window's downloads, and the question that a private tab's download waits for.
-View withDownloads(AppEnvironment& env, const View& view) {
-    auto& downloads = env.downloads;
-    const Binding<bool> asks([&downloads] { return downloads.pendingPrivateConfirmation().has_value(); },
-                             [&downloads](bool shown) {
-                                 if (!shown)
-                                     downloads.cancelPrivateDownload();
-                             });
-    const auto question = [&downloads] {
-        return Alert{"Download from a private tab?",
-                     fmt::format("“{}” will be saved in your downloads folder, where it stays after private browsing "
-                                 "ends. Where it came from is not recorded.",
-                                 downloads.pendingPrivateConfirmation()->filename),
-                     {{.title = "Cancel", .role = AlertButton::Role::cancel},
-                      {.title = "Download",
-                       .action = [&downloads] { downloads.confirmPrivateDownload(); },
-                       .role = AlertButton::Role::suggested}}};
-    };
-    return view.sheet(env.showDownloads, [&downloads] { return DownloadsView(downloads); }, {520, 560})
-        .alert(asks, question);
-}
-
 } // namespace
 
 View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, BrowserParts parts) {
@@ -429,7 +407,7 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
     auto isCompact =
         observe([chrome] { return chrome->isCompact(); }, [&env](bool compact) { env.isCompact.set(compact); });
 
-    const auto view = withPermissionQuestion(env, withDownloads(env, layout))
+    const auto view = withPermissionQuestion(env, presentingDownloads(env.downloads, env.showDownloads, layout))
                           .readsWidth(chrome->width, 320)
                           .keep(std::move(openRequested))
                           .keep(std::move(isCompact))

@@ -12,11 +12,13 @@
 #include "Features/SearchEngines/SearchService.h"
 #include "Features/SiteData/CookieControlService.h"
 #include "Features/Tabs/AddressSuggestions.h"
+#include "Features/Tabs/PagePresentation.h"
 #include "Features/Tabs/RecentlyClosedService.h"
 #include "Features/Tabs/TabManager.h"
 #include "Features/Tabs/WorkspaceService.h"
 #include "Platform/Storage/Files.h"
 #include "Platform/Storage/UserDefaults.h"
+#include "Platform/Text/Text.h"
 #include "support/TestServer.h"
 #include "support/TestSupport.h"
 
@@ -188,6 +190,22 @@ TEST_F(TabManagerTest, OpenTabsAreFoundByTitleAddressOrHost) {
     EXPECT_THAT(OpenTabSearchService::matches("cafe", tabs.tabs()), ElementsAre(cafe));
     EXPECT_THAT(OpenTabSearchService::matches("DOCS.example", tabs.tabs()), ElementsAre(host));
     EXPECT_EQ(OpenTabSearchService::matches("  ", tabs.tabs()), tabs.tabs());
+}
+
+TEST_F(TabManagerTest, ZoomIsRememberedForASiteButNeverForAPrivateTab) {
+    const auto tab = tabs.newTab(false, URL("https://wide.example/page"));
+    tabs.setZoom(4.0, *tab);
+    EXPECT_EQ(tab->pageZoom.get(), 3.0);
+    EXPECT_EQ(PageZoomService(defaults).zoom("wide.example"), 3.0);
+
+    const auto secret = tabs.newTab(true, URL("https://secret.example/"));
+    tabs.setZoom(1.5, *secret);
+    EXPECT_EQ(secret->pageZoom.get(), 1.5);
+    EXPECT_EQ(PageZoomService(defaults).zoom("secret.example"), 1.0);
+    EXPECT_FALSE(Text::contains(defaults.value("hwkx.pageZoomByHost").dump(), "secret"));
+
+    PageZoomService(defaults).setZoom(0.1, "small.example");
+    EXPECT_EQ(PageZoomService(defaults).zoom("small.example"), 0.75);
 }
 
 class TabPageTest : public TabManagerTest {
