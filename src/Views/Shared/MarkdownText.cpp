@@ -48,10 +48,18 @@ std::string displayMarkdown(std::string_view markdown) {
 }
 
 View MarkdownText(LiveText markdown, std::function<void(std::string)> openLink) {
-    const auto piece = [openLink = std::move(openLink)](const std::string& text) {
+    const auto piece = [openLink](const std::string& text) {
         return RichText(parseInlineMarkdown(displayMarkdown(text)), openLink);
     };
-    return VStack(0, {ForEach([markdown = std::move(markdown)] { return piecesOf(markdown()); }, piece)});
+    const auto finished = [markdown] {
+        auto pieces = piecesOf(markdown());
+        pieces.pop_back();
+        return pieces;
+    };
+    // The last piece is the one that grows while an answer streams: it keeps its label, rather than get a new one
+    // for each token.
+    const auto last = [markdown] { return parseInlineMarkdown(displayMarkdown(piecesOf(markdown()).back())); };
+    return VStack(0, {ForEach(finished, piece), RichText(last, std::move(openLink))});
 }
 
 } // namespace Harnwick
