@@ -195,6 +195,13 @@ def test_the_panel_and_the_model_screens_look_finished(browser, web, scheme):
     browser.press(re.compile("^AI mode "))
     browser.wait_for_text("data does leave this device")
     browser.picture(f"assistant-panel-{scheme}")
+    browser.press("Fullscreen chat")
+    sheet = wait_until(lambda: next((each for each in browser.windows() if each.name == "Assistant"), None))
+    sheet.find(re.compile("^Source 1 — "))
+    browser.picture(f"assistant-sheet-{scheme}")
+    sheet.press("Close")
+    wait_until(lambda: all(each.name != "Assistant" for each in browser.windows()))
+    browser.find("Fullscreen chat")
 
     browser.choose("Main menu", "Local Models")
     browser.wait_for_text("Catalog")

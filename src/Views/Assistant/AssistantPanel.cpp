@@ -23,7 +23,7 @@ using Message = AssistantViewModel::Message;
 
 constexpr auto evidenceScheme = "veltrose-evidence";
 constexpr std::size_t mostContextTabs = 3;
-constexpr int panelWidth = 420;
+constexpr int panelWidth = 440;
 
 const auto quickActions = std::to_array({PageAIAction::summarize, PageAIAction::keyPoints, PageAIAction::askAboutPage});
 

@@ -33,7 +33,7 @@ std::string displayLine(std::string_view line) {
 
 /// Cuts a long text at line breaks, so that a growing answer is parsed and laid out only at its end.
 std::vector<std::string> piecesOf(std::string_view text) {
-    constexpr std::size_t pieceSize = 1500;
+    constexpr std::size_t pieceSize = 300;
     std::vector<std::string> pieces;
     for (std::size_t end = 0; (end = text.find('\n', pieceSize)) != std::string_view::npos; text.remove_prefix(end + 1))
         pieces.emplace_back(text.substr(0, end));
