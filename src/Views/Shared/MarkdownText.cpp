@@ -31,9 +31,10 @@ std::string displayLine(std::string_view line) {
     return std::string(line);
 }
 
-/// Cuts a long text at line breaks, so that a growing answer is parsed and laid out only at its end.
+/// Cuts a long text at line breaks, so that a growing answer is parsed and laid out only at its end. Small pieces
+/// keep that cheap; a paragraph stays whole, so that it can be selected as one.
 std::vector<std::string> piecesOf(std::string_view text) {
-    constexpr std::size_t pieceSize = 300;
+    constexpr std::size_t pieceSize = 150;
     std::vector<std::string> pieces;
     for (std::size_t end = 0; (end = text.find('\n', pieceSize)) != std::string_view::npos; text.remove_prefix(end + 1))
         pieces.emplace_back(text.substr(0, end));
