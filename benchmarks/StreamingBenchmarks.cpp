@@ -51,26 +51,33 @@ void streamAnswerIntoTheMarkdownView(benchmark::State& state) {
         gtk_window_set_default_size(GTK_WINDOW(window), panelWidth, 800);
         gtk_window_present(GTK_WINDOW(window));
 
-        std::vector<double> costs;
+        std::vector<double> costs, updates;
+        const auto since = [](Clock::time_point start) {
+            return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        };
         for (std::size_t at = 0; at < text.size(); at += tokenCharacters) {
             const auto start = Clock::now();
             streaming.update([&](std::string& shown) { shown.append(text, at, tokenCharacters); });
             flushEffects();
+            updates.push_back(since(start));
             layOut(view.widget());
-            costs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            costs.push_back(since(start));
             while (g_main_context_iteration(nullptr, FALSE)) {
             }
         }
-        const auto average = [&](std::size_t from, std::size_t to) {
+        const auto average = [&](std::size_t from, std::size_t to, const std::vector<double>& of = {}) {
+            const auto& values = of.empty() ? costs : of;
             double sum = 0;
             for (auto index = from; index < to; ++index)
-                sum += costs[index];
+                sum += values[index];
             return sum / static_cast<double>(to - from);
         };
         const auto tenth = costs.size() / 10;
         state.counters["tokens"] = static_cast<double>(costs.size());
         state.counters["first_tenth_ms_per_token"] = average(0, tenth);
         state.counters["last_tenth_ms_per_token"] = average(costs.size() - tenth, costs.size());
+        // Of which taking the text, before any layout.
+        state.counters["last_tenth_update_ms"] = average(costs.size() - tenth, costs.size(), updates);
         state.counters["worst_ms"] = *std::ranges::max_element(costs);
         gtk_window_destroy(GTK_WINDOW(window));
     }

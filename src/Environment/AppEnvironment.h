@@ -102,8 +102,9 @@ public:
     /// For the selected tab, unless the open conversation has begun.
     void startConversationIfNone();
     void startNewChat();
-    /// What the address field submits: a question goes to the assistant, and anything else to the tabs.
-    void submitAddress(std::string_view text);
+    /// What the address field submits: a question goes to the assistant, and anything else to the tabs. Returns
+    /// whether it was a question.
+    bool submitAddress(std::string_view text);
 
 private:
     void connectSearch(KagiAuthService&);

@@ -84,14 +84,15 @@ void AppEnvironment::startNewChat() {
     ai.assistant.resetSession(tab->isHome() ? "Chat" : *tab->title, *tab->url, tab->isPrivate || *tabs.isPrivateWindow);
 }
 
-void AppEnvironment::submitAddress(std::string_view text) {
+bool AppEnvironment::submitAddress(std::string_view text) {
     const auto intent = AddressBarIntentClassifier::classify(text);
     if (const auto* question = std::get_if<Intent::AIQuery>(&intent)) {
         showAssistant.set(true);
         askAssistant(question->question);
-        return;
+        return true;
     }
     tabs.submitAddress(text);
+    return false;
 }
 
 } // namespace Harnwick

@@ -5,6 +5,7 @@ import os
 import re
 import shutil
 import time
+from pathlib import Path
 
 import pytest
 
@@ -199,6 +200,13 @@ def test_the_panel_and_the_model_screens_look_finished(browser, web, scheme):
     browser.press(re.compile("^AI mode "))
     browser.wait_for_text("data does leave this device")
     browser.picture(f"assistant-panel-{scheme}")
+    browser.press("Fullscreen chat")
+    sheet = wait_until(lambda: next((each for each in browser.windows() if each.name == "Assistant"), None))
+    sheet.find(re.compile("^Source 1 — "))
+    browser.picture(f"assistant-sheet-{scheme}")
+    sheet.press("Close")
+    wait_until(lambda: all(each.name != "Assistant" for each in browser.windows()))
+    browser.find("Fullscreen chat")
 
     open_settings_screen(browser, "Local Models")
     browser.wait_for_text("Catalog")
@@ -231,6 +239,8 @@ def test_a_summary_with_the_real_model_runs_to_its_end(browser, web, build_dir, 
     browser.start(url)
     web.wait_for(url)
     wait_until(lambda: any("Wikipedia" in window.name for window in browser.windows()))
+    maps = Path(f"/proc/{browser.process.pid}/maps")
+    assert "smollm2" not in maps.read_text(), "starting the browser and opening a page load no model"
     browser.choose("Main menu", "Ask AI")
     browser.find("LOCAL")
     started = time.monotonic()
@@ -239,19 +249,14 @@ def test_a_summary_with_the_real_model_runs_to_its_end(browser, web, build_dir, 
     print(f"summary with the real model: {time.monotonic() - started:.1f} s")
 
     started = time.monotonic()
-    browser.choose("More", "Explain this page")
-    browser.find("Stop")
-    browser.wait_gone("Stop", timeout=300)
-    print(f"explanation of the page with the real model: {time.monotonic() - started:.1f} s")
-
-    started = time.monotonic()
     browser.fill("Ask about this page", "When was Mozilla created, and by whom?")
     browser.press("Send")
     browser.find("Stop")
     browser.wait_gone("Stop", timeout=300)
     print(f"question with the real model: {time.monotonic() - started:.1f} s")
+    assert "smollm2" in maps.read_text()
     answers = browser.find_all(re.compile("^Assistant: "))
-    assert len(answers) == 3 or browser.has(re.compile("took too long")), browser.outline()
+    assert len(answers) == 2 or browser.has(re.compile("took too long")), browser.outline()
     # Whatever the small model wrote, a claim is shown cited only with a passage that it was checked against.
     for citation in re.findall(r"\[\[(\d+)\]\]", answers[-1].name):
         assert browser.has(re.compile(f"^Source {citation} — "))

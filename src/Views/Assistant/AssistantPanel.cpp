@@ -165,7 +165,9 @@ View PageActions(AppEnvironment& env) {
         }
         return menu;
     };
-    return Wrap(6, {mapped(quickActions, button), MenuButton("More", more)}).margin(6, 12);
+    return HStack(6,
+                  {ScrollSideways(HStack(6, {mapped(quickActions, button)})).expandWidth(), MenuButton("More", more)})
+        .margin(6, 12);
 }
 
 View ContextTabs(AppEnvironment& env) {

@@ -72,7 +72,12 @@ View AddressField(AppEnvironment& env) {
     const auto text = makeState<std::string>();
     const auto field = TextField("Search or enter an address", text,
                                  {.name = "Address",
-                                  .onSubmit = [&env, text] { env.submitAddress(text()); },
+                                  .onSubmit =
+                                      [&env, text] {
+                                          // A question leaves the page's address in the field.
+                                          if (env.submitAddress(text()))
+                                              text.set(addressOf(*env.tabs.selectedTab()));
+                                      },
                                   .isLiteral = true,
                                   .selectsAllOnClick = true});
     const auto state = [&tabs] {
