@@ -30,7 +30,6 @@ public:
     /// Keeps all that `body` changes or, when it throws, none of it.
     void transaction(const std::function<void()>& body) { database_.transaction(body); }
 
-
 private:
     void linkParentsToChildren();
     void migrate();
