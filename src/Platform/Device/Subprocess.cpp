@@ -3,10 +3,18 @@
 #include "Platform/GLib/GAsync.h"
 
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <string>
 
 namespace Harnwick {
+namespace {
+
+constexpr auto parentVariable = "HARNWICK_PARENT_PROCESS";
+
+} // namespace
 
 Task<ProcessResult> runProcess(Path program, std::vector<std::string> arguments, std::string input) {
     std::vector<const char*> argv{program.c_str()};
@@ -16,8 +24,7 @@ Task<ProcessResult> runProcess(Path program, std::vector<std::string> arguments,
 
     const auto launcher = adopt(g_subprocess_launcher_new(
         static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE)));
-    const auto endWithParent = [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGKILL); };
-    g_subprocess_launcher_set_child_setup(launcher.get(), endWithParent, nullptr, nullptr);
+    g_subprocess_launcher_setenv(launcher.get(), parentVariable, std::to_string(getpid()).c_str(), TRUE);
     const auto process = adopt(checked(g_subprocess_launcher_spawnv, launcher.get(), argv.data()));
     const ScopeExit kill([&] { g_subprocess_force_exit(process.get()); });
 
@@ -31,6 +38,16 @@ Task<ProcessResult> runProcess(Path program, std::vector<std::string> arguments,
     if (g_subprocess_get_if_exited(process.get()))
         outcome.exitStatus = g_subprocess_get_exit_status(process.get());
     co_return outcome;
+}
+
+void endWithParentProcess() {
+    const char* parent = std::getenv(parentVariable);
+    if (!parent)
+        return;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have gone before the line above.
+    if (std::to_string(getppid()) != parent)
+        std::_Exit(EXIT_FAILURE);
 }
 
 } // namespace Harnwick

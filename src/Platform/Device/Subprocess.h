@@ -14,7 +14,14 @@ struct ProcessResult {
 };
 
 /// Runs a program, without a shell, feeds it `input` and collects its standard output. Cancelling the task
-/// kills it, and so does the end of this process. Throws when it cannot be started.
+/// kills it. Throws when it cannot be started.
+///
+/// A program of ours that must not outlive this process calls `endWithParentProcess()` first thing. The child
+/// sets that up itself, since a set-up function run between fork and exec would make the kernel copy the whole
+/// browser instead of spawning.
 Task<ProcessResult> runProcess(Path program, std::vector<std::string> arguments, std::string input = {});
+
+/// In a program started by `runProcess`: the end of the process that started it ends this one too.
+void endWithParentProcess();
 
 } // namespace Harnwick

@@ -3,6 +3,7 @@
 //     RuleCompiler <store folder> <identifier> < rules.json
 
 #include "Features/FilterLists/RuleListStore.h"
+#include "Platform/Device/Subprocess.h"
 #include "Platform/Storage/Files.h"
 
 #include <sys/resource.h>
@@ -50,6 +51,7 @@ Task<> compile(Path folder, std::string identifier, std::optional<Status>& statu
 
 int main(int argc, char** argv) {
     using namespace Harnwick;
+    endWithParentProcess();
     if (argc != 3) {
         std::cerr << "Usage: RuleCompiler <store folder> <identifier> < rules.json\n";
         return static_cast<int>(Status::failed);

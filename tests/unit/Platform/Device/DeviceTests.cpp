@@ -3,6 +3,8 @@
 #include "Platform/Storage/Files.h"
 #include "support/TestSupport.h"
 
+#include <unistd.h>
+
 #include <map>
 
 namespace Harnwick {
@@ -47,6 +49,9 @@ TEST(Subprocess, FeedsAndCollects) {
     EXPECT_EQ(result.exitStatus, 3);
     EXPECT_TRUE(result.output == input);
     EXPECT_THROW(wait(runProcess("/missing", {})), std::runtime_error);
+    // What the child needs to end with us.
+    const auto parent = wait(runProcess("/bin/sh", {"-c", "printf %s \"$HARNWICK_PARENT_PROCESS\""}));
+    EXPECT_EQ(parent.output, std::to_string(getpid()));
 }
 
 } // namespace
