@@ -46,6 +46,7 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
             pendingExternalURL.set(url);
     };
     connectSearch(process.kagi);
+    connectLibrary();
     AppLog::launch.info("App environment ready");
 }
 
@@ -63,6 +64,23 @@ void AppEnvironment::connectSearch(KagiAuthService& kagi) {
                                          if (needsToken)
                                              tasks_.spawn([&kagi]() -> Task<> { co_await kagi.storedToken(); });
                                      }));
+}
+
+void AppEnvironment::connectLibrary() {
+    subscriptions_.push_back(tabs.onTabClosing.connect([this](const TabManager::Tab& tab) {
+        try {
+            closedTabs.record(*tab->url, *tab->title, tab->isPrivate || *tabs.isPrivateWindow);
+        } catch (const std::exception&) {
+            // Closing goes ahead without a trace.
+        }
+    }));
+    // Pages shared while the browser was closed. Each is carried out at once, or it would wait for ever.
+    try {
+        for (const auto& item : inbox.importPendingFiles())
+            inbox.consume(item, {tabs, showNotes, showAssistant});
+    } catch (const std::exception&) {
+        AppLog::general.error("Share inbox import failed");
+    }
 }
 
 } // namespace Harnwick

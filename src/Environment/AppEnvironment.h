@@ -7,6 +7,9 @@
 #include "Environment/AppCommand.h"
 #include "Environment/ProcessStore.h"
 #include "Environment/WindowState.h"
+#include "Features/AddressBar/PrivateSuggestionService.h"
+#include "Features/Library/RecentlyClosedService.h"
+#include "Features/Library/ShareInboxService.h"
 #include "Features/Privacy/NetworkTransparencyLog.h"
 #include "Features/Privacy/PermissionManager.h"
 #include "Features/Search/VeltroseSearchEngine.h"
@@ -32,6 +35,9 @@ public:
     SearchService search;
     VeltroseSearchEngine veltroseSearch;
     TabManager tabs;
+    PrivateSuggestionService suggestions{history, bookmarks};
+    RecentlyClosedService closedTabs{*container};
+    ShareInboxService inbox{*container, notes};
 
     /// An address from outside that the window has yet to load.
     Observable<std::optional<URL>> requestedURL;
@@ -45,6 +51,7 @@ public:
 
 private:
     void connectSearch(KagiAuthService&);
+    void connectLibrary();
 
     std::vector<Subscription> subscriptions_;
     TaskScope tasks_;

@@ -38,6 +38,11 @@ void AppEnvironment::perform(AppCommand command) {
     case newTab: tabs.newTab(); break;
     case newPrivateTab: tabs.newTab(true); break;
     case closeTab: return tabs.close(tab);
+    case reopenClosedTab: try { closedTabs.restoreLast(tabs);
+        } catch (const std::exception&) {
+            // Nothing to reopen.
+        }
+        break;
     case nextTab: return tabs.selectAdjacent(1);
     case previousTab: return tabs.selectAdjacent(-1);
     case moveTabForward: return tabs.move(tab, 1);

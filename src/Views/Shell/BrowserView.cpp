@@ -2,6 +2,11 @@
 
 #include "Features/SearchEngines/VeltroseSearchURL.h"
 #include "Platform/UI/UI.h"
+#include "Views/AddressBar/AddressBarView.h"
+#include "Views/AddressBar/CommandPaletteView.h"
+#include "Views/Home/NewTabPage.h"
+#include "Views/Library/LibraryViews.h"
+#include "Views/Reader/ReaderModeView.h"
 #include "Views/Search/VeltroseSearchSettingsView.h"
 #include "Views/Search/VeltroseSearchView.h"
 #include "Views/Shared/Appearance.h"
@@ -14,9 +19,11 @@ namespace {
 
 using Tab = TabManager::Tab;
 
-enum class PageKind { start, results, web };
+enum class PageKind { start, results, web, reader };
 
 PageKind kindOf(const BrowserTab& tab) {
+    if (*tab.showsReader && *tab.extractedContent && !tab.isHome())
+        return PageKind::reader;
     return tab.isHome() ? PageKind::start : tab.showsResults() ? PageKind::results : PageKind::web;
 }
 
@@ -76,7 +83,7 @@ Alert sensitiveInputNotice() {
             "Enter payment details on the merchant’s checkout page."};
 }
 
-View ResultsPage(AppEnvironment& env, const Tab& tab, const View& address) {
+View ResultsPage(AppEnvironment& env, const Tab& tab) {
     const bool isPrivate = tab->isPrivate || *env.tabs.isPrivateWindow;
     const auto openInNewTab = [&env, isPrivate](const URL& url) { env.tabs.newTab(isPrivate, url); };
     const auto showSettings = [&env, openInNewTab] {
@@ -87,15 +94,17 @@ View ResultsPage(AppEnvironment& env, const Tab& tab, const View& address) {
                                                    .url = [tab] { return tab->url->value_or(URL()); },
                                                    .load = [&env, tab](const URL& url) { env.tabs.load(url, tab); },
                                                    .openInNewTab = openInNewTab,
-                                                   .focusAddressBar = [address] { selectAll(address); },
+                                                   .focusAddressBar = [&env] { env.focusAddressBar.set(true); },
                                                    .showSettings = showSettings});
 }
 
-View Page(AppEnvironment& env, const Tab& tab, PageKind kind, const View& address) {
+View Page(AppEnvironment& env, const Tab& tab, PageKind kind) {
     if (kind == PageKind::results)
-        return ResultsPage(env, tab, address);
+        return ResultsPage(env, tab);
     if (kind == PageKind::start)
-        return StartPageBackground(NimbrelMark()).expand().onAppear([address] { selectAll(address); });
+        return NewTabPage(env).expand();
+    if (kind == PageKind::reader)
+        return ReaderModeView(**tab->extractedContent, env.settings).expand();
     return VStack(0, {View(env.tabs.show(*tab).widget())}).expand().onAppear([&env, tab] {
         if (auto* view = env.tabs.view(*tab))
             view->focus();
@@ -130,15 +139,10 @@ View BrowserView(AppEnvironment& env, Window& window, Menu menu) {
                     env.requestedURL.set(std::nullopt);
                 });
 
-    const auto text = makeState<std::string>();
-    const auto address = TextField("Search or enter an address", text,
-                                   {.name = "Address",
-                                    .onSubmit = [&tabs, text] { tabs.submitAddress(text(), true); },
-                                    .isLiteral = true,
-                                    .selectsAllOnClick = true});
-    const auto page =
-        Switch([&] { return std::pair(tabs.selectedTab(), kindOf(*tabs.selectedTab())); },
-               [&env, address](const auto& shown) { return Page(env, shown.first, shown.second, address); });
+    const Binding<std::string> text(env.addressText);
+    const auto address = AddressBarView(env);
+    const auto page = Switch([&] { return std::pair(tabs.selectedTab(), kindOf(*tabs.selectedTab())); },
+                             [&env](const auto& shown) { return Page(env, shown.first, shown.second); });
     const auto hasChrome = [&] { return !*tabs.selectedTab()->isFullScreen; };
     const auto sidebar = HStack(0, {TabList(tabs), Divider()}).visible([&tabs, hasChrome] {
         return hasChrome() && (tabs.tabs().size() > 1 || tabs.selectedTab()->isPrivate);
@@ -155,14 +159,19 @@ View BrowserView(AppEnvironment& env, Window& window, Menu menu) {
                       {.title = "Open", .action = [url] { Desktop::openExternally(*url); }}}};
     };
 
-    return VStack(0, {Header(tabs, address, withTabCommands(tabs, window, std::move(menu))).visible(hasChrome),
-                      HStack(0, {sidebar, VStack(0, {Banners(tabs), page}).expand()}).expand()})
+    const auto content = Overlay(VStack(0, {Banners(tabs), page}).expand(),
+                                 {AddressSuggestionList(env).maximumWidth(680).align(Align::center, Align::start)});
+    const auto body =
+        VStack(0, {Header(tabs, address, withTabCommands(tabs, window, std::move(menu))).visible(hasChrome),
+                   HStack(0, {sidebar, content.expand()}).expand()});
+    return withLibrarySheets(env, CommandPaletteOverlay(env, body))
         .keep(std::move(openRequested))
         .keep(observe(addressState, [text](const auto& state) { text.set(std::get<std::string>(state)); }))
         .keep(observe(windowTitle, [&](const std::string& title) { window.setTitle(title); }))
         .alert(isPresent(env.pendingExternalURL), externalLink)
         .alert(tabs.showSensitiveAddressNotice, sensitiveInputNotice)
-        .shortcut("<Control>l", [address] { selectAll(address); });
+        .shortcut("<Control>l", [&env] { env.focusAddressBar.set(true); })
+        .shortcut("<Control>k", [&env] { env.perform(AppCommand::commandPalette); });
 }
 
 } // namespace Harnwick

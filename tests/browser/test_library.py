@@ -1,0 +1,167 @@
+"""Finding and reading: the address field's suggestions, the palette, the library windows, the reader and the
+start page."""
+
+import re
+
+import pytest
+
+from harness import wait_until
+
+START_FIELD = re.compile("search or enter URL$")
+ARTICLE = """<article><h1>Quasars</h1><p class="byline">By Ada Lumen</p>
+<p>A quasar is the bright centre of a distant galaxy, powered by gas falling into a black hole.</p>
+<h2>How far away</h2><p>The nearest known quasar lies some six hundred million light years away.</p>
+<p>Their light set out before the Earth had formed, so every picture of one is a picture of the past.</p></article>"""
+
+
+def palette(browser, query):
+    browser.key("ctrl+k")
+    field = wait_until(lambda: (field := browser.find("Palette search")).focused and field, "the palette's focus")
+    browser.type(query)
+    wait_until(lambda: field.text == query, "the query to be typed")
+
+
+def run(browser, query):
+    palette(browser, query)
+    browser.key("Return")
+    browser.wait_gone("Palette search")
+
+
+def bookmark(browser, web, url, title):
+    web.page(url, f"<h1>{title}</h1>", title=title)
+    browser.fill("Address or search", url)
+    browser.key("Return")
+    web.wait_loaded(url)
+    wait_until(lambda: title in [window.name for window in browser.windows()], "the page's title")
+    run(browser, "add or remove bookmark")
+
+
+def test_typing_offers_a_bookmark_and_choosing_it_opens_the_page(browser, web):
+    page = "https://skies.example/quasars"
+    browser.start()
+    bookmark(browser, web, page, "Quasars")
+    new_tab(browser)
+    browser.fill("Address or search", "quas")
+    browser.find("Search the web")
+    browser.picture("suggestions")
+    browser.find("Local suggestions from history and bookmarks").press("Quasars")
+    web.wait_for(page, count=2)
+    assert browser.find("Address or search").text == page
+    browser.wait_gone("Local suggestions from history and bookmarks")
+
+
+def new_tab(browser):
+    browser.key("ctrl+t")
+    wait_until(lambda: browser.find(START_FIELD).focused, "the start page's focus")
+
+
+def test_the_palette_opens_an_address_and_switches_tabs_by_keyboard(browser, web):
+    first = web.page("https://first.example/", title="First page")
+    second = web.page("https://second.example/", title="Second page")
+    browser.start(first)
+    web.wait_loaded(first)
+    new_tab(browser)
+    run(browser, "second.example")
+    web.wait_loaded(second)
+
+    palette(browser, "first")
+    browser.find("First page", "button")
+    browser.picture("palette")
+    browser.key("Return")
+    browser.wait_gone("Palette search")
+    assert browser.find("Address or search").text == first
+
+    palette(browser, "4111 1111 1111 1111")
+    browser.find("Nothing matches. Press return to search the web.")
+    browser.key("Return", "Escape")
+    browser.wait_gone("Palette search")
+    assert not web.seen("*4111*")
+
+
+def test_history_is_searched_opened_and_deleted(browser, web):
+    sites = ["https://aurora.example/", "https://borealis.example/"]
+    for site in sites:
+        web.page(site, "<h1>Sky</h1>")
+    browser.start(sites[0])
+    web.wait_loaded(sites[0])
+    browser.fill("Address or search", sites[1])
+    browser.key("Return")
+    web.wait_loaded(sites[1])
+
+    run(browser, "history")
+    browser.find("Search history")
+    browser.find("borealis.example")
+    browser.picture("history")
+    browser.fill("Search history", "auro")
+    browser.wait_gone("borealis.example")
+    browser.press("Delete aurora.example")
+    browser.find("No Results")
+    browser.fill("Search history", "")
+    browser.find("borealis.example")
+    assert not browser.has("aurora.example")
+
+    browser.press("Clear")
+    browser.find("No History")
+    browser.picture("history-empty")
+    browser.press("Done")
+    browser.wait_gone("Search history")
+
+
+def test_bookmarks_are_searched_tagged_and_deleted(browser, web):
+    browser.start()
+    bookmark(browser, web, "https://comets.example/halley", "Halley")
+    bookmark(browser, web, "https://moons.example/europa", "Europa")
+    run(browser, "bookmarks")
+    browser.fill("Tags of Europa", "ice, ocean ,, ice")
+    browser.key("Return")
+    browser.find("ice · ocean · ice")
+    browser.fill("New folder", "Reading")
+    browser.press("Add")
+    browser.find("Reading")
+    browser.picture("bookmarks")
+
+    rows = browser.find("Bookmarks", "list")
+    browser.fill("Name, URL, or tag", "ocean")
+    rows.wait_gone("Halley")
+    browser.press("Delete Europa")
+    rows.wait_gone("Europa")
+    browser.fill("Name, URL, or tag", "")
+    rows.find("Halley")
+    assert not rows.has("Europa")
+
+    rows.press("Halley")
+    web.wait_for("https://comets.example/halley", count=2)
+    browser.wait_gone("Name, URL, or tag")
+
+
+def test_the_reader_shows_the_article_in_its_own_type(browser, web):
+    page = web.page("https://skies.example/quasars", ARTICLE, title="Quasars")
+    browser.start(page)
+    web.wait_loaded(page)
+    run(browser, "reader")
+    browser.find("Text size")
+    browser.wait_for_text("six hundred million light years")
+    browser.picture("reader")
+    browser.press("Serif")
+    assert browser.defaults()["hwkx.reader.serif"] is False
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+@pytest.mark.parametrize("width", [1280, 500])
+def test_the_start_page_shows_favourites_and_opens_them(browser, web, scheme, width):
+    browser.seed({"hwkx.appearance": scheme})
+    browser.start()
+    browser.resize(width, 860)
+    browser.find("Add a favorite")
+    browser.find("Bookmark a site to pin it here.")
+    browser.picture(f"start-empty-{width}-{scheme}")
+
+    bookmark(browser, web, "https://www.garden.example/roses", "garden.example")
+    bookmark(browser, web, "https://tides.example/", "Tide tables for every harbour")
+    new_tab(browser)
+    browser.find("Garden", "button")
+    browser.find("Tide tables f…", "button")
+    browser.wait_gone("Bookmark a site to pin it here.")
+    browser.picture(f"start-{width}-{scheme}")
+    browser.press("Garden", "button")
+    web.wait_for("https://www.garden.example/roses", count=2)
