@@ -43,8 +43,14 @@ void TextIndex::remove(const std::unordered_set<RowID>& rows) {
 }
 
 std::vector<RowID> TextIndex::find(std::string_view needle, std::size_t limit) const {
+    if (limit == 0)
+        return {};
     const auto wanted = searchForm(needle);
-    std::vector<std::pair<double, RowID>> matches;
+    // The `limit` newest matches so far, the oldest of them on top, so that a text that matches every row costs
+    // no more memory than the rows asked for.
+    using Match = std::pair<double, RowID>;
+    std::vector<Match> newest;
+    const auto isNewer = [](const Match& a, const Match& b) { return a > b; };
     auto entry = entries_.begin();
     // strstr is several times faster than std::string::find and memmem.
     for (const char* from = text_.c_str(); const char* match = std::strstr(from, wanted.c_str());) {
@@ -52,16 +58,24 @@ std::vector<RowID> TextIndex::find(std::string_view needle, std::size_t limit) c
         entry = std::find_if(entry, entries_.end(), [&](const Entry& candidate) { return candidate.end > position; });
         if (entry == entries_.end())
             break;
-        if (entry->row)
-            matches.emplace_back(entry->date.unixTime(), *entry->row);
         from = text_.data() + entry->end;
+        if (!entry->row)
+            continue;
+        const Match found(entry->date.unixTime(), *entry->row);
+        if (newest.size() < limit) {
+            newest.push_back(found);
+            std::ranges::push_heap(newest, isNewer);
+        } else if (isNewer(found, newest.front())) {
+            std::ranges::pop_heap(newest, isNewer);
+            newest.back() = found;
+            std::ranges::push_heap(newest, isNewer);
+        }
     }
 
-    // Most rows were added in order of date, so from the back the newest are met first.
-    const auto newest = matches.rbegin() + std::min(limit, matches.size());
-    std::partial_sort(matches.rbegin(), newest, matches.rend(), std::greater());
+    std::ranges::sort(newest, isNewer);
     std::vector<RowID> rows;
-    std::transform(matches.rbegin(), newest, std::back_inserter(rows), [](const auto& match) { return match.second; });
+    rows.reserve(newest.size());
+    std::ranges::transform(newest, std::back_inserter(rows), &Match::second);
     return rows;
 }
 

@@ -13,7 +13,8 @@ using namespace UI;
 
 namespace {
 
-constexpr std::size_t rowLimit = 1000;
+/// How many rows a keystroke fetches. More come a page at a time, when asked for.
+constexpr std::size_t pageSize = 200;
 
 namespace Entry {
 struct Heading {
@@ -76,21 +77,24 @@ View BookmarksView(AppEnvironment& env) {
     // Typed tags, kept until the window closes, so that a reload does not take them back.
     const auto drafts = std::make_shared<std::map<UUID, std::string>>();
     const auto entries = makeState<std::vector<BookmarkEntry>>();
-    const auto found = std::make_shared<std::size_t>(0);
+    // Whether the last load filled its page, so that there may be more.
+    const auto found = std::make_shared<bool>(false);
+    const auto pages = makeState<std::pair<std::string, std::size_t>>({"", pageSize});
+    const auto limit = [query, pages] { return pages().first == query() ? pages().second : pageSize; };
     const auto reload = [revision] { revision.set(revision() + 1); };
 
-    const auto load = [&env, entries, found](const std::pair<std::string, int>& request) {
+    const auto load = [&env, entries, found](const std::tuple<std::string, int, std::size_t>& request) {
         std::vector<Bookmark> bookmarks;
         std::vector<BookmarkFolder> folders;
         try {
-            bookmarks = env.bookmarks.bookmarks(request.first, rowLimit);
+            bookmarks = env.bookmarks.bookmarks(std::get<0>(request), std::get<2>(request));
         } catch (const std::exception&) {
         }
         try {
             folders = env.bookmarks.folders();
         } catch (const std::exception&) {
         }
-        *found = bookmarks.size();
+        *found = bookmarks.size() >= std::get<2>(request);
         entries.set(entriesOf(folders, std::move(bookmarks)));
     };
     const auto later = [reload](std::function<void()> change) {
@@ -163,19 +167,18 @@ View BookmarksView(AppEnvironment& env) {
             env.showBookmarks.set(false);
         }
     };
-    const auto capped = Footnote(
-        [entries, found] {
-            entries();
-            return *found >= rowLimit
-                       ? fmt::format("The newest {} matches are listed. Type more to find others.", rowLimit)
-                       : std::string();
-        },
-        {.isCentered = true});
+    const auto more = Button("Show More", [query, pages, limit] { pages.set({query(), limit() + pageSize}); })
+                          .style("flat")
+                          .align(Align::center)
+                          .visible([entries, found] {
+                              entries();
+                              return *found;
+                          });
     return VStack(6, {SearchField("Name, URL, or tag", query).margin({6, 12, 0, 12}),
-                      List("Bookmarks", entries, build, open).expand(), capped})
+                      List("Bookmarks", entries, build, open).expand(), more})
         .title("Bookmarks")
         .toolbar({Button("Done", [] { dismiss(); })}, {})
-        .keep(observe([query, revision] { return std::pair(query(), revision()); }, load));
+        .keep(observe([query, revision, limit] { return std::tuple(query(), revision(), limit()); }, load));
 }
 
 } // namespace Harnwick

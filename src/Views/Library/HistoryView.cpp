@@ -10,8 +10,8 @@ using namespace UI;
 
 namespace {
 
-/// The most rows that one keystroke fetches. With more, the list says so and the user narrows the search.
-constexpr std::size_t rowLimit = 1000;
+/// How many rows a keystroke fetches. More come a page at a time, when asked for.
+constexpr std::size_t pageSize = 200;
 
 struct HistoryEntry {
     std::optional<HistoryPeriod> heading;
@@ -39,17 +39,20 @@ std::vector<HistoryEntry> entriesOf(std::vector<HistoryItem> items) {
 View HistoryView(AppEnvironment& env) {
     const auto query = makeState<std::string>();
     const auto revision = makeState<int>(0);
-    const auto found = std::make_shared<std::size_t>(0);
+    // Whether the last load filled its page, so that there may be more.
+    const auto found = std::make_shared<bool>(false);
+    const auto pages = makeState<std::pair<std::string, std::size_t>>({"", pageSize});
+    const auto limit = [query, pages] { return pages().first == query() ? pages().second : pageSize; };
     const auto reload = [revision] { revision.set(revision() + 1); };
     const auto entries = makeState<std::vector<HistoryEntry>>();
-    const auto load = [&env, entries, found](const std::pair<std::string, int>& request) {
+    const auto load = [&env, entries, found](const std::tuple<std::string, int, std::size_t>& request) {
         std::vector<HistoryItem> items;
         try {
-            items = env.history.items(request.first, rowLimit);
+            items = env.history.items(std::get<0>(request), std::get<2>(request));
         } catch (const std::exception&) {
             // Shown as no history.
         }
-        *found = items.size();
+        *found = items.size() >= std::get<2>(request);
         entries.set(entriesOf(std::move(items)));
     };
     const auto remove = [&env, reload](const HistoryItem& item) {
@@ -95,14 +98,13 @@ View HistoryView(AppEnvironment& env) {
                                       return fmt::format("Nothing in history matches “{}”.", query());
                                   });
                               });
-    const auto capped = Footnote(
-        [entries, found] {
-            entries();
-            return *found >= rowLimit
-                       ? fmt::format("The newest {} matches are listed. Type more to find others.", rowLimit)
-                       : std::string();
-        },
-        {.isCentered = true});
+    const auto more = Button("Show More", [query, pages, limit] { pages.set({query(), limit() + pageSize}); })
+                          .style("flat")
+                          .align(Align::center)
+                          .visible([entries, found] {
+                              entries();
+                              return *found;
+                          });
     const auto clear = Button("Clear", [&env, reload] {
                            try {
                                env.history.clearAll();
@@ -112,10 +114,10 @@ View HistoryView(AppEnvironment& env) {
                            reload();
                        }).style("destructive-action");
     return VStack(6, {SearchField("Search history", query).margin({6, 12, 0, 12}),
-                      Overlay(list.expand(), {VStack(0, {empty}).visible(isEmpty).centered()}).expand(), capped})
+                      Overlay(list.expand(), {VStack(0, {empty}).visible(isEmpty).centered()}).expand(), more})
         .title("History")
         .toolbar({Button("Done", [] { dismiss(); })}, {clear})
-        .keep(observe([query, revision] { return std::pair(query(), revision()); }, load));
+        .keep(observe([query, revision, limit] { return std::tuple(query(), revision(), limit()); }, load));
 }
 
 } // namespace Harnwick
