@@ -1,7 +1,9 @@
 """Finding and reading: the address field's suggestions, the palette, the library windows, the reader and the
 start page."""
 
+import json
 import re
+import uuid
 
 import pytest
 
@@ -27,8 +29,9 @@ def run(browser, query):
     browser.wait_gone("Palette search")
 
 
-def bookmark(browser, web, url, title):
-    web.page(url, f"<h1>{title}</h1>", title=title)
+def bookmark(browser, web, url, title, serve=True):
+    if serve:
+        web.page(url, f"<h1>{title}</h1>", title=title)
     browser.fill("Address or search", url)
     browser.key("Return")
     web.wait_loaded(url)
@@ -165,3 +168,96 @@ def test_the_start_page_shows_favourites_and_opens_them(browser, web, scheme, wi
     browser.picture(f"start-{width}-{scheme}")
     browser.press("Garden", "button")
     web.wait_for("https://www.garden.example/roses", count=2)
+
+
+def share(browser, url, title, destination):
+    """Leaves a page in the inbox, as the share extension does while the browser is closed."""
+    inbox = browser.data_dir / "ShareInbox"
+    inbox.mkdir(parents=True, exist_ok=True)
+    record = str(uuid.uuid4()).upper()
+    (inbox / f"{record}.json").write_text(json.dumps({"id": record, "urlString": url, "title": title,
+                                                      "destination": destination, "createdAt": 788_000_000.0}))
+    return inbox / f"{record}.json"
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+@pytest.mark.parametrize("width", [1280, 500])
+def test_a_shared_page_becomes_a_note_and_every_screen_is_pictured(browser, web, scheme, width):
+    shared = share(browser, "https://atlas.example/tides", "Tide atlas <b>& charts</b>", "note")
+    article = web.page("https://skies.example/quasars", ARTICLE, title="Quasars")
+    browser.seed({"hwkx.appearance": scheme})
+    browser.start()
+    browser.find("Tide atlas <b>& charts</b>", "heading")
+    browser.wait_for_text("Shared from another app.")
+    assert not shared.exists()
+    browser.picture(f"notes-{scheme}")
+    browser.press("Delete Tide atlas <b>& charts</b>")
+    browser.find("Notes you save from the assistant appear here.")
+    browser.press("Done")
+    browser.wait_gone("Notes you save from the assistant appear here.")
+    browser.resize(width, 860)
+
+    bookmark(browser, web, article, "Quasars", serve=False)
+    run(browser, "reader mode")
+    browser.wait_for_text("six hundred million light years")
+    browser.picture(f"reader-{width}-{scheme}")
+
+    palette(browser, "qu")
+    browser.find("Search the web")
+    browser.picture(f"palette-{width}-{scheme}")
+    browser.key("Escape")
+    browser.wait_gone("Palette search")
+
+    run(browser, "history")
+    browser.find("skies.example")
+    browser.picture(f"history-{width}-{scheme}")
+    browser.press("Done")
+    run(browser, "bookmarks")
+    browser.find("Bookmarks", "list").find("Quasars")
+    browser.picture(f"bookmarks-{width}-{scheme}")
+    browser.press("Done")
+
+    comets = web.page("https://comets.example/halley", "<h1>Halley</h1>", title="Halley")
+    new_tab(browser)
+    browser.fill("Address or search", comets)
+    browser.key("Return")
+    web.wait_loaded(comets)
+    browser.key("ctrl+w")
+    new_tab(browser)
+    browser.find("Recently closed")
+    browser.picture(f"start-closed-{width}-{scheme}")
+    run(browser, "recently closed")
+    browser.find("Private tabs will never appear here.")
+    browser.picture(f"recently-closed-{width}-{scheme}")
+    browser.press("comets.example")
+    web.wait_for("https://comets.example/")
+    browser.wait_gone("Private tabs will never appear here.")
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_the_tab_grid_finds_opens_and_closes_tabs(browser, web, scheme):
+    pages = [web.page(f"https://{name}.example/", f"<h1>{name}</h1>", title=title)
+             for name, title in [("harbour", "Harbour times"), ("tides", "Tide tables"), ("lune", "Café Lune")]]
+    browser.seed({"hwkx.appearance": scheme})
+    browser.start(pages[0])
+    for page in pages[1:]:
+        new_tab(browser)
+        browser.fill("Address or search", page)
+        browser.key("Return")
+        web.wait_loaded(page)
+    run(browser, "search open tabs")
+    grid = browser.find("Search tabs")
+    browser.find("Close Harbour times")
+    browser.picture(f"tabs-{scheme}")
+
+    browser.fill("Search tabs", "cafe")
+    browser.wait_gone("Close Tide tables")
+    browser.fill("Search tabs", "zzz")
+    browser.find("No Results")
+    browser.fill("Search tabs", "")
+    browser.press("Close Tide tables")
+    browser.wait_gone("Close Tide tables")
+    browser.press("Harbour times", "button")
+    browser.wait_gone("Search tabs")
+    assert browser.find("Address or search").text == pages[0]
+    assert grid

@@ -185,6 +185,7 @@ private:
              {"recently closed", "restore"},
              perform(reopenClosedTab)},
             {"Recently Closed", Symbol("clock.arrow.circlepath"), {}, perform(recentlyClosed)},
+            {"Search Open Tabs", Symbol("rectangle.on.rectangle"), {"switch"}, perform(showTabs)},
             {"Next Tab", Symbol("arrow.right.square"), {"switch", "cycle"}, perform(nextTab)},
             {"Previous Tab", Symbol("arrow.left.square"), {"switch", "cycle"}, perform(previousTab)},
             {"History", Symbol("clock"), {}, perform(history)},

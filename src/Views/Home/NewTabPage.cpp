@@ -109,7 +109,7 @@ View Favorites(AppEnvironment& env) {
             return std::ranges::none_of(slots(),
                                         [](const auto& slot) { return std::holds_alternative<StartPageSite>(slot); });
         });
-    return VStack(14, {HStack(0, {tiles}).style("favorites"), hint}).margin({8, 0, 0, 0});
+    return VStack(14, {HStack(6, {tiles}).style("favorites"), hint}).margin({8, 0, 0, 0});
 }
 
 View RecentlyClosed(AppEnvironment& env) {
@@ -208,6 +208,7 @@ View NewTabPage(AppEnvironment& env) {
                     }),
                 Shortcut("History", Symbol("clock"), "history", false, [&env] { env.showHistory.set(true); }),
                 Shortcut("Favorites", Symbol("star.fill"), "favorites", false, [&env] { env.showBookmarks.set(true); }),
+                Shortcut("Tabs", Symbol("square.on.square"), "tabs", false, [&env] { env.showTabs.set(true); }),
             })
             .margin({4, 0, 0, 0});
 

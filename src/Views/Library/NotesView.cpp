@@ -1,6 +1,7 @@
 #include "Platform/Async/MainLoop.h"
 #include "Platform/UI/UI.h"
 #include "Views/Library/LibraryViews.h"
+#include "Views/TabSwitcher/TabSwitcherView.h"
 
 namespace Harnwick {
 
@@ -98,6 +99,7 @@ View withLibrarySheets(AppEnvironment& env, View base) {
     return base.sheet(env.showHistory, [&env] { return HistoryView(env); }, {720, 720})
         .sheet(env.showBookmarks, [&env] { return BookmarksView(env); }, {720, 720})
         .sheet(env.showNotes, [&env] { return NotesView(env); })
+        .sheet(env.showTabs, [&env] { return TabSwitcherView(env); }, {760, 720})
         .sheet(env.showRecentlyClosed, [&env] { return RecentlyClosedTabsView(env); }, {560, 560});
 }
 
