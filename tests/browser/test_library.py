@@ -58,6 +58,29 @@ def new_tab(browser):
     wait_until(lambda: browser.find(START_FIELD).focused, "the start page's focus")
 
 
+def test_remote_completions_come_only_when_asked_for_and_once_the_user_pauses(browser, web):
+    answers = [{"q": f"quasar images {index}"} for index in range(8)]
+    answers[0] = {"q": "quasar images", "name": "Quasar", "desc": "Active galactic nucleus", "is_entity": True}
+    web.json("https://search.brave.com/api/suggest*", ["quasar imag", answers])
+    web.page("https://html.duckduckgo.com/html/*", "<p>Results</p>")
+    browser.start()
+    browser.fill("Address or search", "quasar imag")
+    browser.find("Search the web")
+    browser.key("Escape")
+    assert not web.seen("https://search.brave.com/*")
+
+    browser.stop()
+    browser.seed({"hwkx.search": "veltrose", "hwkx.search.braveSuggestions": True})
+    browser.start()
+    browser.fill("Address or search", "quasar imag")
+    browser.find("Active galactic nucleus")
+    assert [request.url.split("q=")[1] for request in web.seen("https://search.brave.com/*")] == ["quasar%20imag&rich=true"]
+    assert browser.has("quasar images 3") and not browser.has("quasar images 5")
+    browser.picture("remote-suggestions")
+    browser.press("Quasar")
+    browser.wait_gone("Active galactic nucleus")
+
+
 def test_the_palette_opens_an_address_and_switches_tabs_by_keyboard(browser, web):
     first = web.page("https://first.example/", title="First page")
     second = web.page("https://second.example/", title="Second page")

@@ -2,6 +2,9 @@
 
 #include "Features/AddressBar/AddressBarIntentClassifier.h"
 #include "Features/AddressBar/AddressChoice.h"
+#include "Features/Privacy/PrivateHTTP.h"
+#include "Features/SearchEngines/BraveSuggestClient.h"
+#include "Platform/Async/TaskScope.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
 #include "Platform/Web/WebView.h"
@@ -37,6 +40,66 @@ void submit(AppEnvironment& env) {
     const bool isQuestion = std::holds_alternative<Intent::AIQuery>(AddressBarIntentClassifier::classify(text));
     env.tabs.submitAddress(text, isQuestion);
     env.addressBarFocused.set(false);
+}
+
+constexpr std::size_t remoteLimit = 5;
+
+/// When the last suggestion request went into the transparency log: one entry a minute, for every window.
+Date lastSuggestLog = Date::fromUnixTime(0);
+
+bool remoteSuggestionsEnabled(AppEnvironment& env) {
+    const auto& text = *env.addressText;
+    const auto tab = env.tabs.selectedTab();
+    return *env.settings.searchEngineID == "veltrose" && *env.settings.braveSearchSuggestions &&
+           *env.addressBarFocused && !*env.tabs.isPrivateWindow && !(tab && tab->isPrivate) &&
+           !std::holds_alternative<Intent::Navigate>(AddressBarIntentClassifier::classify(text)) &&
+           BraveSuggestClient::permitsTypeahead(text);
+}
+
+/// Completions from the search service, for those who asked for them, once the user pauses.
+Task<> refreshRemote(AppEnvironment& env, Observable<std::vector<BraveSuggestClient::Suggestion>>& remote) {
+    if (!remoteSuggestionsEnabled(env)) {
+        remote.set({});
+        co_return;
+    }
+    const auto typed = *env.addressText;
+    co_await sleepFor(250ms);
+    if (!remoteSuggestionsEnabled(env) || *env.addressText != typed)
+        co_return;
+    if (Date::now() - lastSuggestLog > 60s) {
+        lastSuggestLog = Date::now();
+        env.networkLog.record({.destination = std::string(BraveSuggestClient::host),
+                               .reason = "Veltrose Search suggestions (typed text, opt-in)",
+                               .dataCategory = "address bar text"});
+    }
+    std::vector<BraveSuggestClient::Suggestion> found;
+    try {
+        static constexpr auto session = PrivateHTTP::fixedEndpointSession();
+        const auto response = co_await session.fetch(BraveSuggestClient::request(Text::trim(typed)));
+        found = BraveSuggestClient::parse(response.body);
+    } catch (const std::exception&) {
+        // No completions for this text.
+    }
+    if (!remoteSuggestionsEnabled(env) || *env.addressText != typed)
+        co_return;
+    if (found.size() > remoteLimit)
+        found.resize(remoteLimit);
+    remote.set(std::move(found));
+}
+
+View RemoteRow(AppEnvironment& env, const BraveSuggestClient::Suggestion& suggestion) {
+    const auto lines = VStack(2, {Label(suggestion.name.value_or(suggestion.query), {.lines = 1}),
+                                  Footnote(suggestion.description.value_or(""), {.lines = 1})});
+    const auto icon =
+        Icon(suggestion.isEntity ? Symbol("person.text.rectangle") : Symbol("magnifyingglass")).style("dim-label");
+    const auto content = HStack(12, {icon, lines.expandWidth(), Label("Brave").style("source")});
+    return CustomButton(suggestion.name.value_or(suggestion.query), content,
+                        [&env, query = suggestion.query] {
+                            env.addressBarFocused.set(false);
+                            env.tabs.submitAddress(query, true);
+                        })
+        .style("suggestion")
+        .refusesFocus();
 }
 
 } // namespace
@@ -119,10 +182,26 @@ View AddressSuggestionList(AppEnvironment& env) {
             .identifier("address.search")
             .refusesFocus();
     };
+    const auto remote = std::make_shared<Observable<std::vector<BraveSuggestClient::Suggestion>>>();
+    const auto tasks = makeTasks();
+    // Keyed by the text and the permission, so that a keystroke, or a change of either, supersedes a refresh.
+    const auto refreshKey = [&env]() -> std::optional<std::string> {
+        if (!*env.addressBarFocused)
+            return std::nullopt;
+        return *env.addressText + (remoteSuggestionsEnabled(env) ? "|on" : "|off");
+    };
+    const auto refresh = [&env, remote, tasks](const std::optional<std::string>& key) {
+        if (key)
+            tasks->replace([&env, remote]() -> Task<> { co_await refreshRemote(env, *remote); });
+        else
+            tasks->cancel();
+    };
     const auto rows = Dynamic([=, &env, &tabs] {
         std::vector<View> views;
         if (!*env.addressBarFocused)
             return views;
+        for (const auto& suggestion : remote->get())
+            views.push_back(RemoteRow(env, suggestion));
         for (const auto& choice : choices())
             views.push_back(choiceRow(choice));
         for (const auto& suggestion : local())
@@ -136,7 +215,11 @@ View AddressSuggestionList(AppEnvironment& env) {
     return VStack(0, {rows})
         .style("suggestion-list")
         .spokenAs("Local suggestions from history and bookmarks")
-        .visible([=, &env] { return *env.addressBarFocused && (!choices().empty() || !local().empty()); });
+        .visible([=, &env] {
+            return *env.addressBarFocused && (!remote->get().empty() || !choices().empty() || !local().empty());
+        })
+        .keep(observe(refreshKey, refresh))
+        .keep(tasks);
 }
 
 } // namespace Harnwick
