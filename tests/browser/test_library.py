@@ -284,3 +284,21 @@ def test_the_tab_grid_finds_opens_and_closes_tabs(browser, web, scheme):
     browser.wait_gone("Search tabs")
     assert browser.find("Address or search").text == pages[0]
     assert grid
+
+
+def test_selected_text_is_saved_as_a_quote_or_searched(browser, web):
+    page = web.page("https://skies.example/quasars", ARTICLE, title="Quasars",
+                    script="getSelection().selectAllChildren(document.querySelectorAll('p')[1])")
+    web.page("https://duckduckgo.com/*", "<p>Results</p>")
+    browser.start(page)
+    browser.find("Actions for selected text")
+    browser.picture("selection-bar")
+    browser.press("Save as note")
+    browser.find("Saved as a note")
+    run(browser, "notes")
+    browser.find("Quote", "heading")
+    browser.wait_for_text("> A quasar is the bright centre of a distant galaxy")
+    browser.press("Done")
+
+    browser.press("Search")
+    assert "q=A%20quasar%20is%20the%20bright%20centre" in web.wait_for("https://duckduckgo.com/*").url

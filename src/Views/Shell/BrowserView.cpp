@@ -9,6 +9,7 @@
 #include "Views/Reader/ReaderModeView.h"
 #include "Views/Search/VeltroseSearchSettingsView.h"
 #include "Views/Search/VeltroseSearchView.h"
+#include "Views/Selection/SelectionAskBar.h"
 #include "Views/Shared/Appearance.h"
 
 namespace Harnwick {
@@ -159,7 +160,10 @@ View BrowserView(AppEnvironment& env, Window& window, Menu menu) {
                       {.title = "Open", .action = [url] { Desktop::openExternally(*url); }}}};
     };
 
-    const auto content = Overlay(VStack(0, {Banners(tabs), page}).expand(),
+    const auto selection =
+        Switch([&] { return tabs.selectedTab()->selectedText->value_or(""); },
+               [&env](const std::string& text) { return text.empty() ? View() : SelectionAskBar(env, text); });
+    const auto content = Overlay(VStack(0, {Banners(tabs), page, selection}).expand(),
                                  {AddressSuggestionList(env).maximumWidth(680).align(Align::center, Align::start)});
     const auto body =
         VStack(0, {Header(tabs, address, withTabCommands(tabs, window, std::move(menu))).visible(hasChrome),
