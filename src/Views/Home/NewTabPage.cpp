@@ -2,6 +2,7 @@
 
 #include "Features/AddressBar/AddressBarIntentClassifier.h"
 #include "Features/Library/StartPageFavoriteBuilder.h"
+#include "Platform/Async/MainLoop.h"
 #include "Platform/UI/UI.h"
 #include "Views/AddressBar/AddressBarView.h"
 #include "Views/Home/Resources.h"
@@ -219,7 +220,10 @@ View NewTabPage(AppEnvironment& env) {
     return StartPageBackground(Scroll(column).expand().readsWidth(width, 320))
         .styleIf("dark", [] { return colorScheme() == ColorScheme::dark; })
         .identifier("start.page")
-        .onAppear([field] { field.focus(); });
+        .onAppear([field] {
+            // Once whatever was closed to show the page has given the focus back.
+            MainLoop::post([field] { field.focus(); });
+        });
 }
 
 } // namespace Harnwick
