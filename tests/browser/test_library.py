@@ -295,6 +295,7 @@ def test_selected_text_is_saved_as_a_quote_or_searched(browser, web):
     browser.find("Actions for selected text")
     browser.picture("selection-bar")
     browser.press("Save as note")
+    browser.find("Saved as a note")
     run(browser, "notes")
     browser.find("Quote", "heading")
     browser.wait_for_text("> A quasar is the bright centre of a distant galaxy")

@@ -106,6 +106,8 @@ private:
     }
 
     void runFirst() {
+        // The list follows the query a frame later, and Return may come first.
+        refresh();
         if (!items_->empty())
             perform(items_->front());
     }
