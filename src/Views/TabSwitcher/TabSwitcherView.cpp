@@ -152,4 +152,25 @@ View TabSwitcherView(AppEnvironment& env) {
         .task([&tabs]() -> Task<> { co_await tabs.captureVisiblePreviews(); });
 }
 
+View OpenTabSearchView(AppEnvironment& env) {
+    auto& tabs = env.tabs;
+    const auto query = makeState<std::string>();
+    const auto rows = [&tabs, query] { return OpenTabSearchService::matches(query(), tabs.visibleTabs()); };
+    const auto build = [](const Tab& tab) {
+        return Row(
+            [tab] { return *tab->title; },
+            {.subtitle = [tab] { return tab->url->has_value() ? (*tab->url)->string() : std::string("New Tab"); },
+             .symbol = tab->isPrivate ? Symbol("eyeglasses") : Symbol("globe"),
+             .lines = 1});
+    };
+    const auto choose = [&env](const Tab& tab) {
+        env.tabs.select(tab);
+        env.showSettings.set(false);
+        env.showTabs.set(false);
+    };
+    return VStack(6, {SearchField("Search tabs", query).margin({6, 12, 0, 12}),
+                      List("Open tabs", rows, build, choose).expand()})
+        .title("Search Tabs");
+}
+
 } // namespace Harnwick
