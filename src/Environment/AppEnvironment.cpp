@@ -65,6 +65,7 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
     subscriptions_.push_back(settings.privacySessionRestarts.connect([this] { restartPrivacySession(); }));
     tabs.liveWebViewCap.set(performance.liveWebViewCap());
     takeStartUpSteps(process);
+    connectLibrary();
     AppLog::launch.info("App environment ready");
 }
 
@@ -128,6 +129,16 @@ void AppEnvironment::connectSearch(KagiAuthService& kagi) {
                                          if (needsToken)
                                              tasks_.spawn([&kagi]() -> Task<> { co_await kagi.storedToken(); });
                                      }));
+}
+
+void AppEnvironment::connectLibrary() {
+    // Pages shared while the browser was closed. Each is carried out at once, or it would wait for ever.
+    try {
+        for (const auto& item : inbox.importPendingFiles())
+            inbox.consume(item, {tabs, showNotes, showAssistant});
+    } catch (const std::exception&) {
+        AppLog::general.error("Share inbox import failed");
+    }
 }
 
 } // namespace Harnwick

@@ -10,6 +10,7 @@
 #include "Environment/WindowState.h"
 #include "Features/Downloads/DownloadManager.h"
 #include "Features/Downloads/PrintPDFService.h"
+#include "Features/Library/ShareInboxService.h"
 #include "Features/Lifecycle/PerformanceBudgetService.h"
 #include "Features/Privacy/NetworkTransparencyLog.h"
 #include "Features/Privacy/PermissionManager.h"
@@ -60,6 +61,7 @@ public:
     Observable<std::optional<PermissionQuestion>> pendingPermission;
     /// Answers the question, if one waits.
     void answerPermission(bool allows);
+    ShareInboxService inbox{*container, notes};
     AssistantServices ai;
 
     /// An address from outside that the window has yet to load.
@@ -114,6 +116,7 @@ private:
     Task<bool> askPermission(WebPermission, std::string host);
 
     std::optional<Continuation<bool>> permissionAnswer_;
+    void connectLibrary();
 
     std::vector<Subscription> subscriptions_;
     TaskScope tasks_;

@@ -108,7 +108,7 @@ def test_installed_copy_runs(browser, web, page, build_dir):
 def test_a_typed_address_loads_and_the_last_window_ends_the_program(browser, web, page):
     browser.start()
     browser.picture("no-page")
-    browser.fill("Address", "news.example/today")
+    browser.fill("Address or search", "news.example/today")
     browser.key("Return")
     web.wait_loaded(page)
 

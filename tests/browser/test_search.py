@@ -10,7 +10,7 @@ ROW = """<div class="result results_links web-result">
 
 
 def search(browser, text):
-    browser.fill("Address", text)
+    browser.fill("Address or search", text)
     browser.key("Return")
 
 
@@ -51,5 +51,5 @@ def test_a_card_number_goes_nowhere(browser, web):
     browser.find("Sensitive input kept on this device")
     browser.press("OK")
     browser.wait_gone("Sensitive input kept on this device")
-    assert not browser.find("Address").text
+    assert not browser.find("Address or search").text
     assert not web.seen("*4111*")

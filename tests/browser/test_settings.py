@@ -33,7 +33,7 @@ def test_every_pane_opens_and_changes_nothing_stored(browser, web, appearance):
     before = browser.defaults()
 
     browser.press("Main menu")
-    browser.press("Settings")
+    browser.press("Settings…")
     browser.find("Done")
     browser.picture(f"sidebar-{appearance}")
     assert [row for row in PANES if browser.has(row)] == PANES

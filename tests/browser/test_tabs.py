@@ -10,7 +10,7 @@ START = "https://news.example/start"
 
 
 def go(browser, address):
-    browser.fill("Address", address)
+    browser.fill("Address or search", address)
     browser.key("Return")
 
 

@@ -126,6 +126,11 @@ public:
     Setting<BackgroundChoice> backgroundChoice{file_, "hwkx.background", BackgroundChoice::standard};
     Setting<bool> reduceMotionOverride{file_, "hwkx.reduceMotion", false};
 
+    // Reader
+    Setting<double> readerTextSize{file_, "hwkx.reader.size", 20.0};
+    Setting<double> readerSpacing{file_, "hwkx.reader.spacing", 8.0};
+    Setting<bool> readerSerif{file_, "hwkx.reader.serif", true};
+
     // General
     Setting<bool> waybackPrompt{file_, "hwkx.privacy.wayback", true};
     Setting<bool> notifyDownloads{file_, "hwkx.notifyDownloads", true};

@@ -33,7 +33,7 @@ URL RecentlyClosedService::restore(const RecentlyClosedTab& row, TabManager& tab
 URL RecentlyClosedService::restoreLast(TabManager& tabs) {
     const auto rows = all();
     if (rows.empty())
-        throw HarnwickError::invalidURL("No recently closed tab");
+        throw std::runtime_error("No recently closed tab");
     return restore(rows.front(), tabs);
 }
 

@@ -56,6 +56,8 @@ void TextIndex::remove(const std::unordered_set<RowID>& rows) {
 }
 
 std::vector<RowID> TextIndex::find(std::string_view needle, std::size_t limit) const {
+    if (limit == 0)
+        return {};
     const auto wanted = searchForm(needle);
     const auto mayHold = [&](const std::bitset<1 << 16>& pairs) {
         for (std::size_t index = 0; index + 1 < wanted.size(); ++index) {

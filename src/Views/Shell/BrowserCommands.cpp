@@ -31,6 +31,11 @@ MenuItem item(AppEnvironment& env, AppCommand command, bool isEnabled = true) {
             .isEnabled = isEnabled};
 }
 
+/// A command that the menu offers without a shortcut.
+MenuItem plainItem(AppEnvironment& env, AppCommand command, std::string title) {
+    return {.title = std::move(title), .action = [&env, command] { env.perform(command); }};
+}
+
 std::string cookieResult(std::size_t count, const std::string& host) {
     if (count == 0)
         return host + " had no cookies stored.";
@@ -120,10 +125,17 @@ const std::vector<CommandKeys>& commandShortcuts() {
             {zoomIn, "Zoom In", "<Control>equal|<Control>plus|<Control>KP_Add"},
             {zoomOut, "Zoom Out", "<Control>minus|<Control>KP_Subtract"},
             {zoomReset, "Actual Size", "<Control>0|<Control>KP_0"},
-            {settings, "Settings", "<Control>comma"},
+            {settings, "Settings…", "<Control>comma"},
             {reopenClosedTab, "Reopen Closed Tab", "<Control><Shift>t"},
-            {downloads, "Downloads", "<Control><Shift>y"},
+            {toggleReader, "Reader Mode", "<Control><Shift>r"},
+            {commandPalette, "Commands…", "<Control>k"},
+            {history, "History", "<Control>y|<Control>h"},
+            {bookmarks, "Bookmarks", "<Control><Shift>b|<Control><Shift>o"},
+            {downloads, "Downloads", "<Control><Shift>j|<Control><Shift>y"},
+            {showTabs, "Show Tabs", "<Control><Shift>backslash"},
             {askAI, "Ask AI", "<Control><Shift>a"},
+            {summarizePage, "Summarize Page", "<Control><Shift>s"},
+            {keyPoints, "Key Points", "<Control><Shift>k"},
         };
         for (int number = 1; number <= 9; ++number)
             entries.push_back({static_cast<AppCommand>(static_cast<int>(tab1) + number - 1),
@@ -142,7 +154,8 @@ Menu BrowserMenu(AppEnvironment& env, const WindowCommands& window, MenuState& s
         MenuSection({{.title = "New Window", .action = window.newWindow, .shortcut = "<Control>n"},
                      item(env, newTab),
                      item(env, newPrivateTab)}),
-        MenuSection({item(env, askAI)}),
+        MenuSection({item(env, askAI), item(env, summarizePage, tab->url->has_value()),
+                     item(env, keyPoints, tab->url->has_value()), plainItem(env, newChat, "New Chat")}),
         MenuSection({{.title = isPrivate ? "Exit Private" : "Private Mode",
                       .action = [&env] { env.togglePrivateBrowsing(); }}}),
         MenuSection({item(env, findOnPage, tab->url->has_value()),
@@ -152,7 +165,10 @@ Menu BrowserMenu(AppEnvironment& env, const WindowCommands& window, MenuState& s
                       .action = [&env] { env.savePageAsPDF(); },
                       .isEnabled = env.tabs.view(*tab) != nullptr}}),
         MenuSection({Submenu("Page", pageMenu(env, state)), Submenu("Tabs", tabsMenu(env))}),
-        MenuSection({item(env, reopenClosedTab), item(env, downloads), item(env, settings)}),
+        MenuSection({item(env, commandPalette), item(env, showTabs)}),
+        MenuSection({item(env, history), item(env, bookmarks), item(env, downloads), plainItem(env, notes, "Notes"),
+                     item(env, reopenClosedTab), plainItem(env, recentlyClosed, "Recently Closed Tabs")}),
+        MenuSection({item(env, settings)}),
         MenuSection({item(env, AppCommand::closeTab),
                      {.title = "Close Window", .action = window.closeWindow, .shortcut = "<Control><Shift>w"},
                      {.title = "Quit", .action = window.quit, .shortcut = "<Control>q"}}),

@@ -4,9 +4,15 @@
 #include "Platform/Device/Device.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
+#include "Views/AddressBar/AddressBarView.h"
+#include "Views/AddressBar/CommandPaletteView.h"
 #include "Views/Downloads/DownloadsView.h"
+#include "Views/Home/NewTabPage.h"
+#include "Views/Library/LibraryViews.h"
+#include "Views/Reader/ReaderModeView.h"
 #include "Views/Search/VeltroseSearchSettingsView.h"
 #include "Views/Search/VeltroseSearchView.h"
+#include "Views/Selection/SelectionAskBar.h"
 #include "Views/Shared/Appearance.h"
 #include "Views/Shell/BrowserLayout.h"
 #include "Views/Shell/FindBar.h"
@@ -25,9 +31,11 @@ namespace {
 
 using Tab = TabManager::Tab;
 
-enum class PageKind { start, results, web };
+enum class PageKind { start, results, web, reader };
 
 PageKind kindOf(const BrowserTab& tab) {
+    if (*tab.showsReader && *tab.extractedContent && !tab.isHome())
+        return PageKind::reader;
     return tab.isHome() ? PageKind::start : tab.showsResults() ? PageKind::results : PageKind::web;
 }
 
@@ -66,25 +74,6 @@ struct Chrome {
         return [&env = env, commands = commands, menu = menu] { return BrowserMenu(env, commands, *menu); };
     }
 };
-
-View AddressField(AppEnvironment& env) {
-    auto& tabs = env.tabs;
-    const auto text = makeState<std::string>();
-    const auto field = TextField("Search or enter an address", text,
-                                 {.name = "Address",
-                                  .onSubmit =
-                                      [&env, text] {
-                                          // A question leaves the page's address in the field.
-                                          if (env.submitAddress(text()))
-                                              text.set(addressOf(*env.tabs.selectedTab()));
-                                      },
-                                  .isLiteral = true,
-                                  .selectsAllOnClick = true});
-    const auto state = [&tabs] {
-        return std::tuple(tabs.selectedTab(), addressOf(*tabs.selectedTab()), *tabs.showSensitiveAddressNotice);
-    };
-    return field.keep(observe(state, [text](const auto& shown) { text.set(std::get<std::string>(shown)); }));
-}
 
 View ReloadButton(TabManager& tabs) {
     const auto isLoading = [&tabs] { return *tabs.selectedTab()->isLoading; };
@@ -167,7 +156,7 @@ View BottomToolbar(const std::shared_ptr<Chrome>& chrome) {
         .visible([chrome] { return chrome->isCompact() && !*chrome->env.tabs.selectedTab()->isFullScreen; });
 }
 
-View ResultsPage(AppEnvironment& env, const Tab& tab, const View& address) {
+View ResultsPage(AppEnvironment& env, const Tab& tab) {
     const bool isPrivate = tab->isPrivate || *env.tabs.isPrivateWindow;
     const auto openInNewTab = [&env, isPrivate](const URL& url) { env.tabs.newTab(isPrivate, url); };
     const auto showSettings = [&env, openInNewTab] {
@@ -178,15 +167,17 @@ View ResultsPage(AppEnvironment& env, const Tab& tab, const View& address) {
                                                    .url = [tab] { return tab->url->value_or(URL()); },
                                                    .load = [&env, tab](const URL& url) { env.tabs.load(url, tab); },
                                                    .openInNewTab = openInNewTab,
-                                                   .focusAddressBar = [address] { selectAll(address); },
+                                                   .focusAddressBar = [&env] { env.focusAddressBar.set(true); },
                                                    .showSettings = showSettings});
 }
 
-View Page(AppEnvironment& env, const Tab& tab, PageKind kind, const View& address) {
+View Page(AppEnvironment& env, const Tab& tab, PageKind kind) {
     if (kind == PageKind::results)
-        return ResultsPage(env, tab, address);
+        return ResultsPage(env, tab);
     if (kind == PageKind::start)
-        return StartPageBackground(NimbrelMark()).expand().onAppear([address] { selectAll(address); });
+        return NewTabPage(env).expand();
+    if (kind == PageKind::reader)
+        return ReaderModeView(**tab->extractedContent, env.settings).expand();
     return VStack(0, {View(env.tabs.show(*tab).widget())}).expand().onAppear([&env, tab] {
         if (auto* view = env.tabs.view(*tab))
             view->focus();
@@ -196,15 +187,18 @@ View Page(AppEnvironment& env, const Tab& tab, PageKind kind, const View& addres
 View PageArea(const std::shared_ptr<Chrome>& chrome) {
     auto& env = chrome->env;
     auto& tabs = env.tabs;
-    const auto page = Switch(
-        [&tabs] { return std::pair(tabs.selectedTab(), kindOf(*tabs.selectedTab())); },
-        [&env, address = chrome->address](const auto& shown) { return Page(env, shown.first, shown.second, address); });
+    const auto page = Switch([&tabs] { return std::pair(tabs.selectedTab(), kindOf(*tabs.selectedTab())); },
+                             [&env](const auto& shown) { return Page(env, shown.first, shown.second); });
     const auto progress = ProgressBar([&tabs] { return *tabs.selectedTab()->estimatedProgress; })
                               .style("osd page-progress")
                               .align(Align::fill, Align::start)
                               .passive()
                               .visible([&tabs] { return *tabs.selectedTab()->isLoading; });
-    return Overlay(VStack(0, {page}).expand(), {progress});
+    const auto selection =
+        Switch([&tabs] { return tabs.selectedTab()->selectedText->value_or(""); },
+               [&env](const std::string& text) { return text.empty() ? View() : SelectionAskBar(env, text); });
+    const auto suggestions = AddressSuggestionList(env).maximumWidth(680).align(Align::center, Align::start);
+    return Overlay(VStack(0, {page, selection}).expand(), {progress, suggestions});
 }
 
 /// The tabs over the page of a narrow window, until one is chosen.
@@ -390,7 +384,7 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
 
     const auto chrome =
         std::make_shared<Chrome>(Chrome{.env = env, .commands = std::move(commands), .parts = std::move(parts)});
-    chrome->address = AddressField(env);
+    chrome->address = AddressBarView(env);
     const auto tasks = makeTasks();
     const auto hasChrome = [&tabs] { return !*tabs.selectedTab()->isFullScreen; };
     const auto column = VStack(0, {
@@ -412,7 +406,11 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
     auto isCompact =
         observe([chrome] { return chrome->isCompact(); }, [&env](bool compact) { env.isCompact.set(compact); });
 
-    const auto view = withPermissionQuestion(env, presentingDownloads(env.downloads, env.showDownloads, layout))
+    const auto addressState = [&tabs] {
+        return std::tuple(tabs.selectedTab(), addressOf(*tabs.selectedTab()), *tabs.showSensitiveAddressNotice);
+    };
+    const auto withScreens = withLibrarySheets(env, CommandPaletteOverlay(env, layout));
+    const auto view = withPermissionQuestion(env, presentingDownloads(env.downloads, env.showDownloads, withScreens))
                           .readsWidth(chrome->width, 320)
                           .keep(std::move(openRequested))
                           .keep(std::move(isCompact))
@@ -430,14 +428,9 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
                           .alert(isPresent(chrome->menu->cookieResult), [menu = chrome->menu] {
                               return Alert{.title = "Cookies Cleared", .message = menu->cookieResult->value_or("")};
                           });
-    return withCommandShortcuts(view, env, chrome->commands)
-        .keep(observe([&env] { return *env.focusAddressBar; },
-                      [&env, address = chrome->address](bool wanted) {
-                          if (wanted) {
-                              selectAll(address);
-                              env.focusAddressBar.set(false);
-                          }
-                      }));
+    return withCommandShortcuts(view, env, chrome->commands).keep(observe(addressState, [&env](const auto& state) {
+        env.addressText.set(std::get<std::string>(state));
+    }));
 }
 
 } // namespace Harnwick

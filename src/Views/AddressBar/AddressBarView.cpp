@@ -1,0 +1,237 @@
+#include "Views/AddressBar/AddressBarView.h"
+
+#include "Features/AddressBar/AddressBarIntentClassifier.h"
+#include "Features/AddressBar/AddressChoice.h"
+#include "Features/Privacy/PrivateHTTP.h"
+#include "Features/SearchEngines/BraveSuggestClient.h"
+#include "Features/SearchEngines/VeltroseSearchURL.h"
+#include "Platform/Async/TaskScope.h"
+#include "Platform/Text/Text.h"
+#include "Platform/UI/UI.h"
+#include "Platform/Web/WebView.h"
+#include "Views/AddressBar/Resources.h"
+
+namespace Harnwick {
+
+using namespace UI;
+
+namespace {
+
+bool isPlainHTTP(const BrowserTab* tab) {
+    const auto& url = tab ? tab->url.get() : std::nullopt;
+    return url && Text::lowercasedASCII(url->scheme()) == "http";
+}
+
+View SecurityIndicator(AppEnvironment& env) {
+    auto& tabs = env.tabs;
+    const auto warning = HStack(4, {Icon(Symbol("exclamationmark.triangle"), 14), Label("Not secure")})
+                             .style("caption not-secure")
+                             .spokenAs("Unencrypted connection. Do not enter payment details.")
+                             .visible([&tabs] { return isPlainHTTP(tabs.selectedTab().get()); });
+    const auto globe = Icon([&tabs] { return *tabs.isPrivateWindow ? Symbol("eyeglasses") : Symbol("globe"); }, 16)
+                           .styleIf("private-tint", [&tabs] { return *tabs.isPrivateWindow; })
+                           .styleIf("dim-label", [&tabs] { return !*tabs.isPrivateWindow; })
+                           .visible([&tabs] { return !isPlainHTTP(tabs.selectedTab().get()); });
+    return HStack(0, {warning, globe});
+}
+
+/// What the field shows for a tab: the query of a results page, else the address.
+std::string shownAddress(const BrowserTab& tab) {
+    const auto& url = *tab.url;
+    return url ? VeltroseSearchURL::query(*url).value_or(url->string()) : "";
+}
+
+void submit(AppEnvironment& env) {
+    // A question goes to the assistant and leaves the page's address in the field.
+    if (env.submitAddress(*env.addressText))
+        env.addressText.set(shownAddress(*env.tabs.selectedTab()));
+    env.addressBarFocused.set(false);
+}
+
+void ask(AppEnvironment& env) {
+    const auto question = *env.addressText;
+    env.addressText.set(shownAddress(*env.tabs.selectedTab()));
+    env.addressBarFocused.set(false);
+    env.showAssistant.set(true);
+    env.askAssistant(question);
+}
+
+constexpr std::size_t remoteLimit = 5;
+
+/// When the last suggestion request went into the transparency log: one entry a minute, for every window.
+Date lastSuggestLog = Date::fromUnixTime(0);
+
+bool remoteSuggestionsEnabled(AppEnvironment& env) {
+    const auto& text = *env.addressText;
+    const auto tab = env.tabs.selectedTab();
+    return *env.settings.searchEngineID == "veltrose" && *env.settings.braveSearchSuggestions &&
+           *env.addressBarFocused && !*env.tabs.isPrivateWindow && !(tab && tab->isPrivate) &&
+           !std::holds_alternative<Intent::Navigate>(AddressBarIntentClassifier::classify(text)) &&
+           BraveSuggestClient::permitsTypeahead(text);
+}
+
+/// Completions from the search service, for those who asked for them, once the user pauses.
+Task<> refreshRemote(AppEnvironment& env, Observable<std::vector<BraveSuggestClient::Suggestion>>& remote) {
+    if (!remoteSuggestionsEnabled(env)) {
+        remote.set({});
+        co_return;
+    }
+    const auto typed = *env.addressText;
+    co_await sleepFor(250ms);
+    if (!remoteSuggestionsEnabled(env) || *env.addressText != typed)
+        co_return;
+    if (Date::now() - lastSuggestLog > 60s) {
+        lastSuggestLog = Date::now();
+        env.networkLog.record({.destination = std::string(BraveSuggestClient::host),
+                               .reason = "Veltrose Search suggestions (typed text, opt-in)",
+                               .dataCategory = "address bar text"});
+    }
+    std::vector<BraveSuggestClient::Suggestion> found;
+    try {
+        static constexpr auto session = PrivateHTTP::fixedEndpointSession();
+        const auto response = co_await session.fetch(BraveSuggestClient::request(Text::trim(typed)));
+        found = BraveSuggestClient::parse(response.body);
+    } catch (const std::exception&) {
+        // No completions for this text.
+    }
+    if (!remoteSuggestionsEnabled(env) || *env.addressText != typed)
+        co_return;
+    if (found.size() > remoteLimit)
+        found.resize(remoteLimit);
+    remote.set(std::move(found));
+}
+
+View RemoteRow(AppEnvironment& env, const BraveSuggestClient::Suggestion& suggestion) {
+    const auto lines = VStack(2, {Label(suggestion.name.value_or(suggestion.query), {.lines = 1}),
+                                  Footnote(suggestion.description.value_or(""), {.lines = 1})});
+    const auto icon =
+        Icon(suggestion.isEntity ? Symbol("person.text.rectangle") : Symbol("magnifyingglass")).style("dim-label");
+    const auto content = HStack(12, {icon, lines.expandWidth(), Label("Brave").style("source")});
+    return CustomButton(suggestion.name.value_or(suggestion.query), content,
+                        [&env, query = suggestion.query] {
+                            env.addressBarFocused.set(false);
+                            env.tabs.submitAddress(query, true);
+                        })
+        .style("suggestion")
+        .refusesFocus();
+}
+
+} // namespace
+
+View AddressBarView(AppEnvironment& env) {
+    useStyleSheet(Resources::AddressBar_css());
+    auto& tabs = env.tabs;
+    const auto hasFocus = makeState(false);
+    const auto field = TextField("Search, URL, or ask AI", Binding<std::string>(env.addressText),
+                                 {.name = "Address or search",
+                                  .onSubmit = [&env] { submit(env); },
+                                  .isLiteral = true,
+                                  .selectsAllOnClick = true})
+                           .style("bare")
+                           .expandWidth()
+                           .focused({[hasFocus] { return hasFocus(); },
+                                     [hasFocus, &env](bool focused) {
+                                         hasFocus.set(focused);
+                                         env.addressBarFocused.set(focused);
+                                     }})
+                           .onKey([&env](const KeyPress& key) {
+                               if (key.name != "escape" || !*env.addressBarFocused)
+                                   return false;
+                               env.addressBarFocused.set(false);
+                               return true;
+                           });
+    const auto stop = IconButton("Stop loading", Symbol("xmark"), [&tabs] {
+                          if (const auto tab = tabs.selectedTab())
+                              if (auto* view = tabs.view(*tab))
+                                  view->stopLoading();
+                      }).visible([&tabs] { return tabs.selectedTab() && *tabs.selectedTab()->isLoading; });
+    const auto capsule =
+        HStack(8, {SecurityIndicator(env), field, stop}).style("field address-capsule").styleIf("private", [&tabs] {
+            return *tabs.isPrivateWindow;
+        });
+    const auto commands = IconButton("Commands", Symbol("command"), [&env] { env.showCommandPalette.set(true); });
+    return HStack(6, {capsule.expandWidth(), commands})
+        .spokenAs([&tabs] { return *tabs.isPrivateWindow ? "Private address bar" : "Address bar"; })
+        .keep(observe([&env] { return *env.focusAddressBar; },
+                      [&env, field](bool requested) {
+                          if (!requested)
+                              return;
+                          selectAll(field);
+                          env.focusAddressBar.set(false);
+                      }));
+}
+
+View SuggestionRow(const AddressSuggestion& suggestion, Action choose) {
+    const bool isBookmark = suggestion.source == "Bookmark";
+    const auto& url = suggestion.url;
+    const auto lines = VStack(2, {Label(suggestion.title, {.lines = 1}),
+                                  Footnote(url.host().empty() ? url.string() : url.host(), {.lines = 1})});
+    const auto content = HStack(12, {Icon(isBookmark ? Symbol("star.fill") : Symbol("clock")), lines.expandWidth(),
+                                     Label(suggestion.source).style("source")});
+    return CustomButton(suggestion.title, content, std::move(choose)).style("suggestion").refusesFocus();
+}
+
+View AddressSuggestionList(AppEnvironment& env) {
+    useStyleSheet(Resources::AddressBar_css());
+    auto& tabs = env.tabs;
+    const auto choices = [&env] { return AddressChoice::rows(*env.addressText); };
+    const auto local = [&env] { return env.suggestions.suggestions(*env.addressText); };
+    const auto choiceRow = [&env, &tabs](const AddressChoice& choice) {
+        const bool asks = choice.kind == AddressChoice::Kind::ask;
+        const auto lines =
+            VStack(2, {Label(choice.title, {.lines = 1}), Footnote([&env] { return *env.addressText; }, {.lines = 1})});
+        const auto content = HStack(12, {Icon(asks ? Symbol("sparkles") : Symbol("magnifyingglass")).style("dim-label"),
+                                         lines.expandWidth(), Label(asks ? "AI" : "Web").style("source")});
+        const auto run = [&env, &tabs, asks] {
+            if (asks)
+                return ask(env);
+            const auto text = *env.addressText;
+            env.addressBarFocused.set(false);
+            tabs.submitAddress(text, true);
+        };
+        return CustomButton(choice.title, content, run)
+            .style("suggestion")
+            .identifier(asks ? "address.ask" : "address.search")
+            .refusesFocus();
+    };
+    const auto remote = std::make_shared<Observable<std::vector<BraveSuggestClient::Suggestion>>>();
+    const auto tasks = makeTasks();
+    // Keyed by the text and the permission, so that a keystroke, or a change of either, supersedes a refresh.
+    const auto refreshKey = [&env]() -> std::optional<std::string> {
+        if (!*env.addressBarFocused)
+            return std::nullopt;
+        return *env.addressText + (remoteSuggestionsEnabled(env) ? "|on" : "|off");
+    };
+    const auto refresh = [&env, remote, tasks](const std::optional<std::string>& key) {
+        if (key)
+            tasks->replace([&env, remote]() -> Task<> { co_await refreshRemote(env, *remote); });
+        else
+            tasks->cancel();
+    };
+    const auto rows = Dynamic([=, &env, &tabs] {
+        std::vector<View> views;
+        if (!*env.addressBarFocused)
+            return views;
+        for (const auto& suggestion : remote->get())
+            views.push_back(RemoteRow(env, suggestion));
+        for (const auto& choice : choices())
+            views.push_back(choiceRow(choice));
+        for (const auto& suggestion : local())
+            views.push_back(SuggestionRow(suggestion, [&env, &tabs, url = suggestion.url] {
+                tabs.load(url);
+                env.addressText.set(url.string());
+                env.addressBarFocused.set(false);
+            }));
+        return views;
+    });
+    return VStack(0, {rows})
+        .style("suggestion-list")
+        .spokenAs("Local suggestions from history and bookmarks")
+        .visible([=, &env] {
+            return *env.addressBarFocused && (!remote->get().empty() || !choices().empty() || !local().empty());
+        })
+        .keep(observe(refreshKey, refresh))
+        .keep(tasks);
+}
+
+} // namespace Harnwick

@@ -1,0 +1,237 @@
+#include "Views/AddressBar/CommandPaletteView.h"
+
+#include "Features/AddressBar/CommandPaletteModel.h"
+#include "Platform/Async/MainLoop.h"
+#include "Platform/Text/Text.h"
+#include "Platform/UI/UI.h"
+#include "Views/AddressBar/Resources.h"
+
+namespace Harnwick {
+
+using namespace UI;
+
+namespace {
+
+/// How many bookmarks and visits the stores are asked for at each keystroke.
+constexpr std::size_t storeLimit = 20;
+
+std::vector<PaletteLink> linksOf(const auto& records) {
+    std::vector<PaletteLink> links;
+    for (const auto& record : records)
+        if (const auto url = URL::parse(record.urlString))
+            links.push_back({record.title, *url});
+    return links;
+}
+
+template <typename Read>
+auto orNone(Read read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+class CommandPalette : Pinned {
+public:
+    CommandPalette(AppEnvironment& env, Action close) : env_(env), close_(std::move(close)) {}
+
+    View body() {
+        useStyleSheet(Resources::AddressBar_css());
+        const auto field = TextField("Switch tab, run a command, or ask on-device AI", Binding<std::string>(query_),
+                                     {.name = "Palette search", .onSubmit = [this] { runFirst(); }, .isLiteral = true})
+                               .style("bare")
+                               .identifier("palette.query")
+                               .expandWidth()
+                               .autofocus();
+        const auto clear = IconButton("Clear", Symbol("xmark.circle.fill"), [this] { query_.set(""); }).visible([this] {
+            return !query_->empty();
+        });
+        const auto header =
+            HStack(10, {Icon(Symbol("magnifyingglass")).style("dim-label"), field, clear,
+                        Button("Close", [this] { later(close_); }).style("flat").identifier("palette.close")})
+                .style("palette-header");
+        const auto empty = Footnote("Nothing matches. Press return to search the web.", {.isCentered = true})
+                               .margin(24)
+                               .visible([this] { return items_->empty(); });
+        const auto rows = Dynamic([this] { return sections(); });
+        return VStack(0, {header, Divider(),
+                          Scroll(VStack(0, {empty, VStack(0, {rows}).margin(6)}), {.fitsContentUpTo = 440})})
+            .identifier("palette.panel")
+            .keep(observe([this] { return *query_; }, [this](const std::string&) { refresh(); }));
+    }
+
+private:
+    void refresh() {
+        const auto trimmed = std::string(Text::trim(*query_));
+        std::vector<PaletteLink> bookmarks;
+        std::vector<PaletteLink> history;
+        if (Text::isLongerThan(trimmed, 1)) {
+            bookmarks = linksOf(orNone([&] { return env_.bookmarks.bookmarks(trimmed, storeLimit); }));
+            if (!*env_.tabs.isPrivateWindow)
+                history = linksOf(orNone([&] { return env_.history.items(trimmed, storeLimit); }));
+        }
+        std::vector<PaletteTabRef> tabs;
+        const auto selected = env_.tabs.selectedTab();
+        for (const auto& tab : env_.tabs.visibleTabs())
+            tabs.push_back({tab->id, *tab->title, *tab->url, tab->isPrivate, tab == selected});
+        // Asking the assistant waits for its place in the window.
+        items_.set(CommandPaletteModel::items(*query_, tabs, bookmarks, history, commands(), false));
+    }
+
+    std::vector<View> sections() {
+        std::vector<View> views;
+        const auto& items = *items_;
+        for (const auto section : allCases<PaletteSection>()) {
+            std::vector<View> rows;
+            for (const auto& item : items)
+                if (item.section == section)
+                    rows.push_back(row(item));
+            if (rows.empty())
+                continue;
+            views.push_back(Heading(titleOf(section)).style("list-heading caption dim-label"));
+            std::ranges::move(rows, std::back_inserter(views));
+        }
+        return views;
+    }
+
+    View row(const PaletteItem& item) {
+        const auto icon = Icon(item.systemImage).style(item.section == PaletteSection::ask ? "ask-icon" : "dim-label");
+        const auto lines =
+            VStack(2, {Label(item.title, {.lines = 1}), Footnote(item.subtitle.value_or(""), {.lines = 1})});
+        const auto content = HStack(12, {icon.width(22), lines.expandWidth()});
+        return CustomButton(item.title, content, [this, item] { perform(item); })
+            .style("palette-row")
+            .identifier("palette." + item.id);
+    }
+
+    void runFirst() {
+        // The list follows the query a frame later, and Return may come first.
+        refresh();
+        if (!items_->empty())
+            perform(items_->front());
+    }
+
+    /// Closing destroys this palette, and with it the row that is being performed.
+    static void later(Action action) { MainLoop::post(std::move(action)); }
+
+    void perform(const PaletteItem& item) {
+        auto& env = env_;
+        auto close = close_;
+        std::visit(Overloaded{
+                       [&](const PaletteAction::AskAI&) {},
+                       [&](const PaletteAction::SearchWeb& search) {
+                           later([&env, close, text = search.text] {
+                               close();
+                               env.tabs.submitAddress(text, true);
+                           });
+                       },
+                       [&](const PaletteAction::SwitchTab& target) {
+                           later([&env, close, id = target.id] {
+                               const auto visible = env.tabs.visibleTabs();
+                               const auto found =
+                                   std::ranges::find(visible, id, [](const auto& tab) { return tab->id; });
+                               if (found != visible.end())
+                                   env.tabs.select(*found);
+                               close();
+                           });
+                       },
+                       [&](const PaletteAction::Open& open) {
+                           later([&env, close, url = open.url] {
+                               env.tabs.load(url);
+                               close();
+                           });
+                       },
+                       [&](const PaletteAction::Run& run) {
+                           later([close, action = run.action] {
+                               action();
+                               close();
+                           });
+                       },
+                   },
+                   item.action);
+    }
+
+    std::vector<PaletteCommand> commands() {
+        auto& env = env_;
+        const auto perform = [&env](AppCommand command) { return [&env, command] { env.perform(command); }; };
+        const auto withTab = [&env](auto act) {
+            return [&env, act] {
+                if (const auto tab = env.tabs.selectedTab())
+                    act(tab);
+            };
+        };
+        using enum AppCommand;
+        // Commands whose feature has yet to come to this window are left out: summaries, key points, the agent's
+        // timeline, translation, saving and watching pages, collections, saved pages, downloads, new chats and
+        // what's new.
+        return {
+            {"New Tab", Symbol("plus.square"), {"open"}, perform(newTab)},
+            {"New Private Tab", Symbol("eyeglasses"), {"incognito"}, perform(newPrivateTab)},
+            {"Reader Mode", Symbol("doc.plaintext"), {"reading view"}, perform(toggleReader)},
+            {"Find on Page", Symbol("text.magnifyingglass"), {"search page"}, perform(findOnPage)},
+            {"Stop Loading", Symbol("xmark.circle"), {"cancel"}, perform(stopLoading)},
+            {"Hard Reload",
+             Symbol("arrow.clockwise.circle"),
+             {"refresh", "ignore cache", "empty cache"},
+             perform(hardReload)},
+            {"Add or Remove Bookmark", Symbol("bookmark"), {"favorite", "star"}, perform(bookmarkPage)},
+            {"Copy Link", Symbol("link"), {"copy url", "address"}, perform(copyURL)},
+            {"Pin Tab", Symbol("pin"), {"unpin"}, withTab([&env](const auto& tab) { env.tabs.togglePin(tab); })},
+            {"Duplicate Tab", Symbol("plus.rectangle.on.rectangle"), {}, withTab([&env](const auto& tab) {
+                 env.tabs.newTab(tab->isPrivate, *tab->url);
+             })},
+            {"Close Tab", Symbol("xmark.square"), {}, perform(closeTab)},
+            {"Reopen Closed Tab",
+             Symbol("arrow.uturn.backward"),
+             {"recently closed", "restore"},
+             perform(reopenClosedTab)},
+            {"Recently Closed", Symbol("clock.arrow.circlepath"), {}, perform(recentlyClosed)},
+            {"Search Open Tabs", Symbol("rectangle.on.rectangle"), {"switch"}, perform(showTabs)},
+            {"Next Tab", Symbol("arrow.right.square"), {"switch", "cycle"}, perform(nextTab)},
+            {"Previous Tab", Symbol("arrow.left.square"), {"switch", "cycle"}, perform(previousTab)},
+            {"History", Symbol("clock"), {}, perform(history)},
+            {"Bookmarks", Symbol("star"), {}, perform(bookmarks)},
+            {"Notes", Symbol("note.text"), {}, perform(notes)},
+            {"Clear History",
+             Symbol("trash"),
+             {"delete browsing"},
+             [&env] {
+                 orNone([&env] {
+                     env.history.clearAll();
+                     return 0;
+                 });
+             }},
+        };
+    }
+
+    AppEnvironment& env_;
+    Action close_;
+    Observable<std::string> query_;
+    Observable<std::vector<PaletteItem>> items_;
+};
+
+} // namespace
+
+View CommandPaletteView(AppEnvironment& env, Action close) {
+    const auto palette = std::make_shared<CommandPalette>(env, std::move(close));
+    return palette->body().keep(palette);
+}
+
+View CommandPaletteOverlay(AppEnvironment& env, const View& base) {
+    const auto close = [&env] { env.showCommandPalette.set(false); };
+    const auto layer = [&env, close] {
+        const auto backdrop = VStack(0, {}).expand().style("palette-backdrop").onClick(close);
+        const auto panel =
+            CommandPaletteView(env, close).style("palette-panel").maximumWidth(640).align(Align::center, Align::start);
+        return Overlay(backdrop, {panel}).onKey([close](const KeyPress& key) {
+            if (key.name != "escape")
+                return false;
+            close();
+            return true;
+        });
+    };
+    return Overlay(base, {When([&env] { return *env.showCommandPalette; }, layer)});
+}
+
+} // namespace Harnwick

@@ -1,0 +1,184 @@
+#include "Platform/Async/MainLoop.h"
+#include "Platform/Text/Text.h"
+#include "Platform/UI/UI.h"
+#include "Views/Library/LibraryViews.h"
+
+#include <fmt/format.h>
+
+#include <map>
+
+namespace Harnwick {
+
+using namespace UI;
+
+namespace {
+
+/// How many rows a keystroke fetches. More come a page at a time, when asked for.
+constexpr std::size_t pageSize = 200;
+
+namespace Entry {
+struct Heading {
+    std::string title;
+    bool operator==(const Heading&) const = default;
+};
+struct Folder {
+    BookmarkFolder folder;
+    bool operator==(const Folder&) const = default;
+};
+struct NewFolder {
+    bool operator==(const NewFolder&) const = default;
+};
+struct Link {
+    Bookmark bookmark;
+    bool operator==(const Link&) const = default;
+};
+} // namespace Entry
+
+using BookmarkEntry = std::variant<Entry::Heading, Entry::Folder, Entry::NewFolder, Entry::Link>;
+
+/// One section per folder name, sorted by name, each newest first.
+std::vector<BookmarkEntry> entriesOf(const std::vector<BookmarkFolder>& folders, std::vector<Bookmark> bookmarks) {
+    std::vector<BookmarkEntry> entries{Entry::Heading{"Folders"}};
+    std::map<RowID, std::string> names;
+    for (const auto& folder : folders) {
+        names[folder.rowID] = folder.name;
+        entries.emplace_back(Entry::Folder{folder});
+    }
+    entries.emplace_back(Entry::NewFolder{});
+
+    std::map<std::string, std::vector<Bookmark>> sections;
+    for (auto& bookmark : bookmarks) {
+        const auto name = bookmark.folder && names.contains(*bookmark.folder) ? names[*bookmark.folder] : "Unfiled";
+        sections[name].push_back(std::move(bookmark));
+    }
+    for (auto& [name, items] : sections) {
+        entries.emplace_back(Entry::Heading{name});
+        for (auto& bookmark : items)
+            entries.emplace_back(Entry::Link{std::move(bookmark)});
+    }
+    return entries;
+}
+
+/// Split at commas, without empty pieces, each trimmed of spaces and tabs.
+std::vector<std::string> tagsOf(std::string_view text) {
+    std::vector<std::string> tags;
+    for (const auto piece : Text::split(text, ","))
+        if (!piece.empty())
+            tags.emplace_back(Text::trim(piece, [](char32_t c) { return c == ' ' || c == '\t'; }));
+    return tags;
+}
+
+} // namespace
+
+View BookmarksView(AppEnvironment& env) {
+    const auto query = makeState<std::string>();
+    const auto revision = makeState<int>(0);
+    const auto folderName = makeState<std::string>();
+    // Typed tags, kept until the window closes, so that a reload does not take them back.
+    const auto drafts = std::make_shared<std::map<UUID, std::string>>();
+    const auto entries = makeState<std::vector<BookmarkEntry>>();
+    // Whether the last load filled its page, so that there may be more.
+    const auto found = std::make_shared<bool>(false);
+    const auto pages = makeState<std::pair<std::string, std::size_t>>({"", pageSize});
+    const auto limit = [query, pages] { return pages().first == query() ? pages().second : pageSize; };
+    const auto reload = [revision] { revision.set(revision() + 1); };
+
+    const auto load = [&env, entries, found](const std::tuple<std::string, int, std::size_t>& request) {
+        std::vector<Bookmark> bookmarks;
+        std::vector<BookmarkFolder> folders;
+        try {
+            bookmarks = env.bookmarks.bookmarks(std::get<0>(request), std::get<2>(request));
+        } catch (const std::exception&) {
+        }
+        try {
+            folders = env.bookmarks.folders();
+        } catch (const std::exception&) {
+        }
+        *found = bookmarks.size() >= std::get<2>(request);
+        entries.set(entriesOf(folders, std::move(bookmarks)));
+    };
+    const auto later = [reload](std::function<void()> change) {
+        // A row's own button, or field, is destroyed by the reload that follows its action.
+        MainLoop::post([reload, change] {
+            try {
+                change();
+            } catch (const std::exception&) {
+                // The list shows what the store holds.
+            }
+            reload();
+        });
+    };
+    const auto addFolder = [&env, folderName, later] {
+        const auto name = folderName();
+        if (name.empty())
+            return;
+        folderName.set("");
+        later([&env, name] { env.bookmarks.addFolder(name); });
+    };
+
+    const auto bookmarkRow = [&env, drafts, later](const Bookmark& bookmark) {
+        const Binding<std::string> draft{
+            [drafts, bookmark] {
+                const auto typed = drafts->find(bookmark.id);
+                return typed != drafts->end() ? typed->second : Text::join(bookmark.tags, ", ");
+            },
+            [drafts, id = bookmark.id](std::string text) { (*drafts)[id] = std::move(text); }};
+        const auto saveTags = [&env, later, draft, bookmark] {
+            later([&env, tags = tagsOf(draft()), bookmark] { env.bookmarks.setTags(tags, bookmark); });
+        };
+        const auto remove = [&env, later, bookmark] { later([&env, bookmark] { env.bookmarks.remove(bookmark); }); };
+        const auto lines = VStack(
+            4, {Label(bookmark.title, {.lines = 1}), Footnote(bookmark.urlString, {.lines = 1}),
+                Footnote(Text::join(bookmark.tags, " · "), {.lines = 1}).style("accent"),
+                TextField("Tags, comma separated", draft, {.name = "Tags of " + bookmark.title, .onSubmit = saveTags})
+                    .style("caption")
+                    .maximumWidth(360)
+                    .align(Align::start)});
+        return HStack(12, {Icon(Symbol("star.fill")).style("dim-label"), lines.expandWidth(),
+                           IconButton("Delete", Symbol("trash"), remove)
+                               .style("flat")
+                               .spokenAs("Delete " + bookmark.title)
+                               .align(Align::end, Align::center)})
+            .margin(6, 8)
+            .contextMenu([remove] { return Menu{{.title = "Delete", .action = remove}}; });
+    };
+    const auto build = [=](const BookmarkEntry& entry) {
+        return std::visit(
+            Overloaded{
+                [](const Entry::Heading& heading) { return Heading(heading.title).style("list-heading"); },
+                [](const Entry::Folder& folder) {
+                    return Row(folder.folder.name, {.symbol = Symbol("folder"), .lines = 1});
+                },
+                [=](const Entry::NewFolder&) {
+                    return HStack(8, {TextField("New folder", folderName, {.onSubmit = [] {}}).expandWidth(),
+                                      Button("Add", addFolder)})
+                        .margin(6, 8);
+                },
+                [=](const Entry::Link& link) { return bookmarkRow(link.bookmark); },
+            },
+            entry);
+    };
+    const auto open = [&env](const BookmarkEntry& entry) {
+        const auto* link = std::get_if<Entry::Link>(&entry);
+        if (!link)
+            return;
+        if (const auto url = URL::parse(link->bookmark.urlString)) {
+            env.tabs.load(*url);
+            env.showBookmarks.set(false);
+        }
+    };
+    const auto more = Button("Show More", [query, pages, limit] { pages.set({query(), limit() + pageSize}); })
+                          .style("flat")
+                          .align(Align::center)
+                          .visible([entries, found] {
+                              entries();
+                              return *found;
+                          });
+    return VStack(6, {SearchField("Name, URL, or tag", query).margin({6, 12, 0, 12}),
+                      List("Bookmarks", entries, build, open).expand(), more})
+        .title("Bookmarks")
+        .toolbar({Button("Done", [] { dismiss(); })}, {})
+        .keep(observe([query, revision, limit] { return std::tuple(query(), revision(), limit()); }, load));
+}
+
+} // namespace Harnwick

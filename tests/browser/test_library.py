@@ -1,0 +1,305 @@
+"""Finding and reading: the address field's suggestions, the palette, the library windows, the reader and the
+start page."""
+
+import json
+import re
+import uuid
+
+import pytest
+
+from harness import wait_until
+
+START_FIELD = re.compile("search or enter URL$")
+ARTICLE = """<article><h1>Quasars</h1><p class="byline">By Ada Lumen</p>
+<p>A quasar is the bright centre of a distant galaxy, powered by gas falling into a black hole.</p>
+<h2>How far away</h2><p>The nearest known quasar lies some six hundred million light years away.</p>
+<p>Their light set out before the Earth had formed, so every picture of one is a picture of the past.</p></article>"""
+
+
+def palette(browser, query):
+    browser.key("ctrl+k")
+    field = wait_until(lambda: (field := browser.find("Palette search")).focused and field, "the palette's focus")
+    browser.type(query)
+    wait_until(lambda: field.text == query, "the query to be typed")
+
+
+def run(browser, query):
+    palette(browser, query)
+    browser.key("Return")
+    browser.wait_gone("Palette search")
+
+
+def bookmark(browser, web, url, title, serve=True):
+    if serve:
+        web.page(url, f"<h1>{title}</h1>", title=title)
+    browser.fill("Address or search", url)
+    browser.key("Return")
+    web.wait_loaded(url)
+    wait_until(lambda: title in [window.name for window in browser.windows()], "the page's title")
+    run(browser, "add or remove bookmark")
+
+
+def test_typing_offers_a_bookmark_and_choosing_it_opens_the_page(browser, web):
+    page = "https://skies.example/quasars"
+    browser.start()
+    bookmark(browser, web, page, "Quasars")
+    new_tab(browser)
+    browser.fill("Address or search", "quas")
+    browser.find("Search the web")
+    browser.picture("suggestions")
+    browser.find("Local suggestions from history and bookmarks").press("Quasars")
+    web.wait_for(page, count=2)
+    assert browser.find("Address or search").text == page
+    browser.wait_gone("Local suggestions from history and bookmarks")
+
+
+def new_tab(browser):
+    browser.key("ctrl+t")
+    wait_until(lambda: browser.find(START_FIELD).focused, "the start page's focus")
+
+
+def test_remote_completions_come_only_when_asked_for_and_once_the_user_pauses(browser, web):
+    answers = [{"q": f"quasar images {index}"} for index in range(8)]
+    answers[0] = {"q": "quasar images", "name": "Quasar", "desc": "Active galactic nucleus", "is_entity": True}
+    web.json("https://search.brave.com/api/suggest*", ["quasar imag", answers])
+    web.page("https://html.duckduckgo.com/html/*", "<p>Results</p>")
+    browser.start()
+    browser.fill("Address or search", "quasar imag")
+    browser.find("Search the web")
+    browser.key("Escape")
+    assert not web.seen("https://search.brave.com/*")
+
+    browser.stop()
+    browser.seed({"hwkx.search": "veltrose", "hwkx.search.braveSuggestions": True})
+    browser.start()
+    browser.fill("Address or search", "quasar imag")
+    browser.find("Active galactic nucleus")
+    assert [request.url.split("q=")[1] for request in web.seen("https://search.brave.com/*")] == ["quasar%20imag&rich=true"]
+    assert browser.has("quasar images 3") and not browser.has("quasar images 5")
+    browser.picture("remote-suggestions")
+    browser.press("Quasar")
+    browser.wait_gone("Active galactic nucleus")
+
+
+def test_the_palette_opens_an_address_and_switches_tabs_by_keyboard(browser, web):
+    first = web.page("https://first.example/", title="First page")
+    second = web.page("https://second.example/", title="Second page")
+    browser.start(first)
+    web.wait_loaded(first)
+    new_tab(browser)
+    run(browser, "second.example")
+    web.wait_loaded(second)
+
+    palette(browser, "first")
+    browser.find("First page", "button")
+    browser.picture("palette")
+    browser.key("Return")
+    browser.wait_gone("Palette search")
+    assert browser.find("Address or search").text == first
+
+    palette(browser, "4111 1111 1111 1111")
+    browser.find("Nothing matches. Press return to search the web.")
+    browser.key("Return", "Escape")
+    browser.wait_gone("Palette search")
+    assert not web.seen("*4111*")
+
+
+def test_history_is_searched_opened_and_deleted(browser, web):
+    sites = ["https://aurora.example/", "https://borealis.example/"]
+    for site in sites:
+        web.page(site, "<h1>Sky</h1>")
+    browser.start(sites[0])
+    web.wait_loaded(sites[0])
+    browser.fill("Address or search", sites[1])
+    browser.key("Return")
+    web.wait_loaded(sites[1])
+
+    run(browser, "history")
+    browser.find("Search history")
+    browser.find("borealis.example")
+    browser.picture("history")
+    browser.fill("Search history", "auro")
+    browser.wait_gone("borealis.example")
+    browser.press("Delete aurora.example")
+    browser.find("No Results")
+    browser.fill("Search history", "")
+    browser.find("borealis.example")
+    assert not browser.has("aurora.example")
+
+    browser.press("Clear")
+    browser.find("No History")
+    browser.picture("history-empty")
+    browser.press("Done")
+    browser.wait_gone("Search history")
+
+
+def test_bookmarks_are_searched_tagged_and_deleted(browser, web):
+    browser.start()
+    bookmark(browser, web, "https://comets.example/halley", "Halley")
+    bookmark(browser, web, "https://moons.example/europa", "Europa")
+    run(browser, "bookmarks")
+    browser.fill("Tags of Europa", "ice, ocean ,, ice")
+    browser.key("Return")
+    browser.find("ice · ocean · ice")
+    browser.fill("New folder", "Reading")
+    browser.press("Add")
+    browser.find("Reading")
+    browser.picture("bookmarks")
+
+    rows = browser.find("Bookmarks", "list")
+    browser.fill("Name, URL, or tag", "ocean")
+    rows.wait_gone("Halley")
+    browser.press("Delete Europa")
+    rows.wait_gone("Europa")
+    browser.fill("Name, URL, or tag", "")
+    rows.find("Halley")
+    assert not rows.has("Europa")
+
+    rows.press("Halley")
+    web.wait_for("https://comets.example/halley", count=2)
+    browser.wait_gone("Name, URL, or tag")
+
+
+def test_the_reader_shows_the_article_in_its_own_type(browser, web):
+    page = web.page("https://skies.example/quasars", ARTICLE, title="Quasars")
+    browser.start(page)
+    web.wait_loaded(page)
+    run(browser, "reader")
+    browser.find("Text size")
+    browser.wait_for_text("six hundred million light years")
+    browser.picture("reader")
+    browser.press("Serif")
+    assert browser.defaults()["hwkx.reader.serif"] is False
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+@pytest.mark.parametrize("width", [1280, 500])
+def test_the_start_page_shows_favourites_and_opens_them(browser, web, scheme, width):
+    browser.seed({"hwkx.appearance": scheme})
+    browser.start()
+    browser.resize(width, 860)
+    browser.find("Add a favorite")
+    browser.find("Bookmark a site to pin it here.")
+    browser.picture(f"start-empty-{width}-{scheme}")
+
+    bookmark(browser, web, "https://www.garden.example/roses", "garden.example")
+    bookmark(browser, web, "https://tides.example/", "Tide tables for every harbour")
+    new_tab(browser)
+    browser.find("Garden", "button")
+    browser.find("Tide tables f…", "button")
+    browser.wait_gone("Bookmark a site to pin it here.")
+    browser.picture(f"start-{width}-{scheme}")
+    browser.press("Garden", "button")
+    web.wait_for("https://www.garden.example/roses", count=2)
+
+
+def share(browser, url, title, destination):
+    """Leaves a page in the inbox, as the share extension does while the browser is closed."""
+    inbox = browser.data_dir / "ShareInbox"
+    inbox.mkdir(parents=True, exist_ok=True)
+    record = str(uuid.uuid4()).upper()
+    (inbox / f"{record}.json").write_text(json.dumps({"id": record, "urlString": url, "title": title,
+                                                      "destination": destination, "createdAt": 788_000_000.0}))
+    return inbox / f"{record}.json"
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+@pytest.mark.parametrize("width", [1280, 500])
+def test_a_shared_page_becomes_a_note_and_every_screen_is_pictured(browser, web, scheme, width):
+    shared = share(browser, "https://atlas.example/tides", "Tide atlas <b>& charts</b>", "note")
+    article = web.page("https://skies.example/quasars", ARTICLE, title="Quasars")
+    browser.seed({"hwkx.appearance": scheme})
+    browser.start()
+    browser.find("Tide atlas <b>& charts</b>", "heading")
+    browser.wait_for_text("Shared from another app.")
+    assert not shared.exists()
+    browser.picture(f"notes-{scheme}")
+    browser.press("Delete Tide atlas <b>& charts</b>")
+    browser.find("Notes you save from the assistant appear here.")
+    browser.press("Done")
+    browser.wait_gone("Notes you save from the assistant appear here.")
+    browser.resize(width, 860)
+
+    bookmark(browser, web, article, "Quasars", serve=False)
+    run(browser, "reader mode")
+    browser.wait_for_text("six hundred million light years")
+    browser.picture(f"reader-{width}-{scheme}")
+
+    palette(browser, "qu")
+    browser.find("Search the web")
+    browser.picture(f"palette-{width}-{scheme}")
+    browser.key("Escape")
+    browser.wait_gone("Palette search")
+
+    run(browser, "history")
+    browser.find("skies.example")
+    browser.picture(f"history-{width}-{scheme}")
+    browser.press("Done")
+    run(browser, "bookmarks")
+    browser.find("Bookmarks", "list").find("Quasars")
+    browser.picture(f"bookmarks-{width}-{scheme}")
+    browser.press("Done")
+
+    comets = web.page("https://comets.example/halley", "<h1>Halley</h1>", title="Halley")
+    new_tab(browser)
+    browser.fill("Address or search", comets)
+    browser.key("Return")
+    web.wait_loaded(comets)
+    browser.key("ctrl+w")
+    browser.find("Text size")
+    new_tab(browser)
+    browser.find("Recently closed")
+    browser.picture(f"start-closed-{width}-{scheme}")
+    run(browser, "recently closed")
+    browser.find("Private tabs will never appear here.")
+    browser.picture(f"recently-closed-{width}-{scheme}")
+    browser.press("comets.example")
+    web.wait_for("https://comets.example/")
+    browser.wait_gone("Private tabs will never appear here.")
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_the_tab_grid_finds_opens_and_closes_tabs(browser, web, scheme):
+    pages = [web.page(f"https://{name}.example/", f"<h1>{name}</h1>", title=title)
+             for name, title in [("harbour", "Harbour times"), ("tides", "Tide tables"), ("lune", "Café Lune")]]
+    browser.seed({"hwkx.appearance": scheme})
+    browser.start(pages[0])
+    for page in pages[1:]:
+        new_tab(browser)
+        browser.fill("Address or search", page)
+        browser.key("Return")
+        web.wait_loaded(page)
+    run(browser, "search open tabs")
+    grid = browser.find("Search tabs")
+    browser.find("Close Harbour times")
+    browser.picture(f"tabs-{scheme}")
+
+    browser.fill("Search tabs", "cafe")
+    browser.wait_gone("Close Tide tables")
+    browser.fill("Search tabs", "zzz")
+    browser.find("No Results")
+    browser.fill("Search tabs", "")
+    browser.press("Close Tide tables")
+    browser.wait_gone("Close Tide tables")
+    browser.press("Harbour times", "button")
+    browser.wait_gone("Search tabs")
+    assert browser.find("Address or search").text == pages[0]
+    assert grid
+
+
+def test_selected_text_is_saved_as_a_quote_or_searched(browser, web):
+    page = web.page("https://skies.example/quasars", ARTICLE, title="Quasars",
+                    script="getSelection().selectAllChildren(document.querySelectorAll('p')[1])")
+    web.page("https://duckduckgo.com/*", "<p>Results</p>")
+    browser.start(page)
+    browser.find("Actions for selected text")
+    browser.picture("selection-bar")
+    browser.press("Save as note")
+    browser.find("Saved as a note")
+    run(browser, "notes")
+    browser.find("Quote", "heading")
+    browser.wait_for_text("> A quasar is the bright centre of a distant galaxy")
+    browser.press("Done")
+
+    browser.press("Search")
+    assert "q=A%20quasar%20is%20the%20bright%20centre" in web.wait_for("https://duckduckgo.com/*").url
