@@ -111,7 +111,7 @@ TEST_F(TabManagerTest, AClosedTabIsRememberedByItsSiteOnlyAndNotWhenPrivate) {
     EXPECT_EQ(tabs.selectedTab()->url.get(), URL("https://news.example:8443/"));
     EXPECT_EQ(closed.all().size(), 1u);
     closed.restoreLast(tabs);
-    EXPECT_THROW(closed.restoreLast(tabs), HarnwickError);
+    EXPECT_THROW(closed.restoreLast(tabs), std::runtime_error);
 }
 
 TEST_F(TabManagerTest, OnlyTheNewestClosedTabsAreKept) {
