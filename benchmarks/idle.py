@@ -49,7 +49,7 @@ def main():
     try:
         for page in pages[1:]:
             browser.key("ctrl+t")
-            browser.fill("Address", page)
+            browser.fill("Address or search", page)
             browser.key("Return")
             web.wait_loaded(page)
         wait_until(lambda: is_at_rest(browser), "the program to come to rest", timeout=120)

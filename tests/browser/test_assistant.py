@@ -63,7 +63,7 @@ def serve_model(web, form="openai", gate=None, draft=DRAFT):
 
 
 def ask(browser, question):
-    browser.fill("Address", question)
+    browser.fill("Address or search", question)
     browser.key("Return")
 
 

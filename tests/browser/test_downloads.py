@@ -85,7 +85,7 @@ def test_a_private_download_waits_for_the_user(browser, web):
     browser.seed({"hwkx.appearance": "dark"})
     browser.start()
     browser.choose("Main menu", "New Private Tab")
-    browser.fill("Address", START)
+    browser.fill("Address or search", START)
     browser.key("Return")
     web.wait_loaded(START)
 

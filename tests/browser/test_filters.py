@@ -71,10 +71,10 @@ def test_the_first_page_of_a_fresh_profile_has_the_built_in_lists(browser, web):
     assert not web.seen("*doubleclick.net*")
 
     # The same host, once a page of its own has given it a cookie, gets none as a third party.
-    browser.fill("Address", "https://widgets.example/set")
+    browser.fill("Address or search", "https://widgets.example/set")
     browser.key("Return")
     web.wait_for("https://widgets.example/set")
-    browser.fill("Address", url)
+    browser.fill("Address or search", url)
     browser.key("Return")
     web.wait_loaded(url, count=2)
     pixels = web.seen("https://widgets.example/pixel.png")
@@ -217,7 +217,7 @@ def test_filter_lists_block_hide_and_fix_pages(browser, web):
     browser.start("about:blank")
     assert wait_installed(browser)["adsListID"]
 
-    browser.fill("Address", url)
+    browser.fill("Address or search", url)
     browser.key("Return")
     results = web.reported("checks")
     assert [name for name, holds in results.items() if not holds] == []
@@ -260,7 +260,7 @@ def test_the_real_lists_download_compile_and_block(browser, web, test_data):
     # A host that only EasyList names.
     url = web.page(PAGE, '<script src="https://ads.152media.com/tag.js"></script>'
                          '<script src="https://cdn.example/last.js"></script>')
-    browser.fill("Address", url)
+    browser.fill("Address or search", url)
     browser.key("Return")
     web.wait_loaded(url)
     assert web.seen("https://cdn.example/last.js")
@@ -292,7 +292,7 @@ def blocks_the_ad(browser, web, count):
     """Loads the page anew, and tells whether the listed script stayed away."""
     url = web.page(PAGE, AD_PAGE_BODY)
     before = len(web.seen("https://adnet.example/ad.js"))
-    browser.fill("Address", url)
+    browser.fill("Address or search", url)
     browser.key("Return")
     web.wait_for("https://cdn.example/last.js", count=count)
     return len(web.seen("https://adnet.example/ad.js")) == before

@@ -241,6 +241,8 @@ def test_a_shared_page_becomes_a_note_and_every_screen_is_pictured(browser, web,
     browser.press("Done")
 
     comets = web.page("https://comets.example/halley", "<h1>Halley</h1>", title="Halley")
+    # A closed tab comes back as its site's front page.
+    web.page("https://comets.example/", "<h1>Comets</h1>", title="Comets")
     new_tab(browser)
     browser.fill("Address or search", comets)
     browser.key("Return")

@@ -59,12 +59,12 @@ def test_a_new_user_chooses_an_engine_and_a_model_then_browses_and_is_not_asked_
     browser.wait_gone("Set up later")
     assert browser.defaults()["hwkx.onboarding"] is True
 
-    browser.fill("Address", "owls")
+    browser.fill("Address or search", "owls")
     browser.key("Return")
     assert web.wait_for("https://www.startpage.com/*").url.endswith("owls")
 
     browser.restart()
-    browser.find("Address")
+    browser.find("Address or search")
     assert not browser.has("Set up later")
 
 
@@ -81,5 +81,5 @@ def test_setting_up_later_keeps_what_was_chosen_and_changes_nothing_else(browser
     browser.press("Continue")
     browser.press("Brave Search")
     browser.press("Set up later")
-    browser.find("Address")
+    browser.find("Address or search")
     assert choices(browser) == {**before, "hwkx.search": "brave", "hwkx.onboarding": True}

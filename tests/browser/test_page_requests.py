@@ -77,7 +77,7 @@ def test_another_programs_address_is_only_offered(browser, web):
     browser.picture("external-address")
     browser.press("Cancel")
     browser.wait_gone("Open in another app?")
-    assert browser.find("Address").text == START
+    assert browser.find("Address or search").text == START
 
 
 def test_a_closed_tab_comes_back_as_its_site(browser, web):

@@ -70,11 +70,11 @@ def test_privacy_switches_change_what_pages_and_servers_see_in_every_window(brow
     browser.start(gpc)
     assert web.reported("gpc") == "true"
     tracked = "https://news.example/story?id=7&utm_source=mail"
-    browser.fill("Address", tracked)
+    browser.fill("Address or search", tracked)
     browser.key("Return")
     assert web.wait_for("https://news.example/story*").url == "https://news.example/story?id=7"
 
-    browser.fill("Address", opener)
+    browser.fill("Address or search", opener)
     browser.key("Return")
     browser.wait_for_text("Popup blocked")
     assert not web.seen(popup)
@@ -86,17 +86,17 @@ def test_privacy_switches_change_what_pages_and_servers_see_in_every_window(brow
     browser.press("Done")
 
     browser.key("ctrl+t")
-    browser.fill("Address", gpc)
+    browser.fill("Address or search", gpc)
     browser.key("Return")
     wait_until(lambda: web.reports.count(("gpc", "true")) + web.reports.count(("gpc", "undefined")) >= 2, "a report")
     assert ("gpc", "undefined") in web.reports
-    browser.fill("Address", tracked)
+    browser.fill("Address or search", tracked)
     browser.key("Return")
     assert web.wait_for("https://news.example/story?id=7&utm_source=mail")
-    browser.fill("Address", "http://plain.example/")
+    browser.fill("Address or search", "http://plain.example/")
     browser.key("Return")
     assert web.wait_for("http://plain.example/").url.startswith("http:")
-    browser.fill("Address", opener)
+    browser.fill("Address or search", opener)
     browser.key("Return")
     web.wait_loaded(popup)
 
@@ -120,7 +120,7 @@ def test_the_chosen_engine_takes_typed_searches_and_history_opens_a_visit(browse
     assert browser.defaults()["hwkx.search"] == "bing"
     browser.press("Back")
     browser.press("Done")
-    browser.fill("Address", "barn owl")
+    browser.fill("Address or search", "barn owl")
     browser.key("Return")
     assert "barn" in web.wait_for("https://www.bing.com/*").url
 
@@ -182,7 +182,7 @@ def apply_preset(browser, name):
 
 
 def visit(browser, web, url):
-    browser.fill("Address", url)
+    browser.fill("Address or search", url)
     browser.key("Return")
     web.wait_for(url.rstrip("/") + "/after.png")
 
@@ -219,10 +219,10 @@ def test_each_preset_does_what_it_says_in_the_engine(browser, web, preset, expec
     browser.restart()
     # The session is restored before the window shows.
     if expected["restored"]:
-        assert browser.find("Address").text == page
+        assert browser.find("Address or search").text == page
         web.wait_for(page, count=2)
     else:
-        assert browser.find("Address").text == ""
+        assert browser.find("Address or search").text == ""
         visit(browser, web, "https://later.example/")
         assert len(web.seen(page)) == 1
 
@@ -261,7 +261,7 @@ def test_delete_all_leaves_no_address_title_or_chat_text_in_the_store(browser, w
     plain = web.page("https://plain.example/", "<h1>Plain</h1>")
     browser.start()
     web.wait_for("https://secret-site.example/")
-    browser.fill("Address", plain)
+    browser.fill("Address or search", plain)
     browser.key("Return")
     web.wait_loaded(plain)
 
@@ -284,10 +284,10 @@ def test_the_dashboard_and_the_network_log_agree_with_what_the_web_saw(browser, 
     web.page("https://plain.example/", "<h1>Plain</h1>")
     browser.seed({"hwkx.search": "veltrose"})
     browser.start()
-    browser.fill("Address", "http://plain.example/?utm_source=mail")
+    browser.fill("Address or search", "http://plain.example/?utm_source=mail")
     browser.key("Return")
     assert web.wait_for("*://plain.example/*").url == "https://plain.example/"
-    browser.fill("Address", "herons")
+    browser.fill("Address or search", "herons")
     browser.key("Return")
     web.wait_for("https://html.duckduckgo.com/html/*")
 
@@ -348,7 +348,7 @@ def test_a_kagi_token_goes_to_the_keyring_and_a_failure_keeps_the_text(browser, 
     assert any(item.get("account") == "kagi-session-token" for item in keyring.items())
     browser.press("Back")
     browser.press("Done")
-    browser.fill("Address", "wrens")
+    browser.fill("Address or search", "wrens")
     browser.key("Return")
     assert "token-123" in web.wait_for(kagi).url
 
@@ -386,12 +386,12 @@ def test_redirect_skipping_the_lite_search_and_the_theme_follow_their_controls(b
     browser.press("Back")
     browser.press("Done")
 
-    browser.fill("Address", wrapped)
+    browser.fill("Address or search", wrapped)
     browser.key("Return")
     web.wait_for(wrapped)
-    browser.fill("Address", "kingfisher")
+    browser.fill("Address or search", "kingfisher")
     browser.key("Return")
     assert "kingfisher" in web.wait_for("https://html.duckduckgo.com/html/*").url
-    browser.fill("Address", scheme)
+    browser.fill("Address or search", scheme)
     browser.key("Return")
     assert web.reported("dark") is True

@@ -266,22 +266,38 @@ View View::onKey(std::function<bool(const KeyPress&)> handler) const {
     return *this;
 }
 
-View View::shortcut(const std::string& keys, Action action) const {
-    const auto held = std::make_shared<Action>(std::move(action));
+namespace {
+
+GtkEventController* shortcutController(const View& view, const std::string& keys, const std::shared_ptr<Action>& held) {
     using Weak = std::weak_ptr<Action>;
-    const auto run = [](GtkWidget* widget, GVariant*, gpointer data) -> gboolean {
+    const auto run = [](GtkWidget* target, GVariant*, gpointer data) -> gboolean {
         const auto action = static_cast<Weak*>(data)->lock();
         if (action)
-            perform(widget, *action);
+            perform(target, *action);
         return action != nullptr;
     };
-    auto* controller = addController(*this, gtk_shortcut_controller_new());
+    auto* controller = addController(view, gtk_shortcut_controller_new());
     gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_CAPTURE);
     gtk_shortcut_controller_add_shortcut(
         GTK_SHORTCUT_CONTROLLER(controller),
         gtk_shortcut_new(
             gtk_shortcut_trigger_parse_string(keys.c_str()),
             gtk_callback_action_new(run, new Weak(held), [](gpointer data) { delete static_cast<Weak*>(data); })));
+    return controller;
+}
+
+} // namespace
+
+View View::shortcut(const std::string& keys, Action action) const {
+    const auto held = std::make_shared<Action>(std::move(action));
+    shortcutController(*this, keys, held);
+    return hold(held);
+}
+
+View View::windowShortcut(const std::string& keys, Action action) const {
+    const auto held = std::make_shared<Action>(std::move(action));
+    gtk_shortcut_controller_set_scope(GTK_SHORTCUT_CONTROLLER(shortcutController(*this, keys, held)),
+                                      GTK_SHORTCUT_SCOPE_MANAGED);
     return hold(held);
 }
 

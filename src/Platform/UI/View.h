@@ -110,6 +110,9 @@ public:
     View onKey(std::function<bool(const KeyPress&)>) const;
     /// Such as "<Control>t". It works while the focus is anywhere in the view, also in a field or a page.
     View shortcut(const std::string& keys, Action) const;
+    /// The same for the whole window that shows the view, also while nothing in it has the focus, as after the
+    /// focused control went away. It ends with the view.
+    View windowShortcut(const std::string& keys, Action) const;
     /// Opens on the secondary button and the menu key.
     View contextMenu(std::function<std::vector<MenuItem>()>) const;
     /// Tells whether the focus is in the view, and puts it there when set to true.

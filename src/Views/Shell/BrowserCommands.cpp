@@ -177,10 +177,10 @@ Menu BrowserMenu(AppEnvironment& env, const WindowCommands& window, MenuState& s
 
 View withCommandShortcuts(const View& view, AppEnvironment& env, const WindowCommands& window) {
     for (const auto& entry : commandShortcuts())
-        view.shortcut(entry.keys, [&env, command = entry.command] { env.perform(command); });
-    view.shortcut("<Control>n", window.newWindow);
-    view.shortcut("<Control><Shift>w", window.closeWindow);
-    view.shortcut("<Control>q", window.quit);
+        view.windowShortcut(entry.keys, [&env, command = entry.command] { env.perform(command); });
+    view.windowShortcut("<Control>n", window.newWindow);
+    view.windowShortcut("<Control><Shift>w", window.closeWindow);
+    view.windowShortcut("<Control>q", window.quit);
     return view;
 }
 

@@ -177,7 +177,8 @@ View Page(AppEnvironment& env, const Tab& tab, PageKind kind) {
     if (kind == PageKind::start)
         return NewTabPage(env).expand();
     if (kind == PageKind::reader)
-        return ReaderModeView(**tab->extractedContent, env.settings).expand();
+        // With the focus, its text scrolls by keyboard, and no key goes astray after a closed tab.
+        return ReaderModeView(**tab->extractedContent, env.settings).expand().focusable().autofocus();
     return VStack(0, {View(env.tabs.show(*tab).widget())}).expand().onAppear([&env, tab] {
         if (auto* view = env.tabs.view(*tab))
             view->focus();
