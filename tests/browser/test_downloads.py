@@ -132,3 +132,30 @@ def test_a_linked_file_is_downloaded_unless_it_streams(browser, web, target):
         assert not web.seen("*youtube.com/*")
     else:
         assert arrived(browser.home / "Downloads", "clip.mp4", body)
+
+
+def test_a_download_goes_on_after_its_tab_closes(browser, web):
+    gate = web.gate()
+    first, rest = os.urandom(100_000), os.urandom(100_000)
+
+    def pieces():
+        yield first
+        gate.wait()
+        yield rest
+
+    web.route("https://files.example/big.bin",
+              Response(pieces(), type="application/octet-stream",
+                       headers={"Content-Disposition": 'attachment; filename="big.bin"',
+                                "Content-Length": str(len(first) + len(rest))}))
+    link_page(web, "https://files.example/big.bin")
+    browser.start()
+    browser.fill("Address", START)
+    browser.key("Return")
+    web.wait_loaded(START)
+    browser.page().click(at=(100, 100))
+    folder = browser.home / "Downloads"
+    wait_until(lambda: folder.is_dir() and any(folder.iterdir()), "the download to begin")
+    browser.key("ctrl+w")
+    wait_until(lambda: browser.windows()[0].name == "Harnwick", "the tab to close")
+    gate.set()
+    assert arrived(folder, "big.bin", first + rest)
