@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int answerTokens = 128;
 constexpr int batchSize = 512;
-constexpr int rounds = 5;
+constexpr int rounds = 7;
 
 struct Timing {
     double firstToken = 0;
