@@ -132,7 +132,7 @@ void onDeviceProviderAgainstABareLoop(benchmark::State& state) {
         return;
     }
     LlamaCppProvider provider({.id = "smollm2"}, modelFile());
-    ours(provider); // Loads the model, once, as the first question of a session would.
+    ours(provider); // Loads the model, once, as the first question after a start would.
 
     const auto language = LanguageModel::load(modelFile());
     const auto messages = PromptBuilder::messageTurns(request());

@@ -261,7 +261,7 @@ def test_a_summary_with_the_real_model_runs_to_its_end(browser, web, build_dir, 
 def test_a_model_download_shows_progress_pauses_and_resumes_by_range_after_a_restart(browser, web):
     size, sent = 491_400_032, 60_000_000
     gate = web.gate()
-    url = "https://huggingface.co/Qwen/Qwen2.5-0.5B-Instruct-GGUF/resolve/*/qwen2.5-0.5b-instruct-q4_k_m.gguf"
+    url = "*/qwen2.5-0.5b-instruct-q4_k_m.gguf"  # Wherever the catalog keeps it.
 
     @web.route(url)
     def model(request):
