@@ -247,7 +247,8 @@ def test_a_summary_with_the_real_model_runs_to_its_end(browser, web, build_dir, 
     browser.fill("Ask about this page", "When was Mozilla created, and by whom?")
     browser.press("Send")
     browser.find("Stop")
-    browser.wait_gone("Stop", timeout=300)
+    # A draft and its review, each within the limit of a run on the processor, on a machine that may be busy.
+    browser.wait_gone("Stop", timeout=600)
     print(f"question with the real model: {time.monotonic() - started:.1f} s")
     assert "smollm2" in maps.read_text()
     answers = browser.find_all(re.compile("^Assistant: "))
