@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int answerTokens = 128;
 constexpr int batchSize = 512;
-constexpr int rounds = 5;
+constexpr int rounds = 7;
 
 struct Timing {
     double firstToken = 0;
@@ -132,7 +132,7 @@ void onDeviceProviderAgainstABareLoop(benchmark::State& state) {
         return;
     }
     LlamaCppProvider provider({.id = "smollm2"}, modelFile());
-    ours(provider); // Loads the model, once, as the first question of a session would.
+    ours(provider); // Loads the model, once, as the first question after a start would.
 
     const auto language = LanguageModel::load(modelFile());
     const auto messages = PromptBuilder::messageTurns(request());

@@ -33,11 +33,11 @@ std::string answer() {
     return text;
 }
 
-/// Lays the view out at the panel's width, as the next frame would.
-void layOut(GtkWidget* widget) {
+/// Measures the view at the panel's width, as the next frame would, and returns its height.
+int measure(GtkWidget* widget) {
     int minimum = 0, natural = 0;
     gtk_widget_measure(widget, GTK_ORIENTATION_VERTICAL, panelWidth, &minimum, &natural, nullptr, nullptr);
-    gtk_widget_allocate(widget, panelWidth, natural, -1, nullptr);
+    return natural;
 }
 
 void streamAnswerIntoTheMarkdownView(benchmark::State& state) {
@@ -51,7 +51,7 @@ void streamAnswerIntoTheMarkdownView(benchmark::State& state) {
         gtk_window_set_default_size(GTK_WINDOW(window), panelWidth, 800);
         gtk_window_present(GTK_WINDOW(window));
 
-        std::vector<double> costs, updates;
+        std::vector<double> costs, updates, measures;
         const auto since = [](Clock::time_point start) {
             return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         };
@@ -60,7 +60,9 @@ void streamAnswerIntoTheMarkdownView(benchmark::State& state) {
             streaming.update([&](std::string& shown) { shown.append(text, at, tokenCharacters); });
             flushEffects();
             updates.push_back(since(start));
-            layOut(view.widget());
+            const auto height = measure(view.widget());
+            measures.push_back(since(start));
+            gtk_widget_allocate(view.widget(), panelWidth, height, -1, nullptr);
             costs.push_back(since(start));
             while (g_main_context_iteration(nullptr, FALSE)) {
             }
@@ -76,8 +78,10 @@ void streamAnswerIntoTheMarkdownView(benchmark::State& state) {
         state.counters["tokens"] = static_cast<double>(costs.size());
         state.counters["first_tenth_ms_per_token"] = average(0, tenth);
         state.counters["last_tenth_ms_per_token"] = average(costs.size() - tenth, costs.size());
-        // Of which taking the text, before any layout.
+        // Of which taking the text, before any layout, and that and measuring.
         state.counters["last_tenth_update_ms"] = average(costs.size() - tenth, costs.size(), updates);
+        state.counters["first_tenth_measured_ms"] = average(0, tenth, measures);
+        state.counters["last_tenth_measured_ms"] = average(costs.size() - tenth, costs.size(), measures);
         state.counters["worst_ms"] = *std::ranges::max_element(costs);
         gtk_window_destroy(GTK_WINDOW(window));
     }

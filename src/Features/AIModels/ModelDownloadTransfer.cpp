@@ -3,6 +3,7 @@
 #include "Core/Utilities/HarnwickError.h"
 #include "Platform/Async/Background.h"
 #include "Platform/Async/TaskScope.h"
+#include "Platform/Base/ScopeExit.h"
 #include "Platform/HTTP/HTTP.h"
 
 #include <fmt/format.h>
@@ -73,7 +74,12 @@ Task<> ModelDownloadTransfer::receive(CatalogModel model, Progress progress) {
             break;
         size += std::ssize(*piece);
         writing_ = true;
-        co_await background([file = file_, bytes = std::move(*piece)] { file->write(bytes); });
+        co_await background([file = file_, bytes = std::move(*piece)]() mutable {
+            // The worker may drop this job only after the download has ended, and the file's lock with it: a retry
+            // at once would find the model busy.
+            const ScopeExit release([&] { file.reset(); });
+            file->write(bytes);
+        });
         writing_ = false;
         if (pauseRequested_)
             throw HarnwickError::cancelled();

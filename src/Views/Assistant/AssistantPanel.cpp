@@ -21,7 +21,6 @@ namespace {
 
 using Message = AssistantViewModel::Message;
 
-constexpr auto evidenceScheme = "veltrose-evidence";
 constexpr std::size_t mostContextTabs = 3;
 
 const auto quickActions = std::to_array({PageAIAction::summarize, PageAIAction::keyPoints, PageAIAction::askAboutPage});
@@ -49,11 +48,9 @@ void follow(AppEnvironment& env, const std::string& address, const std::vector<A
     const auto url = URL::parse(address);
     if (!url)
         return;
-    if (Text::equalsIgnoringASCIICase(url->scheme(), evidenceScheme)) {
-        const auto match = std::ranges::find_if(
-            sources, [&](const AnswerSource& source) { return Text::equalsIgnoringASCIICase(source.id, url->host()); });
-        if (match != sources.end())
-            showEvidence(*match);
+    if (isCitation(*url)) {
+        if (const auto* source = citedSource(*url, sources))
+            showEvidence(*source);
         return;
     }
     if (url->isWeb())

@@ -23,6 +23,17 @@ std::string startOf(std::string_view excerpt) {
 
 } // namespace
 
+bool isCitation(const URL& link) {
+    return link.scheme() == "veltrose-evidence";
+}
+
+const AnswerSource* citedSource(const URL& citation, const std::vector<AnswerSource>& sources) {
+    // Source ids are upper-case UUIDs, and a host is written in lower case.
+    const auto found = std::ranges::find_if(
+        sources, [&](const AnswerSource& source) { return Text::equalsIgnoringASCIICase(source.id, citation.host()); });
+    return isCitation(citation) && found != sources.end() ? &*found : nullptr;
+}
+
 Task<> jumpToSource(AppEnvironment& env, AnswerSource source) {
     if (!source.url)
         co_return;

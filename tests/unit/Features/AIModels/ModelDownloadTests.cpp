@@ -91,9 +91,7 @@ TEST_F(ModelDownload, PausesAndGoesOnByRangeAfterARestart) {
 }
 
 TEST_F(ModelDownload, AHostThatRefusesToGoOnKeepsWhatCameBefore) {
-    downloadHalf();
-    manager.downloader.pause(model.id);
-    runUntil([&] { return status().phase == Phase::paused; });
+    download(Host::hangsUpHalfway);
     download(Host::lacksTheFile);
     EXPECT_EQ(status().error, "Download interrupted. Resume when your connection is available.");
     EXPECT_EQ(*manager.lastWarning, std::nullopt);
