@@ -149,7 +149,7 @@ def test_a_download_goes_on_after_its_tab_closes(browser, web):
                                 "Content-Length": str(len(first) + len(rest))}))
     link_page(web, "https://files.example/big.bin")
     browser.start()
-    browser.fill("Address", START)
+    browser.fill("Address or search", START)
     browser.key("Return")
     web.wait_loaded(START)
     browser.page().click(at=(100, 100))
