@@ -146,8 +146,10 @@ def test_closed_and_sleeping_tabs_leave_no_web_process(browser, web):
         web.wait_loaded(url)
     # Six pages stay awake.
     wait_until(lambda: len(browser.processes("WebKitWebProcess")) == 6, "two pages to sleep")
-    for _ in range(8):
+    # One at a time, since a busy machine may drop keys that come faster than the tabs close.
+    for left in reversed(range(8)):
         browser.key("ctrl+w")
+        wait_until(lambda: len(browser.find_all("Test page", "button")) == left, f"{left} pages left")
     wait_until(lambda: not browser.processes("WebKitWebProcess"), "no web process")
 
 
