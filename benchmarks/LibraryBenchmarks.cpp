@@ -2,7 +2,7 @@
 #include "Core/Persistence/HistoryStore.h"
 #include "Core/Settings/SettingsStore.h"
 #include "Features/AddressBar/CommandPaletteModel.h"
-#include "Features/AddressBar/PrivateSuggestionService.h"
+#include "Features/Tabs/AddressSuggestions.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "support/TestSupport.h"
 

@@ -1,11 +1,15 @@
 #include "Environment/AppEnvironment.h"
 
+#include "Core/Persistence/AppDirectories.h"
+#include "Core/Utilities/AppLaunch.h"
 #include "Core/Utilities/AppLog.h"
+#include "Features/Downloads/MediaDownloadPolicy.h"
 #include "Features/Privacy/PrivateHTTP.h"
 #include "Features/Retrieval/OriginalPageRetriever.h"
 #include "Features/SearchEngines/SearchCatalog.h"
 #include "Features/SearchEngines/VeltroseSearchURL.h"
 #include "Platform/Observation/Effect.h"
+#include "Platform/UI/Desktop.h"
 
 namespace Harnwick {
 namespace {
@@ -27,27 +31,100 @@ bool searchesWithKagi(const SettingsStore& settings) {
 AppEnvironment::AppEnvironment(ProcessStore& process)
     : container(process.container()),
       settings(process.settings),
+      process(process),
+      downloads(*container, process.downloadReservations, AppDirectories::downloads()),
       search(process.kagi),
       veltroseSearch(settings, process.searchPreferences, searchServices(networkLog)),
-      tabs(settings.defaultPrivateMode.get(), {
-                                                  .settings = settings,
-                                                  .defaults = process.defaults,
-                                                  .history = history,
-                                                  .session = session,
-                                                  .search = search,
-                                                  .permissions = permissions,
-                                                  .siteSettings = process.siteSettings,
-                                                  .fingerprint = process.fingerprint,
-                                                  .stats = process.stats,
-                                              }) {
+      contentBlocking(process.contentBlocking),
+      tabs(settings.defaultPrivateMode.get(),
+           {
+               .settings = settings,
+               .defaults = process.defaults,
+               .history = history,
+               .session = session,
+               .search = search,
+               .permissions = permissions,
+               .siteSettings = process.siteSettings,
+               .fingerprint = process.fingerprint,
+               .stats = process.stats,
+           }),
+      ai(*container, settings, process.defaults, process.stats, networkLog, notes, AppDirectories::models()) {
+    showOnboarding.set(!*settings.hasCompletedOnboarding);
     tabs.bindings.onExternalURL = [this](const URL& url) {
         // A page must not change the address under the user's eyes.
         if (!*pendingExternalURL)
             pendingExternalURL.set(url);
     };
+    tabs.bindings.onDownload = [this](WebDownload download, bool isPrivate) {
+        downloads.receive(std::move(download), isPrivate);
+    };
+    tabs.bindings.downloadRefusal = MediaDownloadPolicy::refusalMessage;
+    connectTabs();
     connectSearch(process.kagi);
-    connectLibrary();
+    connectContentBlocking();
+    subscriptions_.push_back(settings.privacySessionRestarts.connect([this] { restartPrivacySession(); }));
+    tabs.liveWebViewCap.set(performance.liveWebViewCap());
+    takeStartUpSteps(process);
+    importSharedPages();
     AppLog::launch.info("App environment ready");
+}
+
+void AppEnvironment::importSharedPages() {
+    if (AppLaunch::isRunningUnitTests())
+        return;
+    // Pages shared while the browser was closed. Each is carried out at once, or it would wait for ever.
+    try {
+        for (const auto& item : inbox.importPendingFiles())
+            inbox.consume(item, {tabs, showNotes, showAssistant, ai.assistant.input});
+    } catch (const std::exception&) {
+        AppLog::general.error("Share inbox import failed");
+    }
+}
+
+void AppEnvironment::takeStartUpSteps(ProcessStore& process) {
+    // A second window must not read the marker of a run that is still going on.
+    if (AppLaunch::isRunningUnitTests() || std::exchange(process.hasTakenStartUpSteps, true))
+        return;
+    const auto restoredPublicTabs =
+        std::ranges::count_if(tabs.tabs(), [](const auto& tab) { return !tab->isPrivate && tab->url->has_value(); });
+    process.crashRecovery.noteLaunch(static_cast<std::size_t>(restoredPublicTabs));
+    showCrashRestoreBanner.set(process.crashRecovery.restoreIfNeeded());
+}
+
+void AppEnvironment::connectTabs() {
+    tabs.recentlyClosed = &closedTabs;
+    tabs.bindings.askPermission = [this](WebPermission permission, std::string host) {
+        return askPermission(permission, std::move(host));
+    };
+    downloads.onCompleted = [this](const std::string& filename) {
+        if (settings.notifyDownloads.get())
+            UI::Desktop::notify(UUID::generate().string(), "Download finished", filename);
+    };
+    try {
+        const auto space = workspaces.defaultSpace();
+        tabs.currentWorkspaceID.set(space.id);
+        tabs.assignUnscopedTabs(space.id);
+    } catch (const DatabaseError&) {
+        // The window then shows all tabs.
+    }
+}
+
+Task<bool> AppEnvironment::askPermission(WebPermission permission, std::string host) {
+    // One question at a time: a newer one refuses the one before.
+    answerPermission(false);
+    static std::uint64_t questions = 0;
+    pendingPermission.set(PermissionQuestion{++questions, permission, std::move(host)});
+    try {
+        co_return co_await suspend<bool>([this](const Continuation<bool>& answer) { permissionAnswer_ = answer; });
+    } catch (const Abandoned&) {
+        co_return false;
+    }
+}
+
+void AppEnvironment::answerPermission(bool allows) {
+    if (auto answer = std::exchange(permissionAnswer_, std::nullopt))
+        answer->resume(allows);
+    pendingPermission.set(std::nullopt);
 }
 
 void AppEnvironment::connectSearch(KagiAuthService& kagi) {
@@ -64,23 +141,6 @@ void AppEnvironment::connectSearch(KagiAuthService& kagi) {
                                          if (needsToken)
                                              tasks_.spawn([&kagi]() -> Task<> { co_await kagi.storedToken(); });
                                      }));
-}
-
-void AppEnvironment::connectLibrary() {
-    subscriptions_.push_back(tabs.onTabClosing.connect([this](const TabManager::Tab& tab) {
-        try {
-            closedTabs.record(*tab->url, *tab->title, tab->isPrivate || *tabs.isPrivateWindow);
-        } catch (const std::exception&) {
-            // Closing goes ahead without a trace.
-        }
-    }));
-    // Pages shared while the browser was closed. Each is carried out at once, or it would wait for ever.
-    try {
-        for (const auto& item : inbox.importPendingFiles())
-            inbox.consume(item, {tabs, showNotes, showAssistant});
-    } catch (const std::exception&) {
-        AppLog::general.error("Share inbox import failed");
-    }
 }
 
 } // namespace Harnwick

@@ -5,16 +5,22 @@
 #include "Core/Persistence/NoteStore.h"
 #include "Core/Persistence/TabSessionStore.h"
 #include "Environment/AppCommand.h"
+#include "Environment/AssistantServices.h"
 #include "Environment/ProcessStore.h"
 #include "Environment/WindowState.h"
-#include "Features/AddressBar/PrivateSuggestionService.h"
-#include "Features/Library/RecentlyClosedService.h"
+#include "Features/Downloads/DownloadManager.h"
+#include "Features/Downloads/PrintPDFService.h"
 #include "Features/Library/ShareInboxService.h"
+#include "Features/Lifecycle/PerformanceBudgetService.h"
 #include "Features/Privacy/NetworkTransparencyLog.h"
 #include "Features/Privacy/PermissionManager.h"
 #include "Features/Search/VeltroseSearchEngine.h"
 #include "Features/SearchEngines/SearchService.h"
+#include "Features/Tabs/AddressSuggestions.h"
+#include "Features/Tabs/RecentlyClosedService.h"
 #include "Features/Tabs/TabManager.h"
+#include "Features/Tabs/WorkspaceService.h"
+#include "Platform/Async/Continuation.h"
 
 namespace Harnwick {
 
@@ -26,18 +32,37 @@ public:
 
     const std::shared_ptr<RecordStore> container;
     SettingsStore& settings;
+    ProcessStore& process;
     HistoryStore history{*container, settings};
     BookmarkStore bookmarks{*container};
     NoteStore notes{*container};
     TabSessionStore session{*container};
     PermissionManager permissions{*container, settings};
     NetworkTransparencyLog networkLog{*container};
+    DownloadManager downloads;
     SearchService search;
     VeltroseSearchEngine veltroseSearch;
+    ContentBlocking& contentBlocking;
     TabManager tabs;
-    PrivateSuggestionService suggestions{history, bookmarks};
+    PerformanceBudgetService performance;
     RecentlyClosedService closedTabs{*container};
+    WorkspaceService workspaces{*container};
+    PrivateSuggestionService suggestions{history, bookmarks};
+    PrintPDFService printPDF{downloads};
     ShareInboxService inbox{*container, notes};
+
+    /// What a page asks for that the user has not decided for its site; the answer is not stored.
+    struct PermissionQuestion {
+        std::uint64_t number = 0;
+        WebPermission permission{};
+        std::string host;
+
+        bool operator==(const PermissionQuestion&) const = default;
+    };
+    Observable<std::optional<PermissionQuestion>> pendingPermission;
+    /// Answers the question, if one waits.
+    void answerPermission(bool allows);
+    AssistantServices ai;
 
     /// An address from outside that the window has yet to load.
     Observable<std::optional<URL>> requestedURL;
@@ -48,10 +73,50 @@ public:
 
     /// A command that has nothing to act on does nothing.
     void perform(AppCommand);
+    /// Saves the selected page among the downloads and shows them; a failure becomes the tab's error.
+    void savePageAsPDF();
+
+    /// A "harnwick" link from another program. One that brings data waits in `pendingExternalAction` for the
+    /// user's consent; while one waits, the next such link is dropped.
+    void handleOpenURL(const URL&);
+    void performExternalAction(const AppDeepLink::Link&);
+
+    /// Empties the local store kind by kind, then removes what sites keep. Settings, secrets, files and the open tabs
+    /// stay. The first failure ends it, and is thrown; what was deleted before it stays deleted.
+    Task<> deleteAllLocalData();
+    /// The store's part of it.
+    void deleteAllRecords();
+
+    /// Ends what could carry over from one privacy preset into the next.
+    void restartPrivacySession();
+    /// Removes what sites keep, when the settings ask for that on leaving.
+    Task<> clearSiteDataIfNeeded();
+    void handleMemoryPressure();
+    /// Whether a picture of the window, as the desktop takes when it loses the focus, could show something private.
+    bool needsCover() const;
+
+    /// Up to four pages that the assistant may read: the anchor's, then those of the attached tabs, then for a
+    /// comparison those of the other tabs. Private and other pages never mix, and a site that refuses the assistant
+    /// is not read; when the anchor's refuses, nothing is.
+    Task<std::vector<SourcePage>> collectPages(TabManager::Tab anchor, bool compareTabs, std::set<UUID> extraTabIDs);
+    /// Asks about the selected tab, in place of any question that is running. It does not show the panel.
+    void askAssistant(std::string question, std::optional<PageAIAction> action = std::nullopt);
+    /// For the selected tab, unless the open conversation has begun.
+    void startConversationIfNone();
+    void startNewChat();
+    /// What the address field submits: a question goes to the assistant, and anything else to the tabs. Returns
+    /// whether it was a question.
+    bool submitAddress(std::string_view text);
 
 private:
     void connectSearch(KagiAuthService&);
-    void connectLibrary();
+    void connectContentBlocking();
+    void takeStartUpSteps(ProcessStore&);
+    void importSharedPages();
+    void connectTabs();
+    Task<bool> askPermission(WebPermission, std::string host);
+
+    std::optional<Continuation<bool>> permissionAnswer_;
 
     std::vector<Subscription> subscriptions_;
     TaskScope tasks_;

@@ -30,6 +30,21 @@ void toggleBookmark(BookmarkStore& bookmarks, const BrowserTab& tab) {
 
 } // namespace
 
+void AppEnvironment::savePageAsPDF() {
+    const auto tab = tabs.selectedTab();
+    auto* page = tabs.view(*tab);
+    if (!page)
+        return;
+    tasks_.spawn([this, tab, &page = *page]() -> Task<> {
+        try {
+            co_await printPDF.exportPDF(page, *tab->title, *tab->url);
+            showDownloads.set(true);
+        } catch (const std::exception& error) {
+            tab->lastError.set(error.what());
+        }
+    });
+}
+
 void AppEnvironment::perform(AppCommand command) {
     using enum AppCommand;
     const auto tab = tabs.selectedTab();
@@ -70,6 +85,10 @@ void AppEnvironment::perform(AppCommand command) {
     case zoomOut: return zoom(tabs, *tab, *tab->pageZoom - zoomStep);
     case zoomReset: return zoom(tabs, *tab, 1);
     case bookmarkPage: return toggleBookmark(this->bookmarks, *tab);
+    case printPage:
+        if (page)
+            PrintPDFService::print(*page);
+        break;
     case copyURL:
         if (*tab->url)
             UI::Desktop::copyLink(**tab->url);
@@ -85,7 +104,20 @@ void AppEnvironment::perform(AppCommand command) {
     case bookmarks: return showBookmarks.set(true);
     case downloads: return showDownloads.set(true);
     case notes: return showNotes.set(true);
-    case askAI: return showAssistant.set(true);
+    case savedPages: return showSavedPages.set(true);
+    case organizeTabs:
+        tabSearchPrefill.set("");
+        organizeTabsRequested.set(true);
+        return this->showTabs.set(true);
+    case askAI: startConversationIfNone(); return showAssistant.set(true);
+    case newChat: return startNewChat();
+    case summarizePage:
+    case keyPoints:
+    case translatePage:
+        showAssistant.set(true);
+        return askAssistant("", command == summarizePage ? PageAIAction::summarize
+                                : command == keyPoints   ? PageAIAction::keyPoints
+                                                         : PageAIAction::translate);
 
     default: break;
     }

@@ -1,4 +1,7 @@
+#include "Core/Security/PaymentPagePrivacy.h"
+#include "Core/Utilities/AppLog.h"
 #include "Environment/AppEnvironment.h"
+#include "Platform/Web/WebsiteDataStore.h"
 
 namespace Harnwick {
 
@@ -25,6 +28,38 @@ void AppEnvironment::togglePrivateBrowsing() {
         tabs.select(*lastNormal);
     else
         tabs.newTab(false);
+}
+
+void AppEnvironment::restartPrivacySession() {
+    tabs.restartPrivacySession();
+    assistantContextTabIDs.set({});
+}
+
+Task<> AppEnvironment::clearSiteDataIfNeeded() {
+    if (*settings.clearSiteDataOnExit)
+        co_await WebsiteDataStore::persistent().removeAll();
+}
+
+void AppEnvironment::handleMemoryPressure() {
+    performance.noteMemoryWarning();
+    tabs.liveWebViewCap.set(performance.liveWebViewCap());
+    tabs.relieveMemoryPressure();
+    AppLog::general.error("Memory warning: slept inactive tabs");
+}
+
+bool AppEnvironment::needsCover() const {
+    if (*settings.hideAppSwitcherContent || *settings.appLockEnabled || *tabs.isPrivateWindow)
+        return true;
+    const auto tab = tabs.selectedTab();
+    if (!tab)
+        return false;
+    if (tab->isPrivate || *tab->containsPaymentFields)
+        return true;
+    const auto& url = *tab->url;
+    if (!url)
+        return false;
+    // A page that has not been read yet could be anything.
+    return PaymentPagePrivacy::blocksBackgroundRead(*url) || !*tab->extractedContent;
 }
 
 } // namespace Harnwick

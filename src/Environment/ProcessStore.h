@@ -2,6 +2,9 @@
 
 #include "Core/Persistence/RecordStore.h"
 #include "Core/Settings/SettingsStore.h"
+#include "Features/Downloads/DownloadReservations.h"
+#include "Features/FilterLists/ContentBlocking.h"
+#include "Features/Lifecycle/CrashRecoveryService.h"
 #include "Features/Privacy/FingerprintProtection.h"
 #include "Features/Privacy/PrivacyStats.h"
 #include "Features/Privacy/SiteSettingsStore.h"
@@ -22,6 +25,12 @@ public:
     FingerprintProtection fingerprint{settings};
     KagiAuthService kagi;
     SearchPreferences searchPreferences{defaults};
+    /// The filter lists and the built-in protection, which every web view of every window uses.
+    ContentBlocking contentBlocking{defaults};
+    CrashRecoveryService crashRecovery{defaults};
+    /// The steps that look back at the last run are taken by the first window only.
+    bool hasTakenStartUpSteps = false;
+    DownloadReservations downloadReservations;
 
     /// Opens the local store, unless a window has it open already. After a failure the next call tries anew.
     std::shared_ptr<RecordStore> container();

@@ -32,11 +32,14 @@ struct WindowState {
     Observable<bool> showBookmarks;
     Observable<bool> showDownloads;
     Observable<bool> showNotes;
+    Observable<bool> showSavedPages;
     Observable<bool> showCommandPalette;
     Observable<bool> showFindBar;
     Observable<bool> showTrackerShield;
     Observable<bool> showRecentlyClosed;
     Observable<bool> showCrashRestoreBanner;
+    /// A request for the tab switcher to group the open tabs.
+    Observable<bool> organizeTabsRequested;
     Observable<bool> showSidebar{true};
     Observable<DuoCompanion> duoCompanion;
 

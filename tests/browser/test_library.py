@@ -55,7 +55,8 @@ def test_typing_offers_a_bookmark_and_choosing_it_opens_the_page(browser, web):
 
 def new_tab(browser):
     browser.key("ctrl+t")
-    wait_until(lambda: browser.find(START_FIELD).focused, "the start page's focus")
+    browser.find(START_FIELD)
+    wait_until(lambda: browser.find("Address or search").focused, "the address field's focus")
 
 
 def test_remote_completions_come_only_when_asked_for_and_once_the_user_pauses(browser, web):
@@ -246,7 +247,8 @@ def test_a_shared_page_becomes_a_note_and_every_screen_is_pictured(browser, web,
     browser.key("Return")
     web.wait_loaded(comets)
     browser.key("ctrl+w")
-    browser.find("Text size")
+    # The closed tab took the focus with it.
+    browser.find("Text size").click()
     new_tab(browser)
     browser.find("Recently closed")
     browser.picture(f"start-closed-{width}-{scheme}")

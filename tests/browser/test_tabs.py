@@ -4,6 +4,7 @@ import os
 import signal
 
 import pytest
+from harness import wait_until
 
 START = "https://news.example/start"
 
@@ -57,6 +58,7 @@ def test_retry_brings_back_a_page_whose_process_died(browser, web):
     web.wait_loaded(START)
     for process in browser.processes("WebKitWebProcess"):
         os.kill(process, signal.SIGKILL)
+    browser.wait_for_text("This page stopped unexpectedly.")
     browser.press("Retry")
     web.wait_for(START, count=2)
 
@@ -82,3 +84,90 @@ def test_a_private_tab_stays_apart_and_normal_tabs_come_back(browser, web):
     web.wait_for(home, count=3)
     browser.stop()
     assert not [file for file in browser.home.rglob("*") if file.is_file() and b"confidential" in file.read_bytes()]
+
+
+def test_private_tabs_share_cookies_only_until_the_last_one_closes(browser, web):
+    setter = web.page("https://shop.example/", title="Shop",
+                      script="document.cookie = 'basket=1'; localStorage.setItem('basket', '1')")
+    other = web.page("https://shop.example/other", title="Other",
+                     script="report('stored', localStorage.getItem('basket'))")
+    browser.start()
+    browser.choose("Main menu", "New Private Tab")
+    go(browser, setter)
+    web.wait_loaded(setter)
+    browser.choose("Main menu", "New Private Tab")
+    go(browser, other)
+    assert web.wait_for(other).headers["Cookie"] == "basket=1"
+    assert web.reported("stored") == "1"
+
+    browser.key("ctrl+w")
+    browser.wait_gone("Other")
+    browser.key("ctrl+w")
+    browser.wait_gone("Shop")
+    browser.choose("Main menu", "New Private Tab")
+    go(browser, other)
+    assert web.wait_for(other, count=2).headers["Cookie"] is None
+    assert web.reported("stored", count=2) is None
+
+    browser.choose("Main menu", "New Tab")
+    go(browser, other)
+    assert web.wait_for(other, count=3).headers["Cookie"] is None
+    assert web.reported("stored", count=3) is None
+
+
+def test_a_tab_that_slept_wakes_where_it_was(browser, web):
+    long = "https://news.example/long"
+    visits = []
+
+    @web.route(long)
+    def page(request):
+        visits.append(request)
+        first = "scrollTo(0, 3000)" if len(visits) == 1 else ""
+        return ("<!doctype html><title>Long read</title><div style='height: 20000px'>Top</div><script>"
+                f"{first}; addEventListener('scroll', () => fetch('/scrolled?y=' + scrollY))</script>")
+
+    browser.start(long)
+    web.wait_for("news.example/scrolled?y=3000")
+    for number in range(6):
+        browser.key("ctrl+t")
+        go(browser, web.page(f"https://news.example/{number}", title=f"Page {number}"))
+        web.wait_loaded(f"https://news.example/{number}")
+
+    browser.press("Long read")
+    web.wait_for(long, count=2)
+    assert web.wait_for("news.example/scrolled?y=3000", count=2)
+
+
+def test_closed_and_sleeping_tabs_leave_no_web_process(browser, web):
+    browser.start()
+    for number in range(8):
+        url = web.page(f"https://site{number}.example/")
+        browser.open(url)
+        web.wait_loaded(url)
+    # Six pages stay awake.
+    wait_until(lambda: len(browser.processes("WebKitWebProcess")) == 6, "two pages to sleep")
+    for _ in range(8):
+        browser.key("ctrl+w")
+    wait_until(lambda: not browser.processes("WebKitWebProcess"), "no web process")
+
+
+def test_a_form_is_sent_as_it_stands_and_never_unencrypted(browser, web):
+    web.route("https://shop.example/cart*", "<title>Cart</title>")
+    form = ('<form method=post action="{}"><input name=item value=7></form>'
+            "<script>addEventListener('load', () => document.forms[0].submit())</script>")
+    web.page(START, form.format("https://shop.example/cart?gclid=abc"))
+    browser.start(START)
+    posted = web.wait_for("https://shop.example/cart?gclid=abc")
+    assert posted.method == "POST" and posted.body == b"item=7"
+
+    web.page("https://news.example/plain", form.format("http://shop.example/cart"))
+    go(browser, "https://news.example/plain")
+    browser.wait_for_text("This form would send data over an unencrypted connection. Nothing was sent.")
+    assert not web.seen("http://*")
+
+
+def test_an_amp_address_leads_to_the_page_itself(browser, web):
+    story = web.page("https://news.example/story")
+    browser.start("https://www.google.com/amp/s/news.example/story")
+    web.wait_loaded(story)
+    assert not web.seen("www.google.com/*")

@@ -95,17 +95,26 @@ Task<> ModelDownloader::download(CatalogModel model, NetworkTransparencyLog* log
         co_await fetchAndInstall(model, transfer);
         ending = {.progress = 1};
     } catch (const HTTPError&) {
-        ending = {.error = fmt::format("Download interrupted. {} when your connection is available.",
-                                       canResume(model.id) ? "Resume" : "Retry")};
+        ending = interrupted(model.id);
         throw HarnwickError::downloadInterrupted();
     } catch (const std::exception& error) {
         const auto* known = dynamic_cast<const HarnwickError*>(&error);
+        // A server that refuses to go on, for now, leaves what came before it for the next attempt.
+        if (known && known->kind() == HarnwickError::Kind::downloadInterrupted) {
+            ending = interrupted(model.id);
+            throw;
+        }
         if (!known || known->kind() != HarnwickError::Kind::cancelled) {
             discard(partial);
             ending = {.error = error.what()};
         }
         throw;
     }
+}
+
+ModelDownloader::Status ModelDownloader::interrupted(const std::string& id) const {
+    return {.error = fmt::format("Download interrupted. {} when your connection is available.",
+                                 canResume(id) ? "Resume" : "Retry")};
 }
 
 void ModelDownloader::checkResources(const CatalogModel& model, std::int64_t bytesAtHand) const {

@@ -51,6 +51,7 @@ public:
     void remove(const std::string& id);
 
 private:
+    Status interrupted(const std::string& id) const;
     void checkResources(const CatalogModel&, std::int64_t bytesAtHand) const;
     Task<> fetchAndInstall(CatalogModel model, ModelDownloadTransfer& transfer);
 

@@ -61,7 +61,8 @@ Task<> ModelManager::download(CatalogModel model, NetworkTransparencyLog* log) {
         if (downloader.isReady(model.id))
             fillFreeRoles(model);
     } catch (const HarnwickError& error) {
-        if (error.kind() != HarnwickError::Kind::cancelled)
+        // The model's own line says how an interrupted download goes on.
+        if (error.kind() != HarnwickError::Kind::cancelled && error.kind() != HarnwickError::Kind::downloadInterrupted)
             lastWarning.set(error.what());
     } catch (const std::exception& error) {
         lastWarning.set(error.what());

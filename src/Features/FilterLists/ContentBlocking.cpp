@@ -36,6 +36,10 @@ Path ContentBlocking::defaultDirectory() {
 }
 
 void ContentBlocking::prepare() {
+    // The built-in lists ask the helper first, so that no long compile of the downloaded lists holds up a page.
+    for (const auto list :
+         {&TrackerProtection::adsList, &TrackerProtection::trackerList, &TrackerProtection::cookieList})
+        tasks_.spawn([this, list]() -> Task<> { co_await (builtIn_.*list)(); });
     for (auto* family : {&siteFixes_, &cookieNotices_}) {
         if (family->enabled())
             start(family->prepare());

@@ -16,8 +16,6 @@ namespace {
 constexpr const char* identifierPrefix = "veltrose.ubo.v2.";
 constexpr std::size_t digestDigits = 32;
 constexpr int probeBudget = 40;
-/// Up to about five hundred rules are compiled sooner than a helper starts.
-constexpr std::size_t largestInProcess = 100'000;
 
 struct NamedRules {
     std::string identifier;
@@ -49,10 +47,9 @@ Task<> RuleListStore::remove(std::string identifier) const {
 }
 
 Task<ContentRuleList> RuleListStore::compile(std::string identifier, std::string rulesJSON) {
+    // Even a short list is compiled by the helper: the browser only ever loads what it finds in the store.
     Files::createDirectory(folder_);
-    if (rulesJSON.size() > largestInProcess)
-        co_return co_await compileInHelper(std::move(identifier), std::move(rulesJSON));
-    co_return co_await store_.compile(std::move(identifier), std::move(rulesJSON));
+    co_return co_await compileInHelper(std::move(identifier), std::move(rulesJSON));
 }
 
 Task<ContentRuleList> RuleListStore::compileInHelper(std::string identifier, std::string rulesJSON) {

@@ -1,4 +1,5 @@
 #include "Features/FilterRules/FilterIndex.h"
+#include "Features/FilterRules/FilterIndexReader.h"
 #include "Platform/JSON/JSON.h"
 
 namespace Harnwick {
@@ -39,6 +40,8 @@ std::string FilterIndex::encode() const {
 }
 
 std::optional<FilterIndex> FilterIndex::decode(std::string_view json) {
+    if (auto index = FilterIndexReader::read(json))
+        return index;
     const auto object = parseJSON(json);
     if (!object || memberAs<int>(*object, "version") != formatVersion)
         return std::nullopt;

@@ -12,6 +12,7 @@
 #include "Features/SearchEngines/SearchService.h"
 #include "Features/SearchEngines/VeltroseSearchURL.h"
 #include "Features/Tabs/PagePresentation.h"
+#include "Features/Tabs/RecentlyClosedService.h"
 #include "Features/Tabs/WebViewCoordinator.h"
 #include "Platform/Base/Containers.h"
 #include "Platform/JSON/JSON.h"
@@ -223,6 +224,13 @@ void TabManager::remove(const Tab& tab) {
 void TabManager::close(Tab tab) {
     if (!contains(tabs(), tab))
         return;
+    if (recentlyClosed) {
+        try {
+            recentlyClosed->record(tab->url.get(), isPrivate(*tab));
+        } catch (const std::exception&) {
+            // Closing goes on without it.
+        }
+    }
     onTabClosing.emit(tab);
     remove(tab);
     if (isPrivate(*tab) && std::ranges::none_of(tabs(), [&](const Tab& other) { return isPrivate(*other); }))

@@ -9,6 +9,7 @@
 
 namespace Harnwick {
 
+class RecentlyClosedService;
 class WebViewCoordinator;
 
 /// The tabs of one window, and the web views of those that are awake. Its getters are observable.
@@ -23,6 +24,8 @@ public:
     ~TabManager();
 
     WebViewBindings bindings;
+    /// Where closed tabs are remembered, if anywhere.
+    RecentlyClosedService* recentlyClosed = nullptr;
     /// The tab is to show the browser's own results page.
     Signal<Tab> onInternalPage;
     /// The tab is still among `tabs()`.

@@ -2,6 +2,7 @@
 
 #include "Platform/Async/Continuation.h"
 #include "Platform/Base/Handle.h"
+#include "Platform/Base/ScopeExit.h"
 
 #include <functional>
 
@@ -38,9 +39,15 @@ private:
     template <typename T, typename Work>
     Task<T> runStoppable(std::shared_ptr<Work> work) {
         return suspend<T>([this, work = std::move(work)](const Continuation<T>& done) mutable {
-            post([done, work = std::move(work)] {
-                if (!done.stopToken().stop_requested())
-                    done.complete([&] { return (*work)(done.stopToken()); });
+            post([done, work = std::move(work)]() mutable {
+                // What the work owns goes before its result is handed over, so that none of it outlives the await.
+                auto owned = std::move(work);
+                if (!done.stopToken().stop_requested()) {
+                    done.complete([&] {
+                        const ScopeExit release([&] { owned.reset(); });
+                        return (*owned)(done.stopToken());
+                    });
+                }
             });
         });
     }

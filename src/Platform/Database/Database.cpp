@@ -166,6 +166,10 @@ void Database::setUserVersion(int version) {
     execute(fmt::format("PRAGMA user_version = {}", version));
 }
 
+std::int64_t Database::othersChanges() {
+    return fromSQL<std::int64_t>(value("PRAGMA data_version"));
+}
+
 void Database::close(sqlite3* connection) {
     sqlite3_close(connection);
 }

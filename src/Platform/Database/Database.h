@@ -49,6 +49,8 @@ public:
 
     int userVersion();
     void setUserVersion(int version);
+    /// Changes whenever another connection, such as another process, has changed the file; never for this one.
+    std::int64_t othersChanges();
 
 private:
     static void close(sqlite3* connection);

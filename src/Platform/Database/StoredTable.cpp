@@ -195,7 +195,9 @@ void StoredTable::refreshTextIndex() {
     };
 
     const auto staleRows = std::exchange(staleRows_, {});
-    if (!textIndex_ || textIndex_->isWasteful()) {
+    // What another process changed is known only by reading it again.
+    const auto indexed = std::exchange(othersChangesIndexed_, database_.othersChanges());
+    if (!textIndex_ || textIndex_->isWasteful() || indexed != othersChangesIndexed_) {
         textIndex_.emplace();
         database_.query(sql, {}, addToIndex);
         return;

@@ -64,6 +64,8 @@ private:
     Revision revision_;
     /// Built by the first search. `staleRows_` have changed since it was brought up to date.
     std::optional<TextIndex> textIndex_;
+    /// What `Database::othersChanges` was when the text index was last brought up to date.
+    std::int64_t othersChangesIndexed_ = 0;
     std::unordered_set<RowID> staleRows_;
 };
 

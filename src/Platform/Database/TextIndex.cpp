@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <queue>
 
 namespace Harnwick {
 
@@ -11,11 +12,16 @@ namespace {
 
 constexpr char separator = '\x1f';
 constexpr char substitute = '\x1e';
+constexpr std::size_t blockSize = 1024;
 
-/// Folded, and free of the two bytes that end a text in the index.
+std::size_t pairAt(std::string_view text, std::size_t index) {
+    return static_cast<unsigned char>(text[index]) << 8 | static_cast<unsigned char>(text[index + 1]);
+}
+
+/// Folded, and free of the byte that ends a text in the index.
 std::string searchForm(std::string_view text) {
     auto folded = Text::searchFolded(text);
-    std::ranges::replace_if(folded, [](char byte) { return byte == '\0' || byte == separator; }, substitute);
+    std::ranges::replace(folded, separator, substitute);
     return folded;
 }
 
@@ -28,7 +34,14 @@ void TextIndex::add(RowID row, Date date, std::span<const std::string> texts) {
         if (const auto folded = searchForm(text); text_.find(folded, start) == text_.npos)
             text_.append(folded).push_back(separator);
     }
-    entries_.push_back({row, date, text_.size()});
+    if (entries_.size() % blockSize == 0)
+        blockPairs_.emplace_back();
+    auto& pairs = blockPairs_.back();
+    const std::string_view added = text_;
+    for (auto index = std::max<std::size_t>(start, 1); index < added.size(); ++index)
+        pairs.set(pairAt(added, index - 1));
+    const auto newest = entries_.empty() ? date : std::max(date, entries_.back().newestSoFar);
+    entries_.push_back({row, date, text_.size(), newest});
 }
 
 void TextIndex::remove(const std::unordered_set<RowID>& rows) {
@@ -43,39 +56,42 @@ void TextIndex::remove(const std::unordered_set<RowID>& rows) {
 }
 
 std::vector<RowID> TextIndex::find(std::string_view needle, std::size_t limit) const {
-    if (limit == 0)
-        return {};
     const auto wanted = searchForm(needle);
-    // The `limit` newest matches so far, the oldest of them on top, so that a text that matches every row costs
-    // no more memory than the rows asked for.
-    using Match = std::pair<double, RowID>;
-    std::vector<Match> newest;
-    const auto isNewer = [](const Match& a, const Match& b) { return a > b; };
-    auto entry = entries_.begin();
-    // strstr is several times faster than std::string::find and memmem.
-    for (const char* from = text_.c_str(); const char* match = std::strstr(from, wanted.c_str());) {
-        const auto position = static_cast<std::size_t>(match - text_.data());
-        entry = std::find_if(entry, entries_.end(), [&](const Entry& candidate) { return candidate.end > position; });
-        if (entry == entries_.end())
-            break;
-        from = text_.data() + entry->end;
-        if (!entry->row)
-            continue;
-        const Match found(entry->date.unixTime(), *entry->row);
-        if (newest.size() < limit) {
-            newest.push_back(found);
-            std::ranges::push_heap(newest, isNewer);
-        } else if (isNewer(found, newest.front())) {
-            std::ranges::pop_heap(newest, isNewer);
-            newest.back() = found;
-            std::ranges::push_heap(newest, isNewer);
+    const auto mayHold = [&](const std::bitset<1 << 16>& pairs) {
+        for (std::size_t index = 0; index + 1 < wanted.size(); ++index) {
+            if (!pairs.test(pairAt(wanted, index)))
+                return false;
         }
+        return true;
+    };
+
+    // The newest matches so far, the oldest of them on top.
+    std::priority_queue<std::pair<Date, RowID>, std::vector<std::pair<Date, RowID>>, std::greater<>> newest;
+    for (auto blockEnd = entries_.size(); blockEnd > 0 && limit > 0;) {
+        if (newest.size() == limit && entries_[blockEnd - 1].newestSoFar < newest.top().first)
+            break;
+        const auto blockStart = (blockEnd - 1) / blockSize * blockSize;
+        if (mayHold(blockPairs_[blockStart / blockSize])) {
+            auto entry = entries_.begin() + static_cast<std::ptrdiff_t>(blockStart);
+            const char* from = text_.data() + (blockStart == 0 ? 0 : entries_[blockStart - 1].end);
+            const char* end = text_.data() + entries_[blockEnd - 1].end;
+            while (const void* match = memmem(from, end - from, wanted.data(), wanted.size())) {
+                const auto position = static_cast<std::size_t>(static_cast<const char*>(match) - text_.data());
+                entry = std::find_if(entry, entries_.end(), [&](const Entry& next) { return next.end > position; });
+                if (entry->row) {
+                    newest.emplace(entry->date, *entry->row);
+                    if (newest.size() > limit)
+                        newest.pop();
+                }
+                from = text_.data() + entry->end;
+            }
+        }
+        blockEnd = blockStart;
     }
 
-    std::ranges::sort(newest, isNewer);
-    std::vector<RowID> rows;
-    rows.reserve(newest.size());
-    std::ranges::transform(newest, std::back_inserter(rows), &Match::second);
+    std::vector<RowID> rows(newest.size());
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row, newest.pop())
+        *row = newest.top().second;
     return rows;
 }
 

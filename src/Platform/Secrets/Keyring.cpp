@@ -30,8 +30,31 @@ auto finished(Finish finish, Arguments... arguments) {
     }
 }
 
+/// The user has not unlocked the keyring, and asking again would not help.
+class Locked : public KeyringError {
+public:
+    Locked() : KeyringError("The keyring is locked.", SECRET_ERROR_IS_LOCKED) {}
+};
+
 [[noreturn]] void throwLocked() {
-    throw KeyringError("The keyring is locked.", SECRET_ERROR_IS_LOCKED);
+    throw Locked();
+}
+
+/// A keyring that was started again knows nothing of the session that libsecret opened with the old one, and
+/// every call would fail until the browser quits. So a failure drops the connection and tries once more.
+template <typename T>
+Task<T> reconnectingOnce(std::function<Task<T>()> attempt) {
+    for (bool isRetry = false;; isRetry = true) {
+        try {
+            co_return co_await attempt();
+        } catch (const Locked&) {
+            throw;
+        } catch (const KeyringError&) {
+            if (isRetry)
+                throw;
+        }
+        secret_service_disconnect();
+    }
 }
 
 /// Unlike a plain look-up, this tells a missing item from one whose prompt was dismissed.
@@ -44,14 +67,15 @@ Task<GRef<SecretItem>> findUnlocked(Key key) {
     GList* items = finished(secret_service_search_finish, nullptr, result.get());
     GRef item(items ? SECRET_ITEM(items->data) : nullptr);
     g_list_free_full(items, g_object_unref);
-    if (item && !SecretHandle(secret_item_get_secret(item.get())))
-        throwLocked();
+    if (item && !SecretHandle(secret_item_get_secret(item.get()))) {
+        if (secret_item_get_locked(item.get()))
+            throwLocked();
+        throw KeyringError("The keyring did not hand out the secret.", SECRET_ERROR_PROTOCOL);
+    }
     co_return item;
 }
 
-} // namespace
-
-Task<std::optional<std::string>> read(Key key) {
+Task<std::optional<std::string>> readOnce(Key key) {
     const auto item = co_await findUnlocked(std::move(key));
     if (!item)
         co_return std::nullopt;
@@ -61,7 +85,7 @@ Task<std::optional<std::string>> read(Key key) {
     co_return std::string(bytes, length);
 }
 
-Task<> write(Key key, std::string secret) {
+Task<> writeOnce(Key key, std::string secret) {
     const char* type = Text::repaired(secret) == secret ? "text/plain" : "application/octet-stream";
     const SecretHandle value(secret_value_new(secret.data(), std::ssize(secret), type));
     const auto label = "Harnwick: " + key.account;
@@ -73,7 +97,7 @@ Task<> write(Key key, std::string secret) {
         throwLocked();
 }
 
-Task<> remove(Key key) {
+Task<> removeOnce(Key key) {
     const auto item = co_await findUnlocked(std::move(key));
     if (!item)
         co_return;
@@ -81,6 +105,20 @@ Task<> remove(Key key) {
         [&](GAsyncCall call) { secret_item_delete(item.get(), call.cancellable, call.callback, call.data); });
     if (!finished(secret_item_delete_finish, item.get(), result.get()))
         throwLocked();
+}
+
+} // namespace
+
+Task<std::optional<std::string>> read(Key key) {
+    return reconnectingOnce<std::optional<std::string>>([key] { return readOnce(key); });
+}
+
+Task<> write(Key key, std::string secret) {
+    return reconnectingOnce<void>([key, secret] { return writeOnce(key, secret); });
+}
+
+Task<> remove(Key key) {
+    return reconnectingOnce<void>([key] { return removeOnce(key); });
 }
 
 } // namespace Harnwick::Keyring

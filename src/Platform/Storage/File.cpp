@@ -26,6 +26,8 @@ int openFlags(File::Mode mode) {
     constexpr int common = O_CLOEXEC | O_NONBLOCK;
     if (mode == File::Mode::read)
         return common | O_RDONLY;
+    if (mode == File::Mode::create)
+        return common | O_WRONLY | O_CREAT | O_EXCL;
     return common | O_WRONLY | O_CREAT | O_NOFOLLOW | (mode == File::Mode::append ? O_APPEND : O_TRUNC);
 }
 

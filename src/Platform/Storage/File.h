@@ -24,7 +24,8 @@ private:
 /// An open file, for data that is too large to hold at once. Failures throw `FileError`.
 class File {
 public:
-    enum class Mode { read, truncate, append };
+    /// `create` makes a new file, and fails with EEXIST where anything stands already.
+    enum class Mode { read, truncate, append, create };
 
     /// A new file is readable by its owner only. For writing, a symbolic link is not followed.
     File(const Path&, Mode);

@@ -4,6 +4,7 @@
 #include "Platform/Storage/Directories.h"
 #include "Platform/Storage/Files.h"
 
+#include <fmt/format.h>
 #include <glib.h>
 
 namespace Harnwick {
@@ -15,8 +16,12 @@ UserDefaults::UserDefaults(Path file) : file_(std::move(file)) {
         values_ = std::move(*stored);
         return;
     }
+    // An earlier damaged file stays too: each may hold what the user would want back.
+    auto aside = Path(*file_) += ".damaged";
+    for (int number = 2; Files::exists(aside); ++number)
+        aside = Path(*file_) += fmt::format(".damaged-{}", number);
     std::error_code ignored;
-    std::filesystem::rename(*file_, Path(*file_) += ".damaged", ignored);
+    std::filesystem::rename(*file_, aside, ignored);
 }
 
 UserDefaults& UserDefaults::standard() {

@@ -13,7 +13,8 @@ class UserDefaults : Pinned {
 public:
     /// In memory only.
     UserDefaults() = default;
-    /// A file that is damaged is set aside as "<name>.damaged" and counts as empty.
+    /// A file that is damaged is set aside as "<name>.damaged", or "<name>.damaged-2" and so on, and counts as
+    /// empty.
     explicit UserDefaults(Path file);
 
     static UserDefaults& standard();

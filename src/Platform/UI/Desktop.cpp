@@ -68,6 +68,17 @@ void showInFolder(const Path& path) {
         launch(URL::fromFilePath(folder));
 }
 
+void openFile(const Path& path) {
+    const auto file = adopt(g_file_new_for_path(path.c_str()));
+    // The type is read from the content, as the program that opens it will read it.
+    const auto info = adopt(g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
+                                              G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
+    const char* type = info ? g_file_info_get_content_type(info.get()) : nullptr;
+    if (!type || g_content_type_can_be_executable(type))
+        return showInFolder(path);
+    launch(URL::fromFilePath(path));
+}
+
 void notify(const std::string& id, const std::string& title, const std::string& body) {
     auto* application = g_application_get_default();
     if (!application)

@@ -18,6 +18,8 @@ Task<std::optional<Path>> chooseFileToSave(std::string suggestedName);
 /// that nothing can be made to run.
 void openExternally(const URL&);
 void showInFolder(const Path&);
+/// Opens a file in the desktop's viewer for its type, unless that type can run; such a file is shown in its folder.
+void openFile(const Path&);
 
 /// A later notice with the same `id` replaces this one.
 void notify(const std::string& id, const std::string& title, const std::string& body);

@@ -1,5 +1,6 @@
 #include "Programs/Harnwick/HarnwickApp.h"
 
+#include "Core/Utilities/AppLog.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "Platform/UI/Application.h"
 #include "Views/Shared/Appearance.h"
@@ -39,22 +40,55 @@ void HarnwickApp::openWindow(std::optional<URL> url) {
     const int number = ++lastWindowNumber_;
     const WindowActions actions{.newWindow = [this] { openWindow(std::nullopt); },
                                 .quit = [this] { quit(); },
-                                .close = [this, number] { closeWindow(number); }};
+                                .close = [this, number] { closeWindow(number); },
+                                .phaseChanged = [this] { markWhetherInUse(); }};
     windows_.try_emplace(number, *process_, actions, std::move(url));
 }
 
 void HarnwickApp::closeWindow(int number) {
+    if (windows_.size() == 1)
+        return quit();
+    windows_.at(number).saveSession();
     windows_.erase(number);
-    if (windows_.empty())
-        quit();
+    markWhetherInUse();
 }
 
 void HarnwickApp::quit() {
+    if (!std::exchange(isQuitting_, true))
+        tasks_.spawn(finish());
+}
+
+/// There is no later chance: what a window does as it leaves the user's sight is done here for all of them.
+Task<> HarnwickApp::finish() {
+    for (auto& [number, window] : windows_)
+        window.saveSession();
+    const auto found = std::ranges::find_if(windows_, [](const auto& entry) { return entry.second.environment(); });
+    if (found != windows_.end()) {
+        try {
+            co_await found->second.environment()->clearSiteDataIfNeeded();
+        } catch (const std::exception&) {
+            AppLog::privacy.error("Site data was not cleared on quitting");
+        }
+    }
+    if (process_)
+        process_->crashRecovery.markCleanBackground();
     // The request may come from a control of a window that is about to go.
     MainLoop::post([this] {
         windows_.clear();
         UI::Application::quit();
     });
+}
+
+/// Any window in sight means the browser is in use, and an end now would be a crash.
+void HarnwickApp::markWhetherInUse() {
+    if (!process_ || isQuitting_ || windows_.empty())
+        return;
+    const bool isInUse = std::ranges::any_of(
+        windows_, [](const auto& entry) { return entry.second.phase() != UI::ScenePhase::background; });
+    if (isInUse)
+        process_->crashRecovery.markActive();
+    else
+        process_->crashRecovery.markCleanBackground();
 }
 
 } // namespace Harnwick

@@ -17,6 +17,8 @@ private:
     void openWindow(std::optional<URL> url);
     void closeWindow(int number);
     void quit();
+    Task<> finish();
+    void markWhetherInUse();
 
     /// Only the first process has one; a later start must not touch the settings.
     std::optional<ProcessStore> process_;
@@ -24,6 +26,8 @@ private:
     /// By the order of opening.
     std::map<int, BrowserWindow> windows_;
     int lastWindowNumber_ = 0;
+    bool isQuitting_ = false;
+    TaskScope tasks_;
 };
 
 } // namespace Harnwick

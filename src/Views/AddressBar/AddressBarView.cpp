@@ -4,6 +4,7 @@
 #include "Features/AddressBar/AddressChoice.h"
 #include "Features/Privacy/PrivateHTTP.h"
 #include "Features/SearchEngines/BraveSuggestClient.h"
+#include "Features/SearchEngines/VeltroseSearchURL.h"
 #include "Platform/Async/TaskScope.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
@@ -35,11 +36,15 @@ View SecurityIndicator(AppEnvironment& env) {
 }
 
 void submit(AppEnvironment& env) {
-    const auto text = *env.addressText;
-    // Until the assistant has its place in the window, a question is searched, as it always was here.
-    const bool isQuestion = std::holds_alternative<Intent::AIQuery>(AddressBarIntentClassifier::classify(text));
-    env.tabs.submitAddress(text, isQuestion);
+    // A question goes to the assistant and stays in the field; anything else to the tabs.
+    env.submitAddress(*env.addressText);
     env.addressBarFocused.set(false);
+}
+
+/// The page's address, or the query of the browser's own results page.
+std::string addressOf(const BrowserTab& tab) {
+    const auto& url = tab.url.get();
+    return url ? VeltroseSearchURL::query(*url).value_or(url->string()) : "";
 }
 
 constexpr std::size_t remoteLimit = 5;
@@ -144,7 +149,13 @@ View AddressBarView(AppEnvironment& env) {
                               return;
                           selectAll(field);
                           env.focusAddressBar.set(false);
-                      }));
+                      }))
+        // Whatever was typed gives way to the address of the page that is shown.
+        .keep(observe(
+            [&tabs] {
+                return std::tuple(tabs.selectedTab(), addressOf(*tabs.selectedTab()), *tabs.showSensitiveAddressNotice);
+            },
+            [&env](const auto& shown) { env.addressText.set(std::get<std::string>(shown)); }));
 }
 
 View SuggestionRow(const AddressSuggestion& suggestion, Action choose) {

@@ -31,9 +31,10 @@ std::string displayLine(std::string_view line) {
     return std::string(line);
 }
 
-/// Cuts a long text at line breaks, so that a growing answer is parsed and laid out only at its end.
+/// Cuts a long text at line breaks, so that a growing answer is parsed and laid out only at its end. Small pieces
+/// keep that cheap; a paragraph stays whole, so that it can be selected as one.
 std::vector<std::string> piecesOf(std::string_view text) {
-    constexpr std::size_t pieceSize = 1500;
+    constexpr std::size_t pieceSize = 150;
     std::vector<std::string> pieces;
     for (std::size_t end = 0; (end = text.find('\n', pieceSize)) != std::string_view::npos; text.remove_prefix(end + 1))
         pieces.emplace_back(text.substr(0, end));
@@ -48,10 +49,18 @@ std::string displayMarkdown(std::string_view markdown) {
 }
 
 View MarkdownText(LiveText markdown, std::function<void(std::string)> openLink) {
-    const auto piece = [openLink = std::move(openLink)](const std::string& text) {
+    const auto piece = [openLink](const std::string& text) {
         return RichText(parseInlineMarkdown(displayMarkdown(text)), openLink);
     };
-    return VStack(0, {ForEach([markdown = std::move(markdown)] { return piecesOf(markdown()); }, piece)});
+    const auto finished = [markdown] {
+        auto pieces = piecesOf(markdown());
+        pieces.pop_back();
+        return pieces;
+    };
+    // The last piece is the one that grows while an answer streams: it keeps its label, rather than get a new one
+    // for each token.
+    const auto last = [markdown] { return parseInlineMarkdown(displayMarkdown(piecesOf(markdown()).back())); };
+    return VStack(0, {ForEach(finished, piece), RichText(last, std::move(openLink))});
 }
 
 } // namespace Harnwick

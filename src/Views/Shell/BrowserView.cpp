@@ -1,9 +1,12 @@
 #include "Views/Shell/BrowserView.h"
 
 #include "Features/SearchEngines/VeltroseSearchURL.h"
+#include "Platform/Device/Device.h"
+#include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
 #include "Views/AddressBar/AddressBarView.h"
 #include "Views/AddressBar/CommandPaletteView.h"
+#include "Views/Downloads/DownloadsView.h"
 #include "Views/Home/NewTabPage.h"
 #include "Views/Library/LibraryViews.h"
 #include "Views/Reader/ReaderModeView.h"
@@ -11,6 +14,14 @@
 #include "Views/Search/VeltroseSearchView.h"
 #include "Views/Selection/SelectionAskBar.h"
 #include "Views/Shared/Appearance.h"
+#include "Views/Shell/BrowserLayout.h"
+#include "Views/Shell/FindBar.h"
+#include "Views/Shell/PageBanners.h"
+#include "Views/Shell/Resources.h"
+#include "Views/Shell/TabSidebar.h"
+#include "Views/Shell/TrackerShieldView.h"
+
+#include <fmt/format.h>
 
 namespace Harnwick {
 
@@ -28,60 +39,116 @@ PageKind kindOf(const BrowserTab& tab) {
     return tab.isHome() ? PageKind::start : tab.showsResults() ? PageKind::results : PageKind::web;
 }
 
-std::string addressOf(const BrowserTab& tab) {
-    const auto& url = tab.url.get();
-    return url ? VeltroseSearchURL::query(*url).value_or(url->string()) : "";
+/// What the parts of the window share while it is shown.
+struct Chrome {
+    AppEnvironment& env;
+    WindowCommands commands;
+    BrowserParts parts;
+    std::shared_ptr<MenuState> menu = std::make_shared<MenuState>();
+    Binding<int> width = makeState<int>();
+    Binding<bool> showsCompactTabs = makeState<bool>();
+    View address;
+
+    /// On one page of two the page is narrow, whatever the window's width.
+    bool isHalfPage = false;
+
+    bool isCompact() const {
+        return isHalfPage ? *env.duoCompanion != DuoCompanion::none : BrowserLayout::isCompact(width());
+    }
+    /// The width that the page and the assistant share.
+    int detailWidth() const { return width() - (hasSidebar() ? BrowserLayout::sidebarWidth : 0); }
+    int assistantWidth() const {
+        const bool isShown = parts.assistantPanel && *env.showAssistant && !*env.assistantFullscreen &&
+                             !*env.tabs.selectedTab()->isFullScreen;
+        return isShown ? BrowserLayout::assistantPanelWidth(detailWidth()) : 0;
+    }
+    bool hasSidebar() const {
+        return !isHalfPage && !isCompact() && *env.showSidebar && !*env.tabs.selectedTab()->isFullScreen;
+    }
+    MenuBuilder menuBuilder() const {
+        return [&env = env, commands = commands, menu = menu] { return BrowserMenu(env, commands, *menu); };
+    }
+};
+
+View ReloadButton(TabManager& tabs) {
+    const auto isLoading = [&tabs] { return *tabs.selectedTab()->isLoading; };
+    return IconButton([isLoading] { return isLoading() ? "Stop" : "Reload"; },
+                      [isLoading] { return isLoading() ? Symbol("xmark") : Symbol("arrow.clockwise"); },
+                      [&tabs, isLoading] {
+                          if (!isLoading())
+                              tabs.reload();
+                          else if (auto* page = tabs.view(*tabs.selectedTab()))
+                              page->stopLoading();
+                      })
+        .enabled([&tabs] { return !tabs.selectedTab()->isHome(); });
 }
 
-View Header(TabManager& tabs, const View& address, Menu menu) {
-    const auto back = IconButton("Back", Symbol("chevron.left"), [&] { tabs.goBack(); });
-    const auto forward = IconButton("Forward", Symbol("chevron.right"), [&] { tabs.goForward(); });
-    const auto reload = IconButton("Reload", Symbol("arrow.clockwise"), [&] { tabs.reload(); });
-    return HeaderBar({
-        .leading = {back.enabled([&] { return *tabs.selectedTab()->canGoBack; }),
-                    forward.enabled([&] { return *tabs.selectedTab()->canGoForward; }),
-                    reload.enabled([&] { return !tabs.selectedTab()->isHome(); })},
-        .center = address.expandWidth().maximumWidth(640),
-        .trailing = {IconButton("New Tab", Symbol("plus"), [&] { tabs.newTab(); }),
-                     PrimaryMenuButton("Main menu", Symbol("line.3.horizontal"), [menu] { return menu; })},
+View BackButton(TabManager& tabs) {
+    return IconButton("Back", Symbol("chevron.left"), [&tabs] { tabs.goBack(); }).enabled([&tabs] {
+        return *tabs.selectedTab()->canGoBack;
     });
 }
 
-View TabRow(TabManager& tabs, const Tab& tab) {
-    const auto title = [tab] { return *tab->title; };
-    const auto label =
-        HStack(8, {Icon(tab->isPrivate ? Symbol("eyeglasses") : Symbol("globe")), Label(title, {.lines = 1})});
-    return HStack(0, {CustomButton(title, label, [&tabs, tab] { tabs.select(tab); }).expandWidth(),
-                      IconButton("Close Tab", Symbol("xmark"), [&tabs, tab] { tabs.close(tab); })})
-        .styleIf("card", [&tabs, tab] { return tabs.selectedTab() == tab; });
+View ForwardButton(TabManager& tabs) {
+    return IconButton("Forward", Symbol("chevron.right"), [&tabs] { tabs.goForward(); }).enabled([&tabs] {
+        return *tabs.selectedTab()->canGoForward;
+    });
 }
 
-View TabList(TabManager& tabs) {
-    const auto rows = ForEach([&] { return tabs.visibleTabs(); }, [&](const Tab& tab) { return TabRow(tabs, tab); });
-    return Scroll(VStack(2, {rows}).margin(6)).width(220).expandWidth(false);
+View Header(const std::shared_ptr<Chrome>& chrome) {
+    auto& env = chrome->env;
+    const auto regular = [chrome] { return !chrome->isCompact(); };
+    const auto sidebarToggle = IconToggle("Show Sidebar", Symbol("sidebar.left"), env.showSidebar).visible(regular);
+    const auto privateMark = Icon(Symbol("eyeglasses"))
+                                 .style("private-tint")
+                                 .tooltip("Private")
+                                 .spokenAs("Private browsing")
+                                 .visible([&env] { return env.isBrowsingPrivately(); });
+    return HeaderBar({
+        .leading = {sidebarToggle, BackButton(env.tabs).visible(regular), ForwardButton(env.tabs).visible(regular),
+                    ReloadButton(env.tabs).visible(regular)},
+        .center = HStack(8, {privateMark.margin(0, 4), chrome->address.expandWidth()}).expandWidth().maximumWidth(720),
+        .trailing =
+            {IconButton("Tracker Shield", Symbol("shield.lefthalf.filled"),
+                        [&env] { env.showTrackerShield.set(true); }),
+             PrimaryMenuButton("Main menu", Symbol("line.3.horizontal"), chrome->menuBuilder()).visible(regular)},
+        .hasLeadingWindowButtons = [chrome] { return !chrome->hasSidebar(); },
+    });
 }
 
-View Banner(LiveText text, const std::string& actionTitle, Action action) {
-    return HStack(12, {ErrorText(text).expandWidth(), Button(actionTitle, std::move(action))})
-        .margin(8, 12)
-        .visible([text] { return !text().empty(); });
-}
-
-View Banners(TabManager& tabs) {
-    const auto popup = [&] {
-        return *tabs.selectedTab()->lastPopupBlocked ? "Popup blocked. window.open without a click is not opened." : "";
+/// At the foot of a narrow window, where the thumb is.
+View BottomToolbar(const std::shared_ptr<Chrome>& chrome) {
+    auto& tabs = chrome->env.tabs;
+    const auto count = [&tabs] { return tabs.tabs().size(); };
+    const auto badge = Label([count] { return std::to_string(std::max<std::size_t>(count(), 1)); })
+                           .style("tab-count")
+                           .align(Align::center, Align::center);
+    const auto tabsButton = CustomButton([count] { return fmt::format("Tabs, {}", count()); }, badge,
+                                         [chrome] {
+                                             // Two pages show the tabs on the second one.
+                                             if (chrome->isHalfPage) {
+                                                 chrome->env.duoCompanion.set(DuoCompanion::tabs);
+                                                 chrome->env.showAssistant.set(false);
+                                             } else {
+                                                 chrome->showsCompactTabs.set(!chrome->showsCompactTabs());
+                                             }
+                                         })
+                                .style("flat");
+    const auto spread = [](std::vector<View> controls) {
+        Children children;
+        for (auto& control : controls) {
+            children.push_back(Spacer());
+            children.push_back(control);
+        }
+        children.push_back(Spacer());
+        return HStack(0, std::move(children));
     };
-    return VStack(
-        0, {
-               Banner([&] { return tabs.selectedTab()->lastError->value_or(""); }, "Retry", [&] { tabs.reload(); }),
-               Banner(popup, "OK", [&] { tabs.selectedTab()->lastPopupBlocked.set(false); }),
-           });
-}
-
-Alert sensitiveInputNotice() {
-    return {"Sensitive input kept on this device",
-            "This looks like a card number or an address containing credentials. Nothing was sent to search or AI. "
-            "Enter payment details on the merchant’s checkout page."};
+    return VStack(0, {Divider(),
+                      spread({BackButton(tabs), ForwardButton(tabs), ReloadButton(tabs), tabsButton,
+                              PrimaryMenuButton("Main menu", Symbol("line.3.horizontal"), chrome->menuBuilder())})
+                          .margin(4, 6)
+                          .style("bottom-toolbar")})
+        .visible([chrome] { return chrome->isCompact() && !*chrome->env.tabs.selectedTab()->isFullScreen; });
 }
 
 View ResultsPage(AppEnvironment& env, const Tab& tab) {
@@ -112,22 +179,190 @@ View Page(AppEnvironment& env, const Tab& tab, PageKind kind) {
     });
 }
 
-/// Adds the commands of the tabs to the window's own.
-Menu withTabCommands(TabManager& tabs, Window& window, Menu menu) {
-    const Menu commands{
-        {.title = "New Tab", .action = [&] { tabs.newTab(); }, .shortcut = "<Control>t"},
-        {.title = "New Private Tab", .action = [&] { tabs.newTab(true); }, .shortcut = "<Control><Shift>n"},
-        {.title = "Close Tab", .action = [&] { tabs.close(tabs.selectedTab()); }, .shortcut = "<Control>w"},
+View PageArea(const std::shared_ptr<Chrome>& chrome) {
+    auto& env = chrome->env;
+    auto& tabs = env.tabs;
+    const auto page = Switch([&tabs] { return std::pair(tabs.selectedTab(), kindOf(*tabs.selectedTab())); },
+                             [&env](const auto& shown) { return Page(env, shown.first, shown.second); });
+    const auto progress = ProgressBar([&tabs] { return *tabs.selectedTab()->estimatedProgress; })
+                              .style("osd page-progress")
+                              .align(Align::fill, Align::start)
+                              .passive()
+                              .visible([&tabs] { return *tabs.selectedTab()->isLoading; });
+    const auto selection =
+        Switch([&tabs] { return tabs.selectedTab()->selectedText->value_or(""); },
+               [&env](const std::string& text) { return text.empty() ? View() : SelectionAskBar(env, text); });
+    return Overlay(VStack(0, {page, selection}).expand(),
+                   {progress, AddressSuggestionList(env).maximumWidth(720).align(Align::center, Align::start)});
+}
+
+/// The tabs over the page of a narrow window, until one is chosen.
+View CompactTabs(const std::shared_ptr<Chrome>& chrome) {
+    auto& env = chrome->env;
+    const auto close = [chrome] { chrome->showsCompactTabs.set(false); };
+    const auto panel = VStack(0, {HStack(6, {Heading("Tabs").expandWidth().margin(0, 6),
+                                             IconButton("New Tab", Symbol("plus"),
+                                                        [&env, close] {
+                                                            env.tabs.newTab();
+                                                            close();
+                                                        }),
+                                             IconButton("Hide Tabs", Symbol("xmark"), close)})
+                                      .margin(6),
+                                  // Built only while it is open, so that a hidden list takes no pictures of pages.
+                                  VStack(0, {When([chrome] { return chrome->showsCompactTabs(); },
+                                                  [&env, close] { return TabSidebar(env, close); })})
+                                      .expandHeight()})
+                           .style("compact-tabs background")
+                           .width(300)
+                           .align(Align::start)
+                           .shortcut("Escape", close);
+    return Revealer([chrome] { return chrome->isCompact() && chrome->showsCompactTabs(); }, Reveal::fromLeading, panel)
+        .align(Align::start);
+}
+
+Content AssistantColumn(const std::shared_ptr<Chrome>& chrome) {
+    return When([chrome] { return chrome->assistantWidth() > 0; },
+                [chrome] {
+                    return HStack(0, {Divider(), Panel(chrome->parts.assistantPanel()).expand()}).width([chrome] {
+                        return chrome->assistantWidth();
+                    });
+                });
+}
+
+View Sidebar(const std::shared_ptr<Chrome>& chrome) {
+    auto& env = chrome->env;
+    const auto header = HeaderBar({.center = Heading("Tabs"),
+                                   .trailing = {IconButton("New Tab", Symbol("plus"), [&env] { env.tabs.newTab(); })},
+                                   .hasTrailingWindowButtons = false});
+    return HStack(0, {VStack(0, {header, TabSidebar(env).expandHeight()})
+                          .style("tab-sidebar")
+                          .width(BrowserLayout::sidebarWidth),
+                      Divider()})
+        .visible([chrome] { return chrome->hasSidebar(); });
+}
+
+Alert externalLinkAlert(AppEnvironment& env) {
+    const auto url = *env.pendingExternalURL;
+    return {"Open in another app?",
+            url ? url->string() : "This link uses a non-web scheme and will leave Harnwick.",
+            {{.title = "Cancel", .role = AlertButton::Role::cancel}, {.title = "Open", .action = [url] {
+                                                                          if (url)
+                                                                              Desktop::openExternally(*url);
+                                                                      }}}};
+}
+
+/// What a link from another program asks for, in words.
+std::string requestMessage(const AppDeepLink::Link& link) {
+    constexpr std::size_t longestQuery = 160;
+    if (const auto* search = std::get_if<AppDeepLink::Search>(&link)) {
+        const auto query = search->query.value_or("");
+        return "Send this search to your selected search provider? " + std::string(Text::prefix(query, longestQuery));
+    }
+    if (const auto* share = std::get_if<AppDeepLink::Share>(&link)) {
+        const auto host = share->url.host().empty() ? "this website" : share->url.host();
+        return share->destination == AppDeepLink::ShareDestination::ask
+                   ? "Open the assistant with a link to " + host + "?"
+                   : "Save a note linking to " + host + "?";
+    }
+    return "Open Harnwick?";
+}
+
+Alert externalRequest(AppEnvironment& env) {
+    const auto link = *env.pendingExternalAction;
+    return {"Request from another app",
+            link ? requestMessage(*link) : "",
+            {{.title = "Cancel", .role = AlertButton::Role::cancel}, {.title = "Continue", .action = [&env, link] {
+                                                                          if (link)
+                                                                              env.performExternalAction(*link);
+                                                                      }}}};
+}
+
+Alert exitPrivateConfirmation(AppEnvironment& env) {
+    return {
+        "Leave temporary Private Mode?",
+        "Your current privacy preset requires temporary private browsing. Switching to Everyday Private closes tabs "
+        "in all Harnwick windows and discards temporary cookies and current chat context. Saved bookmarks, notes "
+        "and downloads stay. Tracker blocking stays on; normal site sign-ins can persist.",
+        {{.title = "Stay Private", .role = AlertButton::Role::cancel},
+         {.title = "Switch to Everyday Private",
+          .action = [&env] { env.settings.applyPrivacyProfile(PrivacyProfile::everyday()); },
+          .role = AlertButton::Role::destructive}}};
+}
+
+/// A change of what is blocked takes effect in every page of the window, and at once in the one in sight.
+Subscription followShields(AppEnvironment& env) {
+    auto& settings = env.settings;
+    return onChange(
+        [&settings] {
+            return std::tuple(*settings.blockAds, *settings.blockTrackers, *settings.blockThirdPartyCookies);
+        },
+        [&tabs = env.tabs](const auto&) {
+            tabs.applyShields();
+            tabs.reload();
+        });
+}
+
+Alert sensitiveInputNotice() {
+    return {"Sensitive input kept on this device",
+            "This looks like a card number or an address containing credentials. Nothing was sent to search or AI. "
+            "Enter payment details on the merchant’s checkout page."};
+}
+
+/// What the window does as it comes and goes from the user's sight.
+Subscription followPhase(AppEnvironment& env, Window& window, const std::shared_ptr<TaskScope>& tasks) {
+    return onChange([&window] { return *window.phase(); },
+                    [&env, &window, tasks](ScenePhase phase) {
+                        if (phase == ScenePhase::active) {
+                            window.setCovered(false);
+                            return;
+                        }
+                        // The desktop may take a picture of the window for its switcher now.
+                        if (env.needsCover())
+                            window.setCovered(true);
+                        env.tabs.persist();
+                        if (phase == ScenePhase::background) {
+                            env.tabs.sleepInactive();
+                            tasks->spawn(env.clearSiteDataIfNeeded());
+                        }
+                    });
+}
+
+/// Adds the commands of pages and downloads to the window's own.
+
+std::string_view permissionNoun(WebPermission permission) {
+    switch (permission) {
+    case WebPermission::camera: return "your camera";
+    case WebPermission::microphone: return "your microphone";
+    case WebPermission::cameraAndMicrophone: return "your camera and microphone";
+    case WebPermission::screen: return "your screen";
+    case WebPermission::location: return "your location";
+    }
+    return "a device";
+}
+
+/// Asks about what a page wants and its site has no answer for.
+View withPermissionQuestion(AppEnvironment& env, const View& view) {
+    const Binding<bool> asks([&env] { return env.pendingPermission->has_value(); },
+                             [&env](bool shown) {
+                                 if (!shown)
+                                     env.answerPermission(false);
+                             });
+    const auto question = [&env] {
+        const auto& pending = **env.pendingPermission;
+        return Alert{fmt::format("Allow {} to use {}?", pending.host, permissionNoun(pending.permission)),
+                     "This answer is not remembered.",
+                     {{.title = "Don’t Allow", .role = AlertButton::Role::cancel},
+                      {.title = "Allow",
+                       .action = [&env] { env.answerPermission(true); },
+                       .role = AlertButton::Role::suggested}}};
     };
-    for (const auto& command : commands)
-        window.view().shortcut(command.shortcut, command.action);
-    menu.insert(menu.begin(), commands.begin(), commands.end());
-    return menu;
+    return view.alert(asks, question);
 }
 
 } // namespace
 
-View BrowserView(AppEnvironment& env, Window& window, Menu menu) {
+View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, BrowserParts parts) {
+    useStyleSheet(Resources::Shell_css());
     auto& tabs = env.tabs;
     tabs.bindings.onCopyLink = [](const URL& link) { Desktop::copyLink(link); };
 
@@ -137,45 +372,56 @@ View BrowserView(AppEnvironment& env, Window& window, Menu menu) {
                 [&](const std::optional<URL>& url) {
                     if (url && url->isWeb())
                         tabs.load(*url, tabs.selectedTab()->isHome() ? tabs.selectedTab() : tabs.newTab());
+                    else if (url && url->scheme() == AppDeepLink::scheme)
+                        env.handleOpenURL(*url);
                     env.requestedURL.set(std::nullopt);
                 });
 
-    const Binding<std::string> text(env.addressText);
-    const auto address = AddressBarView(env);
-    const auto page = Switch([&] { return std::pair(tabs.selectedTab(), kindOf(*tabs.selectedTab())); },
-                             [&env](const auto& shown) { return Page(env, shown.first, shown.second); });
-    const auto hasChrome = [&] { return !*tabs.selectedTab()->isFullScreen; };
-    const auto sidebar = HStack(0, {TabList(tabs), Divider()}).visible([&tabs, hasChrome] {
-        return hasChrome() && (tabs.tabs().size() > 1 || tabs.selectedTab()->isPrivate);
-    });
-    const auto addressState = [&] {
-        return std::tuple(tabs.selectedTab(), addressOf(*tabs.selectedTab()), *tabs.showSensitiveAddressNotice);
-    };
+    const auto chrome =
+        std::make_shared<Chrome>(Chrome{.env = env, .commands = std::move(commands), .parts = std::move(parts)});
+    chrome->address = AddressBarView(env);
+    const auto tasks = makeTasks();
+    const auto hasChrome = [&tabs] { return !*tabs.selectedTab()->isFullScreen; };
+    const auto column = VStack(0, {
+                                      Header(chrome).visible(hasChrome).styleIf(
+                                          "private-browsing", [&env] { return env.isBrowsingPrivately(); }),
+                                      When([&env] { return *env.showFindBar; }, [&env] { return FindBar(env); }),
+                                      CrashRecoveryBanner(env),
+                                      PageBanners(env),
+                                      PageArea(chrome).expand(),
+                                      BottomToolbar(chrome),
+                                  });
+    chrome->isHalfPage = chrome->parts.isInnerDisplay && chrome->parts.isInnerDisplay();
+    const auto layout =
+        chrome->isHalfPage
+            ? DuoBrowserLayout(
+                  env, [column] { return column; }, chrome->parts.assistantPanel)
+            : Overlay(HStack(0, {Sidebar(chrome), column.expand(), AssistantColumn(chrome)}), {CompactTabs(chrome)});
     const auto windowTitle = [&] { return tabs.selectedTab()->isHome() ? "Harnwick" : *tabs.selectedTab()->title; };
-    const auto externalLink = [&env] {
-        const auto url = *env.pendingExternalURL;
-        return Alert{"Open in another app?",
-                     url->string(),
-                     {{.title = "Cancel", .role = AlertButton::Role::cancel},
-                      {.title = "Open", .action = [url] { Desktop::openExternally(*url); }}}};
-    };
+    auto isCompact =
+        observe([chrome] { return chrome->isCompact(); }, [&env](bool compact) { env.isCompact.set(compact); });
 
-    const auto selection =
-        Switch([&] { return tabs.selectedTab()->selectedText->value_or(""); },
-               [&env](const std::string& text) { return text.empty() ? View() : SelectionAskBar(env, text); });
-    const auto content = Overlay(VStack(0, {Banners(tabs), page, selection}).expand(),
-                                 {AddressSuggestionList(env).maximumWidth(680).align(Align::center, Align::start)});
-    const auto body =
-        VStack(0, {Header(tabs, address, withTabCommands(tabs, window, std::move(menu))).visible(hasChrome),
-                   HStack(0, {sidebar, content.expand()}).expand()});
-    return withLibrarySheets(env, CommandPaletteOverlay(env, body))
-        .keep(std::move(openRequested))
-        .keep(observe(addressState, [text](const auto& state) { text.set(std::get<std::string>(state)); }))
-        .keep(observe(windowTitle, [&](const std::string& title) { window.setTitle(title); }))
-        .alert(isPresent(env.pendingExternalURL), externalLink)
-        .alert(tabs.showSensitiveAddressNotice, sensitiveInputNotice)
-        .shortcut("<Control>l", [&env] { env.focusAddressBar.set(true); })
-        .shortcut("<Control>k", [&env] { env.perform(AppCommand::commandPalette); });
+    const auto view =
+        withPermissionQuestion(env, presentingDownloads(env.downloads, env.showDownloads,
+                                                        withLibrarySheets(env, CommandPaletteOverlay(env, layout))))
+            .readsWidth(chrome->width, 320)
+            .keep(std::move(openRequested))
+            .keep(std::move(isCompact))
+            .keep(chrome)
+            .keep(tasks)
+            .keep(observe(windowTitle, [&](const std::string& title) { window.setTitle(title); }))
+            .keep(followPhase(env, window, tasks))
+            .keep(Device::onMemoryWarning([&env] { env.handleMemoryPressure(); }))
+            .sheet(env.showTrackerShield, [&env] { return TrackerShieldView(env); }, {560, 720})
+            .alert(isPresent(env.pendingExternalURL), [&env] { return externalLinkAlert(env); })
+            .keep(followShields(env))
+            .alert(isPresent(env.pendingExternalAction), [&env] { return externalRequest(env); })
+            .alert(env.showExitPrivateConfirmation, [&env] { return exitPrivateConfirmation(env); })
+            .alert(tabs.showSensitiveAddressNotice, sensitiveInputNotice)
+            .alert(isPresent(chrome->menu->cookieResult), [menu = chrome->menu] {
+                return Alert{.title = "Cookies Cleared", .message = menu->cookieResult->value_or("")};
+            });
+    return withCommandShortcuts(view, env, chrome->commands);
 }
 
 } // namespace Harnwick

@@ -1,6 +1,9 @@
 #include "Views/Shell/BrowserWindow.h"
 
 #include "Platform/UI/UI.h"
+#include "Views/Assistant/AssistantPanel.h"
+#include "Views/Onboarding/OnboardingView.h"
+#include "Views/Settings/SettingsView.h"
 #include "Views/Shell/BrowserView.h"
 #include "Views/Shell/LaunchGateView.h"
 
@@ -10,19 +13,30 @@ using namespace UI;
 
 BrowserWindow::BrowserWindow(ProcessStore& process, const WindowActions& actions, std::optional<URL> url)
     : gate_(process), window_({1200, 800}, {360, 320}, actions.close) {
-    const Menu commands{
-        {.title = "New Window", .action = actions.newWindow, .shortcut = "<Control>n"},
-        {.title = "Close Window", .action = [this] { window_.requestClose(); }, .shortcut = "<Control><Shift>w"},
-        {.title = "Quit", .action = actions.quit, .shortcut = "<Control>q"},
-    };
-    for (const auto& command : commands)
-        window_.view().shortcut(command.shortcut, command.action);
+    const WindowCommands commands{
+        .newWindow = actions.newWindow, .closeWindow = [this] { window_.requestClose(); }, .quit = actions.quit};
+    // Until the window has an environment, and also when it gets none.
+    window_.view().shortcut("<Control>n", commands.newWindow);
+    window_.view().shortcut("<Control><Shift>w", commands.closeWindow);
+    window_.view().shortcut("<Control>q", commands.quit);
+    phase_ = onChange([this] { return *window_.phase(); },
+                      [phaseChanged = actions.phaseChanged](ScenePhase) {
+                          if (phaseChanged)
+                              phaseChanged();
+                      });
 
     if (url)
         gate_.open(std::move(*url));
     gate_.boot();
-    window_.setContent(
-        LaunchGateView(gate_, [this, commands](AppEnvironment& env) { return BrowserView(env, window_, commands); }));
+    window_.setContent(LaunchGateView(gate_, [this, commands](AppEnvironment& env) {
+        return WithOnboarding(env,
+                              [this, &env, commands] {
+                                  return BrowserView(env, window_, commands,
+                                                     {.assistantPanel = [&env] { return AssistantPanel(env); }});
+                              })
+            .sheet(env.showSettings, [&env] { return SettingsView(env); }, {760, 720})
+            .sheet(env.assistantFullscreen, [&env] { return AssistantSheet(env); }, {860, 760});
+    }));
     window_.present();
 }
 
@@ -30,6 +44,11 @@ void BrowserWindow::present(std::optional<URL> url) {
     if (url)
         gate_.open(std::move(*url));
     window_.present();
+}
+
+void BrowserWindow::saveSession() {
+    if (auto* env = environment())
+        env->tabs.persist();
 }
 
 } // namespace Harnwick

@@ -11,6 +11,8 @@ struct WindowActions {
     UI::Action quit;
     /// Destroys the window.
     UI::Action close;
+    /// The window has come into the user's sight or left it.
+    UI::Action phaseChanged;
 };
 
 /// One window with its launch gate, and so with its environment.
@@ -21,12 +23,18 @@ public:
 
     /// Brings the window to the front, with `url` if there is one.
     void present(std::optional<URL> url);
-    bool isActive() const { return *window_.phase() == UI::ScenePhase::active; }
+    UI::ScenePhase phase() const { return *window_.phase(); }
+    bool isActive() const { return phase() == UI::ScenePhase::active; }
+    /// Null while the window has none, as when the local store did not open.
+    AppEnvironment* environment() const { return gate_.environment(); }
+    /// Saves what the next start brings back.
+    void saveSession();
 
 private:
     LaunchGate gate_;
     // After the gate, so that the views go before the environment that they read.
     UI::Window window_;
+    Subscription phase_;
 };
 
 } // namespace Harnwick

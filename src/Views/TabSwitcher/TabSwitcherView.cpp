@@ -1,6 +1,6 @@
 #include "Views/TabSwitcher/TabSwitcherView.h"
 
-#include "Features/Library/OpenTabSearchService.h"
+#include "Features/Tabs/AddressSuggestions.h"
 #include "Platform/Async/MainLoop.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"

@@ -49,14 +49,39 @@ TEST_F(PageExtractor, ReadsRealPages) {
     const auto folder = testData("pages");
     if (!folder)
         GTEST_SKIP() << "The saved pages are not there.";
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(*folder)) {
-        if (entry.path().extension() != ".html")
-            continue;
-        SCOPED_TRACE(entry.path());
-        std::ifstream file(entry.path());
+    struct Expected {
+        const char* file;
+        const char* title;
+        /// Empty for a page that has none.
+        const char* heading;
+        const char* words;
+    };
+    const Expected pages[] = {
+        {"bbc.html", "Obama admits US gun laws", "Obama admits US gun laws are his 'biggest frustration'",
+         "wins\" on healthcare, Cuba and Iran"},
+        {"ietf.html", "draft-dejong-remotestorage-04", "", "non-breaking extensions"},
+        {"lemonde.html", "Le projet de loi sur le renseignement",
+         "Le projet de loi sur le renseignement massivement approuvé à l'Assemblée", "il peut être levé"},
+        {"lwn.html", "LWN.net Weekly Edition", "A trademark battle in the Arduino community", "map composer"},
+        {"qq.html", "DeepMind新电脑已可利用记忆自学", "DeepMind新电脑已可利用记忆自学 人工智能迈上新台阶",
+         "你会到达哪个站"},
+        {"tables.html", "Friday Facts #282", "The release plan (kovarex)", "biters are found only at high elevations"},
+        {"v8-blog.html", "standalone WebAssembly binaries", "Write your own JavaScript loader #",
+         "without compromising Web performance"},
+        {"wikipedia.html", "Mozilla - Wikipedia", "Eich CEO promotion controversy [ edit ]",
+         "innovation in Thunderbird"},
+    };
+    for (const auto& expected : pages) {
+        SCOPED_TRACE(expected.file);
+        std::ifstream file(*folder / expected.file);
+        ASSERT_TRUE(file) << "missing";
         const auto page = extract({std::istreambuf_iterator<char>(file), {}}).value();
-        EXPECT_THAT(page.title, Not(IsEmpty()));
-        EXPECT_GT(page.readerText.size(), 500U);
+        EXPECT_THAT(page.title, HasSubstr(expected.title));
+        if (*expected.heading)
+            EXPECT_THAT(page.headings, Contains(expected.heading));
+        EXPECT_THAT(page.readerText, HasSubstr(expected.words));
+        EXPECT_THAT(page.readerText, Not(HasSubstr("<script")));
+        EXPECT_GT(page.readerText.size(), 1000U);
     }
 }
 

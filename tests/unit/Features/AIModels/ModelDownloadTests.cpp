@@ -90,6 +90,18 @@ TEST_F(ModelDownload, PausesAndGoesOnByRangeAfterARestart) {
     EXPECT_EQ(restarted.role("tiny"), std::nullopt);
 }
 
+TEST_F(ModelDownload, AHostThatRefusesToGoOnKeepsWhatCameBefore) {
+    downloadHalf();
+    manager.downloader.pause(model.id);
+    runUntil([&] { return status().phase == Phase::paused; });
+    download(Host::lacksTheFile);
+    EXPECT_EQ(status().error, "Download interrupted. Resume when your connection is available.");
+    EXPECT_EQ(*manager.lastWarning, std::nullopt);
+    download(Host::sound);
+    EXPECT_THAT(server.requests().back().head, HasSubstr("Range: bytes=1000000-"));
+    EXPECT_TRUE(installedBytes() == weights);
+}
+
 TEST_F(ModelDownload, StartsOverWhenTheHostIgnoresTheRange) {
     download(Host::hangsUpHalfway);
     EXPECT_EQ(status().error, "Download interrupted. Resume when your connection is available.");
@@ -102,7 +114,7 @@ TEST_F(ModelDownload, FailuresKeepTheInstalledModel) {
     download(Host::flipsAByte);
     EXPECT_THAT(status().error, Optional(HasSubstr("integrity check")));
     download(Host::lacksTheFile);
-    EXPECT_THAT(status().error, Optional(HasSubstr("was interrupted")));
+    EXPECT_THAT(status().error, Optional(HasSubstr("interrupted")));
     {
         // A limit on the size of files fails a write as a full disk does.
         std::signal(SIGXFSZ, SIG_IGN);

@@ -1,8 +1,6 @@
-#include "Core/Settings/SettingsStore.h"
 #include "Features/AddressBar/AddressChoice.h"
 #include "Features/AddressBar/CommandPaletteModel.h"
-#include "Features/AddressBar/PrivateSuggestionService.h"
-#include "Platform/Storage/UserDefaults.h"
+#include "Platform/Base/Containers.h"
 #include "Platform/Text/Text.h"
 #include "support/TestSupport.h"
 
@@ -102,35 +100,6 @@ TEST(AddressChoice, OrdersTheRowsByWhatTheTextSeemsToBe) {
               (std::vector<AddressChoice>{{search, "Search the web"}, {ask, "Ask on-device AI about this page"}}));
     EXPECT_EQ(AddressChoice::rows("what is a quasar"),
               (std::vector<AddressChoice>{{ask, "Ask on-device AI"}, {search, "Search the web instead"}}));
-}
-
-class SuggestionsTest : public testing::Test {
-protected:
-    UserDefaults defaults;
-    RecordStore store;
-    SettingsStore settings{defaults};
-    HistoryStore history{store, settings};
-    BookmarkStore bookmarks{store};
-    PrivateSuggestionService suggestions{history, bookmarks};
-};
-
-TEST_F(SuggestionsTest, PutsBookmarksFirstListsEachAddressOnceAndStopsAtTen) {
-    settings.saveHistory.set(true);
-    for (int index = 0; index < 8; ++index) {
-        const auto site = "https://reef" + std::to_string(index) + ".example/";
-        bookmarks.add(URL(site + "guide"), "Reef guide " + std::to_string(index));
-        history.recordVisit(URL(site + "page"), false);
-    }
-    history.recordVisit(URL("https://reef.example/"), false);
-    bookmarks.add(URL("https://reef.example/"), "Reef");
-
-    EXPECT_TRUE(suggestions.suggestions(" r ").empty());
-    const auto found = suggestions.suggestions("reef");
-    ASSERT_EQ(found.size(), 10u);
-    EXPECT_EQ(std::ranges::count(found, std::string("Bookmark"), &AddressSuggestion::source), 6);
-    EXPECT_EQ(found[0].url, URL("https://reef.example/"));
-    EXPECT_EQ(std::ranges::count(found, URL("https://reef.example/"), &AddressSuggestion::url), 1);
-    EXPECT_EQ(found[6].source, "History");
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "Features/FilterRules/FilterCompiler.h"
+#include "Features/FilterRules/FilterIndexReader.h"
 #include "Features/FilterRules/FilterListParser.h"
 #include "Features/FilterRules/KnownHosts.h"
 #include "Features/FilterRules/MaintainedHostList.h"
+#include "Platform/Text/Text.h"
 #include "support/TestSupport.h"
 
 namespace Harnwick {
@@ -51,6 +53,34 @@ TEST(FilterIndex, GivesEachHostItsOwnFiltersAlsoAfterStoring) {
     EXPECT_THAT(mobile.scriptlets, ElementsAre(ElementsAre("set-constant", "x,y", "a, b")));
     EXPECT_EQ(index.bundle("shop.site.test"), (PageFilterBundle{.host = "shop.site.test", .generic = {".g"}}));
     EXPECT_TRUE(index.bundle("a.free.test").isEmpty());
+}
+
+TEST(FilterIndex, IsReadQuicklyAsWrittenAndOtherwiseNotAtAll) {
+    auto index = compile("a.test##.q\"\\\t\u00e9😀\nb.test#@#.q\"\\\t\u00e9😀\n$removeparam=utm_x\n"
+                         "||c.test^$removeparam=/^id=\\d+$/\nc.test##+js(set, a.b, '\x01')\n@@||d.test^$document")
+                     .index;
+    const auto text = index.encode();
+    EXPECT_EQ(FilterIndexReader::read(text), index);
+
+    const auto written = R"({"genericHide":[],"hide":{"a.test":[{"value":["\ud83d\ude00\ud800x\/"]}]},"styles":{},)"
+                         R"("procedural":{},"hideExceptions":{},"scriptlets":{},"scriptletExceptions":{},)"
+                         R"("removeParams":[{"param":"p","includes":[],"excludes":["e"]}],"noGenericHide":[],)"
+                         R"("noSpecificHide":[],"allowlisted":["z.test"],"version":2})";
+    const auto read = FilterIndexReader::read(written);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->hide.at("a.test").front().value, std::vector<std::string>{"😀\uFFFDx/"});
+    EXPECT_EQ(read->removeParams.front(), (RemoveParamRule{.param = "p", .excludes = {"e"}}));
+    EXPECT_EQ(FilterIndex::decode(written), read);
+
+    const std::string_view json(written);
+    for (const auto& damaged :
+         {std::string(json.substr(0, json.size() - 1)), std::string(json) + "x",
+          Text::replaceAll(json, R"("version":2)", R"("version":1)"), Text::replaceAll(json, R"("styles":{},)", ""),
+          Text::replaceAll(json, R"("param":"p",)", ""), Text::replaceAll(json, R"(["z.test"])", "[\"z\xff\"]"),
+          Text::replaceAll(json, R"("e")", R"("\u12")")}) {
+        EXPECT_EQ(FilterIndexReader::read(damaged), std::nullopt) << damaged;
+        EXPECT_EQ(FilterIndex::decode(damaged), std::nullopt) << damaged;
+    }
 }
 
 TEST(RemoveParamMatcher, CutsItemsAndLeavesEveryOtherByte) {

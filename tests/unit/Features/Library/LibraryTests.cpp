@@ -2,9 +2,7 @@
 #include "Core/Persistence/TabSessionStore.h"
 #include "Core/Settings/SettingsStore.h"
 #include "Core/Shared/SharedInboxFileStore.h"
-#include "Features/Library/OpenTabSearchService.h"
 #include "Features/Library/ReaderArticle.h"
-#include "Features/Library/RecentlyClosedService.h"
 #include "Features/Library/ShareInboxService.h"
 #include "Features/Library/StartPageFavoriteBuilder.h"
 #include "Features/Privacy/FingerprintProtection.h"
@@ -87,52 +85,8 @@ protected:
     NoteStore notes{store};
     Observable<bool> showNotes;
     Observable<bool> showAssistant;
+    Observable<std::string> assistantInput;
 };
-
-TEST_F(LibraryTest, ClosedTabsKeepOnlyPublicSiteRootsAndTheNewestFifty) {
-    RecentlyClosedService closed(store);
-    closed.record(URL("https://deep.example/a/b?q=secret#x"), "Secret title", false);
-    closed.record(URL("https://private.example/"), "Private", true);
-    closed.record(URL("https://user:pass@creds.example/"), "", false);
-    closed.record(URL("file:///etc/passwd"), "", false);
-    closed.record(std::nullopt, "", false);
-    const auto kept = closed.all();
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept[0].urlString, "https://deep.example/");
-    EXPECT_EQ(kept[0].title, "deep.example");
-
-    for (int index = 0; index < 60; ++index)
-        closed.record(URL("https://site" + std::to_string(index) + ".example/"), "", false);
-    EXPECT_EQ(closed.all().size(), RecentlyClosedService::cap);
-    EXPECT_EQ(store.table<RecentlyClosedTab>().all().size(), RecentlyClosedService::cap);
-
-    const auto before = tabs.tabs().size();
-    EXPECT_EQ(closed.restoreLast(tabs), URL("https://site59.example/"));
-    EXPECT_EQ(tabs.tabs().size(), before + 1);
-    EXPECT_EQ(tabs.selectedTab()->url.get(), URL("https://site59.example/"));
-    EXPECT_EQ(closed.all().size(), RecentlyClosedService::cap - 1);
-}
-
-TEST_F(LibraryTest, RestoringNothingSaysSo) {
-    RecentlyClosedService closed(store);
-    try {
-        closed.restoreLast(tabs);
-        FAIL();
-    } catch (const std::exception& error) {
-        EXPECT_STREQ(error.what(), "No recently closed tab");
-    }
-}
-
-TEST_F(LibraryTest, OpenTabsAreFoundByTitleOrHostIgnoringCaseAndAccents) {
-    const auto cafe = tabs.newTab(false, URL("https://menu.example/"));
-    cafe->title.set("Café Lune");
-    const auto blank = tabs.newTab(false);
-    const auto all = tabs.tabs();
-    EXPECT_EQ(OpenTabSearchService::matches(" \n", all), all);
-    EXPECT_EQ(OpenTabSearchService::matches("cafe", all), std::vector{cafe});
-    EXPECT_EQ(OpenTabSearchService::matches("MENU.EX", all), std::vector{cafe});
-    EXPECT_EQ(OpenTabSearchService::matches("new tab", all).back(), blank);
-}
 
 TEST_F(LibraryTest, SharedPagesBecomeOneNoteOrAnOpenedPageAndLeaveTheInbox) {
     ShareInboxService inbox(store, notes);
@@ -158,7 +112,7 @@ TEST_F(LibraryTest, SharedPagesBecomeOneNoteOrAnOpenedPageAndLeaveTheInbox) {
     EXPECT_TRUE(std::ranges::none_of(Files::list(SharedInboxFileStore::directory()),
                                      [](const auto& file) { return file.extension() == ".json"; }));
 
-    const ShareInboxService::Window window{tabs, showNotes, showAssistant};
+    const ShareInboxService::Window window{tabs, showNotes, showAssistant, assistantInput};
     inbox.consume(items[0], window);
     inbox.consume(items[0], window);
     const auto saved = notes.all();
@@ -170,6 +124,7 @@ TEST_F(LibraryTest, SharedPagesBecomeOneNoteOrAnOpenedPageAndLeaveTheInbox) {
     inbox.consume(items[1], window);
     EXPECT_EQ(tabs.selectedTab()->url.get(), URL("https://later.example/"));
     EXPECT_TRUE(*showAssistant);
+    EXPECT_EQ(*assistantInput, "What does this shared page say?");
     EXPECT_TRUE(std::ranges::all_of(store.table<SharedInboxItem>().all(), &SharedInboxItem::consumed));
 }
 

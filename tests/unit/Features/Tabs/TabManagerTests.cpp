@@ -1,7 +1,9 @@
+#include "Core/Persistence/BookmarkStore.h"
 #include "Core/Persistence/HistoryStore.h"
 #include "Core/Persistence/RecordStore.h"
 #include "Core/Persistence/TabSessionStore.h"
 #include "Core/Settings/SettingsStore.h"
+#include "Core/Utilities/HarnwickError.h"
 #include "Features/Privacy/FingerprintProtection.h"
 #include "Features/Privacy/PermissionManager.h"
 #include "Features/Privacy/PrivacyStats.h"
@@ -9,12 +11,18 @@
 #include "Features/SearchEngines/KagiAuthService.h"
 #include "Features/SearchEngines/SearchService.h"
 #include "Features/SiteData/CookieControlService.h"
+#include "Features/Tabs/AddressSuggestions.h"
+#include "Features/Tabs/PagePresentation.h"
+#include "Features/Tabs/RecentlyClosedService.h"
 #include "Features/Tabs/TabManager.h"
+#include "Features/Tabs/WorkspaceService.h"
 #include "Platform/Storage/Files.h"
 #include "Platform/Storage/UserDefaults.h"
+#include "Platform/Text/Text.h"
 #include "support/TestServer.h"
 #include "support/TestSupport.h"
 
+#include <fmt/format.h>
 #include <gtk/gtk.h>
 
 namespace Harnwick {
@@ -78,6 +86,126 @@ TEST_F(TabManagerTest, TheOldestUnpinnedTabMakesRoomAtTheLimit) {
     EXPECT_EQ(tabs.tabs().size(), TabManager::mostTabs);
     EXPECT_EQ(tabs.tabs().front(), pinned);
     EXPECT_FALSE(tabs.tab(oldest->id));
+}
+
+TEST_F(TabManagerTest, AClosedTabIsRememberedByItsSiteOnlyAndNotWhenPrivate) {
+    RecentlyClosedService closed(store);
+    tabs.recentlyClosed = &closed;
+    const auto close = [&](const char* address, bool isPrivate = false) {
+        tabs.close(tabs.newTab(isPrivate, address ? std::optional(URL(address)) : std::nullopt));
+    };
+    close("https://News.example:8443/deep/story?id=1#top");
+    close("https://secret.example/", true);
+    close("https://user:pass@login.example/");
+    close("file:///etc/passwd");
+    close(nullptr);
+    close("https://news.example:8443/other");
+    TabManager(true, services).close(TabManager(true, services).selectedTab());
+
+    const auto rows = closed.all();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].urlString, "https://news.example:8443/");
+    EXPECT_EQ(rows[0].title, "news.example");
+
+    EXPECT_EQ(closed.restoreLast(tabs), URL("https://news.example:8443/"));
+    EXPECT_EQ(tabs.selectedTab()->url.get(), URL("https://news.example:8443/"));
+    EXPECT_EQ(closed.all().size(), 1u);
+    closed.restoreLast(tabs);
+    EXPECT_THROW(closed.restoreLast(tabs), HarnwickError);
+}
+
+TEST_F(TabManagerTest, OnlyTheNewestClosedTabsAreKept) {
+    RecentlyClosedService closed(store);
+    for (int i = 0; i <= static_cast<int>(RecentlyClosedService::cap); ++i)
+        closed.record(URL(fmt::format("https://site{}.example/", i)), false);
+    const auto rows = closed.all();
+    EXPECT_EQ(store.table<RecentlyClosedTab>().count(), RecentlyClosedService::cap);
+    EXPECT_EQ(rows.front().title, "site50.example");
+    EXPECT_EQ(rows.back().title, "site1.example");
+}
+
+TEST_F(TabManagerTest, ThereIsAlwaysOneDefaultSpace) {
+    WorkspaceService spaces(store);
+    WorkspaceService again(store);
+    ASSERT_EQ(spaces.all().size(), 1u);
+    EXPECT_EQ(spaces.defaultSpace().name, "Personal");
+
+    spaces.create(" \n ");
+    spaces.create("item 10");
+    spaces.create("  Item 2 ");
+    spaces.create("alpha", true);
+    std::vector<std::string> names;
+    for (const auto& space : spaces.all())
+        names.push_back(space.name);
+    EXPECT_THAT(names, ElementsAre("alpha", "Item 2", "item 10", "Personal", "Space"));
+    EXPECT_EQ(spaces.defaultSpace().name, "alpha");
+
+    RecordStore other;
+    other.table<Workspace>().insert({.name = "Personal"});
+    EXPECT_TRUE(WorkspaceService(other).defaultSpace().isDefault);
+    EXPECT_EQ(other.table<Workspace>().count(), 2u);
+}
+
+TEST_F(TabManagerTest, SpacesShowTheirOwnTabsBesidePrivateAndPinnedOnes) {
+    const auto personal = WorkspaceService(store).defaultSpace().id;
+    const auto first = tabs.selectedTab();
+    const auto secret = tabs.newTab(true);
+    tabs.assignUnscopedTabs(personal);
+    EXPECT_EQ(first->workspaceID.get(), personal);
+    EXPECT_EQ(secret->workspaceID.get(), std::nullopt);
+
+    const auto work = WorkspaceService(store).create("Work").id;
+    tabs.switchWorkspace(work);
+    EXPECT_EQ(tabs.selectedTab(), secret);
+    const auto fresh = tabs.newTab();
+    EXPECT_EQ(fresh->workspaceID.get(), work);
+    EXPECT_THAT(tabs.visibleTabs(), ElementsAre(secret, fresh));
+    tabs.switchWorkspace(personal);
+    EXPECT_THAT(tabs.visibleTabs(), ElementsAre(first, secret));
+}
+
+TEST_F(TabManagerTest, SuggestionsComeFromBookmarksFirstAndEachAddressOnce) {
+    BookmarkStore bookmarks(store);
+    settings.saveHistory.set(true);
+    for (int i = 0; i < 8; ++i)
+        bookmarks.add(URL(fmt::format("https://recipes{}.example/", i)), fmt::format("Recipes {}", i));
+    for (int i = 0; i < 9; ++i)
+        history.recordVisit(URL(fmt::format("https://recipes{}.example/", i + 4)), false);
+    const PrivateSuggestionService suggestions(history, bookmarks);
+
+    EXPECT_TRUE(suggestions.suggestions(" r ").empty());
+    const auto found = suggestions.suggestions(" recipes");
+    ASSERT_EQ(found.size(), PrivateSuggestionService::mostSuggestions);
+    std::set<std::string> addresses;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].source, i < 6 ? "Bookmark" : "History") << i;
+        EXPECT_TRUE(addresses.insert(found[i].url.string()).second) << found[i].url.string();
+    }
+}
+
+TEST_F(TabManagerTest, OpenTabsAreFoundByTitleAddressOrHost) {
+    const auto cafe = tabs.newTab();
+    cafe->title.set("Café Menu");
+    const auto host = tabs.newTab(false, URL("https://docs.example/guide"));
+    EXPECT_THAT(OpenTabSearchService::matches("cafe", tabs.tabs()), ElementsAre(cafe));
+    EXPECT_THAT(OpenTabSearchService::matches("DOCS.example", tabs.tabs()), ElementsAre(host));
+    EXPECT_EQ(OpenTabSearchService::matches("  ", tabs.tabs()), tabs.tabs());
+}
+
+TEST_F(TabManagerTest, ZoomIsRememberedForASiteButNeverForAPrivateTab) {
+    const auto tab = tabs.newTab(false, URL("https://wide.example/page"));
+    tabs.setZoom(4.0, *tab);
+    EXPECT_EQ(tab->pageZoom.get(), 3.0);
+    EXPECT_EQ(PageZoomService(defaults).zoom("wide.example"), 3.0);
+
+    const auto secret = tabs.newTab(true, URL("https://secret.example/"));
+    tabs.setZoom(1.5, *secret);
+    EXPECT_EQ(secret->pageZoom.get(), 1.5);
+    EXPECT_EQ(PageZoomService(defaults).zoom("secret.example"), 1.0);
+    EXPECT_FALSE(Text::contains(defaults.value("hwkx.pageZoomByHost").dump(), "secret"));
+
+    PageZoomService(defaults).setZoom(0.1, "small.example");
+    EXPECT_EQ(PageZoomService(defaults).zoom("small.example"), 0.75);
 }
 
 class TabPageTest : public TabManagerTest {

@@ -1,4 +1,5 @@
 #include "Platform/Secrets/Cryptography.h"
+#include "Platform/Text/Encoding.h"
 #include "support/TestSupport.h"
 
 namespace Harnwick {
@@ -6,6 +7,19 @@ namespace {
 
 TEST(SHA256, GivesTheKnownDigest) {
     EXPECT_EQ(SHA256::hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// Test case 15 of the vectors that came with the definition of GCM: a 256-bit key, a 96-bit nonce, no associated data.
+TEST(AESGCM, OpensTheKnownVector) {
+    const auto key = Hex::decode("feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308").value();
+    const auto box = Hex::decode("cafebabefacedbaddecaf888"
+                                 "522dc1f099567d07f47f37a32a84427d643a8cdcbfe5c0c97598a2bd2555d1aa"
+                                 "8cb08e48590dbb3da7b08b1056828838c5f61e6393ba7a0abcc9f662898015ad"
+                                 "b094dac5d93471bdec1a502270e3cc6c")
+                         .value();
+    EXPECT_EQ(Hex::encode(AESGCM::open(box, key).value_or("not opened")),
+              "d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72"
+              "1c3c0c95956809532fcf0e2449a6b525b16aedf5aa0de657ba637b391aafd255");
 }
 
 TEST(AESGCM, OpensOnlyWhatIsWhole) {

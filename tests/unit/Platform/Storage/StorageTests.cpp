@@ -51,9 +51,12 @@ TEST(UserDefaults, TellAbsentFromFalseAndFromAnotherType) {
 TEST(UserDefaults, KeepADamagedFileAndAnUnsavedChange) {
     const TemporaryDirectory folder;
     const auto file = folder.path() / "defaults.json";
+    Files::write(file, "[\"not an object\"]");
+    EXPECT_EQ(UserDefaults(file).keys(), std::vector<std::string>{});
     Files::write(file, "{ cut");
     UserDefaults defaults(file);
-    EXPECT_EQ(Files::read(folder.path() / "defaults.json.damaged"), "{ cut");
+    EXPECT_EQ(Files::read(folder.path() / "defaults.json.damaged"), "[\"not an object\"]");
+    EXPECT_EQ(Files::read(folder.path() / "defaults.json.damaged-2"), "{ cut");
 
     Files::createDirectory(file);
     EXPECT_FALSE(defaults.set("first", 1));

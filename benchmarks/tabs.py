@@ -1,0 +1,109 @@
+#!/usr/bin/python3
+"""Memory with many tabs against a few, and what opening and closing many tabs leaves behind.
+
+Build first: cmake --build build --target Harnwick
+"""
+
+import argparse
+import os
+import statistics
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+sys.path.append(str(ROOT / "tests/browser"))
+sys.path.append(str(ROOT / "benchmarks"))
+
+from harness import Browser, Web, wait_until  # noqa: E402
+from start import ARTICLE, is_at_rest, megabytes  # noqa: E402
+
+
+def web_processes(browser):
+    return len(browser.processes("WebKitWebProcess"))
+
+
+def window_title(browser):
+    return browser.windows()[0].name
+
+
+def open_tabs(browser, web, count, first=0):
+    for number in range(first, first + count):
+        url = web.page(f"https://site{number}.example/", ARTICLE, title=f"Page {number}")
+        browser.open(url)
+        web.wait_loaded(url)
+
+
+def settle(browser):
+    wait_until(lambda: is_at_rest(browser), "the program to come to rest", timeout=120)
+    return megabytes(browser)
+
+
+def with_tabs(program, web, count):
+    browser = Browser(program, tempfile.mkdtemp(dir=os.environ["HARNWICK_SANDBOX"]), results=tempfile.mkdtemp())
+    browser.start()
+    try:
+        open_tabs(browser, web, count)
+        return settle(browser), web_processes(browser)
+    finally:
+        browser.kill()
+
+
+def cycle(browser, web, count, first):
+    open_tabs(browser, web, count, first)
+    for _ in range(count):
+        title = window_title(browser)
+        browser.key("ctrl+w")
+        wait_until(lambda: window_title(browser) != title, "the tab to close")
+    assert window_title(browser) == "Harnwick"
+
+
+def open_and_close(program, web, count):
+    browser = Browser(program, tempfile.mkdtemp(dir=os.environ["HARNWICK_SANDBOX"]), results=tempfile.mkdtemp())
+    browser.start()
+    try:
+        # The engine's processes and caches start with the first page: those are no growth.
+        cycle(browser, web, 6, first=0)
+        before = settle(browser)
+        processes_before = web_processes(browser)
+        began = time.monotonic()
+        cycle(browser, web, count, first=6)
+        seconds = time.monotonic() - began
+        after = settle(browser)
+        # Caches fill up to their size in the first round; a leak would grow again in the second.
+        cycle(browser, web, count, first=6 + count)
+        again = settle(browser)
+        return before, after, again, processes_before, web_processes(browser), seconds
+    finally:
+        browser.kill()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--build-dir", type=Path, default=ROOT / "build")
+    parser.add_argument("--many", type=int, default=100)
+    parser.add_argument("--cycle", type=int, default=200)
+    parser.add_argument("--runs", type=int, default=3)
+    options = parser.parse_args()
+    if "HARNWICK_SANDBOX" not in os.environ:
+        os.execv(ROOT / "scripts/sandbox", ["sandbox", sys.executable, *sys.argv])
+
+    program = options.build_dir.resolve() / "bin/Harnwick"
+    web = Web()
+    # In turns, so that whatever else the machine does weighs on both alike.
+    runs = [(with_tabs(program, web, 6), with_tabs(program, web, options.many)) for _ in range(options.runs)]
+    few = statistics.median(run[0][0] for run in runs)
+    many = statistics.median(run[1][0] for run in runs)
+    print(f"{'Tabs':<10}{'PSS, median of ' + str(options.runs):>22}{'Web processes':>16}")
+    print(f"{6:<10}{few:>19.1f} MB{max(run[0][1] for run in runs):>16}")
+    print(f"{options.many:<10}{many:>19.1f} MB{max(run[1][1] for run in runs):>16}   {many / few:.2f} times the memory of 6")
+
+    before, after, again, processes_before, processes_after, seconds = open_and_close(program, web, options.cycle)
+    print(f"\nOpening and closing {options.cycle} tabs, after 6 for a start, took {seconds:.0f} s.")
+    print(f"Before: {before:.1f} MB, {processes_before} web processes. After: {after:.1f} MB ({after - before:+.1f} MB). "
+          f"After {options.cycle} more: {again:.1f} MB ({again - after:+.1f} MB), {processes_after} web processes.")
+
+
+if __name__ == "__main__":
+    main()

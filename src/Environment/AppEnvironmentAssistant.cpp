@@ -1,0 +1,98 @@
+#include "Environment/AppEnvironment.h"
+#include "Features/AddressBar/AddressBarIntentClassifier.h"
+#include "Features/Grounding/EvidenceAnswer.h"
+
+namespace Harnwick {
+namespace {
+
+using Tab = TabManager::Tab;
+
+constexpr std::size_t mostPages = 4;
+
+Task<std::optional<PageContent>> contentOf(TabManager& tabs, Tab tab) {
+    try {
+        if (auto fresh = co_await tabs.extractContent(tab))
+            co_return fresh;
+    } catch (const std::exception&) {
+        // The page went away or refused the extractor: what was read before still serves.
+    }
+    co_return tab->extractedContent.get();
+}
+
+std::optional<PageAIAction> actionFor(std::string_view question) {
+    if (EvidenceAnswer::requestsTabComparison(question))
+        return PageAIAction::compare;
+    if (EvidenceAnswer::requestsTabSummary(question))
+        return PageAIAction::summarizeTabs;
+    return std::nullopt;
+}
+
+} // namespace
+
+Task<std::vector<SourcePage>> AppEnvironment::collectPages(Tab anchor, bool compareTabs, std::set<UUID> extraTabIDs) {
+    std::vector<SourcePage> pages;
+    if (!anchor)
+        co_return pages;
+    const auto mayRead = [this](const BrowserTab& tab) {
+        return !*tab.url || permissions.aiMayRead(**tab.url, tab.isPrivate || *tabs.isPrivateWindow);
+    };
+    if (!mayRead(*anchor))
+        co_return pages;
+    if (auto content = co_await contentOf(tabs, anchor))
+        pages.push_back({std::move(*content), anchor->id});
+
+    // The attached tabs first, then the others of a comparison; each in the order of the tab strip.
+    const auto visible = tabs.visibleTabs();
+    std::vector<Tab> candidates;
+    std::ranges::copy_if(visible, std::back_inserter(candidates),
+                         [&](const Tab& tab) { return extraTabIDs.contains(tab->id); });
+    if (compareTabs && *settings.crossTabAccess)
+        std::ranges::copy_if(visible, std::back_inserter(candidates),
+                             [&](const Tab& tab) { return !extraTabIDs.contains(tab->id); });
+    for (const auto& tab : candidates) {
+        if (tab == anchor || tab->isPrivate != anchor->isPrivate)
+            continue;
+        if (pages.size() >= mostPages)
+            break;
+        if (!*tab->url || !mayRead(*tab))
+            continue;
+        if (auto content = co_await contentOf(tabs, tab))
+            pages.push_back({std::move(*content), tab->id});
+    }
+    co_return pages;
+}
+
+void AppEnvironment::askAssistant(std::string question, std::optional<PageAIAction> action) {
+    if (!action)
+        action = actionFor(question);
+    const auto anchor = tabs.selectedTab();
+    startConversationIfNone();
+    ai.assistant.input.set(std::move(question));
+    ai.assistant.run(collectPages(anchor, readsSeveralTabs(action), *assistantContextTabIDs),
+                     anchor && (anchor->isPrivate || *tabs.isPrivateWindow), action);
+}
+
+void AppEnvironment::startConversationIfNone() {
+    if (!ai.assistant.messages->empty() || *ai.assistant.isWorking)
+        return;
+    startNewChat();
+}
+
+void AppEnvironment::startNewChat() {
+    assistantContextTabIDs.set({});
+    const auto tab = tabs.selectedTab();
+    ai.assistant.resetSession(tab->isHome() ? "Chat" : *tab->title, *tab->url, tab->isPrivate || *tabs.isPrivateWindow);
+}
+
+bool AppEnvironment::submitAddress(std::string_view text) {
+    const auto intent = AddressBarIntentClassifier::classify(text);
+    if (const auto* question = std::get_if<Intent::AIQuery>(&intent)) {
+        showAssistant.set(true);
+        askAssistant(question->question);
+        return true;
+    }
+    tabs.submitAddress(text);
+    return false;
+}
+
+} // namespace Harnwick

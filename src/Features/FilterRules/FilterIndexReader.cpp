@@ -1,0 +1,296 @@
+// Reads a stored index at the speed that a start needs. The general JSON reader builds a tree of the whole file
+// first, which for the real lists takes longer than the rest of the start together; this one reads the index's own
+// shape straight into it. Whatever it does not expect makes it give up, and `FilterIndex::decode` then asks the
+// general reader, so both accept the same files.
+
+#include "Features/FilterRules/FilterIndexReader.h"
+
+#include "Platform/Text/Text.h"
+
+#include <charconv>
+
+namespace Harnwick {
+namespace {
+
+/// Thrown at anything unexpected. Never leaves this file.
+struct Unexpected {};
+
+class Reader {
+public:
+    explicit Reader(std::string_view text) : text_(text) {}
+
+    FilterIndex index() {
+        FilterIndex index;
+        StringSet keys;
+        std::optional<int> version;
+        readObject([&](const std::string& key) {
+            if (!keys.emplace(key).second)
+                throw Unexpected();
+            if (key == "version")
+                version = readInteger();
+            else if (key == "genericHide")
+                index.genericHide = readEntryList();
+            else if (key == "hide")
+                index.hide = readEntries();
+            else if (key == "styles")
+                index.styles = readEntries();
+            else if (key == "procedural")
+                index.procedural = readEntries();
+            else if (key == "hideExceptions")
+                index.hideExceptions = readExceptions();
+            else if (key == "scriptlets")
+                index.scriptlets = readEntries();
+            else if (key == "scriptletExceptions")
+                index.scriptletExceptions = readExceptions();
+            else if (key == "removeParams")
+                index.removeParams = readArray([this] { return readRemoveParam(); });
+            else if (key == "noGenericHide")
+                index.noGenericHide = readSet();
+            else if (key == "noSpecificHide")
+                index.noSpecificHide = readSet();
+            else if (key == "allowlisted")
+                index.allowlisted = readSet();
+            else
+                throw Unexpected();
+        });
+        skipSpace();
+        constexpr std::size_t allFields = 12;
+        if (position_ != text_.size() || keys.size() != allFields || version != FilterIndex::formatVersion)
+            throw Unexpected();
+        return index;
+    }
+
+private:
+    void skipSpace() {
+        while (position_ < text_.size() && (text_[position_] == ' ' || text_[position_] == '\n' ||
+                                            text_[position_] == '\r' || text_[position_] == '\t'))
+            ++position_;
+    }
+
+    void expect(char character) {
+        skipSpace();
+        if (position_ >= text_.size() || text_[position_] != character)
+            throw Unexpected();
+        ++position_;
+    }
+
+    bool consume(char character) {
+        skipSpace();
+        if (position_ < text_.size() && text_[position_] == character) {
+            ++position_;
+            return true;
+        }
+        return false;
+    }
+
+    /// Calls `readMember` with each key, to read the value that follows. The key is its to keep.
+    template <typename ReadMember>
+    void readObject(ReadMember readMember) {
+        expect('{');
+        if (consume('}'))
+            return;
+        do {
+            auto key = readString();
+            expect(':');
+            readMember(std::move(key));
+        } while (consume(','));
+        expect('}');
+    }
+
+    template <typename Read>
+    std::vector<std::invoke_result_t<Read&>> readArray(Read readElement) {
+        std::vector<std::invoke_result_t<Read&>> elements;
+        expect('[');
+        if (consume(']'))
+            return elements;
+        do
+            elements.push_back(readElement());
+        while (consume(','));
+        expect(']');
+        return elements;
+    }
+
+    int readInteger() {
+        skipSpace();
+        int value = 0;
+        const auto* begin = text_.data() + position_;
+        const auto [end, error] = std::from_chars(begin, text_.data() + text_.size(), value);
+        if (error != std::errc())
+            throw Unexpected();
+        position_ += end - begin;
+        return value;
+    }
+
+    std::string readString() {
+        expect('"');
+        std::string value;
+        while (true) {
+            const auto stop = text_.find_first_of("\"\\", position_);
+            if (stop == std::string_view::npos)
+                throw Unexpected();
+            const auto run = text_.substr(position_, stop - position_);
+            if (std::ranges::any_of(run, [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+                throw Unexpected();
+            value.append(run);
+            position_ = stop + 1;
+            if (text_[stop] == '"')
+                return value;
+            readEscape(value);
+        }
+    }
+
+    void readEscape(std::string& value) {
+        if (position_ >= text_.size())
+            throw Unexpected();
+        const char escaped = text_[position_++];
+        switch (escaped) {
+        case '"': value += '"'; return;
+        case '\\': value += '\\'; return;
+        case '/': value += '/'; return;
+        case 'b': value += '\b'; return;
+        case 'f': value += '\f'; return;
+        case 'n': value += '\n'; return;
+        case 'r': value += '\r'; return;
+        case 't': value += '\t'; return;
+        case 'u': return appendUTF8(value, readCodePoint());
+        default: throw Unexpected();
+        }
+    }
+
+    char32_t readHex() {
+        if (position_ + 4 > text_.size())
+            throw Unexpected();
+        unsigned value = 0;
+        const auto* begin = text_.data() + position_;
+        const auto [end, error] = std::from_chars(begin, begin + 4, value, 16);
+        if (error != std::errc() || end != begin + 4)
+            throw Unexpected();
+        position_ += 4;
+        return value;
+    }
+
+    /// Half a surrogate pair becomes U+FFFD, as with the general reader.
+    char32_t readCodePoint() {
+        const auto first = readHex();
+        if (first < 0xD800 || first > 0xDFFF)
+            return first;
+        if (first <= 0xDBFF && text_.substr(position_).starts_with("\\u")) {
+            const auto mark = position_;
+            position_ += 2;
+            const auto second = readHex();
+            if (second >= 0xDC00 && second <= 0xDFFF)
+                return 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00);
+            position_ = mark;
+        }
+        return U'\uFFFD';
+    }
+
+    static void appendUTF8(std::string& text, char32_t code) {
+        if (code < 0x80) {
+            text += static_cast<char>(code);
+        } else if (code < 0x800) {
+            text += static_cast<char>(0xC0 | (code >> 6));
+            text += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            text += static_cast<char>(0xE0 | (code >> 12));
+            text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            text += static_cast<char>(0xF0 | (code >> 18));
+            text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+
+    std::vector<std::string> readStrings() {
+        return readArray([this] { return readString(); });
+    }
+
+    StringSet readSet() {
+        StringSet set;
+        for (auto& element : readStrings())
+            set.insert(std::move(element));
+        return set;
+    }
+
+    FilterIndex::Entry readEntry() {
+        FilterIndex::Entry entry;
+        bool hasValue = false;
+        bool hasExcludes = false;
+        readObject([&](std::string_view key) {
+            if (key == "value" && !std::exchange(hasValue, true))
+                entry.value = readStrings();
+            else if (key == "excludes" && !std::exchange(hasExcludes, true))
+                entry.excludes = readStrings();
+            else
+                throw Unexpected();
+        });
+        if (!hasValue)
+            throw Unexpected();
+        return entry;
+    }
+
+    std::vector<FilterIndex::Entry> readEntryList() {
+        return readArray([this] { return readEntry(); });
+    }
+
+    FilterIndex::Entries readEntries() {
+        FilterIndex::Entries entries;
+        readObject([&](std::string key) {
+            if (!entries.try_emplace(std::move(key), readEntryList()).second)
+                throw Unexpected();
+        });
+        return entries;
+    }
+
+    FilterIndex::Exceptions readExceptions() {
+        FilterIndex::Exceptions exceptions;
+        readObject([&](std::string key) {
+            if (!exceptions.try_emplace(std::move(key), readStrings()).second)
+                throw Unexpected();
+        });
+        return exceptions;
+    }
+
+    RemoveParamRule readRemoveParam() {
+        RemoveParamRule rule;
+        int required = 0;
+        readObject([&](std::string_view key) {
+            if (key == "param") {
+                rule.param = readString();
+                ++required;
+            } else if (key == "host" && !rule.host) {
+                rule.host = readString();
+            } else if (key == "includes") {
+                rule.includes = readStrings();
+                ++required;
+            } else if (key == "excludes") {
+                rule.excludes = readStrings();
+                ++required;
+            } else {
+                throw Unexpected();
+            }
+        });
+        if (required != 3)
+            throw Unexpected();
+        return rule;
+    }
+
+    std::string_view text_;
+    std::size_t position_ = 0;
+};
+
+} // namespace
+
+std::optional<FilterIndex> FilterIndexReader::read(std::string_view json) {
+    if (!Text::isValidUTF8(json))
+        return std::nullopt;
+    try {
+        return Reader(json).index();
+    } catch (const Unexpected&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace Harnwick

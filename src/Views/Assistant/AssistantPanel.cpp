@@ -1,0 +1,323 @@
+#include "Views/Assistant/AssistantPanel.h"
+
+#include "Environment/AppEnvironment.h"
+#include "Features/Grounding/EvidenceAnswer.h"
+#include "Platform/Text/Text.h"
+#include "Platform/UI/UI.h"
+#include "Views/AIModels/ModelsSettingsView.h"
+#include "Views/AIModels/PrivateAIServerView.h"
+#include "Views/Assistant/EvidenceDetailView.h"
+#include "Views/Assistant/PrivacyIndicatorView.h"
+#include "Views/Assistant/Resources.h"
+#include "Views/Shared/MarkdownText.h"
+
+#include <fmt/format.h>
+
+namespace Harnwick {
+
+using namespace UI;
+
+namespace {
+
+using Message = AssistantViewModel::Message;
+
+constexpr auto evidenceScheme = "veltrose-evidence";
+constexpr std::size_t mostContextTabs = 3;
+
+const auto quickActions = std::to_array({PageAIAction::summarize, PageAIAction::keyPoints, PageAIAction::askAboutPage});
+
+const auto actionSections = std::to_array<std::pair<const char*, std::vector<PageAIAction>>>({
+    {"Understand",
+     {PageAIAction::explain, PageAIAction::explainSimply, PageAIAction::translate, PageAIAction::generateQuestions}},
+    {"Extract & Save",
+     {PageAIAction::extractFacts, PageAIAction::findDates, PageAIAction::findPeople, PageAIAction::findCompanies,
+      PageAIAction::extractProducts, PageAIAction::extractPrices, PageAIAction::createTable,
+      PageAIAction::createNotes}},
+    {"Compare & Check",
+     {PageAIAction::compare, PageAIAction::summarizeTabs, PageAIAction::findContradictions,
+      PageAIAction::verifyClaims}},
+});
+
+bool isBusy(const AssistantViewModel& assistant) {
+    return *assistant.isWorking;
+}
+
+/// A link that the model or a page wrote. Citations open their passage; web pages open in a tab, and anything
+/// else asks first, as a link of a page would.
+void follow(AppEnvironment& env, const std::string& address, const std::vector<AnswerSource>& sources,
+            const std::function<void(AnswerSource)>& showEvidence) {
+    const auto url = URL::parse(address);
+    if (!url)
+        return;
+    if (Text::equalsIgnoringASCIICase(url->scheme(), evidenceScheme)) {
+        const auto match = std::ranges::find_if(
+            sources, [&](const AnswerSource& source) { return Text::equalsIgnoringASCIICase(source.id, url->host()); });
+        if (match != sources.end())
+            showEvidence(*match);
+        return;
+    }
+    if (url->isWeb())
+        env.tabs.newTab(env.isBrowsingPrivately(), *url);
+    else if (!*env.pendingExternalURL)
+        env.pendingExternalURL.set(*url);
+}
+
+View Bubble(AppEnvironment& env, const Message& message, std::function<void(AnswerSource)> showEvidence) {
+    const bool isUser = message.role == ChatTurn::Role::user;
+    const auto open = [&env, sources = message.sources, showEvidence](const std::string& address) {
+        follow(env, address, sources, showEvidence);
+    };
+    const auto text = MarkdownText(message.text, open).margin(10, 12);
+    return VStack(0, {text})
+        .style(isUser ? "bubble user-bubble" : "bubble assistant-bubble")
+        .spokenAs(fmt::format("{}: {}", isUser ? "You" : "Assistant", message.text))
+        .identifier(isUser ? "userMessage" : "assistantMessage")
+        .align(isUser ? Align::end : Align::fill)
+        .margin(isUser ? Insets{.leading = 40} : Insets{.trailing = 12});
+}
+
+View SourceChips(AppEnvironment& env, std::function<void(AnswerSource)> showEvidence) {
+    auto& assistant = env.ai.assistant;
+    const auto chips = [&assistant] {
+        std::vector<std::pair<std::size_t, AnswerSource>> numbered;
+        for (const auto& source : *assistant.sources)
+            numbered.emplace_back(numbered.size() + 1, source);
+        return numbered;
+    };
+    const auto chip = [showEvidence](const std::pair<std::size_t, AnswerSource>& numbered) {
+        const auto& [number, source] = numbered;
+        return Button(fmt::format("Source {} — {}", number, source.title),
+                      [showEvidence, source] { showEvidence(source); })
+            .style("chip");
+    };
+    return Wrap(6, {ForEach(chips, chip)});
+}
+
+View FollowUpChips(AppEnvironment& env) {
+    auto& assistant = env.ai.assistant;
+    const auto chip = [&env](const std::string& question) {
+        return Button(question,
+                      [&env, question] {
+                          const auto action = EvidenceAnswer::requestsTabComparison(question)
+                                                  ? std::optional(PageAIAction::compare)
+                                                  : std::nullopt;
+                          env.askAssistant(question, action);
+                      })
+            .style("chip");
+    };
+    return Wrap(6, {ForEach([&assistant] { return *assistant.followUps; }, chip)});
+}
+
+View MessageList(AppEnvironment& env, std::function<void(AnswerSource)> showEvidence) {
+    auto& assistant = env.ai.assistant;
+    const auto turns = [&assistant] {
+        std::vector<std::pair<std::size_t, Message>> numbered;
+        for (const auto& message : *assistant.messages)
+            numbered.emplace_back(numbered.size(), message);
+        return numbered;
+    };
+    const auto bubble = [&env, showEvidence](const std::pair<std::size_t, Message>& turn) {
+        return Bubble(env, turn.second, showEvidence);
+    };
+    const auto streaming =
+        VStack(0, {MarkdownText([&assistant] { return *assistant.streamingText; }, {}).margin(10, 12)})
+            .style("bubble assistant-bubble")
+            .spokenAs("Answer so far")
+            .margin({.trailing = 12})
+            .visible([&assistant] { return !assistant.streamingText->empty(); });
+    const auto progress =
+        HStack(8, {Spinner(), Footnote([&assistant] {
+                       return assistant.progressLabel->empty() ? "Preparing answer…" : *assistant.progressLabel;
+                   })})
+            .visible([&assistant] { return *assistant.isWorking && assistant.streamingText->empty(); });
+    const auto isEmpty = [&assistant] { return assistant.messages->empty() && !*assistant.isWorking; };
+    const auto empty = EmptyState(Symbol("sparkles"), "Ask about this page",
+                                  "Answers are checked against the page and cite the passages they come from.")
+                           .visible(isEmpty);
+    const auto content = VStack(12, {empty, ForEach(turns, bubble), streaming, progress,
+                                     ErrorText([&assistant] { return *assistant.errorMessage; }),
+                                     Footnote([&assistant] { return *assistant.sourceNotice; }),
+                                     SourceChips(env, showEvidence), FollowUpChips(env)});
+    const auto followsEnd = [&assistant] {
+        return static_cast<std::uint64_t>(assistant.messages->size() * 1'000'003 + assistant.streamingText->size());
+    };
+    return Scroll(content.margin(12), {.followsEndOn = followsEnd}).expand();
+}
+
+View PageActions(AppEnvironment& env) {
+    auto& assistant = env.ai.assistant;
+    const auto button = [&env](PageAIAction action) {
+        return Button(std::string(titleOf(action)), [&env, action] { env.askAssistant("", action); })
+            .style("chip")
+            .enabled([&env] { return !isBusy(env.ai.assistant); });
+    };
+    const auto more = [&env, &assistant] {
+        Menu menu;
+        for (const auto& [title, actions] : actionSections) {
+            menu.push_back(MenuSection(mapped(actions,
+                                              [&](PageAIAction action) {
+                                                  return MenuItem{
+                                                      .title = std::string(titleOf(action)),
+                                                      .action = [&env, action] { env.askAssistant("", action); },
+                                                      .isEnabled = !isBusy(assistant)};
+                                              }),
+                                       title));
+        }
+        return menu;
+    };
+    return HStack(6,
+                  {ScrollSideways(HStack(6, {mapped(quickActions, button)})).expandWidth(), MenuButton("More", more)})
+        .margin(6, 12);
+}
+
+View ContextTabs(AppEnvironment& env) {
+    const auto candidates = [&env] {
+        const auto selected = env.tabs.selectedTab();
+        return filtered(env.tabs.visibleTabs(), [&](const TabManager::Tab& tab) {
+            return tab != selected && tab->isPrivate == selected->isPrivate && *tab->url;
+        });
+    };
+    const auto attached = [&env, candidates] {
+        return filtered(candidates(),
+                        [&](const TabManager::Tab& tab) { return env.assistantContextTabIDs->contains(tab->id); });
+    };
+    const auto picker = [&env, candidates] {
+        // Tabs closed since they were attached no longer count towards the limit.
+        env.assistantContextTabIDs.update(
+            [&](std::set<UUID>& ids) { std::erase_if(ids, [&](const UUID& id) { return !env.tabs.tab(id); }); });
+        const auto& ids = *env.assistantContextTabIDs;
+        return mapped(candidates(), [&](const TabManager::Tab& tab) {
+            const bool isChosen = ids.contains(tab->id);
+            return MenuItem{.title = *tab->title,
+                            .action =
+                                [&env, id = tab->id] {
+                                    env.assistantContextTabIDs.update([&](std::set<UUID>& chosen) {
+                                        if (!chosen.erase(id) && chosen.size() < mostContextTabs)
+                                            chosen.insert(id);
+                                    });
+                                },
+                            .isEnabled = isChosen || ids.size() < mostContextTabs,
+                            .isChecked = isChosen};
+        });
+    };
+    const auto chip = [&env](const TabManager::Tab& tab) {
+        return Button([tab] { return *tab->title; }, Symbol("xmark.circle.fill"),
+                      [&env, id = tab->id] { env.assistantContextTabIDs.update([&](auto& ids) { ids.erase(id); }); })
+            .spokenAs([tab] { return "Remove " + *tab->title + " from context"; })
+            .style("chip");
+    };
+    const auto count = [attached] {
+        const auto extra = attached().size();
+        return extra == 0 ? std::string() : fmt::format("{} tabs will be read", extra + 1);
+    };
+    const auto add = MenuButton([attached] { return attached().empty() ? "Add tabs" : "Tabs"; }, picker)
+                         .tooltip("Attach other open tabs as evidence for the next answer")
+                         .enabled([candidates] { return !candidates().empty(); });
+    return Wrap(6, {add, ForEach(attached, chip), Footnote(count)}).margin({.trailing = 12, .leading = 12});
+}
+
+View Composer(AppEnvironment& env) {
+    auto& assistant = env.ai.assistant;
+    const auto canSend = [&assistant] { return !Text::isBlank(*assistant.input) && !isBusy(assistant); };
+    const auto send = [&env, canSend] {
+        if (!canSend())
+            return;
+        env.ai.assistant.expandShortcut();
+        env.askAssistant(*env.ai.assistant.input);
+    };
+    const auto shortcut = [&assistant](const std::string& name) {
+        return Button("/" + name, [&assistant, name] { assistant.input.set("/" + name + " "); }).style("chip");
+    };
+    const auto shortcuts =
+        ScrollSideways(HStack(6, {ForEach([&assistant] { return assistant.shortcutSuggestions(); }, shortcut)}))
+            .spokenAs("Saved prompt shortcuts")
+            .visible([&assistant] { return !assistant.shortcutSuggestions().empty(); })
+            .margin(0, 12);
+    const auto field = TextEditor("Ask about this page", Binding<std::string>(assistant.input), 1, 5,
+                                  {.name = "Ask about this page", .onSubmit = send})
+                           .identifier("assistant.input")
+                           .expandWidth();
+    const auto sendButton = IconButton("Send", Symbol("arrow.up.circle.fill"), send).enabled(canSend);
+    return VStack(6, {ContextTabs(env), shortcuts,
+                      HStack(6, {field, sendButton.align(Align::center, Align::end)}).margin(0, 12)})
+        .margin({.top = 6, .bottom = 12});
+}
+
+Menu chatOptions(AppEnvironment& env) {
+    auto& ai = env.ai;
+    Menu menu;
+    if (*env.settings.allowMemory)
+        menu.push_back({.title = "Remember last answer",
+                        .action = [&env] { env.ai.assistant.rememberLastAnswer(env.isBrowsingPrivately()); }});
+    menu.push_back({.title = "New chat", .action = [&env] { env.startNewChat(); }});
+    Menu chats;
+    try {
+        for (const auto& conversation : ai.chatLibrary.conversations()) {
+            // A chat that was started and never used has nothing to come back to.
+            if (ai.conversations.messages(conversation).empty())
+                continue;
+            chats.push_back(
+                {.title = conversation.title, .action = [&env, conversation] { env.ai.assistant.open(conversation); }});
+        }
+    } catch (const std::exception&) {
+        chats.clear();
+    }
+    menu.push_back(Submenu("Previous chats", std::move(chats)));
+    Menu prompts;
+    try {
+        for (const auto& prompt : ai.savedPrompts.all())
+            prompts.push_back(
+                {.title = prompt.title, .action = [&env, body = prompt.body] { env.ai.assistant.insertPrompt(body); }});
+    } catch (const std::exception&) {
+        prompts.clear();
+    }
+    menu.push_back(Submenu("Saved prompts", std::move(prompts)));
+    menu.push_back(MenuSection({
+        {.title = "Local Models", .action = [&env] { showSheet(ModelsSettingsView(env)); }},
+        {.title = "Private AI Server", .action = [&env] { showSheet(PrivateAIServerView(env)); }},
+    }));
+    return menu;
+}
+
+std::vector<View> trailingControls(AppEnvironment& env, bool isSheet) {
+    auto& assistant = env.ai.assistant;
+    const auto stop = Button("Stop", [&assistant] { assistant.stop(); })
+                          .style("destructive-action")
+                          .identifier("assistant.stop")
+                          .visible([&assistant] { return *assistant.isWorking; });
+    std::vector<View> controls{
+        stop, MenuButton("Chat options", Symbol("ellipsis.circle"), [&env] { return chatOptions(env); })};
+    if (!isSheet)
+        controls.push_back(IconButton("Fullscreen chat", Symbol("arrow.up.left.and.arrow.down.right"), [&env] {
+                               env.assistantFullscreen.set(true);
+                           }).visible([&assistant] { return !*assistant.isWorking; }));
+    return controls;
+}
+
+} // namespace
+
+View AssistantChatView(AppEnvironment& env) {
+    useStyleSheet(Resources::Assistant_css());
+    const auto evidence = makeState<std::optional<AnswerSource>>();
+    const auto showEvidence = [evidence](AnswerSource source) { evidence.set(std::move(source)); };
+    const Binding<bool> isShowingEvidence{[evidence] { return evidence.get().has_value(); },
+                                          [evidence](bool) { evidence.set(std::nullopt); }};
+    return VStack(0, {PrivacyIndicatorView(env).align(Align::start).margin({.top = 8, .leading = 12}), PageActions(env),
+                      Divider(), MessageList(env, showEvidence), Divider(), Composer(env)})
+        .sheet(isShowingEvidence,
+               [&env, evidence] { return EvidenceDetailView(env, evidence.get().value_or(AnswerSource())); },
+               {520, 560})
+        .onAppear([&env] { env.startConversationIfNone(); });
+}
+
+View AssistantPanel(AppEnvironment& env) {
+    const auto close = Button("Close", [&env] { env.showAssistant.set(false); });
+    return AssistantChatView(env).title("Assistant").toolbar({close}, trailingControls(env, false));
+}
+
+View AssistantSheet(AppEnvironment& env) {
+    const auto close = Button("Close", [] { dismiss(); });
+    return AssistantChatView(env).title("Assistant").toolbar({close}, trailingControls(env, true));
+}
+
+} // namespace Harnwick

@@ -1,0 +1,68 @@
+#include "Views/Assistant/PrivacyIndicatorView.h"
+
+#include "Environment/AppEnvironment.h"
+#include "Platform/UI/UI.h"
+
+#include <fmt/format.h>
+
+namespace Harnwick {
+
+using namespace UI;
+
+namespace {
+
+Symbol symbolOf(InferenceLocation location) {
+    switch (location) {
+    case InferenceLocation::onDevice: return Symbol("cpu");
+    case InferenceLocation::privateNetwork: return Symbol("internaldrive");
+    case InferenceLocation::cloud: return Symbol("cloud");
+    case InferenceLocation::demo: return Symbol("theatermasks");
+    case InferenceLocation::linkedMac: return Symbol("desktopcomputer");
+    }
+    return Symbol("cpu");
+}
+
+const char* toneOf(InferenceLocation location) {
+    switch (location) {
+    case InferenceLocation::onDevice: return "location-chip on-device";
+    case InferenceLocation::privateNetwork: return "location-chip private-network";
+    case InferenceLocation::cloud: return "location-chip cloud";
+    case InferenceLocation::linkedMac: return "location-chip linked-computer";
+    case InferenceLocation::demo: break;
+    }
+    return "location-chip demo";
+}
+
+} // namespace
+
+View PrivacyIndicatorView(AppEnvironment& env) {
+    auto& llm = env.ai.llm;
+    const auto location = [&llm] { return *llm.activeLocation; };
+    const auto isOpen = makeState(false);
+    const auto chip =
+        HStack(4, {Icon([location] { return symbolOf(location()); }, 14),
+                   Label([location] { return std::string(titleOf(location())); }).style("caption-heading")});
+    const auto button = CustomButton([location] { return fmt::format("AI mode {}", titleOf(location())); }, chip,
+                                     [isOpen] { isOpen.set(!isOpen.get()); })
+                            .style([location] { return std::string(toneOf(location())); })
+                            .tooltip("Shows whether inference is local, private network, cloud, or demo.");
+    const auto details = VStack(8,
+                                {
+                                    HStack(6, {Icon([location] { return symbolOf(location()); }),
+                                               Heading([location] { return std::string(titleOf(location())); })}),
+                                    Label([&llm] { return *llm.activeModelName; }),
+                                    Label([location] { return std::string(explanationOf(location())); }),
+                                    Footnote([&llm] { return *llm.lastRouteReason; }),
+                                    Footnote([&llm] {
+                                        return llm.lastInjection->isSuspicious()
+                                                   ? "This page contained instruction-like text that was treated "
+                                                     "as untrusted data."
+                                                   : "";
+                                    }),
+                                })
+                             .style("card padded-card")
+                             .margin({.top = 6, .trailing = 12});
+    return VStack(0, {button.align(Align::start), Revealer(isOpen, Reveal::fromTop, details)});
+}
+
+} // namespace Harnwick

@@ -1,0 +1,173 @@
+#include "Views/Onboarding/OnboardingView.h"
+
+#include "Environment/AppEnvironment.h"
+#include "Features/SearchEngines/SearchCatalog.h"
+#include "Platform/UI/UI.h"
+#include "Views/Onboarding/Resources.h"
+#include "Views/Shared/Appearance.h"
+
+namespace Harnwick {
+
+using namespace UI;
+
+namespace {
+
+constexpr int pageCount = 6;
+
+View Title(const std::string& text) {
+    return Label(text).style("title-1");
+}
+
+View Secondary(const std::string& text) {
+    return Label(text).style("dim-label");
+}
+
+View Page(Children content, int spacing = 14) {
+    return Scroll(VStack(spacing, std::move(content)).margin(28).maximumWidth(560).align(Align::fill, Align::start));
+}
+
+View WelcomePage() {
+    return VStack(18, {Spacer(), NimbrelMark(128), Label("Harnwick", {.isCentered = true}).style("title-1"),
+                       Label("A privacy-first browser with an on-device assistant.", {.isCentered = true})
+                           .style("title-3 dim-label"),
+                       Spacer()})
+        .margin(28);
+}
+
+View PromisePage() {
+    return Page({Title("Privacy promise"),
+                 Label("Browsing history, page contents, chats, embeddings, and memory stay on this device unless you "
+                       "explicitly choose otherwise."),
+                 Secondary("HTTPS-Only, ad blocking, and tracking-parameter stripping are on by default. DuckDuckGo is "
+                           "the default search engine. This browser does not include a VPN or any network tunnel, and "
+                           "it does not hide your IP address."),
+                 Secondary("This is not anonymity. Sites you visit still see your connection. Private Mode reduces "
+                           "local traces; it does not hide you from the network.")});
+}
+
+View SearchPage(SettingsStore& settings) {
+    std::vector<View> rows;
+    for (const auto& provider : SearchCatalog::all()) {
+        rows.push_back(ChoiceRow(provider.displayName,
+                                 [&settings, id = provider.id] { return *settings.searchEngineID == id; },
+                                 {.action = [&settings, id = provider.id] { settings.searchEngineID.set(id); }}));
+    }
+    return Page({Title("Choose a search engine"), Section("", {std::move(rows)}),
+                 Secondary("Search queries go to that website, not to an AI company. DuckDuckGo is recommended. "
+                           "Address-bar bangs such as !w and !ddgh work regardless of this choice.")},
+                12);
+}
+
+std::string sizeOf(const CatalogModel& model) {
+    return model.fileSizeLabel();
+}
+
+void confirmDownload(AppEnvironment& env, const CatalogModel& model) {
+    const auto download = [&env, model] {
+        // Chosen before the download starts, whatever comes of it.
+        env.settings.defaultModelID.set(model.id);
+        env.ai.modelManager.startDownload(model, &env.networkLog);
+    };
+    showAlert({.title = "Download local model?",
+               .message = model.name + " needs about " + sizeOf(model) +
+                          " of storage. It downloads from Hugging Face using your internet connection. You can keep "
+                          "browsing while it downloads.",
+               .buttons = {
+                   {.title = "Cancel", .role = AlertButton::Role::cancel},
+                   {.title = "Download " + sizeOf(model), .action = download, .role = AlertButton::Role::suggested}}});
+}
+
+View ModelCard(AppEnvironment& env, const CatalogModel& model) {
+    auto& downloader = env.ai.modelManager.downloader;
+    const auto isSelected = [&env, id = model.id] { return *env.settings.defaultModelID == id; };
+    const auto progress = [&downloader, id = model.id] { return downloader.status(id).progress; };
+    const auto status = [&downloader, id = model.id] {
+        return downloader.isReady(id) ? "Installed" : "Click to select and download from Hugging Face";
+    };
+    const auto warning = [&env, isSelected] {
+        return isSelected() ? env.ai.modelManager.lastWarning->value_or("") : "";
+    };
+    const auto check = Icon([isSelected] {
+                           return isSelected() ? Symbol("checkmark.circle.fill") : Symbol("circle");
+                       }).styleIf("accent", isSelected);
+    const auto content = VStack(8, {HStack(8, {Heading(model.name).expandWidth(), check}),
+                                    Footnote(fmt::format("Hugging Face GGUF · {} · {} · {} · {}", model.parameters,
+                                                         model.quantization, sizeOf(model), model.license)),
+                                    HStack(12, {Label(status).style("caption-heading accent"),
+                                                ProgressBar([progress] {
+                                                    return progress().value_or(0);
+                                                }).visible([progress] {
+                                                      return progress() && *progress() < 1;
+                                                  }).expandWidth()}),
+                                    ErrorText(warning)})
+                             .margin(14);
+    const auto choose = [&env, model] {
+        if (!env.ai.modelManager.downloader.isReady(model.id))
+            return confirmDownload(env, model);
+        env.settings.defaultModelID.set(model.id);
+    };
+    return CustomButton(model.name, content, choose).style("card model-card").styleIf("selected-card", isSelected);
+}
+
+View ModelPage(AppEnvironment& env) {
+    std::vector<View> cards;
+    for (const auto& model : ModelCatalog::items())
+        cards.push_back(ModelCard(env, model));
+    return Page({Title("Choose an assistant"),
+                 Secondary("Download a local model for the assistant. Downloads are optional; you can set up your "
+                           "assistant later."),
+                 VStack(10, {std::move(cards)})});
+}
+
+View PermissionsPage(SettingsStore& settings) {
+    return Page(
+        {Title("AI permissions"),
+         Section("", {Toggle("Allow AI to read the current page", {[] { return true; }, [](bool) {}}).enabled(false),
+                      Toggle("Allow local memory (off by default)", settings.allowMemory)}),
+         Secondary("Website interaction and cloud AI stay off.")},
+        12);
+}
+
+View DonePage() {
+    return Page({Title("Try it"), Label("Your start page is ready. Type a web address or search."),
+                 Secondary("Private Mode is not anonymity. Cloud AI stays off until you change Never Use Cloud.")});
+}
+
+} // namespace
+
+View OnboardingView(AppEnvironment& env) {
+    useStyleSheet(Resources::Onboarding_css());
+    const auto page = makeState(0);
+    const auto finish = [&env] {
+        env.settings.hasCompletedOnboarding.set(true);
+        env.showOnboarding.set(false);
+    };
+    const auto back =
+        Button("Back", [page] { page.set(page.get() - 1); }).style("plain").visible([page] { return page.get() > 0; });
+    const auto forward = Button([page] { return page.get() < pageCount - 1 ? "Continue" : "Start browsing"; },
+                                [page, finish] {
+                                    if (page.get() < pageCount - 1)
+                                        page.set(page.get() + 1);
+                                    else
+                                        finish();
+                                })
+                             .style("prominent");
+    const auto pages = Pages(page, {WelcomePage(), PromisePage(), SearchPage(env.settings), ModelPage(env),
+                                    PermissionsPage(env.settings), DonePage()});
+    const auto canvas = [&env] {
+        return *env.settings.appearance == AppearanceMode::oled ? "background: black;" : "background: @canvas;";
+    };
+    return VStack(0,
+                  {HeaderBar({.trailing = {Button("Set up later", finish).identifier("skipOnboarding")}}).style("flat"),
+                   pages.expand().spokenAs([page] { return fmt::format("Page {} of {}", page.get() + 1, pageCount); }),
+                   HStack(12, {back, Spacer(), forward}).margin({20, 24, 20, 24})})
+        .css(canvas);
+}
+
+View WithOnboarding(AppEnvironment& env, ViewBuilder browser) {
+    return VStack(0, {Switch([&env] { return *env.showOnboarding; },
+                             [&env, browser](bool shows) { return shows ? OnboardingView(env) : browser(); })})
+        .expand();
+}
+
+} // namespace Harnwick

@@ -1,0 +1,68 @@
+#include "Views/Roadmap/PhaseRoadmapView.h"
+
+#include "Features/Roadmap/FeatureCatalog.h"
+#include "Platform/UI/UI.h"
+
+namespace Harnwick {
+
+using namespace UI;
+
+namespace {
+
+Symbol symbolOf(FeatureStatus status) {
+    switch (status) {
+    case FeatureStatus::shipped: return Symbol("checkmark.circle.fill");
+    case FeatureStatus::partial: return Symbol("circle.lefthalf.filled");
+    case FeatureStatus::scaffolded: return Symbol("circle.dashed");
+    }
+    return {};
+}
+
+View PhaseSection(ProductPhase phase) {
+    std::vector<View> rows{Footnote(std::string(summaryOf(phase)))};
+    for (const auto& feature : FeatureCatalog::features(phase)) {
+        const auto spoken = fmt::format("{}, {}, {}", feature.title, titleOf(feature.status), shortTitleOf(phase));
+        rows.push_back(Link(feature.title, [feature] { return PhaseFeatureDetailView(feature); },
+                            {.symbol = symbolOf(feature.status), .lines = 1})
+                           .spokenAs(spoken));
+    }
+    return Section(std::string(titleOf(phase)), {std::move(rows)});
+}
+
+} // namespace
+
+View PhaseRoadmapView() {
+    Children sections{Section("", {
+                                      Value("Shipped", std::to_string(FeatureCatalog::shippedCount())),
+                                      Value("Partial", std::to_string(FeatureCatalog::partialCount())),
+                                      Value("Scaffolded", std::to_string(FeatureCatalog::scaffoldedCount())),
+                                      Footnote("This is the whole product roadmap, with the status of each feature in "
+                                               "this build. There is no VPN in this product."),
+                                  })};
+    for (const auto phase : allCases<ProductPhase>())
+        sections.emplace_back(PhaseSection(phase));
+    return Form("Buildout", std::move(sections));
+}
+
+View PhaseFeatureDetailView(const ProductFeature& feature) {
+    std::vector<View> steps;
+    for (const auto& step : feature.nextWork)
+        steps.push_back(Label(step));
+    return Form(feature.title,
+                {Section(shortTitleOf(feature.phase), {Value("Status", std::string(titleOf(feature.status))),
+                                                       Value("Spec", feature.spec), Label(feature.summary)}),
+                 Section("Next implementation steps", {std::move(steps)}),
+                 feature.status == FeatureStatus::scaffolded
+                     ? Footnote("This surface is a real type in the app so later work has a home. It does not claim "
+                                "to work yet.")
+                     : View()});
+}
+
+View PhaseScaffoldScreen(std::string_view featureID) {
+    if (const auto* feature = FeatureCatalog::feature(featureID))
+        return PhaseFeatureDetailView(*feature);
+    return EmptyState(Symbol("questionmark.circle"), "Unknown feature", std::string(featureID))
+        .title("Unknown feature");
+}
+
+} // namespace Harnwick

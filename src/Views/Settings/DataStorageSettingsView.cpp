@@ -1,0 +1,80 @@
+#include "Core/Utilities/ByteCount.h"
+#include "Environment/AppEnvironment.h"
+#include "Platform/UI/UI.h"
+#include "Platform/Web/WebsiteDataStore.h"
+#include "Views/Settings/SettingsPanes.h"
+
+namespace Harnwick {
+
+using namespace UI;
+
+namespace {
+
+/// Runs an erase and tells how it went, so that a failed one never looks finished.
+struct Eraser {
+    std::shared_ptr<TaskScope> tasks = makeTasks();
+    Binding<std::string> message = makeState<std::string>();
+
+    Action now(std::string done, std::function<void()> erase) const {
+        return [=, message = message] {
+            try {
+                erase();
+                message.set(done);
+            } catch (const std::exception& error) {
+                message.set(error.what());
+            }
+        };
+    }
+
+    Action later(std::string done, std::function<Task<>()> erase) const {
+        return [=, tasks = tasks, message = message] {
+            tasks->spawn([](std::function<Task<>()> erase, std::string done, Binding<std::string> message) -> Task<> {
+                try {
+                    co_await erase();
+                    message.set(done);
+                } catch (const std::exception& error) {
+                    message.set(error.what());
+                }
+            }(erase, done, message));
+        };
+    }
+};
+
+} // namespace
+
+View DataStorageSettingsView(AppEnvironment& env) {
+    const Eraser eraser;
+    const auto deleteAll =
+        eraser.later("Everything on this device was deleted.", [&env] { return env.deleteAllLocalData(); });
+    const auto confirmAll = [deleteAll] {
+        showAlert({.title = "Delete everything on this device?",
+                   .message = "This cannot be undone. Cloud accounts and websites are not notified.",
+                   .buttons = {{.title = "Cancel", .role = AlertButton::Role::cancel},
+                               {.title = "Delete All", .action = deleteAll, .role = AlertButton::Role::destructive}}});
+    };
+    const auto websiteData = [](WebsiteDataStore::Data data) {
+        return [data] { return WebsiteDataStore::persistent().removeAll(data); };
+    };
+    return Form("Data & Storage",
+                {Section("Usage",
+                         {Value("Models", [&env] { return ByteCount::string(env.ai.modelManager.storageBytes()); })}),
+                 Section(
+                     "Delete",
+                     {ButtonRow("History", eraser.now("History deleted.", [&env] { env.history.clearAll(); }),
+                                Symbol("clock")),
+                      ButtonRow("Clear Cookies",
+                                eraser.later("Cookies deleted.", websiteData(WebsiteDataStore::Data::cookies)),
+                                Symbol("cylinder.split.1x2")),
+                      ButtonRow("Cookies & website data",
+                                eraser.later("Website data deleted.", websiteData(WebsiteDataStore::Data::all)),
+                                Symbol("externaldrive.badge.xmark")),
+                      ButtonRow("Models", eraser.now("Models deleted.", [&env] { env.ai.modelManager.removeAll(); })),
+                      ButtonRow("Delete All Local Data", confirmAll).style("destructive")},
+                     eraser.message),
+                 Footnote(
+                     "History: visited sites. Cookies: site login and preferences. Models: GGUF files. Delete All also "
+                     "removes bookmarks, notes, site permissions, the network log and saved tabs.")})
+        .keep(eraser.tasks);
+}
+
+} // namespace Harnwick

@@ -1,0 +1,17 @@
+#include "Environment/AppEnvironment.h"
+#include "Platform/UI/UI.h"
+#include "Views/Settings/SettingsPanes.h"
+
+namespace Harnwick {
+
+using namespace UI;
+
+View GeneralSettingsView(AppEnvironment& env) {
+    auto& settings = env.settings;
+    return Form("General", {Section("", {
+                                            Toggle("Open new windows in Private Mode", settings.defaultPrivateMode),
+                                            Toggle("Hide inactive browser windows", settings.hideAppSwitcherContent),
+                                        })});
+}
+
+} // namespace Harnwick

@@ -1,0 +1,58 @@
+#include "Environment/AppEnvironment.h"
+#include "Platform/UI/UI.h"
+#include "Views/FilterLists/FilterListSettingsView.h"
+#include "Views/Settings/SettingsPanes.h"
+
+namespace Harnwick {
+
+using namespace UI;
+
+View PrivacySettingsView(AppEnvironment& env) {
+    auto& settings = env.settings;
+    return Form(
+        "Privacy",
+        {Section("", {Link("Privacy Presets", [&env] { return PrivacyPresetsView(env); },
+                           {.subtitle = [&settings] { return "Active: " + settings.activePrivacyProfileName(); }})}),
+         Section("What is kept",
+                 {Toggle("Save history", settings.saveHistory,
+                         "History keeps website addresses only. Paths, searches and page titles are omitted.")}),
+         Section("Blocking",
+                 {
+                     Toggle("Block ads", settings.blockAds),
+                     Toggle("Block trackers", settings.blockTrackers),
+                     Toggle("Block third-party cookies (WebKit-limited)", settings.blockThirdPartyCookies),
+                     Toggle("Block pop-up windows", settings.blockPopups),
+                     Toggle("HTTPS-Only (upgrade http, skip localhost)", settings.httpsOnlyMode),
+                     Toggle("Strip tracking parameters (utm, fbclid, gclid…)", settings.stripTrackingParameters),
+                     Toggle("Skip tracking redirects (google.com/url, l.facebook.com…)",
+                            settings.debounceTrackingRedirects),
+                     Toggle("Open the publisher's page instead of AMP copies", settings.deAMPEnabled),
+                     CookieNoticeToggle(env),
+                     Toggle("Block autoplay until you click", settings.blockAutoplay),
+                     Toggle("Play audio and video in the background", settings.backgroundPlayback,
+                            "Tabs that play stay awake while other tabs sleep."),
+                 }),
+         Section("Private Mode searches",
+                 {
+                     Toggle("DuckDuckGo for Private Mode searches", settings.duckDuckGoInPrivateMode),
+                     Toggle("DuckDuckGo HTML (no extra scripts on SERP)", settings.duckDuckGoHTMLSearch),
+                 }),
+         Section("Signals",
+                 {
+                     Toggle("Randomize fingerprinting values", settings.fingerprintProtection,
+                            "Adds small noise to canvas, audio and screen values that sites use to recognise you."),
+                     Toggle("Signal Global Privacy Control in pages", settings.signalGlobalPrivacyControl),
+                     Toggle("Hide inactive browser windows", settings.hideAppSwitcherContent),
+                 }),
+         Section("", {Link("Page Zoom", [&env] { return PageZoomSettingsView(env); },
+                           {.symbol = Symbol("textformat.size")}),
+                      Link("Protection list updates", [&env] { return FilterListSettingsView(env); }),
+                      Link("Privacy Dashboard", [&env] { return PrivacyDashboardView(env); }),
+                      Link("Network log", [&env] { return NetworkLogView(env); }),
+                      Link("AI Memory", [&env] { return MemoryView(env); })}),
+         Footnote("Third-party cookie blocking uses WebKit's own mechanism and cannot isolate like Firefox. This "
+                  "browser does not keep passwords. This app has no VPN or tunnel. Private Mode only "
+                  "reduces what is stored on the device and does not hide your IP.")});
+}
+
+} // namespace Harnwick

@@ -1,0 +1,71 @@
+#include "Views/Settings/SettingsView.h"
+
+#include "Environment/AppEnvironment.h"
+#include "Platform/UI/UI.h"
+#include "Views/AIModels/ModelsSettingsView.h"
+#include "Views/AIModels/PrivateAIServerView.h"
+#include "Views/Roadmap/PhaseRoadmapView.h"
+#include "Views/Settings/SettingsPanes.h"
+
+namespace Harnwick {
+
+using namespace UI;
+
+namespace {
+
+/// A row of the sidebar. Rows with a symbol come first; the others stand under their section's title, or at the end
+/// when it has none.
+struct Entry {
+    std::string_view section;
+    std::string_view title;
+    Symbol symbol;
+    View (*screen)(AppEnvironment&);
+    std::string_view identifier = {};
+};
+
+// In the order in which they are listed; add a screen with one line.
+constexpr Entry entries[] = {
+    {"", "General", Symbol("gearshape"), GeneralSettingsView},
+    {"", "Search", Symbol("magnifyingglass"), SearchSettingsView},
+    {"", "Local Models", Symbol("cpu"), ModelsSettingsView},
+    {"", "Privacy Presets", Symbol("shield.lefthalf.filled"), PrivacyPresetsView, "settings.privacyPresets"},
+    {"", "Privacy", Symbol("hand.raised"), PrivacySettingsView},
+    {"", "Permissions", Symbol("switch.2"), PermissionsSettingsView},
+    {"", "History", Symbol("clock"), HistorySettingsView},
+    {"", "Appearance", Symbol("paintbrush"), AppearanceSettingsView, "settings.appearance"},
+    {"", "Page Zoom", Symbol("textformat.size"), PageZoomSettingsView},
+    {"", "Accessibility", Symbol("accessibility"), AccessibilitySettingsView},
+    {"", "Data & Storage", Symbol("internaldrive"), DataStorageSettingsView},
+    {"Research & Library", "Private AI Server", {}, PrivateAIServerView},
+    {"", "Site Data", {}, SiteDataDashboardView},
+    {"", "Buildout", {}, [](AppEnvironment&) { return PhaseRoadmapView(); }},
+};
+
+View EntryRow(AppEnvironment& env, const Entry& entry) {
+    const auto row =
+        Link(std::string(entry.title), [&env, screen = entry.screen] { return screen(env); }, {.symbol = entry.symbol});
+    return entry.identifier.empty() ? row : row.identifier(std::string(entry.identifier));
+}
+
+} // namespace
+
+View SettingsView(AppEnvironment& env) {
+    Children groups;
+    std::vector<View> rows;
+    std::pair<std::string_view, bool> group{"", true};
+    const auto endGroup = [&] {
+        if (!rows.empty())
+            groups.emplace_back(Section(std::string(group.first), {std::exchange(rows, {})}));
+    };
+    for (const auto& entry : entries) {
+        if (const std::pair key(entry.section, static_cast<bool>(entry.symbol)); key != group) {
+            endGroup();
+            group = key;
+        }
+        rows.push_back(EntryRow(env, entry));
+    }
+    endGroup();
+    return Form("Settings", std::move(groups)).toolbar({}, {Button("Done", dismiss).style("suggested-action")});
+}
+
+} // namespace Harnwick

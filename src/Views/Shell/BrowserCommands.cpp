@@ -1,0 +1,175 @@
+#include "Views/Shell/BrowserCommands.h"
+
+#include "Features/SiteData/CookieControlService.h"
+#include "Platform/UI/UI.h"
+
+#include <fmt/format.h>
+
+namespace Harnwick {
+
+using namespace UI;
+
+namespace {
+
+constexpr std::array pageZooms = {0.75, 1.0, 1.25, 1.5, 2.0};
+
+/// The first of the alternatives, as a menu shows it.
+std::string shownKeys(const std::string& keys) {
+    return keys.substr(0, keys.find('|'));
+}
+
+const CommandKeys& keysOf(AppCommand command) {
+    const auto& all = commandShortcuts();
+    return *std::ranges::find(all, command, &CommandKeys::command);
+}
+
+MenuItem item(AppEnvironment& env, AppCommand command, bool isEnabled = true) {
+    const auto& entry = keysOf(command);
+    return {.title = entry.title,
+            .action = [&env, command] { env.perform(command); },
+            .shortcut = shownKeys(entry.keys),
+            .isEnabled = isEnabled};
+}
+
+std::string cookieResult(std::size_t count, const std::string& host) {
+    if (count == 0)
+        return host + " had no cookies stored.";
+    return fmt::format("Removed {} {} for {}.", count, count == 1 ? "cookie" : "cookies", host);
+}
+
+Task<> clearCookies(std::string host, WebsiteDataStore store, MenuState& state) {
+    const auto count = co_await CookieControlService::clearCookies(host, store);
+    state.cookieResult.set(cookieResult(count, host));
+}
+
+/// The live page's store. Without one, a private page's cookies are out of reach, and the persistent store
+/// must not be touched in its place.
+std::optional<WebsiteDataStore> cookieStoreOf(AppEnvironment& env, const BrowserTab& tab) {
+    if (const auto* page = env.tabs.view(tab))
+        return page->dataStore();
+    if (tab.isPrivate || *env.tabs.isPrivateWindow)
+        return std::nullopt;
+    return WebsiteDataStore::persistent();
+}
+
+Menu zoomMenu(AppEnvironment& env) {
+    Menu factors;
+    for (const double factor : pageZooms)
+        factors.push_back({.title = fmt::format("{:.0f}%", factor * 100), .action = [&env, factor] {
+                               if (const auto tab = env.tabs.selectedTab(); tab && !tab->host().empty())
+                                   env.tabs.setZoom(factor, *tab);
+                           }});
+    return {item(env, AppCommand::zoomIn), item(env, AppCommand::zoomOut), item(env, AppCommand::zoomReset),
+            MenuSection(std::move(factors))};
+}
+
+Menu pageMenu(AppEnvironment& env, MenuState& state) {
+    using enum AppCommand;
+    const auto tab = env.tabs.selectedTab();
+    const bool hasAddress = tab && tab->url->has_value();
+    const bool isBookmarked = hasAddress && env.bookmarks.isBookmarked(**tab->url);
+    auto bookmark = item(env, bookmarkPage, hasAddress);
+    bookmark.title = isBookmarked ? "Remove Bookmark" : "Bookmark";
+    const auto host = hasAddress ? (*tab->url)->host() : "";
+    const auto store = host.empty() ? std::nullopt : cookieStoreOf(env, *tab);
+    MenuItem cookies{.title = "Clear Cookies for This Site", .isEnabled = store.has_value()};
+    if (store)
+        cookies.action = [&state, host, store = *store] { state.tasks.spawn(clearCookies(host, store, state)); };
+    return {
+        MenuSection({item(env, reload, hasAddress), item(env, hardReload, hasAddress), item(env, stopLoading),
+                     item(env, back, *tab->canGoBack), item(env, forward, *tab->canGoForward)}),
+        MenuSection({item(env, focusAddress), bookmark, item(env, copyURL, hasAddress), cookies}),
+    };
+}
+
+Menu tabsMenu(AppEnvironment& env) {
+    using enum AppCommand;
+    Menu numbered;
+    for (int number = 1; number <= 9; ++number)
+        numbered.push_back(item(env, static_cast<AppCommand>(static_cast<int>(tab1) + number - 1)));
+    return {
+        MenuSection({item(env, nextTab), item(env, previousTab), Submenu("Switch to Tab", std::move(numbered))}),
+        MenuSection({item(env, moveTabForward), item(env, moveTabBackward)}),
+    };
+}
+
+} // namespace
+
+const std::vector<CommandKeys>& commandShortcuts() {
+    using enum AppCommand;
+    static const std::vector<CommandKeys> all = [] {
+        std::vector<CommandKeys> entries{
+            {newTab, "New Tab", "<Control>t"},
+            {newPrivateTab, "New Private Tab", "<Control><Shift>n"},
+            {closeTab, "Close Tab", "<Control>w|<Control>F4"},
+            {nextTab, "Show Next Tab", "<Control>Tab|<Control>Page_Down"},
+            {previousTab, "Show Previous Tab", "<Control><Shift>Tab|<Control><Shift>ISO_Left_Tab|<Control>Page_Up"},
+            // Desktops often take Ctrl+Alt+arrows for themselves.
+            {moveTabForward, "Move Tab Forward", "<Control><Alt>Right|<Control><Shift>Page_Down"},
+            {moveTabBackward, "Move Tab Back", "<Control><Alt>Left|<Control><Shift>Page_Up"},
+            {stopLoading, "Stop Loading", "<Control>period"},
+            {hardReload, "Hard Reload", "<Control><Alt>r|<Control><Shift>F5"},
+            {bookmarkPage, "Add or Remove Bookmark", "<Control>d"},
+            {copyURL, "Copy Link", "<Control><Shift>c"},
+            {printPage, "Print…", "<Control>p"},
+            {focusAddress, "Open Location…", "<Control>l|<Alt>d|F6"},
+            {reload, "Reload Page", "<Control>r|F5"},
+            {back, "Back", "<Control>bracketleft|<Alt>Left"},
+            {forward, "Forward", "<Control>bracketright|<Alt>Right"},
+            {findOnPage, "Find on Page…", "<Control>f"},
+            {zoomIn, "Zoom In", "<Control>equal|<Control>plus|<Control>KP_Add"},
+            {zoomOut, "Zoom Out", "<Control>minus|<Control>KP_Subtract"},
+            {zoomReset, "Actual Size", "<Control>0|<Control>KP_0"},
+            {settings, "Settings", "<Control>comma"},
+            {reopenClosedTab, "Reopen Closed Tab", "<Control><Shift>t"},
+            {downloads, "Downloads", "<Control><Shift>y"},
+            {askAI, "Ask AI", "<Control><Shift>a"},
+            {commandPalette, "Commands…", "<Control>k"},
+            {history, "History", "<Control>y"},
+            {bookmarks, "Bookmarks", "<Control><Shift>b"},
+            {showTabs, "Show Tabs", "<Control><Shift>backslash"},
+        };
+        for (int number = 1; number <= 9; ++number)
+            entries.push_back({static_cast<AppCommand>(static_cast<int>(tab1) + number - 1),
+                               number == 9 ? "Last Tab" : fmt::format("Tab {}", number),
+                               fmt::format("<Control>{}", number)});
+        return entries;
+    }();
+    return all;
+}
+
+Menu BrowserMenu(AppEnvironment& env, const WindowCommands& window, MenuState& state) {
+    using enum AppCommand;
+    const bool isPrivate = env.isBrowsingPrivately();
+    const auto tab = env.tabs.selectedTab();
+    return {
+        MenuSection({{.title = "New Window", .action = window.newWindow, .shortcut = "<Control>n"},
+                     item(env, newTab),
+                     item(env, newPrivateTab)}),
+        MenuSection({item(env, askAI)}),
+        MenuSection({{.title = isPrivate ? "Exit Private" : "Private Mode",
+                      .action = [&env] { env.togglePrivateBrowsing(); }}}),
+        MenuSection({item(env, findOnPage, tab->url->has_value()),
+                     Submenu("Page Zoom", zoomMenu(env)),
+                     item(env, printPage, env.tabs.view(*tab) != nullptr),
+                     {.title = "Save as PDF",
+                      .action = [&env] { env.savePageAsPDF(); },
+                      .isEnabled = env.tabs.view(*tab) != nullptr}}),
+        MenuSection({Submenu("Page", pageMenu(env, state)), Submenu("Tabs", tabsMenu(env))}),
+        MenuSection({item(env, reopenClosedTab), item(env, downloads), item(env, settings)}),
+        MenuSection({item(env, AppCommand::closeTab),
+                     {.title = "Close Window", .action = window.closeWindow, .shortcut = "<Control><Shift>w"},
+                     {.title = "Quit", .action = window.quit, .shortcut = "<Control>q"}}),
+    };
+}
+
+View withCommandShortcuts(const View& view, AppEnvironment& env, const WindowCommands& window) {
+    for (const auto& entry : commandShortcuts())
+        view.shortcut(entry.keys, [&env, command = entry.command] { env.perform(command); });
+    view.shortcut("<Control>n", window.newWindow);
+    view.shortcut("<Control><Shift>w", window.closeWindow);
+    view.shortcut("<Control>q", window.quit);
+    return view;
+}
+
+} // namespace Harnwick

@@ -1,0 +1,112 @@
+#include "Views/Shell/PageBanners.h"
+
+#include "Core/Security/HighRiskSitePolicy.h"
+#include "Features/Lifecycle/CrashRecoveryService.h"
+#include "Features/Privacy/PhishingHeuristics.h"
+#include "Features/Privacy/WaybackOffer.h"
+#include "Platform/UI/UI.h"
+
+namespace Harnwick {
+
+using namespace UI;
+
+namespace {
+
+/// One line of text with a button at its end, on a tint that names its kind: "info", "warning" or "error".
+View Banner(const std::string& kind, LiveText text, const std::string& actionTitle, Action action, Live<bool> isShown) {
+    return HStack(12, {Label(text).expandWidth().style("banner-text"),
+                       Button(actionTitle, std::move(action)).style("flat banner-button")})
+        .visible(std::move(isShown))
+        .style("banner banner-" + kind);
+}
+
+/// The offer to look for an archived copy of a page that is gone. The offer, and any lookup of it, ends with the
+/// banner, so that a late answer never replaces the page that the user has opened since.
+View WaybackBanner(AppEnvironment& env, const TabManager::Tab& tab, int status, const URL& url) {
+    auto& tabs = env.tabs;
+    const auto offer = std::make_shared<WaybackOffer>(
+        WaybackOffer::Page{.url = url, .status = status, .isPrivate = tab->isPrivate || *tabs.isPrivateWindow},
+        env.networkLog, tabs.services().stats, [&tabs, tab](const URL& copy) {
+            tab->unavailableStatus.set(std::nullopt);
+            tabs.load(copy, tab);
+        });
+    using State = WaybackOffer::State;
+    const auto state = [offer] { return offer->state(); };
+    const auto text = VStack(2, {Label([offer] { return offer->headline(); }).style("banner-text"),
+                                 Footnote([offer] { return offer->explanation(); })})
+                          .expandWidth();
+    return HStack(10, {text, Spinner().visible([state] { return state() == State::checking; }),
+                       Button("Check", [offer] { offer->check(); }).style("flat banner-button").visible([state] {
+                           return state() == State::offered;
+                       }),
+                       IconButton("Dismiss", Symbol("xmark"), [tab] { tab->unavailableStatus.set(std::nullopt); })})
+        .style("banner banner-warning")
+        .keep(offer);
+}
+
+/// What is known of the page's site: a sensitive kind, and signs of a page that pretends to be another.
+struct PageSafety {
+    HighRiskCategory category = HighRiskCategory::unknown;
+    std::vector<PhishingFinding> findings;
+
+    bool isWorthTelling() const { return category != HighRiskCategory::unknown || !findings.empty(); }
+};
+
+View PageSafetyBanner(TabManager& tabs) {
+    // Read from the address alone until the page has been read, and again once it has.
+    const auto safety = [&tabs] {
+        const auto tab = tabs.selectedTab();
+        const auto& url = *tab->url;
+        if (!url)
+            return PageSafety{};
+        const auto& page = *tab->extractedContent;
+        return PageSafety{HighRiskSitePolicy::category(*url),
+                          PhishingHeuristics::analyze(*url, page ? &*page : nullptr)};
+    };
+    const auto lines = Dynamic([safety] {
+        const auto shown = safety();
+        std::vector<View> views;
+        if (shown.category != HighRiskCategory::unknown)
+            views.push_back(Label("Sensitive site (" + std::string(rawValue(shown.category)) +
+                                  "). The assistant will not read this page unless you change permissions.")
+                                .style("banner-text"));
+        for (std::size_t index = 0; index < std::min<std::size_t>(2, shown.findings.size()); ++index)
+            views.push_back(Footnote(shown.findings[index].title + ": " + shown.findings[index].detail));
+        return views;
+    });
+    return VStack(4, {lines}).style("banner banner-warning").visible([safety] { return safety().isWorthTelling(); });
+}
+
+} // namespace
+
+View PageBanners(AppEnvironment& env) {
+    auto& tabs = env.tabs;
+    const auto popup = Banner(
+        "warning", "Popup blocked. window.open without a click is not opened.", "OK",
+        [&tabs] { tabs.selectedTab()->lastPopupBlocked.set(false); },
+        [&tabs] { return *tabs.selectedTab()->lastPopupBlocked; });
+    const auto error = Banner(
+        "error", [&tabs] { return tabs.selectedTab()->lastError->value_or(""); }, "Retry", [&tabs] { tabs.reload(); },
+        [&tabs] { return tabs.selectedTab()->lastError->has_value(); });
+    using Offered = std::optional<std::tuple<TabManager::Tab, int, URL>>;
+    const auto offered = [&env, &tabs]() -> Offered {
+        const auto tab = tabs.selectedTab();
+        if (!*tab->unavailableStatus || !*tab->url || *tab->lastError || !*env.settings.waybackPrompt)
+            return std::nullopt;
+        return std::tuple(tab, **tab->unavailableStatus, **tab->url);
+    };
+    const auto wayback = Switch(offered, [&env](const Offered& page) {
+        return page ? WaybackBanner(env, std::get<0>(*page), std::get<1>(*page), std::get<2>(*page)) : View();
+    });
+    return VStack(0, {popup, wayback, PageSafetyBanner(tabs), error.spokenAs([&tabs] {
+                          return "Page error: " + tabs.selectedTab()->lastError->value_or("");
+                      })});
+}
+
+View CrashRecoveryBanner(AppEnvironment& env) {
+    return Banner(
+        "info", std::string(CrashRecoveryService::bannerText), "OK", [&env] { env.showCrashRestoreBanner.set(false); },
+        env.showCrashRestoreBanner);
+}
+
+} // namespace Harnwick

@@ -1,0 +1,167 @@
+#include "Views/Shell/TabSidebar.h"
+
+#include "Platform/Text/Text.h"
+#include "Platform/UI/UI.h"
+#include "Views/Shared/Appearance.h"
+
+namespace Harnwick {
+
+using namespace UI;
+
+namespace {
+
+using Tab = TabManager::Tab;
+
+std::string encoded(const std::optional<Bytes>& data) {
+    return data ? std::string(data->begin(), data->end()) : std::string();
+}
+
+Symbol symbolOf(const BrowserTab& tab) {
+    return *tab.isPinned ? Symbol("pin.fill") : tab.isPrivate ? Symbol("eyeglasses") : Symbol("globe");
+}
+
+/// The site's icon where the page has one, else a symbol for the tab's kind.
+View TabIcon(const Tab& tab) {
+    const auto favicon = [tab] { return *tab->isPinned || tab->isPrivate ? "" : encoded(*tab->faviconData); };
+    return Overlay(Icon([tab] { return symbolOf(*tab); }).visible([favicon] { return favicon().empty(); }),
+                   {Picture(favicon, {16, 16}).visible([favicon] { return !favicon().empty(); })})
+        .align(Align::center, Align::center);
+}
+
+std::vector<MenuItem> tabMenu(TabManager& tabs, const Tab& tab) {
+    // Each action may take the row away, so it runs after the menu has let go of it.
+    const auto later = [](Action action) { return [action] { MainLoop::post(action); }; };
+    return {
+        {.title = *tab->isPinned ? "Unpin" : "Pin", .action = later([&tabs, tab] { tabs.togglePin(tab); })},
+        {.title = "Duplicate", .action = later([&tabs, tab] { tabs.newTab(tab->isPrivate, *tab->url); })},
+        {.title = "Close", .action = later([&tabs, tab] { tabs.close(tab); })},
+    };
+}
+
+View TabRow(TabManager& tabs, const Tab& tab, const Action& chosen) {
+    const auto title = [tab] { return *tab->title; };
+    const auto isDuplicate = [&tabs, tab] {
+        return tab->url->has_value() && tabs.duplicateTitles().contains(*tab->title);
+    };
+    const auto preview = [tab] { return encoded(*tab->previewJPEG); };
+    // A frame of the same size without a picture, so that the titles line up.
+    const auto thumbnail = Overlay(View(VStack(0, {})).minimumSize({44, 56}).style("tab-thumbnail-frame"),
+                                   {Picture(preview, {44, 56}).visible([preview] { return !preview().empty(); })})
+                               .style("tab-thumbnail")
+                               .clipped();
+    const auto text =
+        VStack(2, {Label(title, {.lines = 1}),
+                   Footnote([isDuplicate] { return isDuplicate() ? "Duplicate title" : ""; }).style("duplicate-title")})
+            .align(Align::fill, Align::center)
+            .expandWidth();
+    const auto content = HStack(10, {thumbnail, TabIcon(tab), text});
+    const auto select = [&tabs, tab, chosen] {
+        tabs.select(tab);
+        if (chosen)
+            chosen();
+    };
+    const auto close = IconButton("Close Tab", Symbol("xmark"), [&tabs, tab] {
+                           MainLoop::post([&tabs, tab] { tabs.close(tab); });
+                       }).style("circular tab-close");
+    return HStack(0, {CustomButton(title, content, select).expandWidth().style("tab-button"), close})
+        .style("tab-row")
+        .styleIf("selected", [&tabs, tab] { return tabs.selectedTab() == tab; })
+        .onMiddleClick([&tabs, tab] { MainLoop::post([&tabs, tab] { tabs.close(tab); }); })
+        .contextMenu([&tabs, tab] { return tabMenu(tabs, tab); });
+}
+
+} // namespace
+
+std::vector<Tab> matchingTabs(const std::vector<Tab>& tabs, std::string_view query) {
+    const auto wanted = Text::trim(query);
+    if (wanted.empty())
+        return tabs;
+    std::vector<Tab> found;
+    for (const auto& tab : tabs) {
+        const auto& url = *tab->url;
+        const auto address = url ? url->string() : std::string();
+        const auto host = url ? url->host() : std::string();
+        if (Text::containsIgnoringCaseAndAccents(*tab->title, wanted) ||
+            Text::containsIgnoringCaseAndAccents(address, wanted) || Text::containsIgnoringCaseAndAccents(host, wanted))
+            found.push_back(tab);
+    }
+    return found;
+}
+
+View TabSidebar(AppEnvironment& env, Action chosen) {
+    auto& tabs = env.tabs;
+    const auto query = makeState<std::string>();
+    const auto shown = [&tabs, query] { return matchingTabs(tabs.visibleTabs(), query()); };
+    const auto rows = ForEach(shown, [&tabs, chosen](const Tab& tab) { return TabRow(tabs, tab, chosen); });
+    const auto empty = Footnote([shown, query] { return shown().empty() && !query().empty() ? "No tabs match" : ""; },
+                                {.isCentered = true})
+                           .margin(12);
+    return VStack(0, {SearchField("Search tabs", query).margin(6, 8),
+                      Scroll(VStack(2, {rows, empty}).margin({0, 6, 6, 6})).expandHeight()})
+        .task([&tabs]() -> Task<> { co_await tabs.captureVisiblePreviews(); })
+        .keep(onChange([&tabs] { return std::pair(tabs.selectedTab(), *tabs.selectedTab()->isLoading); },
+                       [&tabs, tasks = makeTasks()](const auto& shown) {
+                           // A page that has just loaded gets its picture now rather than when the list opens again.
+                           if (!shown.second)
+                               tasks->spawn([&tabs]() -> Task<> { co_await tabs.captureVisiblePreviews(); });
+                       }));
+}
+
+View TabPreviewCard(const Tab& tab, Live<bool> isSelected, Live<bool> compareSelected, Live<bool> isDuplicate,
+                    TabCardActions actions) {
+    const auto preview = [tab] { return encoded(*tab->previewJPEG); };
+    const auto hostOf = [tab] {
+        const auto& url = *tab->url;
+        return url && !url->host().empty() ? url->host() : std::string();
+    };
+    const auto placeholder =
+        When([tab] { return tab->isHome(); },
+             [] {
+                 return StartPageBackground(
+                     VStack(8, {NimbrelMark(36), Label("Harnwick", {.isCentered = true}).style("caption-heading")})
+                         .centered());
+             },
+             [tab, hostOf] {
+                 const auto name = [tab, hostOf] { return hostOf().empty() ? *tab->title : hostOf(); };
+                 return VStack(6, {Icon(Symbol("globe"), 24), Label(name, {.isCentered = true}).style("caption")})
+                     .centered()
+                     .margin(0, 8)
+                     .style("card-placeholder dim-label");
+             });
+    const auto picture = Overlay(VStack(0, {placeholder}).expand(),
+                                 {Picture(preview, {220, 148}).visible([preview] { return !preview().empty(); })});
+    const auto close = IconButton("Close tab", Symbol("xmark"), actions.close)
+                           .style("circular osd")
+                           .align(Align::end, Align::start)
+                           .margin(8);
+    const auto title =
+        HStack(6, {Icon(Symbol("pin.fill"), 12).visible([tab] { return *tab->isPinned; }),
+                   Label([tab] { return *tab->title; }, {.lines = 1}).style("caption-heading").expandWidth(),
+                   IconButton(
+                       [compareSelected] { return compareSelected() ? "Selected for compare" : "Select for compare"; },
+                       [compareSelected] {
+                           return compareSelected() ? Symbol("checkmark.circle.fill") : Symbol("circle");
+                       },
+                       actions.toggleCompare)})
+            .margin(8);
+    const auto host =
+        Footnote([hostOf] { return hostOf().empty() ? "New Tab" : hostOf(); }, {.lines = 1}).margin({0, 8, 8, 8});
+    const auto note = Footnote([isDuplicate] { return isDuplicate() ? "Also open in another tab" : ""; })
+                          .style("duplicate-title")
+                          .margin({0, 8, 8, 8});
+    const auto menu = [tab, actions] {
+        return std::vector<MenuItem>{{.title = *tab->isPinned ? "Unpin" : "Pin", .action = actions.pin},
+                                     {.title = "Duplicate", .action = actions.duplicate},
+                                     {.title = "Close", .action = actions.close}};
+    };
+    return VStack(0, {Overlay(CustomButton([tab] { return *tab->title; }, picture.minimumSize({-1, 148}), actions.open)
+                                  .style("card-preview"),
+                              {close}),
+                      title, host, note})
+        .style("card tab-card")
+        .styleIf("selected", std::move(isSelected))
+        .clipped()
+        .contextMenu(menu);
+}
+
+} // namespace Harnwick

@@ -1,0 +1,299 @@
+"""The assistant panel, with a scripted model server of the user's own and with the real small model."""
+
+import json
+import os
+import re
+import shutil
+import time
+from pathlib import Path
+
+import pytest
+
+from harness import wait_until
+from harness.web import Response
+
+PAGE = "https://harbour.example/ferry"
+FARE = "Ferry tickets cost 4.5 euros for each crossing of the bay, paid on board."
+BODY = f"""<h1>The harbour ferry</h1>
+<p>The harbour ferry has crossed the bay every half hour since the old pier was rebuilt in stone.</p>
+<div style="height: 3000px"></div>
+<p id="fare">{FARE}</p>
+<p>The bridge over the bay is free of charge for everyone who walks or cycles across it.</p>"""
+# The page tells the server how far it was scrolled, once it has been.
+SCROLLED = "addEventListener('scroll', () => { if (scrollY > 1000) report('scrolled', 'yes') })"
+
+CHECKED = "A crossing costs 4.5 euros."
+INVENTED_NUMBER = "A crossing costs 9 euros."
+INVENTED_QUOTE = "The captain says “we never sink”."
+DRAFT = json.dumps({"claims": [{"text": text, "evidence": [1]} for text in (INVENTED_NUMBER, INVENTED_QUOTE, CHECKED)]})
+REVIEW = json.dumps({"supported": [1]})
+MODEL_SERVER = "http://127.0.0.1:11434"
+
+
+def pieces(text, size=7):
+    """Splits a reply at odd places, inside a character too."""
+    data = text.encode()
+    return [data[start:start + size] for start in range(0, len(data), size)]
+
+
+def serve_model(web, form="openai", gate=None, draft=DRAFT):
+    """A model server that answers a review with REVIEW and anything else with the draft, in OpenAI's or Ollama's
+    form."""
+    web.listen(11434)
+
+    def reply(request):
+        return REVIEW if b"EVIDENCE_REVIEW_V1" in request.body else draft
+
+    def stalled(chunks):
+        if gate:
+            gate.wait()
+        yield from chunks
+
+    @web.route(MODEL_SERVER + "/v1/chat/completions")
+    def openai(request):
+        if form != "openai":
+            return Response("", status=404)
+        event = json.dumps({"choices": [{"delta": {"content": reply(request)}}]})
+        return Response(stalled(pieces(f"data: {event}\n\ndata: [DONE]\n\n")), type="text/event-stream")
+
+    @web.route(MODEL_SERVER + "/api/chat")
+    def ollama(request):
+        lines = json.dumps({"message": {"content": reply(request)}, "done": False}) + "\n" + '{"done": true}\n'
+        return Response(stalled(pieces(lines)), type="application/x-ndjson")
+
+
+def ask(browser, question):
+    browser.fill("Address or search", question)
+    browser.key("Return")
+
+
+def with_model_server(browser):
+    browser.seed({"hwkx.execution": "privateNetwork", "hwkx.chats": True})
+
+
+@pytest.mark.parametrize("form", ["openai", "ollama"])
+def test_a_question_gets_only_checked_claims_whose_source_opens_its_passage_in_the_page(browser, web, form):
+    serve_model(web, form)
+    web.page(PAGE, BODY, title="Harbour ferry", script=SCROLLED)
+    with_model_server(browser)
+    browser.start(PAGE)
+    web.wait_loaded(PAGE)
+
+    ask(browser, "What does a ferry ticket cost?")
+    browser.wait_for_text(CHECKED)
+    shown = "\n".join(browser.texts())
+    assert "9 euros" not in shown and "never sink" not in shown
+    assert not web.seen("*/search*"), "a question must not become a search"
+    sent = b"".join(request.body for request in web.seen(MODEL_SERVER + "/*"))
+    assert FARE.encode() in sent
+    browser.picture(f"assistant-answer-{form}")
+
+    browser.press(re.compile("^Source 1 — "))
+    browser.wait_for_text("Supporting passage")
+    browser.find(FARE)
+    browser.picture("assistant-evidence")
+    browser.press("Open source in browser")
+    assert web.reported("scrolled") == "yes"
+
+
+def open_settings_screen(browser, name):
+    browser.key("ctrl+comma")
+    browser.press(name)
+
+
+def test_two_tabs_are_compared_and_the_answer_cites_both(browser, web):
+    bridge = "https://bridge.example/toll"
+    toll = "The bridge over the bay charges no toll to anyone who walks or cycles across it."
+    comparison = "Only the ferry costs money."
+    serve_model(web, draft=json.dumps({"claims": [{"text": comparison, "evidence": [1, 2]}]}))
+    web.page(PAGE, BODY, title="Harbour ferry")
+    web.page(bridge, f"<p>{toll}</p>", title="Bay bridge")
+    with_model_server(browser)
+    browser.start(PAGE)
+    web.wait_loaded(PAGE)
+    browser.key("ctrl+t")
+    ask(browser, bridge)
+    web.wait_loaded(bridge)
+
+    browser.choose("Main menu", "Ask AI")
+    browser.fill("Ask about this page", "Compare these tabs")
+    browser.press("Send")
+    browser.wait_for_text(comparison)
+    sent = b"".join(request.body for request in web.seen(MODEL_SERVER + "/*"))
+    assert FARE.encode() in sent and toll.encode() in sent
+    assert browser.has("Source 1 — Bay bridge") and browser.has("Source 2 — Harbour ferry")
+
+
+def test_stop_ends_the_answer_and_the_question_stays(browser, web):
+    gate = web.gate()
+    serve_model(web, gate=gate)
+    web.page(PAGE, BODY)
+    with_model_server(browser)
+    browser.start(PAGE)
+    web.wait_loaded(PAGE)
+
+    ask(browser, "What does a ferry ticket cost?")
+    web.wait_for(MODEL_SERVER + "/v1/chat/completions")
+    browser.picture("assistant-working")
+    browser.press("Stop")
+    browser.wait_gone("Stop")
+    gate.set()
+    wait_until(lambda: web.seen(MODEL_SERVER + "/*")[-1].abandoned)
+    browser.find("You: What does a ferry ticket cost?")
+    assert CHECKED not in "\n".join(browser.texts())
+
+
+def test_a_chat_comes_back_after_a_restart_and_a_private_one_is_stored_nowhere(browser, web):
+    serve_model(web)
+    web.page(PAGE, BODY, title="Harbour ferry")
+    with_model_server(browser)
+    browser.start(PAGE)
+    web.wait_loaded(PAGE)
+    ask(browser, "What does a ferry ticket cost?")
+    browser.wait_for_text(CHECKED)
+
+    browser.key("ctrl+shift+n")
+    ask(browser, PAGE)
+    web.wait_loaded(PAGE, count=2)
+    ask(browser, "What does the zebra crossing cost?")
+    browser.wait_for_text(CHECKED)
+    browser.stop()
+    for folder in (browser.data_dir, browser.config_dir, browser.cache_dir):
+        for path in folder.rglob("*"):
+            assert not path.is_file() or b"zebra" not in path.read_bytes(), path
+
+    browser.start()
+    browser.choose("Main menu", "Ask AI")
+    browser.choose("Chat options", "Previous chats")
+    browser.press("harbour.example")
+    browser.wait_for_text(CHECKED)
+    browser.find("You: What does a ferry ticket cost?")
+    assert "zebra" not in "\n".join(browser.texts())
+
+
+def test_without_a_model_key_points_and_summary_come_from_the_page(browser, web):
+    web.page(PAGE, BODY, title="Harbour ferry")
+    browser.start(PAGE)
+    web.wait_loaded(PAGE)
+    browser.choose("Main menu", "Ask AI")
+    browser.find("DEMO")
+    browser.press("Key Points")
+    browser.wait_for_text("bridge over the bay is free of charge")
+    browser.press("Summarize")
+    wait_until(lambda: len(browser.find_all(re.compile("^Assistant: "))) == 2)
+    assert "harbour ferry" in browser.find_all(re.compile("^Assistant: "))[-1].name.lower()
+    assert not web.seen(MODEL_SERVER + "/*")
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_the_panel_and_the_model_screens_look_finished(browser, web, scheme):
+    serve_model(web)
+    web.page(PAGE, BODY, title="Harbour ferry")
+    with_model_server(browser)
+    browser.seed({"hwkx.appearance": scheme})
+    browser.start(PAGE)
+    web.wait_loaded(PAGE)
+    browser.choose("Main menu", "Ask AI")
+    browser.picture(f"assistant-empty-{scheme}")
+    ask(browser, "What does a ferry ticket cost?")
+    browser.wait_for_text(CHECKED)
+    browser.press(re.compile("^AI mode "))
+    browser.wait_for_text("data does leave this device")
+    browser.picture(f"assistant-panel-{scheme}")
+    browser.press("Fullscreen chat")
+    sheet = wait_until(lambda: next((each for each in browser.windows() if each.name == "Assistant"), None))
+    sheet.find(re.compile("^Source 1 — "))
+    browser.picture(f"assistant-sheet-{scheme}")
+    sheet.press("Close")
+    wait_until(lambda: all(each.name != "Assistant" for each in browser.windows()))
+    browser.find("Fullscreen chat")
+
+    open_settings_screen(browser, "Local Models")
+    browser.wait_for_text("Catalog")
+    browser.picture(f"local-models-{scheme}")
+    browser.key("Escape")
+    browser.wait_gone("Catalog")
+    open_settings_screen(browser, "Private AI Server")
+    browser.press("Discover models")
+    browser.wait_for_text("HTTP 404")
+    browser.picture(f"private-ai-server-{scheme}")
+
+
+def install_test_model(browser, build_dir):
+    """The small chat model of the tests, in the size and name of a catalog model, so that the program takes it as
+    that one."""
+    model = build_dir / "share/harnwick/test-chat-model.gguf"
+    if not model.exists():
+        pytest.skip("the test chat model was not set up")
+    folder = browser.data_dir / "Models"
+    folder.mkdir(parents=True, exist_ok=True)
+    installed = folder / "smollm2-360m-instruct-q4.gguf"
+    shutil.copyfile(model.resolve(), installed)
+    os.truncate(installed, 270_590_880)
+
+
+def test_a_summary_with_the_real_model_runs_to_its_end(browser, web, build_dir, test_data):
+    install_test_model(browser, build_dir)
+    url = "https://en.wikipedia.example/wiki/Article"
+    web.file(url, test_data / "pages/wikipedia.html", type="text/html; charset=utf-8")
+    browser.start(url)
+    web.wait_for(url)
+    wait_until(lambda: any("Wikipedia" in window.name for window in browser.windows()))
+    maps = Path(f"/proc/{browser.process.pid}/maps")
+    assert "smollm2" not in maps.read_text(), "starting the browser and opening a page load no model"
+    browser.choose("Main menu", "Ask AI")
+    browser.find("LOCAL")
+    started = time.monotonic()
+    browser.press("Summarize")
+    wait_until(lambda: browser.has(re.compile("^Assistant: ")))
+    print(f"summary with the real model: {time.monotonic() - started:.1f} s")
+
+    started = time.monotonic()
+    browser.fill("Ask about this page", "When was Mozilla created, and by whom?")
+    browser.press("Send")
+    browser.find("Stop")
+    browser.wait_gone("Stop", timeout=300)
+    print(f"question with the real model: {time.monotonic() - started:.1f} s")
+    assert "smollm2" in maps.read_text()
+    answers = browser.find_all(re.compile("^Assistant: "))
+    assert len(answers) == 2 or browser.has(re.compile("took too long")), browser.outline()
+    # Whatever the small model wrote, a claim is shown cited only with a passage that it was checked against.
+    for citation in re.findall(r"\[\[(\d+)\]\]", answers[-1].name):
+        assert browser.has(re.compile(f"^Source {citation} — "))
+    browser.picture("assistant-real-model")
+
+
+def test_a_model_download_shows_progress_pauses_and_resumes_by_range_after_a_restart(browser, web):
+    size, sent = 491_400_032, 60_000_000
+    gate = web.gate()
+    url = "https://huggingface.co/Qwen/Qwen2.5-0.5B-Instruct-GGUF/resolve/*/qwen2.5-0.5b-instruct-q4_k_m.gguf"
+
+    @web.route(url)
+    def model(request):
+        if request.headers["Range"]:
+            return Response("", status=503)
+
+        def body():
+            for _ in range(sent // 1_000_000):
+                yield bytes(1_000_000)
+            gate.wait()
+        return Response(body(), type="application/octet-stream", headers={"Content-Length": str(size), "ETag": '"1"'})
+
+    browser.start()
+    open_settings_screen(browser, "Local Models")
+    row = browser.find("Qwen2.5 0.5B Instruct", role="group")
+    row.press("Download")
+    browser.wait_for_text("12% downloaded")
+    browser.picture("model-downloading")
+    row.press("Pause")
+    browser.wait_for_text("Paused. Resume when ready.")
+    gate.set()
+
+    browser.restart()
+    open_settings_screen(browser, "Local Models")
+    browser.find("Qwen2.5 0.5B Instruct", role="group").press("Resume")
+    assert web.wait_for(url, count=2).headers["Range"] == f"bytes={sent}-"
+    browser.wait_for_text("Download interrupted. Resume when your connection is available.")
+    browser.picture("model-download-failed")
+    browser.find("Qwen2.5 0.5B Instruct", role="group").find("Resume")
+    assert not (browser.data_dir / "Models/qwen2.5-0.5b-instruct-q4.gguf").exists()

@@ -1,0 +1,134 @@
+"""Downloads, as the files that arrive show them."""
+
+import os
+
+import pytest
+
+from harness import Response, wait_until
+
+START = "https://news.example/start"
+
+
+@pytest.fixture(autouse=True)
+def without_notices(browser):
+    # The test desktop has no notification service, so the notice of a finished download goes nowhere.
+    browser.allow("unable to send notifications")
+
+
+def serve_file(web, url, body, filename):
+    disposition = {"Content-Disposition": f'attachment; filename="{filename}"'}
+    web.route(url, Response(body, type="application/octet-stream", headers=disposition))
+
+
+def link_page(web, target):
+    return web.page(START, f'<a href="{target}" style="position: fixed; inset: 0">Get it</a>')
+
+
+def arrived(folder, name, body):
+    path = folder / name
+    wait_until(lambda: path.is_file() and path.stat().st_size == len(body), f"{name} to arrive")
+    return path.read_bytes() == body
+
+
+def test_a_download_arrives_whole_beside_a_file_of_the_same_name(browser, web):
+    body = os.urandom(700_000)
+    serve_file(web, "https://files.example/report.pdf", body, "report.pdf")
+    folder = browser.home / "Downloads"
+    folder.mkdir()
+    (folder / "report.pdf").write_bytes(b"mine")
+    browser.seed({"hwkx.appearance": "dark"})
+    browser.start(link_page(web, "https://files.example/report.pdf"))
+    web.wait_loaded(START)
+    browser.page().click(at=(100, 100))
+
+    assert arrived(folder, "report-1.pdf", body)
+    browser.page().click(at=(100, 100))
+    assert arrived(folder, "report-2.pdf", body)
+    assert (folder / "report.pdf").read_bytes() == b"mine"
+    browser.choose("Main menu", "Downloads")
+    browser.find("Preview report-1.pdf", "button")
+    browser.find("Share or save report-1.pdf", "button")
+    assert "completed" in browser.texts()
+    browser.picture("downloads")
+
+    browser.press("Share or save report-1.pdf")
+    copy = browser.home / "copy.pdf"
+    browser.find("Name:")  # The file chooser, whose name field has the focus.
+    browser.key("ctrl+a")
+    browser.type(str(copy))
+    browser.key("Return")
+    wait_until(lambda: copy.is_file() and copy.read_bytes() == body, "the copy")
+
+
+@pytest.mark.parametrize("suggested", ["../../.profile", "..", "a/b/../../../escape.txt", "x" * 300 + ".txt"])
+def test_a_hostile_suggested_name_stays_inside_the_folder(browser, web, suggested):
+    body = b"payload " * 1000
+    serve_file(web, "https://files.example/get", body, suggested)
+    browser.start(link_page(web, "https://files.example/get"))
+    web.wait_loaded(START)
+    browser.page().click(at=(100, 100))
+
+    folder = browser.home / "Downloads"
+    wait_until(lambda: [path for path in folder.glob("*") if path.stat().st_size == len(body)], "the file")
+    (saved,) = folder.iterdir()
+    assert saved.read_bytes() == body
+    assert len(saved.name.encode()) <= 255
+    outside = [path for path in browser.home.rglob("*") if path.is_file() and folder not in path.parents
+               and path.stat().st_size == len(body)]
+    assert not outside
+
+
+def test_a_private_download_waits_for_the_user(browser, web):
+    body = os.urandom(5000)
+    serve_file(web, "https://files.example/secret.zip", body, "secret.zip")
+    link_page(web, "https://files.example/secret.zip")
+    browser.seed({"hwkx.appearance": "dark"})
+    browser.start()
+    browser.choose("Main menu", "New Private Tab")
+    browser.fill("Address or search", START)
+    browser.key("Return")
+    web.wait_loaded(START)
+
+    browser.page().click(at=(100, 100))
+    browser.find("Download from a private tab?")
+    browser.picture("private-question")
+    browser.press("Cancel")
+    browser.wait_gone("Download from a private tab?")
+
+    browser.page().click(at=(100, 100))
+    browser.press("Download")
+    folder = browser.home / "Downloads"
+    assert arrived(folder, "secret.zip", body)
+    assert [path.name for path in folder.iterdir()] == ["secret.zip"]
+
+    browser.choose("Main menu", "Downloads")
+    browser.find("Preview secret.zip", "button")
+    browser.stop()
+    assert not [file for file in browser.data_dir.rglob("*")
+                if file.is_file() and b"files.example" in file.read_bytes()]
+
+
+@pytest.mark.parametrize("appearance", ["light", "dark"])
+def test_the_downloads_window_is_empty_at_first(browser, appearance):
+    browser.seed({"hwkx.appearance": appearance})
+    browser.start()
+    browser.key("ctrl+shift+y")
+    browser.find("No Downloads")
+    browser.picture(f"no-downloads-{appearance}")
+    browser.press("Done")
+    browser.wait_gone("No Downloads")
+
+
+@pytest.mark.parametrize("target", ["https://files.example/clip.mp4", "https://m.youtube.com/watch?v=1"])
+def test_a_linked_file_is_downloaded_unless_it_streams(browser, web, target):
+    body = os.urandom(20_000)
+    serve_file(web, "https://files.example/clip.mp4", body, "clip.mp4")
+    browser.start(link_page(web, target))
+    web.wait_loaded(START)
+    browser.page().click(at=(100, 100), button=3)
+    browser.find_all("Download Linked File", "menu item")[0].click()
+    if "youtube" in target:
+        browser.wait_for_text("Streaming video sites don’t provide a downloadable file.")
+        assert not web.seen("*youtube.com/*")
+    else:
+        assert arrived(browser.home / "Downloads", "clip.mp4", body)

@@ -1,0 +1,85 @@
+"""The first start: six pages of choices, then browsing, and never again."""
+
+import re
+from urllib.parse import urlsplit
+
+import pytest
+
+from harness import Response, wait_until
+
+MODEL = "https://huggingface.co/bartowski/SmolLM2-360M-Instruct-GGUF/resolve/*"
+
+LIST_HOSTS = {"ublockorigin.github.io", "pgl.yoyo.org"}
+
+
+@pytest.mark.parametrize("appearance", ["light", "dark"])
+def test_a_new_user_chooses_an_engine_and_a_model_then_browses_and_is_not_asked_again(browser, web, appearance):
+    gate = web.gate()
+
+    @web.route(MODEL)
+    def model(request):
+        def pieces():
+            yield b"GGUF" + bytes(1 << 20)
+            gate.wait()
+        return Response(pieces(), type="application/octet-stream", headers={"Content-Length": "270590880"})
+
+    web.page("https://www.startpage.com/*", "<h1>Results</h1>")
+    browser.seed({"hwkx.onboarding": None, "hwkx.appearance": appearance})
+    browser.start()
+    browser.find("Set up later")
+    browser.picture(f"welcome-{appearance}")
+    for page in ["promise", "search"]:
+        browser.press("Continue")
+        browser.find({"promise": "Privacy promise", "search": "Choose a search engine"}[page])
+        browser.picture(f"{page}-{appearance}")
+    browser.press("Startpage")
+    assert browser.defaults()["hwkx.search"] == "startpage"
+
+    browser.press("Continue")
+    browser.find("Choose an assistant")
+    browser.picture(f"model-{appearance}")
+    # Nothing has asked the network for anything before the user does, but for the protection lists.
+    assert [request.url for request in web.requests if urlsplit(request.url).hostname not in LIST_HOSTS] == []
+    browser.press("SmolLM2 360M Instruct")
+    browser.find("Download local model?")
+    browser.picture(f"download-{appearance}")
+    browser.press(re.compile("^Download "))
+    web.wait_for(MODEL)
+    assert browser.defaults()["hwkx.model.default"] == "smollm2-360m-instruct-q4"
+    browser.picture(f"downloading-{appearance}")
+
+    browser.press("Continue")
+    browser.find("Allow local memory (off by default)", "switch").click()
+    wait_until(lambda: browser.defaults().get("hwkx.memory") is True, "memory allowed")
+    browser.picture(f"permissions-{appearance}")
+    browser.press("Continue")
+    browser.find("Try it")
+    browser.picture(f"done-{appearance}")
+    browser.press("Start browsing")
+    browser.wait_gone("Set up later")
+    assert browser.defaults()["hwkx.onboarding"] is True
+
+    browser.fill("Address or search", "owls")
+    browser.key("Return")
+    assert web.wait_for("https://www.startpage.com/*").url.endswith("owls")
+
+    browser.restart()
+    browser.find("Address or search")
+    assert not browser.has("Set up later")
+
+
+def choices(browser):
+    """The stored settings, less the protection lists' own bookkeeping, which runs by itself."""
+    return {key: value for key, value in browser.defaults().items() if not key.startswith(("hwkx.filters.", "hwkx.ubo"))}
+
+
+def test_setting_up_later_keeps_what_was_chosen_and_changes_nothing_else(browser):
+    browser.seed({"hwkx.onboarding": None})
+    browser.start()
+    before = choices(browser)
+    browser.press("Continue")
+    browser.press("Continue")
+    browser.press("Brave Search")
+    browser.press("Set up later")
+    browser.find("Address or search")
+    assert choices(browser) == {**before, "hwkx.search": "brave", "hwkx.onboarding": True}

@@ -1,0 +1,107 @@
+"""What pages ask of the browser: devices, windows, other programs; and tabs that were closed."""
+
+import re
+import sqlite3
+
+import pytest
+
+START = "https://maps.example/"
+LOCATE = ("navigator.geolocation.getCurrentPosition(() => report('location', 'given'),"
+          " error => report('location', error.code))")
+QUESTION = re.compile(r"Allow maps\.example to use your")
+
+
+def set_choice(browser, column, choice):
+    with sqlite3.connect(browser.data_dir / "Store/Harnwick.store") as store:
+        store.execute(f"UPDATE PermissionRecord SET {column} = ? WHERE host = 'maps.example'", (choice,))
+
+
+def test_location_follows_the_answer_and_then_the_sites_setting(browser, web):
+    # The camera and the microphone take the same way, but the test desktop has none, and the engine refuses
+    # a device that is not there before it asks.
+    device, denied = "location", 1
+    web.page(START, script=LOCATE)
+    browser.start(START)
+    browser.find(QUESTION)
+    browser.picture(f"{device}-question")
+    browser.press("Don’t Allow")
+    assert web.reported(device) == denied
+
+    # The answer was not kept: the page asks again.
+    browser.press("Reload")
+    browser.find(QUESTION)
+    browser.press("Allow")
+    assert web.reported(device, count=2) != denied
+
+    browser.stop()
+    set_choice(browser, device, "never")
+    browser.start(START)
+    assert web.reported(device, count=3) == denied
+    assert not browser.has(QUESTION)
+
+    browser.stop()
+    set_choice(browser, device, "allow")
+    browser.start(START)
+    assert web.reported(device, count=4) != denied
+    assert not browser.has(QUESTION)
+
+
+@pytest.mark.parametrize("blocks", [True, False])
+def test_only_a_window_that_the_user_opened_gets_through(browser, web, blocks):
+    web.page("https://ads.example/pop")
+    web.page("https://news.example/story")
+    web.page(START, '<a href="https://news.example/story" target="_blank" style="position: fixed; inset: 0">Story</a>',
+             script="open('https://ads.example/pop')")
+    browser.seed({"hwkx.blockPopups": blocks})
+    browser.start(START)
+    web.wait_loaded(START)
+    if blocks:
+        browser.wait_for_text("Popup blocked")
+        browser.picture("popup-blocked")
+    else:
+        web.wait_loaded("https://ads.example/pop")
+        browser.press("Test page")  # Back to the opener's tab.
+
+    browser.page().click(at=(100, 100))
+    web.wait_loaded("https://news.example/story")
+    assert bool(web.seen("ads.example/*")) != blocks
+
+
+def test_another_programs_address_is_only_offered(browser, web):
+    web.page(START, '<a href="mailto:editor@news.example" style="position: fixed; inset: 0">Write</a>')
+    browser.start(START)
+    web.wait_loaded(START)
+    browser.page().click(at=(100, 100))
+    browser.find("Open in another app?")
+    assert browser.has("mailto:editor@news.example")
+    browser.picture("external-address")
+    browser.press("Cancel")
+    browser.wait_gone("Open in another app?")
+    assert browser.find("Address or search").text == START
+
+
+def test_a_closed_tab_comes_back_as_its_site(browser, web):
+    story = web.page("https://news.example/2026/story?id=7", title="A story")
+    web.page("https://news.example/")
+    browser.start(story)
+    web.wait_loaded(story)
+    browser.choose("Main menu", "New Tab")
+    browser.press("A story")
+    browser.key("ctrl+w")
+    browser.wait_gone("A story")
+
+    browser.choose("Main menu", "Reopen Closed Tab")
+    web.wait_loaded("https://news.example/")
+    browser.stop()
+    store = browser.data_dir / "Store"
+    assert not [file for file in store.rglob("*") if file.is_file() and b"2026/story" in file.read_bytes()]
+
+
+def test_a_page_saved_as_pdf_is_among_the_downloads(browser, web):
+    page = web.page("https://news.example/report", "<h1>Quarterly report</h1>", title="Report 12/2026")
+    browser.start(page)
+    web.wait_loaded(page)
+    browser.choose("Main menu", "Save as PDF")
+    browser.find("Preview Report 12-2026.pdf", "button")
+    saved = browser.home / "Downloads/Report 12-2026.pdf"
+    assert saved.read_bytes().startswith(b"%PDF")

@@ -1,0 +1,397 @@
+"""The settings window: every pane, what its controls change in the running browser, and presets."""
+
+import contextlib
+import re
+import sqlite3
+import uuid
+
+import pytest
+
+from harness import wait_until
+
+PANES = ["General", "Search", "Privacy Presets", "Privacy", "Permissions", "History", "Appearance", "Page Zoom",
+         "Accessibility", "Data & Storage", "Site Data", "Buildout"]
+# Screens that a pane leads to, and a control of each.
+SCREENS = {"Privacy": {"Privacy Dashboard": "Reset counters", "Network log": "Clear", "AI Memory": "Clear all"}}
+# Values that no control offers, or that lie outside a control's range.
+CHAT = "What did the heron say to the reed"
+ODD_VALUES = {"hwkx.search": "retired-engine", "hwkx.background": "plaid", "hwkx.accent": 7,
+              "hwkx.preset.selected": "gone", "hwkx.pageZoomByHost": {"news.example": 9.5}}
+
+
+def open_settings(browser):
+    browser.key("ctrl+comma")
+    return browser.find("Done")
+
+
+@pytest.mark.parametrize("appearance", ["light", "dark"])
+def test_every_pane_opens_and_changes_nothing_stored(browser, web, appearance):
+    page = web.page("https://news.example/today", "<h1>Today</h1>", title="Today")
+    browser.seed({**ODD_VALUES, "hwkx.appearance": appearance})
+    browser.start(page)
+    web.wait_loaded(page)
+    before = browser.defaults()
+
+    browser.press("Main menu")
+    browser.press("Settings")
+    browser.find("Done")
+    browser.picture(f"sidebar-{appearance}")
+    assert [row for row in PANES if browser.has(row)] == PANES
+    for pane in PANES:
+        browser.press(pane)
+        browser.find("Back")
+        browser.picture(f"{pane}-{appearance}")
+        for screen in SCREENS.get(pane, []):
+            browser.press(screen)
+            browser.find(SCREENS[pane][screen])
+            browser.picture(f"{screen}-{appearance}")
+            browser.press("Back")
+        browser.press("Back")
+        browser.find("Done")
+    browser.press("Done")
+    browser.wait_gone("Done")
+    assert browser.defaults() == before
+
+
+def switch(browser, pane, title, on):
+    browser.press(pane)
+    control = browser.find(title, "switch")
+    if control.checked != on:
+        control.click()
+    wait_until(lambda: browser.find(title, "switch").checked == on, f"{title} switched")
+    browser.press("Back")
+
+
+def test_privacy_switches_change_what_pages_and_servers_see_in_every_window(browser, web):
+    gpc = web.page("https://news.example/gpc", script="report('gpc', String(navigator.globalPrivacyControl))")
+    web.page("http://plain.example/")
+    opener = web.page("https://news.example/opener", script="window.open('https://popup.example/')")
+    popup = web.page("https://popup.example/")
+    browser.start(gpc)
+    assert web.reported("gpc") == "true"
+    tracked = "https://news.example/story?id=7&utm_source=mail"
+    browser.fill("Address or search", tracked)
+    browser.key("Return")
+    assert web.wait_for("https://news.example/story*").url == "https://news.example/story?id=7"
+
+    browser.fill("Address or search", opener)
+    browser.key("Return")
+    browser.wait_for_text("Popup blocked")
+    assert not web.seen(popup)
+
+    open_settings(browser)
+    for title in ["Signal Global Privacy Control in pages", "Strip tracking parameters (utm, fbclid, gclid…)",
+                  "HTTPS-Only (upgrade http, skip localhost)", "Block pop-up windows"]:
+        switch(browser, "Privacy", title, False)
+    browser.press("Done")
+
+    browser.key("ctrl+t")
+    browser.fill("Address or search", gpc)
+    browser.key("Return")
+    wait_until(lambda: web.reports.count(("gpc", "true")) + web.reports.count(("gpc", "undefined")) >= 2, "a report")
+    assert ("gpc", "undefined") in web.reports
+    browser.fill("Address or search", tracked)
+    browser.key("Return")
+    assert web.wait_for("https://news.example/story?id=7&utm_source=mail")
+    browser.fill("Address or search", "http://plain.example/")
+    browser.key("Return")
+    assert web.wait_for("http://plain.example/").url.startswith("http:")
+    browser.fill("Address or search", opener)
+    browser.key("Return")
+    web.wait_loaded(popup)
+
+    # A second window shows the same values.
+    browser.key("ctrl+n")
+    wait_until(lambda: len(browser.windows()) == 2, "a second window")
+    open_settings(browser)
+    browser.press("Privacy")
+    assert browser.find("Block pop-up windows", "switch").checked is False
+    assert browser.find("Block third-party cookies (WebKit-limited)", "switch").checked is True
+
+
+def test_the_chosen_engine_takes_typed_searches_and_history_opens_a_visit(browser, web):
+    web.page("https://www.bing.com/*", "<h1>Results</h1>")
+    visited = web.page("https://owls.example/", title="Owls")
+    browser.start(visited)
+    web.wait_loaded(visited)
+    open_settings(browser)
+    browser.press("Search")
+    browser.choose("Search engine", "Bing")
+    assert browser.defaults()["hwkx.search"] == "bing"
+    browser.press("Back")
+    browser.press("Done")
+    browser.fill("Address or search", "barn owl")
+    browser.key("Return")
+    assert "barn" in web.wait_for("https://www.bing.com/*").url
+
+    assert "owls.example" in history(browser)
+    open_settings(browser)
+    browser.press("History")
+    browser.fill("Search history", "OWLS")
+    browser.find("https://owls.example/").click()
+    browser.wait_gone("Done")
+    web.wait_for(visited, count=2)
+    open_settings(browser)
+    browser.press("History")
+    browser.press("Clear History")
+    browser.wait_gone("https://owls.example/")
+
+
+def test_a_site_permission_changed_in_settings_holds_for_the_next_request(browser, web):
+    script = "navigator.geolocation.getCurrentPosition(() => report('where', 'granted'), e => report('where', e.code))"
+    page = web.page("https://maps.example/", script=script)
+    browser.start(page)
+    browser.find("Allow maps.example to use your location?")
+    browser.press("Don’t Allow")
+    assert web.reported("where") == 1
+    open_settings(browser)
+    browser.press("Permissions")
+    browser.find("maps.example")
+    browser.picture("permissions")
+    browser.choose("Location", "Allow")
+    browser.press("Back")
+    browser.press("Done")
+    browser.press("Reload")
+    wait_until(lambda: len([value for name, value in web.reports if name == "where"]) == 2, "a second answer")
+    assert [value for name, value in web.reports if name == "where"][1] != 1
+
+
+def test_a_zoom_preset_zooms_the_page_and_is_kept_for_its_site(browser, web):
+    page = web.page("https://news.example/", script="addEventListener('resize', () => report('width', innerWidth))")
+    browser.start(page)
+    web.wait_loaded(page)
+    open_settings(browser)
+    browser.press("Page Zoom")
+    browser.press("150%")
+    wait_until(lambda: browser.defaults().get("hwkx.pageZoomByHost") == {"news.example": 1.5}, "the zoom kept")
+    browser.picture("page-zoom")
+    assert web.reported("width") < 1000
+
+
+SCRIPTED = '<h1>Hello</h1><script>report("script", "ran")</script><img src="/after.png">'
+
+
+def apply_preset(browser, name):
+    open_settings(browser)
+    browser.press("Privacy Presets")
+    browser.press(name)
+    browser.press(f"Apply {name} and close tabs")
+    wait_until(lambda: browser.texts().count(name) == 2, f"{name} active")
+    browser.press("Back")
+    browser.press("Done")
+
+
+def visit(browser, web, url):
+    browser.fill("Address or search", url)
+    browser.key("Return")
+    web.wait_for(url.rstrip("/") + "/after.png")
+
+
+def history(browser):
+    open_settings(browser)
+    browser.press("History")
+    browser.find("Search history")
+    shown = browser.texts()
+    browser.press("Back")
+    browser.press("Done")
+    return shown
+
+
+# What each preset says it does, as pages and the store see it.
+PRESETS = [
+    ("Everyday Private", {"scripts": True, "history": False, "restored": True}),
+    ("Ghost Mode", {"scripts": True, "history": False, "restored": False}),
+    ("Fortress Mode", {"scripts": False, "history": False, "restored": True}),
+    ("Research Mode", {"scripts": True, "history": False, "restored": False}),
+]
+
+
+@pytest.mark.parametrize("preset, expected", PRESETS, ids=[name for name, _ in PRESETS])
+def test_each_preset_does_what_it_says_in_the_engine(browser, web, preset, expected):
+    page = web.page("https://site.example/", SCRIPTED)
+    web.page("https://later.example/", SCRIPTED)
+    browser.start()
+    apply_preset(browser, preset)
+    visit(browser, web, page)
+    assert (("script", "ran") in web.reports) == expected["scripts"]
+    assert ("site.example" in history(browser)) == expected["history"]
+
+    browser.restart()
+    # The session is restored before the window shows.
+    if expected["restored"]:
+        assert browser.find("Address or search").text == page
+        web.wait_for(page, count=2)
+    else:
+        assert browser.find("Address or search").text == ""
+        visit(browser, web, "https://later.example/")
+        assert len(web.seen(page)) == 1
+
+
+def test_a_named_preset_keeps_the_choices_made_in_its_editor(browser, web):
+    browser.start()
+    open_settings(browser)
+    browser.press("Privacy Presets")
+    browser.press("Create named preset")
+    browser.fill("Name, e.g. Shopping", "  Banking  ")
+    browser.find("Block website scripts", "switch").click()
+    browser.picture("preset-editor")
+    browser.press("Save")
+    browser.press("Banking")
+    browser.press("Apply Banking and close tabs")
+    wait_until(lambda: browser.texts().count("Banking") == 2, "Banking active")
+    [profile] = browser.defaults()["hwkx.preset.custom"]
+    assert profile["name"] == "Banking" and profile["blockScripts"] is True
+    assert browser.defaults()["hwkx.preset.scripts"] is True
+
+
+def test_delete_all_leaves_no_address_title_or_chat_text_in_the_store(browser, web):
+    secret = web.page("https://secret-site.example/diary", "<h1>Unmistakable</h1>", title="Unmistakable Title")
+    browser.start(secret)
+    web.wait_loaded(secret)
+    browser.stop()
+    # This build cannot chat yet, so the chat is written as the assistant would store it.
+    with contextlib.closing(sqlite3.connect(browser.data_dir / "Store/Harnwick.store")) as store, store:
+        conversation = store.execute(
+            "INSERT INTO AIConversation (id, title, createdAt, updatedAt, isPrivate) VALUES (?, ?, 0, 0, 0)",
+            (str(uuid.uuid4()).upper(), CHAT)).lastrowid
+        store.execute("INSERT INTO AIMessage (id, role, content, createdAt, conversation) VALUES (?, 'user', ?, 0, ?)",
+                      (str(uuid.uuid4()).upper(), CHAT, conversation))
+    assert any(b"secret-site" in file.read_bytes() for file in (browser.data_dir / "Store").iterdir())
+    # Deleting leaves the open tabs open, so the restored tab moves on first.
+    plain = web.page("https://plain.example/", "<h1>Plain</h1>")
+    browser.start()
+    web.wait_for("https://secret-site.example/")
+    browser.fill("Address or search", plain)
+    browser.key("Return")
+    web.wait_loaded(plain)
+
+    open_settings(browser)
+    browser.press("Data & Storage")
+    browser.press("Delete All Local Data")
+    browser.press("Delete All")
+    browser.wait_for_text("Everything on this device was deleted.")
+    browser.picture("deleted")
+    browser.stop()
+    for file in [*browser.data_dir.rglob("*"), *browser.cache_dir.rglob("*")]:
+        if file.is_file():
+            content = file.read_bytes()
+            for text in [b"secret-site", b"Unmistakable", CHAT.encode()]:
+                assert text not in content, f"{text} in {file}"
+
+
+def test_the_dashboard_and_the_network_log_agree_with_what_the_web_saw(browser, web):
+    web.page("https://html.duckduckgo.com/html/*", "")
+    web.page("https://plain.example/", "<h1>Plain</h1>")
+    browser.seed({"hwkx.search": "veltrose"})
+    browser.start()
+    browser.fill("Address or search", "http://plain.example/?utm_source=mail")
+    browser.key("Return")
+    assert web.wait_for("*://plain.example/*").url == "https://plain.example/"
+    browser.fill("Address or search", "herons")
+    browser.key("Return")
+    web.wait_for("https://html.duckduckgo.com/html/*")
+
+    open_settings(browser)
+    browser.press("Privacy")
+    browser.press("Network log")
+    browser.find("html.duckduckgo.com")
+    browser.find(re.compile(r"^Veltrose Search \(DuckDuckGo results\) · search query only\s"), "label")
+    browser.picture("network-log")
+    browser.press("Back")
+    browser.press("Privacy Dashboard")
+    counters = {"Connections upgraded to HTTPS": "1", "Tracking parameters removed": "1"}
+    for title, value in counters.items():
+        row = browser.find(title).ancestors()[1]
+        assert value in row.texts()
+    browser.picture("privacy-dashboard")
+    browser.press("Reset counters")
+    wait_until(lambda: "1" not in browser.find("Tracking parameters removed").ancestors()[1].texts(), "a reset")
+
+
+def test_a_remembered_fact_is_sealed_and_a_failed_save_keeps_what_was_typed(browser, keyring):
+    browser.start()
+    open_settings(browser)
+    browser.press("Privacy")
+    browser.press("AI Memory")
+    browser.find("Memory is off. Nothing is stored.")
+    assert not browser.has("Key")
+    browser.find("Allow AI memory", "switch").click()
+
+    keyring.stop()
+    browser.fill("Key", "Favourite bird")
+    browser.fill("Value", "Grey heron")
+    browser.press("Save")
+    browser.wait_for_text("failed")
+    assert browser.find("Key").text == "Favourite bird"
+    assert not browser.has("Grey heron", "label")
+
+    keyring.start()
+    browser.press("Save")
+    browser.find("Grey heron", "label")
+    assert browser.find("Key").text == ""
+    browser.picture("memory")
+    assert not any(b"Grey heron" in file.read_bytes() for file in (browser.data_dir / "Store").iterdir())
+
+
+def test_a_kagi_token_goes_to_the_keyring_and_a_failure_keeps_the_text(browser, keyring, web):
+    kagi = web.page("https://kagi.com/search*", "<h1>Kagi</h1>")
+    browser.start()
+    open_settings(browser)
+    browser.press("Search")
+    browser.choose("Search engine", "Custom")
+    browser.find("Search address")
+    browser.picture("search-custom")
+    browser.choose("Search engine", "Kagi")
+    browser.fill("Kagi session token (optional)", "  token-123  ")
+    browser.press("Store Kagi token")
+    browser.wait_for_text("Kagi token stored in the keyring.")
+    assert any(item.get("account") == "kagi-session-token" for item in keyring.items())
+    browser.press("Back")
+    browser.press("Done")
+    browser.fill("Address or search", "wrens")
+    browser.key("Return")
+    assert "token-123" in web.wait_for(kagi).url
+
+    keyring.stop()
+    open_settings(browser)
+    browser.press("Search")
+    browser.fill("Kagi session token (optional)", "token-456")
+    browser.press("Store Kagi token")
+    browser.wait_for_text("failed")
+    assert browser.find("Kagi session token (optional)").text == "token-456"
+
+
+def test_redirect_skipping_the_lite_search_and_the_theme_follow_their_controls(browser, web):
+    wrapped = "https://www.google.com/url?q=https://dest.example/"
+    web.redirect(wrapped, "https://dest.example/")
+    dest = web.page("https://dest.example/")
+    scheme = web.page("https://news.example/", script="report('dark', matchMedia('(prefers-color-scheme: dark)').matches)")
+    web.page("https://html.duckduckgo.com/html/*", "<h1>Lite</h1>")
+    browser.seed({"hwkx.appearance": "light"})
+    browser.start(wrapped)
+    web.wait_loaded(dest)
+    assert not web.seen("https://www.google.com/*")
+
+    open_settings(browser)
+    switch(browser, "Privacy", "Skip tracking redirects (google.com/url, l.facebook.com…)", False)
+    switch(browser, "Search", "DuckDuckGo HTML lite (fewer scripts on results)", True)
+    browser.press("Appearance")
+    browser.choose("Theme", "Dark")
+    browser.choose("Background color", "Charcoal")
+    browser.choose("Accent", "Grape")
+    browser.find("Charcoal", "heading")
+    browser.picture("appearance-chosen-dark")
+    assert {key: browser.defaults()[key] for key in ["hwkx.appearance", "hwkx.background", "hwkx.accent"]} == {
+        "hwkx.appearance": "dark", "hwkx.background": "charcoal", "hwkx.accent": "grape"}
+    browser.press("Back")
+    browser.press("Done")
+
+    browser.fill("Address or search", wrapped)
+    browser.key("Return")
+    web.wait_for(wrapped)
+    browser.fill("Address or search", "kingfisher")
+    browser.key("Return")
+    assert "kingfisher" in web.wait_for("https://html.duckduckgo.com/html/*").url
+    browser.fill("Address or search", scheme)
+    browser.key("Return")
+    assert web.reported("dark") is True

@@ -1,0 +1,306 @@
+"""The window: its commands, find, zoom, private browsing, how it ends, and how it shows what pages call themselves."""
+
+import re
+
+import pytest
+
+from harness import Response, wait_until
+
+BANNER = "The last session did not shut down cleanly. Non-private tabs were restored. Private windows were not."
+
+
+@pytest.fixture
+def page(web):
+    # A restored tab comes back at its site's front page.
+    return web.page("https://news.example/", "<h1>Today</h1><p>The harbour froze overnight.</p>", title="Today")
+
+
+def active(browser):
+    return wait_until(lambda: next((each for each in browser.windows() if each.has_state("active")), None),
+                      "an active window")
+
+
+def tab_count(window):
+    """The rows of the window's tab list; the header's "New Tab" button has no label."""
+    return sum(row.has(role="label") for row in window.find_all(re.compile("^(Today|New Tab)$"), "button"))
+
+
+def test_menu_and_shortcuts_act_in_the_focused_window_only(browser, web, page):
+    browser.start(page)
+    web.wait_loaded(page)
+    first = active(browser)
+    browser.key("ctrl+n")
+    second = wait_until(lambda: next((each for each in browser.windows() if each._address != first._address), None),
+                        "a second window")
+    # The new window lies over the first; a click gives it the keyboard.
+    second.press("Address or search")
+    browser.key("ctrl+t")
+    second.choose("Main menu", "New Tab")
+    wait_until(lambda: tab_count(second) == 3, "two more tabs in the second window")
+    second.choose("Main menu", "Close Tab")
+    wait_until(lambda: tab_count(second) == 2, "a tab of the second window to close")
+    browser.key("ctrl+w")
+    wait_until(lambda: tab_count(second) == 1, "the other one to close")
+
+    # The first window kept its one tab through all of it, and its ordinary page needs no cover.
+    assert tab_count(first) == 1
+    assert not first.has("Browser contents hidden")
+
+
+def test_find_tells_when_the_page_has_no_match(browser, web, page):
+    browser.start(page)
+    web.wait_loaded(page)
+    browser.key("ctrl+f")
+    browser.find("Find on page").focused
+    browser.type("HARBOUR")
+    browser.key("Return")
+    browser.type("x")
+    assert not browser.has("No matches")
+    browser.key("Return")
+    browser.find("No matches")
+    browser.picture("no-matches")
+    browser.key("ctrl+a", "BackSpace")
+    browser.wait_gone("No matches")
+    browser.key("Escape")
+    browser.wait_gone("Find on page")
+
+
+def test_zoom_keeps_to_its_tab_and_comes_back_to_actual_size(browser, web):
+    url = web.page("https://news.example/wide", "<p>Wide</p>", script="report('width', String(innerWidth))")
+    browser.start(url)
+    normal = int(web.reported("width"))
+    steps = [("ctrl+equal ctrl+equal", 1.2), ("ctrl+minus", 1.1), ("ctrl+0", 1.0)]
+    for count, (keys, factor) in enumerate(steps, start=2):
+        browser.key(*keys.split())
+        browser.key("ctrl+r")
+        width = int(web.reported("width", count))
+        assert abs(width - normal / factor) <= 2, (keys, width, normal)
+
+
+def test_private_mode_keeps_cookies_apart_and_closes_its_tabs_on_leaving(browser, web):
+    home = web.page("https://news.example/", title="Front page", script="document.cookie = 'reader=1'")
+    secret = web.page("https://news.example/confidential", title="Secret")
+    browser.start(home)
+    web.wait_loaded(home)
+    browser.choose("Main menu", "Private Mode")
+    browser.fill("Address or search", secret)
+    browser.key("Return")
+    assert web.wait_for(secret).headers["Cookie"] is None
+    browser.find("Secret", "button")
+    browser.picture("private")
+
+    browser.choose("Main menu", "Exit Private")
+    browser.wait_gone("Secret", "button")
+    browser.find("Front page", "button")
+
+
+@pytest.mark.parametrize("way", ["quit", "last window", "terminate"])
+def test_a_clean_end_saves_the_tabs_and_shows_no_crash_notice(browser, web, page, way):
+    browser.start(page)
+    web.wait_loaded(page)
+    if way == "quit":
+        browser.key("ctrl+q")
+    elif way == "last window":
+        browser.choose("Main menu", "Close Window")
+    if way == "terminate":
+        browser.stop()
+    else:
+        assert browser.process.wait(timeout=60) == 0
+        browser.kill()
+
+    browser.start()
+    web.wait_for(page, count=2)
+    browser.find("Today", "button")
+    assert not browser.has(BANNER)
+
+
+def test_a_crash_is_told_once_and_in_the_first_window_only(browser, web, page):
+    browser.allow("g_object_ref: assertion")  # From a web process that loses the browser as it is killed.
+    browser.start(page)
+    web.wait_loaded(page)
+    browser.kill()
+
+    browser.start()
+    browser.find(BANNER)
+    browser.picture("crash-notice")
+    browser.key("ctrl+n")
+    wait_until(lambda: len(browser.windows()) == 2, "a second window")
+    assert sorted(len(window.find_all(BANNER)) for window in browser.windows()) == [0, 1]
+    browser.key("ctrl+shift+w")
+    wait_until(lambda: len(browser.windows()) == 1, "the second window to close")
+    browser.press("OK")
+    browser.wait_gone(BANNER)
+
+    browser.restart()
+    web.wait_for(page, count=3)
+    assert not browser.has(BANNER)
+
+
+MARKUP = "<b>Bold</b> &amp; <i>not</i> _x_"
+HEBREW = "שלום עולם – ‏مرحبا"
+
+
+@pytest.mark.parametrize("title", [MARKUP, HEBREW, "Long " + "word " * 2000], ids=["markup", "right-to-left", "long"])
+def test_titles_show_as_plain_text(browser, web, title):
+    url = web.page("https://news.example/odd", "<p>Odd</p>", title=title)
+    browser.start(url)
+    web.wait_loaded(url)
+    window = active(browser)
+    before = window.bounds
+    row = browser.find(re.compile("^" + re.escape(title.strip()[:40])), "button")
+    assert " ".join(title.split()).startswith(row.name.strip())
+    assert window.bounds == before
+    assert row.bounds.width < before.width
+    browser.picture("title")
+
+
+ARTICLE = """<style>body { font: 19px/1.6 serif; max-width: 36em; margin: 3em auto; padding: 0 1.5em; color: #222; }
+h1 { font: 700 2.2em/1.2 sans-serif; } .kicker { font: 14px sans-serif; letter-spacing: .08em; color: #777; }
+@media (prefers-color-scheme: dark) { body { background: #1e1e1e; color: #ddd; } }</style>
+<p class=kicker>FIELD NOTES</p><h1>A morning on the salt marsh</h1>
+<p>The path leaves the sea wall just past the sluice and runs out over planks to the first creek. At low water the mud
+is printed all over with the feet of redshank.</p>
+<p>An hour later the creeks begin to fill from below, without a sound, and the birds move up ahead of the water one bank
+at a time.</p>"""
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+@pytest.mark.parametrize("width", [1280, 500])
+def test_pictures_of_the_window(browser, web, width, scheme):
+    tides = web.page("https://tides.example/", "<h1>Tide tables</h1>", title="Tide tables")
+    article = web.page("https://journal.example/", ARTICLE, title="A morning on the salt marsh")
+    browser.seed({"hwkx.appearance": scheme})
+    browser.start(tides)
+    web.wait_loaded(tides)
+    browser.key("ctrl+t")
+    browser.fill("Address or search", article)
+    browser.key("Return")
+    web.wait_loaded(article)
+    browser.resize(width, 800)
+    browser.picture(f"window-{width}-{scheme}")
+    browser.key("ctrl+f")
+    browser.find("Find on page")
+    browser.picture(f"find-{width}-{scheme}")
+    browser.key("Escape")
+    if width < 720:
+        browser.press(re.compile("^Tabs, "))
+        browser.find("Tide tables", "button")
+        browser.picture(f"tabs-{width}-{scheme}")
+
+
+def test_a_gone_page_offers_its_archived_copy_and_sends_nothing_before_check(browser, web):
+    gone = "https://news.example/gone"
+    web.route(gone, Response("<p>Gone</p>", 404))
+    copy = web.page("https://web.archive.org/web/2020/https://news.example/gone", "<p>Saved</p>", title="Saved copy")
+    web.json("https://archive.org/wayback/available", {"archived_snapshots": {"closest": {"available": True, "url": copy}}})
+    browser.start(gone)
+    browser.find("This page is unavailable (HTTP 404).")
+    browser.picture("archived-copy-offer")
+    assert not web.seen("archive.org/*")
+
+    browser.press("Check")
+    web.wait_loaded(copy)
+    browser.wait_gone("This page is unavailable (HTTP 404).")
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_shield_panel_turns_protection_off_for_one_site(browser, web, page, scheme):
+    browser.seed({"hwkx.appearance": scheme})
+    browser.start(page)
+    web.wait_loaded(page)
+    browser.press("Tracker Shield")
+    browser.find("HTTPS")
+    browser.find("This site: news.example")
+    browser.picture(f"shield-{scheme}")
+
+    protect = browser.find("Protect this site", "switch")
+    assert protect.checked
+    browser.press("Protect this site", "switch")
+    web.wait_loaded(page, count=2)
+    browser.key("Escape")
+    browser.wait_gone("Protect this site")
+    browser.stop()
+    assert "news.example" in str(browser.defaults())
+
+
+def test_a_private_window_is_covered_while_another_has_the_focus(browser, web, page):
+    browser.start(page)
+    web.wait_loaded(page)
+    browser.choose("Main menu", "Private Mode")
+    first = active(browser)
+    first.find("Address or search")
+    browser.key("ctrl+n")
+    wait_until(lambda: len(browser.windows()) == 2, "a second window")
+    first.find("Browser contents hidden")
+    browser.picture("covered")
+
+
+def test_a_sensitive_site_is_named_above_its_page(browser, web):
+    bank = web.page("https://mybank.example/", "<p>Welcome</p>", title="My bank")
+    browser.start(bank)
+    web.wait_loaded(bank)
+    browser.wait_for_text("Sensitive site (financial). The assistant will not read this page")
+    browser.fill("Address or search", "https://news.example/")
+    web.page("https://news.example/", "<p>News</p>", title="News")
+    browser.key("Return")
+    web.wait_loaded("https://news.example/")
+    browser.wait_gone(re.compile("^Sensitive site"))
+
+
+def test_links_from_other_programs_ask_before_bringing_data(browser, web, page):
+    browser.start(page)
+    web.wait_loaded(page)
+    browser.open("harnwick://private")
+    wait_until(lambda: tab_count(active(browser)) == 2, "a private tab")
+
+    browser.open("harnwick://search?q=" + "lighthouse%20" * 20)
+    browser.wait_for_text("Send this search to your selected search provider? lighthouse")
+    # A second link that brings data is dropped while the first waits.
+    browser.open("harnwick://search?q=harbour")
+    text = browser.wait_for_text("Send this search")
+    assert "harbour" not in text and len(text) == len("Send this search to your selected search provider? ") + 160
+    browser.picture("request-from-another-app")
+    assert not web.seen("duckduckgo.com/*")
+    browser.press("Continue")
+    # A private tab is selected, so the search goes where private searches go.
+    assert web.wait_for("https://duckduckgo.com/*").query["q"].startswith("lighthouse lighthouse")
+
+
+def test_tabs_by_keyboard_alone_also_while_a_page_has_the_focus(browser, web):
+    first = web.page("https://one.example/", "<p>One</p>", title="One")
+    second = web.page("https://two.example/", "<p>Two</p>", title="Two")
+    browser.start(first)
+    web.wait_loaded(first)
+    address = browser.find("Address or search")
+    browser.key("ctrl+t")
+    wait_until(lambda: address.focused, "the address field to take the keys")
+    browser.type(second)
+    browser.key("Return")
+    web.wait_loaded(second)
+    browser.page()
+
+    for keys, shown in [("ctrl+1", first), ("ctrl+Tab", second), ("ctrl+shift+Tab", first), ("ctrl+9", second),
+                        ("ctrl+Page_Up", first)]:
+        browser.key(keys)
+        wait_until(lambda: address.text == shown, f"{keys} to show {shown}")
+    browser.key("ctrl+alt+Right")
+    wait_until(lambda: [row.name for row in browser.find_all(re.compile("^(One|Two)$"), "button")] == ["Two", "One"],
+               "the tab to move")
+    browser.key("ctrl+w")
+    wait_until(lambda: address.text == second, "the other tab to be shown")
+    assert not browser.has("One", "button")
+
+
+@pytest.mark.parametrize("clears", [True, False])
+def test_quitting_clears_what_sites_keep_when_asked(browser, web, clears):
+    home = web.page("https://news.example/", title="Front page", script="document.cookie = 'reader=1; max-age=99999'")
+    browser.seed({"hwkx.clearExit": clears})
+    browser.start(home)
+    web.wait_loaded(home)
+    browser.key("ctrl+q")
+    assert browser.process.wait(timeout=60) == 0
+    browser.kill()
+
+    browser.start()
+    cookie = web.wait_for(home, count=2).headers["Cookie"]
+    assert cookie == (None if clears else "reader=1")

@@ -1,0 +1,72 @@
+#include "Environment/AppEnvironment.h"
+#include "Platform/Storage/UserDefaults.h"
+#include "support/TestSupport.h"
+
+namespace Harnwick {
+namespace {
+
+using testing::ElementsAre;
+using testing::Field;
+
+/// A window whose tabs hold what their pages said, as tabs that are not on screen do.
+struct Window : testing::Test {
+    TabManager::Tab open(const std::string& host) {
+        const URL url("https://" + host + "/");
+        const auto tab = env.tabs.newTab(false, url);
+        tab->extractedContent.set(PageContent{.title = host, .url = url, .readerText = "About " + host + "."});
+        return tab;
+    }
+
+    std::vector<std::string> collected(const TabManager::Tab& anchor, bool compare, std::set<UUID> extra = {}) {
+        const auto pages = wait(env.collectPages(anchor, compare, std::move(extra)));
+        return mapped(pages, [](const SourcePage& page) { return page.content.title; });
+    }
+
+    void refuse(const std::string& host) {
+        env.permissions.aiMayRead(URL("https://" + host + "/"), false);
+        for (const auto& record : env.permissions.all()) {
+            if (record.host == host)
+                env.permissions.update(record, [](PermissionRecord& site) { site.aiRead = PermissionChoice::never; });
+        }
+    }
+
+    UserDefaults defaults;
+    ProcessStore process{defaults};
+    AppEnvironment env{process};
+};
+
+TEST_F(Window, AttachedTabsComeFirstAndNoMoreThanFourPagesAreRead) {
+    const auto anchor = open("a.example");
+    const auto b = open("b.example");
+    open("c.example");
+    const auto d = open("d.example");
+    open("e.example");
+    open("f.example");
+    EXPECT_THAT(collected(anchor, false), ElementsAre("a.example"));
+    EXPECT_THAT(collected(anchor, false, {d->id}), ElementsAre("a.example", "d.example"));
+    EXPECT_THAT(collected(anchor, true, {d->id, b->id}),
+                ElementsAre("a.example", "b.example", "d.example", "c.example"));
+}
+
+TEST_F(Window, ASiteThatRefusesTheAssistantIsNotRead) {
+    const auto anchor = open("a.example");
+    open("b.example");
+    refuse("b.example");
+    EXPECT_THAT(collected(anchor, true), ElementsAre("a.example"));
+    refuse("a.example");
+    EXPECT_THAT(collected(anchor, true), ElementsAre());
+}
+
+TEST_F(Window, AQuestionInTheAddressFieldGoesToTheAssistantAndLoadsNothing) {
+    const auto anchor = open("a.example");
+    EXPECT_TRUE(env.submitAddress("What is this page about?"));
+    EXPECT_TRUE(*env.showAssistant);
+    EXPECT_EQ(anchor->url.get(), URL("https://a.example/"));
+    runUntil([&] { return !*env.ai.assistant.isWorking; });
+    EXPECT_THAT(env.ai.assistant.messages.get(),
+                ElementsAre(Field(&AssistantViewModel::Message::text, "What is this page about?"), testing::_));
+    EXPECT_FALSE(env.submitAddress("cats"));
+}
+
+} // namespace
+} // namespace Harnwick

@@ -1,0 +1,157 @@
+#include "Platform/Database/Database.h"
+#include "Platform/Database/TextIndex.h"
+#include "support/TestSupport.h"
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <random>
+
+namespace Harnwick {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::ThrowsMessage;
+
+std::int64_t count(Database& database) {
+    return fromSQL<std::int64_t>(database.value("SELECT count(*) FROM t"));
+}
+
+TEST(Database, KeepsAllOfATransactionOrNone) {
+    Database database;
+    database.execute("CREATE TABLE t (value)");
+    EXPECT_THROW(database.transaction([&] {
+        database.execute("INSERT INTO t VALUES (1)");
+        database.transaction([&] { database.execute("INSERT INTO t VALUES (2)"); });
+        throw std::runtime_error("stop");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(count(database), 0);
+
+    // An inner one that fails takes back only its own changes.
+    database.transaction([&] {
+        database.execute("INSERT INTO t VALUES (1)");
+        EXPECT_THROW(database.transaction([&] {
+            database.execute("INSERT INTO t VALUES (2)");
+            database.execute("not SQL");
+        }),
+                     DatabaseError);
+    });
+    EXPECT_EQ(count(database), 1);
+    EXPECT_FALSE(database.isInTransaction());
+}
+
+TEST(Database, BindsValuesWhole) {
+    Database database;
+    database.execute("CREATE TABLE t (value)");
+    const std::vector<SQLValue> values = {SQLValue(), std::int64_t{-1}, 0.5, std::string("a\0b'; DROP TABLE t;--", 21),
+                                          Bytes{},    Bytes{0, 255}};
+    for (const auto& value : values)
+        database.execute("INSERT INTO t VALUES (?)", std::array{value});
+    std::vector<SQLValue> stored;
+    database.query("SELECT value FROM t ORDER BY rowid", {}, [&](Database::Row row) { stored.push_back(row[0]); });
+    EXPECT_EQ(stored, values);
+}
+
+TEST(Database, TellsWhyItCannotOpen) {
+    const TemporaryDirectory folder;
+    EXPECT_THAT([&] { Database(folder.path() / "missing/store"); },
+                ThrowsMessage<DatabaseError>(
+                    "The local database couldn’t be opened. Check that its folder exists and can be written to."));
+    std::ofstream(folder.path() / "other") << std::string(4096, 'x');
+    EXPECT_THAT([&] { Database(folder.path() / "other"); },
+                ThrowsMessage<DatabaseError>("The local database is damaged."));
+}
+
+TEST(Database, CreatesItsFilesForItsOwnerOnly) {
+    const TemporaryDirectory folder;
+    Database database(folder.path() / "store");
+    database.execute("CREATE TABLE t (value)");
+    for (const auto* name : {"store", "store-wal", "store-shm"}) {
+        EXPECT_EQ(std::filesystem::status(folder.path() / name).permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << name;
+    }
+}
+
+TEST(TextIndex, FindsTheNewestRowsThatHoldTheText) {
+    TextIndex index;
+    index.add(RowID{1}, Date::fromUnixTime(10), std::vector<std::string>{"https://cafe.example/", "Café Crème"});
+    index.add(RowID{2}, Date::fromUnixTime(30), std::vector<std::string>{"50% off", "snake_case"});
+    index.add(RowID{3}, Date::fromUnixTime(20), std::vector<std::string>{"ΣΊΣΥΦΟΣ", "straße"});
+    EXPECT_THAT(index.find("CAFÉ", 10), ElementsAre(RowID{1}));
+    EXPECT_THAT(index.find("creme", 10), ElementsAre(RowID{1}));
+    EXPECT_THAT(index.find("%", 10), ElementsAre(RowID{2}));
+    EXPECT_THAT(index.find("e_c", 10), ElementsAre(RowID{2}));
+    EXPECT_THAT(index.find("σίσυφος", 10), ElementsAre(RowID{3}));
+    EXPECT_THAT(index.find("e", 10), ElementsAre(RowID{2}, RowID{3}, RowID{1}));
+    EXPECT_THAT(index.find("e", 1), ElementsAre(RowID{2}));
+    // A match may not run from one text into the next.
+    EXPECT_THAT(index.find("example/café", 10), IsEmpty());
+    index.remove({RowID{2}});
+    EXPECT_THAT(index.find("e", 10), ElementsAre(RowID{3}, RowID{1}));
+}
+
+/// Whatever the dates and removals, the index answers as a plain search of every row would.
+TEST(TextIndex, AgreesWithASearchOfEveryRow) {
+    const auto seed = std::random_device()();
+    SCOPED_TRACE(fmt::format("seed {}", seed));
+    std::mt19937 random(seed);
+    const auto pick = [&](std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
+    // Folding has a test of its own.
+    constexpr std::array words = {"news", "site", "cook", "travel", "e", "ab", "ba", "x"};
+    // Later rows use fewer words, so that some blocks of the index lack some pairs of letters.
+    const auto text = [&](std::size_t wordCount) {
+        std::string text;
+        for (std::size_t word = pick(4); word > 0; --word)
+            text += words[pick(wordCount)];
+        return text;
+    };
+
+    struct Row {
+        RowID id;
+        Date date;
+        std::vector<std::string> texts;
+        bool isRemoved = false;
+    };
+    std::vector<Row> rows;
+    TextIndex index;
+    for (std::size_t number = 1; number <= 5000; ++number) {
+        // Mostly in order of date, as rows are added, but not always.
+        const auto date = Date::fromUnixTime(static_cast<double>(pick(20) == 0 ? pick(5000) : number));
+        const auto wordCount = number > 2500 ? words.size() - 3 : words.size();
+        rows.push_back({RowID(number), date, {text(wordCount), text(wordCount)}});
+        index.add(rows.back().id, date, rows.back().texts);
+    }
+    std::unordered_set<RowID> removed;
+    for (int count = 0; count < 500; ++count) {
+        auto& row = rows[pick(rows.size())];
+        row.isRemoved = true;
+        removed.insert(row.id);
+    }
+    index.remove(removed);
+
+    for (int search = 0; search < 300; ++search) {
+        auto needle = text(words.size()).substr(0, 1 + pick(6));
+        if (search % 3 == 0 || needle.empty())
+            needle = words[pick(words.size())];
+        const auto limit = 1 + pick(search % 2 == 0 ? 10 : 6000);
+        std::vector<std::pair<Date, RowID>> expected;
+        for (const auto& row : rows) {
+            if (!row.isRemoved && std::ranges::any_of(row.texts, [&](const std::string& text) {
+                    return text.find(needle) != std::string::npos;
+                }))
+                expected.emplace_back(row.date, row.id);
+        }
+        std::ranges::sort(expected, std::greater());
+        expected.resize(std::min(expected.size(), limit));
+        ASSERT_EQ(index.find(needle, limit), mapped(expected, [](const auto& match) { return match.second; }))
+            << needle << ", " << limit;
+    }
+}
+
+} // namespace
+} // namespace Harnwick
