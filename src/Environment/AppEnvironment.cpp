@@ -135,7 +135,7 @@ void AppEnvironment::connectLibrary() {
     // Pages shared while the browser was closed. Each is carried out at once, or it would wait for ever.
     try {
         for (const auto& item : inbox.importPendingFiles())
-            inbox.consume(item, {tabs, showNotes, showAssistant});
+            inbox.consume(item, {tabs, showNotes, showAssistant, ai.assistant.input});
     } catch (const std::exception&) {
         AppLog::general.error("Share inbox import failed");
     }

@@ -35,6 +35,7 @@ void ShareInboxService::consume(const SharedInboxItem& item, const Window& windo
         throw HarnwickError::invalidURL(stored->urlString);
     if (stored->destination == "ask") {
         window.tabs.newTab(std::nullopt, *url);
+        window.assistantInput.set("What does this shared page say?");
         window.showAssistant.set(true);
     } else {
         notes_.create({.title = stored->title,

@@ -17,6 +17,8 @@ public:
         TabManager& tabs;
         Observable<bool>& showNotes;
         Observable<bool>& showAssistant;
+        /// The assistant's composer, which is filled in and left for the user to send.
+        Observable<std::string>& assistantInput;
     };
 
     ShareInboxService(RecordStore& store, NoteStore& notes) : items_(store.table<SharedInboxItem>()), notes_(notes) {}
@@ -26,8 +28,8 @@ public:
     std::vector<SharedInboxItem> importPendingFiles();
     /// Throws when the address is not that of a web page.
     SharedInboxItem enqueue(const URL& url, std::string title, std::string_view destination);
-    /// A note that opens the notes, or the page in a new tab with the assistant beside it. Once only: an item that
-    /// was carried out is left alone.
+    /// A note that opens the notes, or the page in a new tab with a question about it ready in the assistant. Once
+    /// only: an item that was carried out is left alone.
     void consume(const SharedInboxItem& item, const Window& window);
 
 private:

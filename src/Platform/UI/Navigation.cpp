@@ -25,14 +25,15 @@ Header& headerOf(const View& screen) {
     return *static_cast<Header*>(g_object_get_data(object, headerKey));
 }
 
-View withHeaderBar(const View& screen, const View& back, bool hasWindowButtons) {
+View withHeaderBar(const View& screen, const View& back, bool hasWindowButtons,
+                   std::optional<bool> hasTrailingWindowButtons = std::nullopt) {
     auto header = std::exchange(headerOf(screen), {});
     header.leading.insert(header.leading.begin(), back);
     const auto bar = HeaderBar({.leading = std::move(header.leading),
                                 .center = Heading(header.title, {.lines = 1, .isCentered = true}),
                                 .trailing = std::move(header.trailing),
                                 .hasLeadingWindowButtons = hasWindowButtons,
-                                .hasTrailingWindowButtons = hasWindowButtons});
+                                .hasTrailingWindowButtons = hasTrailingWindowButtons.value_or(hasWindowButtons)});
     const auto page = VStack(0, {bar, screen.expand()});
     return page.onAppear([title = header.title, widget = page.widget(), hasWindowButtons] {
         if (hasWindowButtons)
@@ -83,8 +84,8 @@ View NavigationStack(View root) {
     return view.style(stackStyle).shortcut("<Alt>Left", popScreen);
 }
 
-View Panel(View screen) {
-    return withHeaderBar(screen, {}, false);
+View Panel(View screen, bool endsWindow) {
+    return withHeaderBar(screen, {}, false, endsWindow);
 }
 
 void pushScreen(View screen) {

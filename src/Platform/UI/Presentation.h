@@ -7,8 +7,9 @@ namespace Harnwick::UI {
 /// Shows one screen at a time under a header bar with its `title` and `toolbar`, and a way back.
 View NavigationStack(View root);
 
-/// A screen with its header bar, for a place in a window that has its own buttons elsewhere.
-View Panel(View screen);
+/// A screen with its header bar, for a place in a window that has its own buttons elsewhere; or, where it
+/// `endsWindow` at the right, the window's closing buttons at its end.
+View Panel(View screen, bool endsWindow = false);
 
 struct AlertButton {
     enum class Role { normal, suggested, destructive, cancel };

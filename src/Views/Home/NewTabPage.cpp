@@ -1,6 +1,5 @@
 #include "Views/Home/NewTabPage.h"
 
-#include "Features/AddressBar/AddressBarIntentClassifier.h"
 #include "Features/Library/StartPageFavoriteBuilder.h"
 #include "Platform/Async/MainLoop.h"
 #include "Platform/UI/UI.h"
@@ -161,9 +160,8 @@ View NewTabPage(AppEnvironment& env) {
             .spokenAs([isPrivateSession] { return isPrivateSession() ? "Veltrose, Private Mode" : "Veltrose"; });
 
     const auto submit = [&env, searchFocused] {
-        const auto text = *env.addressText;
-        const bool isQuestion = std::holds_alternative<Intent::AIQuery>(AddressBarIntentClassifier::classify(text));
-        env.tabs.submitAddress(text, isQuestion);
+        // A question goes to the assistant and stays in the field; anything else to the tabs.
+        env.submitAddress(*env.addressText);
         searchFocused.set(false);
     };
     const bool isDuckDuckGo = env.settings.searchEngineID->starts_with("duckduckgo");

@@ -66,8 +66,11 @@ View RecentlyClosedTabsView(AppEnvironment& env) {
                 message.set(error.what());
                 return;
             }
-            load();
-            env.showRecentlyClosed.set(false);
+            // A sheet closes; a screen of the settings window stays, and shows what is left.
+            if (*env.showRecentlyClosed)
+                env.showRecentlyClosed.set(false);
+            else
+                load();
         });
     };
     const auto rows = ForEach(items, [&env, restore](const RecentlyClosedTab& closed) {

@@ -118,6 +118,8 @@ View Header(const std::shared_ptr<Chrome>& chrome) {
                         [&env] { env.showTrackerShield.set(true); }),
              PrimaryMenuButton("Main menu", Symbol("line.3.horizontal"), chrome->menuBuilder()).visible(regular)},
         .hasLeadingWindowButtons = [chrome] { return !chrome->hasSidebar(); },
+        // The assistant's column, where it stands, ends the window and has them.
+        .hasTrailingWindowButtons = [chrome] { return chrome->assistantWidth() == 0; },
     });
 }
 
@@ -229,7 +231,7 @@ View CompactTabs(const std::shared_ptr<Chrome>& chrome) {
 Content AssistantColumn(const std::shared_ptr<Chrome>& chrome) {
     return When([chrome] { return chrome->assistantWidth() > 0; },
                 [chrome] {
-                    return HStack(0, {Divider(), Panel(chrome->parts.assistantPanel()).expand()}).width([chrome] {
+                    return HStack(0, {Divider(), Panel(chrome->parts.assistantPanel(), true).expand()}).width([chrome] {
                         return chrome->assistantWidth();
                     });
                 });

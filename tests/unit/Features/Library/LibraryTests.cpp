@@ -87,6 +87,7 @@ protected:
     NoteStore notes{store};
     Observable<bool> showNotes;
     Observable<bool> showAssistant;
+    Observable<std::string> assistantInput;
 };
 
 TEST_F(LibraryTest, ClosedTabsKeepOnlyPublicSiteRootsAndTheNewestFifty) {
@@ -158,7 +159,7 @@ TEST_F(LibraryTest, SharedPagesBecomeOneNoteOrAnOpenedPageAndLeaveTheInbox) {
     EXPECT_TRUE(std::ranges::none_of(Files::list(SharedInboxFileStore::directory()),
                                      [](const auto& file) { return file.extension() == ".json"; }));
 
-    const ShareInboxService::Window window{tabs, showNotes, showAssistant};
+    const ShareInboxService::Window window{tabs, showNotes, showAssistant, assistantInput};
     inbox.consume(items[0], window);
     inbox.consume(items[0], window);
     const auto saved = notes.all();
@@ -170,6 +171,7 @@ TEST_F(LibraryTest, SharedPagesBecomeOneNoteOrAnOpenedPageAndLeaveTheInbox) {
     inbox.consume(items[1], window);
     EXPECT_EQ(tabs.selectedTab()->url.get(), URL("https://later.example/"));
     EXPECT_TRUE(*showAssistant);
+    EXPECT_EQ(*assistantInput, "What does this shared page say?");
     EXPECT_TRUE(std::ranges::all_of(store.table<SharedInboxItem>().all(), &SharedInboxItem::consumed));
 }
 
