@@ -140,7 +140,7 @@ private:
         const auto needsKey = [this, backend = response.backend] {
             return backend == VeltroseSearchBackend::duckDuckGo && !engine_.preferences.braveKey.value();
         };
-        return VStack(14, {viewPicker(response),
+        return VStack(14, {viewPicker(response), overview(),
                            Label(emptyText).style("dim-label").visible([this] { return displayed().empty(); }), rows(),
                            faqSection(response.faq), Footnote(attribution(response.backend)).margin({.top = 8}),
                            Footnote(SearchKeys::hint).identifier("veltroseSearch.keyHint"),
@@ -160,6 +160,23 @@ private:
         return Segmented("View", choicesOf(Binding<SearchView>(view_), allCases<SearchView>(), title))
             .align(Align::start)
             .identifier("veltroseSearch.view");
+    }
+
+    /// A fresh panel for each query, view and set of results, so that each starts as it would on a new page.
+    View overview() {
+        if (!host_.overview)
+            return {};
+        const auto identity = [this]() -> std::optional<std::string> {
+            const auto view = *view_;
+            const auto page = view == SearchView::yourPages || state().isLoading
+                                  ? std::nullopt
+                                  : engine_.answerPage(host_.tabID, view);
+            return page ? std::optional(query() + std::string(rawValue(view)) + page->readerText) : std::nullopt;
+        };
+        return VStack(0, {Switch(identity, [this](const std::optional<std::string>& shown) {
+                          const auto page = shown ? engine_.answerPage(host_.tabID, *view_) : std::nullopt;
+                          return page ? host_.overview(*page, query()) : View();
+                      })});
     }
 
     View rows() {

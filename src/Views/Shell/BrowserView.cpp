@@ -5,6 +5,7 @@
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
 #include "Views/Downloads/DownloadsView.h"
+#include "Views/Search/SearchAIOverview.h"
 #include "Views/Search/VeltroseSearchSettingsView.h"
 #include "Views/Search/VeltroseSearchView.h"
 #include "Views/Shared/Appearance.h"
@@ -173,13 +174,17 @@ View ResultsPage(AppEnvironment& env, const Tab& tab, const View& address) {
     const auto showSettings = [&env, openInNewTab] {
         showSheet(VeltroseSearchSettingsView(env.settings, env.veltroseSearch.preferences, openInNewTab));
     };
+    const auto overview = [&env, id = tab->id, isPrivate](PageContent page, std::string query) {
+        return SearchAIOverview(env, std::move(page), std::move(query), id, isPrivate);
+    };
     return VeltroseSearchView(env.veltroseSearch, {.tabID = tab->id,
                                                    .isPrivate = isPrivate,
                                                    .url = [tab] { return tab->url->value_or(URL()); },
                                                    .load = [&env, tab](const URL& url) { env.tabs.load(url, tab); },
                                                    .openInNewTab = openInNewTab,
                                                    .focusAddressBar = [address] { selectAll(address); },
-                                                   .showSettings = showSettings});
+                                                   .showSettings = showSettings,
+                                                   .overview = overview});
 }
 
 View Page(AppEnvironment& env, const Tab& tab, PageKind kind, const View& address) {
