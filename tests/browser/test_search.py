@@ -201,3 +201,56 @@ def test_a_bad_answer_of_the_keyless_service_ends_in_a_clear_state(browser, web,
         assert not browser.has("Run me"), "a result that would run a script is left out"
     assert not browser.has(re.compile("^Searching for"))
     assert not browser.processes("WebKitWebProcess"), "the results are fetched without a web view"
+
+
+def result(host, path="/"):
+    return f"""<div class="result results_links web-result">
+<h2 class="result__title"><a class="result__a" href="https://{host}{path}">About {host}</a></h2>
+<a class="result__snippet" href="https://{host}{path}">What <b>{host}</b> has to say about cats.</a></div>"""
+
+
+def always(browser, host, preference):
+    browser.find(f"About {host}", "button").click(button=3)
+    browser.find_all(f"Always for {host}", "menu item")[0].click()
+    browser.find_all(preference, "menu item")[0].click()
+
+
+def test_views_time_lenses_site_choices_and_rewrites_work_and_outlive_a_restart(browser, web):
+    hosts = ["www.reddit.com", "medium.com", "first.example", "second.example", "third.example"]
+    web.page(RESULTS, "".join(result(host, "/r/cats/" if "reddit" in host else "/cats") for host in hosts))
+    browser.seed({"hwkx.search": "veltrose"})
+    browser.start()
+    search(browser, "cats")
+    browser.find("About third.example")
+
+    browser.choose("Any time", "Past week")
+    assert web.wait_for(RESULTS, count=2).query.get("df") == "w"
+    browser.find("About third.example")
+    browser.press("Discussions 1")
+    browser.wait_gone("About first.example")
+    browser.find("About www.reddit.com")
+    browser.press("All 5")
+    browser.find("About first.example")
+
+    browser.choose("No lens", "Forums first")
+    always(browser, "second.example", "Raise")
+    always(browser, "third.example", "Block")
+    browser.wait_gone("About third.example")
+    browser.press("Set up a Brave Search API key…")
+    browser.press("Medium → Scribe")
+    browser.key("Escape")
+    browser.find("Rewritten link, opens scribe.rip")
+
+    saved = browser.defaults()
+    assert saved["hwkx.search.domainPreferences"] == {"second.example": "raise", "third.example": "block"}
+    browser.restart()
+    search(browser, "cats")
+    browser.find("About first.example")
+    assert not browser.has("About third.example")
+    browser.find("Forums first")
+    browser.find("Rewritten link, opens scribe.rip")
+    shown = [each.name for each in browser.find_all(re.compile("^About "), "button")]
+    # Forums first lifts the discussion; the raised site comes before the others.
+    assert shown[:2] == ["About www.reddit.com", "About second.example"], shown
+    assert {key: browser.defaults()[key] for key in saved if key.startswith("hwkx.search.")} == {
+        key: value for key, value in saved.items() if key.startswith("hwkx.search.")}
