@@ -94,16 +94,20 @@ def test_the_answer_panel_asks_a_model_off_the_device_only_when_told_and_cites_t
     browser.picture(f"search-overview-{scheme}")
     browser.press("Source: The harbour ferry")
     browser.wait_for_text("Supporting passage")
+    browser.picture(f"search-overview-evidence-{scheme}")
 
 
-def test_without_a_model_the_answer_panel_offers_the_model_settings_and_asks_nothing(browser, web):
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_without_a_model_the_answer_panel_offers_the_model_settings_and_asks_nothing(browser, web, scheme):
     web.page(RESULTS, ROW.format("first.example"))
-    browser.seed({"hwkx.search": "veltrose"})
+    browser.seed({"hwkx.search": "veltrose", "hwkx.appearance": scheme})
     browser.start()
     search(browser, "ferry")
     browser.find("About first.example")
     browser.wait_for_text("Choose or download a model in Settings to get an AI answer here.")
-    assert browser.has("Generate answer") is False
+    assert not browser.has("Generate answer")
+    browser.find(re.compile(" · DEMO$"))
+    browser.picture(f"search-overview-demo-{scheme}")
     browser.press("Choose AI model")
     browser.find("Done")
 
