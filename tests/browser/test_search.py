@@ -7,7 +7,7 @@ from urllib.parse import parse_qs, urlsplit
 import pytest
 
 from harness.web import Response
-from test_assistant import BODY, CHECKED, FARE, MODEL_SERVER, PAGE, serve_model
+from test_assistant import BODY, CHECKED, FARE, MODEL_SERVER, PAGE, install_test_model, serve_model
 
 BRAVE = "https://api.search.brave.com/*"
 
@@ -258,3 +258,19 @@ def test_views_time_lenses_site_choices_and_rewrites_work_and_outlive_a_restart(
     assert shown[:2] == ["About www.reddit.com", "About second.example"], shown
     assert {key: browser.defaults()[key] for key in saved if key.startswith("hwkx.search.")} == {
         key: value for key, value in saved.items() if key.startswith("hwkx.search.")}
+
+
+def test_with_a_model_on_this_device_the_answer_panel_answers_by_itself(browser, web, build_dir):
+    install_test_model(browser, build_dir)
+    web.page(RESULTS, FERRY + ROW.format("second.example"))
+    web.page(PAGE, BODY, title="The harbour ferry")
+    browser.seed({"hwkx.search": "veltrose"})
+    browser.start()
+    search(browser, "ferry fare")
+    browser.find(re.compile(" · LOCAL$"))
+    browser.find("Stop")
+    browser.wait_gone("Stop", timeout=300)
+    # Whatever the small model wrote, the card ends in an answer to try again or in a reason.
+    assert browser.has("Try again") or browser.has("Generate answer"), browser.outline()
+    assert not web.seen("*/v1/*") and not web.seen("*/api/chat*")
+    browser.picture("search-overview-local")
