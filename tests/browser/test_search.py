@@ -1,6 +1,15 @@
 """The built-in search, from the address field to an opened result."""
 
+import json
+import re
 from urllib.parse import parse_qs, urlsplit
+
+import pytest
+
+from harness.web import Response
+from test_assistant import BODY, CHECKED, FARE, MODEL_SERVER, PAGE, install_test_model, serve_model
+
+BRAVE = "https://api.search.brave.com/*"
 
 RESULTS = "https://html.duckduckgo.com/html/*"
 ROW = """<div class="result results_links web-result">
@@ -31,6 +40,8 @@ def test_typed_search_from_keyless_results_to_a_stored_key_and_its_fallback(brow
 
     browser.press("Back")
     browser.find("About second.example")
+    # Going back loads the results page again, which asks once more, as a reload does; the page itself adds nothing.
+    assert len(web.seen(RESULTS)) == 2
     browser.press("Set up a Brave Search API key…")
     browser.fill("Brave Search API key", "secret")
     browser.press("Store key")
@@ -53,3 +64,213 @@ def test_a_card_number_goes_nowhere(browser, web):
     browser.wait_gone("Sensitive input kept on this device")
     assert not browser.find("Address or search").text
     assert not web.seen("*4111*")
+
+
+FERRY = """<div class="result results_links web-result">
+<h2 class="result__title"><a class="result__a" href="https://harbour.example/ferry">The harbour ferry</a></h2>
+<a class="result__url" href="https://harbour.example/ferry">harbour.example/ferry</a>
+<a class="result__snippet" href="https://harbour.example/ferry">{0}</a></div>""".format(FARE)
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_the_answer_panel_asks_a_model_off_the_device_only_when_told_and_cites_the_results(browser, web, scheme):
+    serve_model(web, draft=json.dumps({"claims": [{"text": CHECKED, "evidence": [1, 2]}]}))
+    web.page(RESULTS, FERRY + ROW.format("second.example"))
+    web.page(PAGE, BODY, title="The harbour ferry")
+    browser.seed({"hwkx.search": "veltrose", "hwkx.execution": "privateNetwork", "hwkx.appearance": scheme})
+    browser.start()
+    # The setting would have it answered at once on this device, but the model is on the network.
+    search(browser, "ferry fare")
+    browser.find("About second.example")
+    browser.wait_for_text("Generating sends this query and source text to your network AI server.")
+    assert not web.seen(MODEL_SERVER + "/*")
+    browser.picture(f"search-overview-asks-{scheme}")
+
+    browser.press("Generate answer")
+    browser.wait_for_text(CHECKED)
+    browser.find("Try again")
+    sent = b"".join(request.body for request in web.seen(MODEL_SERVER + "/*"))
+    assert FARE.encode() in sent and b"ferry fare" in sent
+    browser.picture(f"search-overview-{scheme}")
+    browser.press("Source: The harbour ferry")
+    browser.wait_for_text("Supporting passage")
+    browser.picture(f"search-overview-evidence-{scheme}")
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_without_a_model_the_answer_panel_offers_the_model_settings_and_asks_nothing(browser, web, scheme):
+    web.page(RESULTS, ROW.format("first.example"))
+    browser.seed({"hwkx.search": "veltrose", "hwkx.appearance": scheme})
+    browser.start()
+    search(browser, "ferry")
+    browser.find("About first.example")
+    browser.wait_for_text("Choose or download a model in Settings to get an AI answer here.")
+    assert not browser.has("Generate answer")
+    browser.find(re.compile(" · DEMO$"))
+    browser.picture(f"search-overview-demo-{scheme}")
+    browser.press("Choose AI model")
+    browser.find("Done")
+
+
+# The query parameter of each engine of the catalog, but the built-in one, which the first test uses.
+ENGINES = {"duckduckgo": ("https://duckduckgo.com/*", "q"), "duckduckgo-html": ("https://html.duckduckgo.com/html/*", "q"),
+           "startpage": ("https://www.startpage.com/sp/search*", "query"),
+           "brave": ("https://search.brave.com/search*", "q"), "kagi": ("https://kagi.com/search*", "q"),
+           "bing": ("https://www.bing.com/search*", "q"), "google": ("https://www.google.com/search*", "q")}
+
+
+@pytest.mark.parametrize("engine", ENGINES)
+def test_every_engine_is_asked_for_the_query_as_written(browser, web, engine):
+    pattern, name = ENGINES[engine]
+    web.page(pattern, "<p>Results</p>")
+    browser.seed({"hwkx.search": engine})
+    browser.start()
+    search(browser, "C++ & AT&T = 1+1")
+    assert web.wait_for(pattern).query == {name: "C++ & AT&T = 1+1"}
+
+
+def store_key(browser, web):
+    """Stores a Brave Search API key by the page's own button, after a first search without one."""
+    web.page(RESULTS, ROW.format("first.example"))
+    browser.seed({"hwkx.search": "veltrose"})
+    browser.start()
+    search(browser, "first")
+    browser.press("Set up a Brave Search API key…")
+    browser.fill("Brave Search API key", "secret")
+    browser.press("Store key")
+    browser.wait_for_text("Key stored")
+    browser.key("Escape")
+    browser.wait_gone("Store key")
+
+
+def test_a_private_tab_sends_no_key_and_logs_nothing_and_bad_json_falls_back(browser, web):
+    browser.seed({"hwkx.ddgPrivate": False})
+    store_key(browser, web)
+    web.route(BRAVE, Response("{\"web\": {\"results\": [", type="application/json"))
+    search(browser, "second")
+    browser.wait_for_text("Brave Search returned a response")
+    browser.find("About first.example")
+    assert len(web.seen(BRAVE)) == 1
+
+    browser.choose("Main menu", "New Private Tab")
+    search(browser, "herons")
+    browser.wait_for_text("Private tabs use DuckDuckGo so the Brave key never identifies them.")
+    assert len(web.seen(BRAVE)) == 1
+    assert [request.query["q"] for request in web.seen(RESULTS)] == ["first", "second", "herons"]
+    assert not any("secret" in str(request.headers) or "secret" in request.url for request in web.seen(RESULTS))
+
+    browser.key("ctrl+comma")
+    browser.press("Privacy")
+    browser.press("Network log")
+    browser.find("api.search.brave.com")
+    # The normal tab's two keyless searches are logged; the private tab's is not.
+    assert len(browser.find_all("html.duckduckgo.com", "label")) == 2, browser.outline()
+
+
+CHALLENGE = """<form id="challenge-form" action="//duckduckgo.com/anomaly.js">
+<p>Unfortunately, bots use DuckDuckGo too. Please complete the following challenge.</p></form>"""
+SCRIPTED = """<div class="result results_links web-result">
+<h2 class="result__title"><a class="result__a" href="javascript:alert(1)">Run me</a></h2>
+<a class="result__snippet" href="javascript:alert(1)">A link that runs a script.</a></div>"""
+MARKUP = """<div class="result results_links web-result">
+<h2 class="result__title"><a class="result__a" href="https://tags.example/">About <i>tags</i> &lt;b&gt;x&lt;/b&gt;</a></h2>
+<a class="result__snippet" href="https://tags.example/"><span style="color:red">Red</span> <b>text</b> and a script tag, shown as words.</a></div>"""
+
+
+def stalled(gate):
+    def answer(request):
+        gate.wait()
+        return "<p>Too late</p>"
+    return answer
+
+
+@pytest.mark.parametrize("case", ["challenge", "time-out", "markup", "script"])
+def test_a_bad_answer_of_the_keyless_service_ends_in_a_clear_state(browser, web, case):
+    if case == "time-out":
+        web.route(RESULTS, stalled(web.gate()))
+    else:
+        web.page(RESULTS, {"challenge": CHALLENGE, "markup": MARKUP, "script": SCRIPTED + ROW.format("bridge.example")}[case])
+    browser.seed({"hwkx.search": "veltrose"})
+    browser.start()
+    search(browser, "cats")
+    if case == "challenge":
+        browser.wait_for_text("Search failed: ")
+    elif case == "time-out":
+        browser.wait_for_text("Search failed: The request timed out.", timeout=40)
+    elif case == "markup":
+        browser.find("About tags <b>x</b>", "button")
+        browser.wait_for_text("Red text and a script tag, shown as words.")
+    else:
+        browser.find("About bridge.example")
+        assert not browser.has("Run me"), "a result that would run a script is left out"
+    assert not browser.has(re.compile("^Searching for"))
+    assert not browser.processes("WebKitWebProcess"), "the results are fetched without a web view"
+
+
+def result(host, path="/"):
+    return f"""<div class="result results_links web-result">
+<h2 class="result__title"><a class="result__a" href="https://{host}{path}">About {host}</a></h2>
+<a class="result__snippet" href="https://{host}{path}">What <b>{host}</b> has to say about cats.</a></div>"""
+
+
+def always(browser, host, preference):
+    browser.find(f"About {host}", "button").click(button=3)
+    browser.find_all(f"Always for {host}", "menu item")[0].click()
+    browser.find_all(preference, "menu item")[0].click()
+
+
+def test_views_time_lenses_site_choices_and_rewrites_work_and_outlive_a_restart(browser, web):
+    hosts = ["www.reddit.com", "medium.com", "first.example", "second.example", "third.example"]
+    web.page(RESULTS, "".join(result(host, "/r/cats/" if "reddit" in host else "/cats") for host in hosts))
+    browser.seed({"hwkx.search": "veltrose"})
+    browser.start()
+    search(browser, "cats")
+    browser.find("About third.example")
+
+    browser.choose("Any time", "Past week")
+    assert web.wait_for(RESULTS, count=2).query.get("df") == "w"
+    browser.find("About third.example")
+    browser.press("Discussions 1")
+    browser.wait_gone("About first.example")
+    browser.find("About www.reddit.com")
+    browser.press("All 5")
+    browser.find("About first.example")
+
+    browser.choose("No lens", "Forums first")
+    always(browser, "second.example", "Raise")
+    always(browser, "third.example", "Block")
+    browser.wait_gone("About third.example")
+    browser.press("Set up a Brave Search API key…")
+    browser.press("Medium → Scribe")
+    browser.key("Escape")
+    browser.find("Rewritten link, opens scribe.rip")
+
+    saved = browser.defaults()
+    assert saved["hwkx.search.domainPreferences"] == {"second.example": "raise", "third.example": "block"}
+    browser.restart()
+    search(browser, "cats")
+    browser.find("About first.example")
+    assert not browser.has("About third.example")
+    browser.find("Forums first")
+    browser.find("Rewritten link, opens scribe.rip")
+    shown = [each.name for each in browser.find_all(re.compile("^About "), "button")]
+    # Forums first lifts the discussion; the raised site comes before the others.
+    assert shown[:2] == ["About www.reddit.com", "About second.example"], shown
+    assert {key: browser.defaults()[key] for key in saved if key.startswith("hwkx.search.")} == {
+        key: value for key, value in saved.items() if key.startswith("hwkx.search.")}
+
+
+def test_with_a_model_on_this_device_the_answer_panel_answers_by_itself(browser, web, build_dir):
+    install_test_model(browser, build_dir)
+    web.page(RESULTS, FERRY + ROW.format("second.example"))
+    web.page(PAGE, BODY, title="The harbour ferry")
+    browser.seed({"hwkx.search": "veltrose"})
+    browser.start()
+    search(browser, "ferry fare")
+    browser.find(re.compile(" · LOCAL$"))
+    browser.find("Stop")
+    browser.wait_gone("Stop", timeout=300)
+    # Whatever the small model wrote, the card ends in an answer to try again or in a reason.
+    assert browser.has("Try again") or browser.has("Generate answer"), browser.outline()
+    assert not web.seen("*/v1/*") and not web.seen("*/api/chat*")
+    browser.picture("search-overview-local")

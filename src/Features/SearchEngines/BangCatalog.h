@@ -23,12 +23,12 @@ public:
     /// Triggers and aliases together.
     std::size_t count() const { return table().indexes.size(); }
 
-private:
     struct Table {
         std::vector<Bang> bangs;
         StringMap<std::size_t> indexes;
     };
 
+private:
     static Table parse(std::string_view json);
     const Table& table() const;
 

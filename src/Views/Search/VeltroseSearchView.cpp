@@ -1,6 +1,7 @@
 #include "Views/Search/VeltroseSearchView.h"
 
 #include "Features/SearchEngines/VeltroseSearchURL.h"
+#include "Platform/Async/TaskScope.h"
 #include "Platform/UI/UI.h"
 #include "Views/Search/Resources.h"
 #include "Views/Search/VeltroseSearchResultRow.h"
@@ -140,7 +141,7 @@ private:
         const auto needsKey = [this, backend = response.backend] {
             return backend == VeltroseSearchBackend::duckDuckGo && !engine_.preferences.braveKey.value();
         };
-        return VStack(14, {viewPicker(response),
+        return VStack(14, {viewPicker(response), overview(),
                            Label(emptyText).style("dim-label").visible([this] { return displayed().empty(); }), rows(),
                            faqSection(response.faq), Footnote(attribution(response.backend)).margin({.top = 8}),
                            Footnote(SearchKeys::hint).identifier("veltroseSearch.keyHint"),
@@ -160,6 +161,23 @@ private:
         return Segmented("View", choicesOf(Binding<SearchView>(view_), allCases<SearchView>(), title))
             .align(Align::start)
             .identifier("veltroseSearch.view");
+    }
+
+    /// A fresh panel for each query, view and set of results, so that each starts as it would on a new page.
+    View overview() {
+        if (!host_.overview)
+            return {};
+        const auto identity = [this]() -> std::optional<std::string> {
+            const auto view = *view_;
+            const auto page = view == SearchView::yourPages || state().isLoading
+                                  ? std::nullopt
+                                  : engine_.answerPage(host_.tabID, view);
+            return page ? std::optional(query() + std::string(rawValue(view)) + page->readerText) : std::nullopt;
+        };
+        return VStack(0, {Switch(identity, [this](const std::optional<std::string>& shown) {
+                          const auto page = shown ? engine_.answerPage(host_.tabID, *view_) : std::nullopt;
+                          return page ? host_.overview(*page, query()) : View();
+                      })});
     }
 
     View rows() {
@@ -184,19 +202,31 @@ private:
 
     Menu rowMenu(const Entry& entry) {
         const auto& result = entry.result;
-        Menu menu = {{"Open in New Tab", [this, result] { host_.openInNewTab(result.destination()); }},
+        Menu menu = {{"Open in New Tab", later([this, result] { host_.openInNewTab(result.destination()); })},
                      {"Copy Link", [result] { Desktop::copyLink(result.destination()); }}};
         if (result.rewrittenURL)
-            menu.push_back({"Open Original Link", [this, result] { host_.load(result.url); }});
+            menu.push_back({"Open Original Link", later([this, result] { host_.load(result.url); })});
         const auto item = [&](DomainPreference preference) {
             return MenuItem{.title = std::string(titleOf(preference)),
-                            .action = [this, preference,
-                                       host = result.host()] { engine_.preferences.domains.toggle(preference, host); },
+                            .action = later([this, preference, host = result.host()] {
+                                engine_.preferences.domains.toggle(preference, host);
+                            }),
                             .isChecked = preference == entry.preference};
         };
         if (result.kind != VeltroseSearchResult::Kind::yourPage)
             menu.push_back(Submenu("Always for " + result.host(), mapped(allCases<DomainPreference>(), item)));
         return menu;
+    }
+
+    /// A row's menu runs its items while it is being activated: what rebuilds the rows, or leaves the page, must wait
+    /// until the menu is done, or the menu would be destroyed inside its own callback.
+    Action later(Action action) {
+        return [this, action = std::move(action)] {
+            menuActions_.spawn([action]() -> Task<> {
+                co_await yield();
+                action();
+            });
+        };
     }
 
     View faqSection(const std::vector<VeltroseSearchFAQ>& faq) {
@@ -259,6 +289,7 @@ private:
     /// Follows `highlighted_`, so that a row need not rank the whole list to know.
     Observable<std::optional<URL>> highlightedURL_;
     Observable<bool> hasFocus_;
+    TaskScope menuActions_;
 };
 
 } // namespace

@@ -16,6 +16,8 @@ struct SearchPageHost {
     std::function<void(URL)> openInNewTab;
     UI::Action focusAddressBar;
     UI::Action showSettings;
+    /// The answer panel over the results, given them as a page and the query; none leaves it out.
+    std::function<UI::View(PageContent, std::string query)> overview;
 };
 
 /// What a tab shows in place of a web view while its address is a `VeltroseSearchURL`. Build one for each tab.

@@ -10,6 +10,7 @@
 #include "Views/Home/NewTabPage.h"
 #include "Views/Library/LibraryViews.h"
 #include "Views/Reader/ReaderModeView.h"
+#include "Views/Search/SearchAIOverview.h"
 #include "Views/Search/VeltroseSearchSettingsView.h"
 #include "Views/Search/VeltroseSearchView.h"
 #include "Views/Selection/SelectionAskBar.h"
@@ -164,13 +165,17 @@ View ResultsPage(AppEnvironment& env, const Tab& tab) {
     const auto showSettings = [&env, openInNewTab] {
         showSheet(VeltroseSearchSettingsView(env.settings, env.veltroseSearch.preferences, openInNewTab));
     };
+    const auto overview = [&env, id = tab->id, isPrivate](PageContent page, std::string query) {
+        return SearchAIOverview(env, std::move(page), std::move(query), id, isPrivate);
+    };
     return VeltroseSearchView(env.veltroseSearch, {.tabID = tab->id,
                                                    .isPrivate = isPrivate,
                                                    .url = [tab] { return tab->url->value_or(URL()); },
                                                    .load = [&env, tab](const URL& url) { env.tabs.load(url, tab); },
                                                    .openInNewTab = openInNewTab,
                                                    .focusAddressBar = [&env] { env.focusAddressBar.set(true); },
-                                                   .showSettings = showSettings});
+                                                   .showSettings = showSettings,
+                                                   .overview = overview});
 }
 
 View Page(AppEnvironment& env, const Tab& tab, PageKind kind) {

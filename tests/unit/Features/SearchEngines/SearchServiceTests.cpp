@@ -38,6 +38,34 @@ TEST(BangResolver, RepairsUnencodedTermsAndOpensOnlyTheWeb) {
     EXPECT_FALSE(BangResolver::resolve("!js x", catalog));
 }
 
+TEST(BangCatalog, KeepsWellFormedEntriesAndDropsTheRest) {
+    const BangCatalog catalog(R"({"other": [["x", [], "https://x.test/", "", ""]],
+        "bangs": [["a", ["AA", 1, ["deep"]], "https://a.test/{{{s}}}", 7, null, {"flag": true}],
+                  ["b", "not a list", "https://b.test/", "Bee", "b.test", ["open_base_path"], "snap.test"],
+                  ["c", [], "https://c.test/", "", ""], {"t": "d"}, "e", [["f"], [], "https://f.test/", "", ""],
+                  ["g", [], 5, "", ""], ["h", ["h2", ["nested"], "h3"], "https://h.test/", "", ""]]})");
+    const auto* a = catalog.bang("a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->name, "a");
+    EXPECT_EQ(a->domain, "");
+    EXPECT_TRUE(a->flags.openBasePath && a->flags.spaceToPlus);
+    EXPECT_EQ(catalog.bang("aa"), nullptr) << "a list of aliases that holds other values is ignored";
+    const auto* b = catalog.bang("B");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->name, "Bee");
+    EXPECT_TRUE(b->flags.openBasePath);
+    EXPECT_FALSE(b->flags.spaceToPlus);
+    EXPECT_EQ(b->snapDomain, "snap.test");
+    EXPECT_TRUE(catalog.bang("c")->flags.openBasePath) << "without flags, all apply";
+    for (const auto* missing : {"x", "d", "e", "f", "g", "h2", "h3"})
+        EXPECT_EQ(catalog.bang(missing), nullptr) << missing;
+    EXPECT_TRUE(catalog.bang("h"));
+    EXPECT_EQ(catalog.count(), 4u);
+
+    for (const auto* broken : {R"({"bangs": [["a", [], "https://a.test/", "", ""])", "[]", R"(["bangs"])", ""})
+        EXPECT_EQ(BangCatalog(broken).count(), 0u) << broken;
+}
+
 TEST(KagiAuthService, SignsOnlyKagisEncryptedAddresses) {
     EXPECT_TRUE(KagiAuthService::accepts(URL("https://KAGI.com/search?q=a")));
     EXPECT_FALSE(KagiAuthService::accepts(URL("http://kagi.com/search?q=a")));
