@@ -14,6 +14,7 @@
 #include "Features/Privacy/NetworkTransparencyLog.h"
 #include "Features/Privacy/PermissionManager.h"
 #include "Features/Search/VeltroseSearchEngine.h"
+#include "Features/SiteData/SiteDataForgetService.h"
 #include "Features/SearchEngines/SearchService.h"
 #include "Features/Tabs/AddressSuggestions.h"
 #include "Features/Tabs/RecentlyClosedService.h"
@@ -61,6 +62,8 @@ public:
     /// Answers the question, if one waits.
     void answerPermission(bool allows);
     AssistantServices ai;
+    /// Sees the normal tabs of every window, so that a site open elsewhere keeps its data.
+    SiteDataForgetService siteData;
 
     /// An address from outside that the window has yet to load.
     Observable<std::optional<URL>> requestedURL;
