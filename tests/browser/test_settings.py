@@ -417,8 +417,7 @@ def test_the_ai_pane_decides_where_and_how_the_assistant_asks_and_what_it_reads(
             browser.press("Decrease")
     browser.find("Max response 128 tokens")
     assert not browser.find("Decrease").enabled
-    switch_here = browser.find("Allow AI to use other open tabs", "switch")
-    switch_here.click()
+    browser.find("Allow AI to use other open tabs", "switch").click()
     wait_until(lambda: browser.defaults().get("hwkx.crossTab") is False, "cross-tab access off")
     assert {key: browser.defaults().get(key) for key in ["hwkx.execution", "hwkx.temp", "hwkx.maxTokens"]} == {
         "hwkx.execution": "privateNetwork", "hwkx.temp": 0.7, "hwkx.maxTokens": 128}
@@ -432,17 +431,7 @@ def test_the_ai_pane_decides_where_and_how_the_assistant_asks_and_what_it_reads(
     [draft, *_] = [request.json for request in web.seen(MODEL_SERVER + "/v1/chat/completions")]
     assert (draft["temperature"], draft["max_tokens"]) == (0.7, 128)
 
-    # Without cross-tab access a comparison sees one page only.
-    browser.key("ctrl+t")
-    ask(browser, other)
-    web.wait_loaded(other)
-    browser.choose("Main menu", "Ask AI")
-    browser.fill("Ask about this page", "Compare these tabs")
-    browser.press("Send")
-    browser.wait_for_text("Open at least two readable tabs")
-
     # A site that may not be read is not sent to the model.
-    browser.key("ctrl+w")
     open_settings(browser)
     browser.press("Permissions")
     browser.find("harbour.example")
@@ -451,8 +440,17 @@ def test_the_ai_pane_decides_where_and_how_the_assistant_asks_and_what_it_reads(
     browser.press("Done")
     sent = len(web.seen(MODEL_SERVER + "/*"))
     ask(browser, "What does a ferry ticket cost now?")
-    wait_until(lambda: "ferry ticket cost now" in "\n".join(browser.texts()), "the question shown")
+    web.wait_for(MODEL_SERVER + "/*", count=sent + 1)
     assert not any(FARE.encode() in request.body for request in web.seen(MODEL_SERVER + "/*")[sent:])
+
+    # Without cross-tab access a comparison sees one page only.
+    browser.key("ctrl+t")
+    ask(browser, other)
+    web.wait_loaded(other)
+    browser.choose("Main menu", "Ask AI")
+    browser.fill("Ask about this page", "Compare these tabs")
+    browser.press("Send")
+    browser.wait_for_text("Open at least two readable tabs")
 
     browser.stop()
     for path in browser.data_dir.rglob("*"):
