@@ -30,7 +30,7 @@ std::vector<SiteDataForgetService::Tab> tabsOfAllWindows(const ProcessStore& pro
     std::vector<SiteDataForgetService::Tab> all;
     for (const TabManager* window : process.windowTabs) {
         for (const auto& tab : window->tabs())
-            all.push_back({tab->id, tab->url.get(), tab->isPrivate || *window->isPrivateWindow});
+            all.push_back({tab->id, tab->url.get(), tab->isPrivate || *window->isPrivateWindow, window});
     }
     return all;
 }
@@ -94,7 +94,7 @@ void AppEnvironment::connectTabs() {
     process.windowTabs.push_back(&tabs);
     subscriptions_.push_back(Subscription::endingWith([this] { std::erase(process.windowTabs, &tabs); }));
     subscriptions_.push_back(tabs.onTabClosing.connect([this](const TabManager::Tab& tab) {
-        siteData.tabClosing({tab->id, tab->url.get(), tab->isPrivate || *tabs.isPrivateWindow});
+        siteData.tabClosing({tab->id, tab->url.get(), tab->isPrivate || *tabs.isPrivateWindow, &tabs});
     }));
     tabs.bindings.askPermission = [this](WebPermission permission, std::string host) {
         return askPermission(permission, std::move(host));

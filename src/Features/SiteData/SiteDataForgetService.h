@@ -20,6 +20,8 @@ public:
         std::optional<URL> url;
         /// The tab or its window is private.
         bool isPrivate = false;
+        /// Tabs of two windows share an id when both windows restored the same session.
+        const void* window = nullptr;
     };
 
     /// `openTabs` lists the tabs of all windows.
