@@ -455,3 +455,20 @@ def test_the_ai_pane_decides_where_and_how_the_assistant_asks_and_what_it_reads(
     browser.stop()
     for path in browser.data_dir.rglob("*"):
         assert not path.is_file() or b"ferry ticket" not in path.read_bytes(), path
+
+
+def test_the_offer_of_an_archived_copy_follows_its_switch(browser, web):
+    from harness.web import Response
+
+    gone = "https://news.example/gone"
+    web.route(gone, Response("<h1>Not here</h1>", status=404, type="text/html"))
+    browser.start(gone)
+    browser.find("Check")
+    open_settings(browser)
+    switch(browser, "Privacy", "Offer the Wayback Machine on missing pages", False)
+    browser.press("Done")
+    browser.wait_gone("Check")
+    browser.press("Reload")
+    web.wait_for(gone, count=2)
+    assert not browser.has("Check")
+    assert browser.defaults()["hwkx.privacy.wayback"] is False

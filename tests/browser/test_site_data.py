@@ -76,10 +76,18 @@ def test_a_site_is_forgotten_once_its_last_normal_tab_in_any_window_closes(brows
     assert forgotten(browser) == 1
 
 
-@pytest.mark.parametrize("private", [False, True], ids=["normal", "private"])
-def test_shredding_a_site_removes_its_data_before_the_reload(browser, web, private):
+@pytest.mark.parametrize("private, with_history", [(False, True), (True, True), (False, False)],
+                         ids=["normal", "private", "history-kept"])
+def test_shredding_a_site_removes_its_data_before_the_reload(browser, web, private, with_history):
     shop(web)
     browser.start()
+    if not with_history:
+        browser.key("ctrl+comma")
+        browser.press("Privacy")
+        browser.find("Forgetting a site also removes its history", "switch").click()
+        wait_until(lambda: browser.defaults().get("hwkx.privacy.shredHistory") is False, "the setting stored")
+        browser.press("Back")
+        browser.press("Done")
     if private:
         browser.key("ctrl+shift+n")
     browser.fill("Address", SHOP)
@@ -95,4 +103,4 @@ def test_shredding_a_site_removes_its_data_before_the_reload(browser, web, priva
     assert cookie_sent(web, 3) is None
     wait_until(lambda: forgotten(browser) == 1, "the shred counted")
     if not private:
-        assert not [url for url in history_of(browser) if "shop.example" in url]
+        assert bool([url for url in history_of(browser) if "shop.example" in url]) == (not with_history)
