@@ -20,10 +20,9 @@ View AISettingsView(AppEnvironment& env) {
                  "confirm."),
          Section("Answers",
                  {Picker("Performance", choicesOf(settings.performanceMode)),
-                  Row("Temperature",
-                      {.trailing = {Slider("Temperature", settings.temperature, {.minimum = 0, .maximum = 1,
-                                                                                  .step = 0.01})
-                                        .minimumSize({.width = 180})}}),
+                  Row("Temperature", {.trailing = {Slider("Temperature", settings.temperature,
+                                                          {.minimum = 0, .maximum = 1, .step = 0.01})
+                                                       .minimumSize({.width = 180})}}),
                   Stepper(tokens, settings.maxResponseTokens, {.minimum = 128, .maximum = 4096, .step = 128})}),
          Section("What the assistant may use",
                  {Toggle("Allow AI to use other open tabs", settings.crossTabAccess),

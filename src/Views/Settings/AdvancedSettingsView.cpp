@@ -8,9 +8,9 @@ using namespace UI;
 
 View AdvancedSettingsView(AppEnvironment& env) {
     auto& settings = env.settings;
-    return Form("Advanced", {Section("Battery", {Toggle("Pause AI under 20% battery", settings.pauseAIUnder20Percent),
-                                                 Toggle("Heavy AI only while charging",
-                                                        settings.heavyAIOnlyWhileCharging)})});
+    return Form("Advanced",
+                {Section("Battery", {Toggle("Pause AI under 20% battery", settings.pauseAIUnder20Percent),
+                                     Toggle("Heavy AI only while charging", settings.heavyAIOnlyWhileCharging)})});
 }
 
 } // namespace Harnwick

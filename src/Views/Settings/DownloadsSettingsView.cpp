@@ -18,10 +18,9 @@ View DownloadsSettingsView(AppEnvironment& env) {
         }
     };
     return Form("Downloads",
-                {Section("",
-                         {Value("Files", [&downloads] { return ByteCount::string(downloads.totalSize()); }),
-                          Toggle("Notify when a download finishes", env.settings.notifyDownloads),
-                          ButtonRow("Clear download records", clear, Symbol("trash")).style("destructive")}),
+                {Section("", {Value("Files", [&downloads] { return ByteCount::string(downloads.totalSize()); }),
+                              Toggle("Notify when a download finishes", env.settings.notifyDownloads),
+                              ButtonRow("Clear download records", clear, Symbol("trash")).style("destructive")}),
                  Footnote("Private Mode still asks before saving a file. Notifications stay on-device.")});
 }
 

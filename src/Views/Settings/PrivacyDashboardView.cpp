@@ -39,34 +39,35 @@ View PrivacyDashboardView(AppEnvironment& env) {
     const auto forgetting = [&settings, &sites] {
         if (*settings.forgetSitesByDefault)
             return std::string("All sites");
-        const auto chosen = std::ranges::count_if(sites.sites(), [](const auto& site) { return site.second.forgetOnClose; });
+        const auto chosen =
+            std::ranges::count_if(sites.sites(), [](const auto& site) { return site.second.forgetOnClose; });
         return std::to_string(chosen) + " chosen sites";
     };
-    return Form("Privacy Dashboard",
-                {Section("Today’s AI",
-                         {Value("Local AI requests today", today(&AIUsage::localRequests)),
-                          Value("Cloud AI requests today", today(&AIUsage::cloudRequests)),
-                          Value("Pages processed locally", today(&AIUsage::pagesProcessedLocally)),
-                          Value("Recorded AI payload bytes sent",
-                                [&privacy] { return ByteCount::string(privacy.usageToday().bytesTransmittedExternally); })},
-                         [&privacy] {
-                             return privacy.usageToday().cloudRequests == 0
-                                        ? "No cloud AI requests were recorded today. Local AI stays on-device. Private "
-                                          "Network AI still leaves this computer."
-                                        : "";
-                         }),
-                 Section("", {Value("Models installed",
-                                    [&env] { return std::to_string(env.ai.modelManager.installed().size()); }),
-                              State("AI memory", settings.allowMemory), State("History", settings.saveHistory),
-                              State("Embedding database", settings.storeEmbeddings, "Enabled"),
-                              State("HTTPS-Only", settings.httpsOnlyMode),
-                              State("Strip tracking parameters", settings.stripTrackingParameters),
-                              State("Global Privacy Control", settings.signalGlobalPrivacyControl, "Signaled"),
-                              State("Tracking-redirect debouncing", settings.debounceTrackingRedirects),
-                              State("De-AMP", settings.deAMPEnabled),
-                              Value("Forget sites when closed", forgetting),
-                              Value("Search", [&settings] { return *settings.searchEngineID; })}),
-                 Section("Since you installed Harnwick", {std::move(counters)})});
+    return Form(
+        "Privacy Dashboard",
+        {Section("Today’s AI",
+                 {Value("Local AI requests today", today(&AIUsage::localRequests)),
+                  Value("Cloud AI requests today", today(&AIUsage::cloudRequests)),
+                  Value("Pages processed locally", today(&AIUsage::pagesProcessedLocally)),
+                  Value("Recorded AI payload bytes sent",
+                        [&privacy] { return ByteCount::string(privacy.usageToday().bytesTransmittedExternally); })},
+                 [&privacy] {
+                     return privacy.usageToday().cloudRequests == 0
+                                ? "No cloud AI requests were recorded today. Local AI stays on-device. Private "
+                                  "Network AI still leaves this computer."
+                                : "";
+                 }),
+         Section("",
+                 {Value("Models installed", [&env] { return std::to_string(env.ai.modelManager.installed().size()); }),
+                  State("AI memory", settings.allowMemory), State("History", settings.saveHistory),
+                  State("Embedding database", settings.storeEmbeddings, "Enabled"),
+                  State("HTTPS-Only", settings.httpsOnlyMode),
+                  State("Strip tracking parameters", settings.stripTrackingParameters),
+                  State("Global Privacy Control", settings.signalGlobalPrivacyControl, "Signaled"),
+                  State("Tracking-redirect debouncing", settings.debounceTrackingRedirects),
+                  State("De-AMP", settings.deAMPEnabled), Value("Forget sites when closed", forgetting),
+                  Value("Search", [&settings] { return *settings.searchEngineID; })}),
+         Section("Since you installed Harnwick", {std::move(counters)})});
 }
 
 } // namespace Harnwick
