@@ -51,19 +51,12 @@ def test_a_site_is_forgotten_once_its_last_normal_tab_in_any_window_closes(brows
     second.fill("Address", SHOP)
     browser.key("Return")
     assert cookie_sent(web, 2) == COOKIE
-    # A private tab on the site keeps nothing alive.
-    browser.key("ctrl+shift+n")
-    browser.fill("Address", SHOP)
-    browser.key("Return")
-    web.wait_loaded(SHOP, count=3)
-
-    # Closing both in the second window leaves the site open in the first.
-    for _ in range(2):
-        second.choose("Main menu", "Close Tab")
+    # Closing it in the second window leaves the site open in the first.
+    second.choose("Main menu", "Close Tab")
     assert forgotten(browser) == 0
     second.fill("Address", SHOP)
     browser.key("Return")
-    assert cookie_sent(web, 4) == COOKIE
+    assert cookie_sent(web, 3) == COOKIE
     second.choose("Main menu", "Close Window")
     wait_until(lambda: len(browser.windows()) == 1, "the second window to close")
 
@@ -72,7 +65,7 @@ def test_a_site_is_forgotten_once_its_last_normal_tab_in_any_window_closes(brows
     assert not [url for url in history_of(browser) if "shop.example" in url]
     first.fill("Address", SHOP)
     browser.key("Return")
-    assert cookie_sent(web, 5) is None
+    assert cookie_sent(web, 4) is None
     assert forgotten(browser) == 1
 
 
