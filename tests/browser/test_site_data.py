@@ -19,6 +19,14 @@ def cookie_sent(web, count):
     return web.wait_for(SHOP, count=count).headers.get("Cookie")
 
 
+def visit_shop(browser, web, window):
+    """The cookie that the next request for the shop carries."""
+    count = len(web.seen(SHOP))
+    window.fill("Address", SHOP)
+    browser.key("Return")
+    return cookie_sent(web, count + 1)
+
+
 def forgotten(browser):
     return browser.defaults().get("hwkx.privacyStats.v1", {}).get("sitesForgotten", 0)
 
@@ -48,24 +56,18 @@ def test_a_site_is_forgotten_once_its_last_normal_tab_in_any_window_closes(brows
     browser.key("ctrl+n")
     second = wait_until(lambda: next((each for each in browser.windows() if each._address != first._address), None),
                         "a second window")
-    second.fill("Address", SHOP)
-    browser.key("Return")
-    assert cookie_sent(web, 2) == COOKIE
+    assert visit_shop(browser, web, second) == COOKIE
     # Closing it in the second window leaves the site open in the first.
     second.choose("Main menu", "Close Tab")
     assert forgotten(browser) == 0
-    second.fill("Address", SHOP)
-    browser.key("Return")
-    assert cookie_sent(web, 3) == COOKIE
+    assert visit_shop(browser, web, second) == COOKIE
     second.choose("Main menu", "Close Window")
     wait_until(lambda: len(browser.windows()) == 1, "the second window to close")
 
     first.choose("Main menu", "Close Tab")
     wait_until(lambda: forgotten(browser) == 1, "the site forgotten")
     assert not [url for url in history_of(browser) if "shop.example" in url]
-    first.fill("Address", SHOP)
-    browser.key("Return")
-    assert cookie_sent(web, 4) is None
+    assert visit_shop(browser, web, first) is None
     assert forgotten(browser) == 1
 
 
