@@ -26,6 +26,15 @@ bool searchesWithKagi(const SettingsStore& settings) {
     return url && KagiAuthService::accepts(*url);
 }
 
+std::vector<SiteDataForgetService::Tab> tabsOfAllWindows(const ProcessStore& process) {
+    std::vector<SiteDataForgetService::Tab> all;
+    for (const TabManager* window : process.windowTabs) {
+        for (const auto& tab : window->tabs())
+            all.push_back({tab->id, tab->url.get(), tab->isPrivate || *window->isPrivateWindow, window});
+    }
+    return all;
+}
+
 } // namespace
 
 AppEnvironment::AppEnvironment(ProcessStore& process)
@@ -48,7 +57,9 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
                .fingerprint = process.fingerprint,
                .stats = process.stats,
            }),
-      ai(*container, settings, process.defaults, process.stats, networkLog, notes, AppDirectories::models()) {
+      ai(*container, settings, process.defaults, process.stats, networkLog, notes, AppDirectories::models()),
+      siteData(process.siteSettings, settings, *container, process.stats,
+               [&process] { return tabsOfAllWindows(process); }) {
     showOnboarding.set(!*settings.hasCompletedOnboarding);
     tabs.bindings.onExternalURL = [this](const URL& url) {
         // A page must not change the address under the user's eyes.
@@ -81,6 +92,11 @@ void AppEnvironment::takeStartUpSteps(ProcessStore& process) {
 
 void AppEnvironment::connectTabs() {
     tabs.recentlyClosed = &closedTabs;
+    process.windowTabs.push_back(&tabs);
+    subscriptions_.push_back(Subscription::endingWith([this] { std::erase(process.windowTabs, &tabs); }));
+    subscriptions_.push_back(tabs.onTabClosing.connect([this](const TabManager::Tab& tab) {
+        siteData.tabClosing({tab->id, tab->url.get(), tab->isPrivate || *tabs.isPrivateWindow, &tabs});
+    }));
     tabs.bindings.askPermission = [this](WebPermission permission, std::string host) {
         return askPermission(permission, std::move(host));
     };

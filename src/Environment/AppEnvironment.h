@@ -16,6 +16,7 @@
 #include "Features/Privacy/PermissionManager.h"
 #include "Features/Search/VeltroseSearchEngine.h"
 #include "Features/SearchEngines/SearchService.h"
+#include "Features/SiteData/SiteDataForgetService.h"
 #include "Features/Tabs/AddressSuggestions.h"
 #include "Features/Tabs/RecentlyClosedService.h"
 #include "Features/Tabs/TabManager.h"
@@ -63,6 +64,8 @@ public:
     void answerPermission(bool allows);
     ShareInboxService inbox{*container, notes};
     AssistantServices ai;
+    /// Sees the normal tabs of every window, so that a site open elsewhere keeps its data.
+    SiteDataForgetService siteData;
 
     /// An address from outside that the window has yet to load.
     Observable<std::optional<URL>> requestedURL;

@@ -13,6 +13,8 @@
 
 namespace Harnwick {
 
+class TabManager;
+
 /// What all windows of the process share.
 class ProcessStore : Pinned {
 public:
@@ -31,6 +33,8 @@ public:
     /// The steps that look back at the last run are taken by the first window only.
     bool hasTakenStartUpSteps = false;
     DownloadReservations downloadReservations;
+    /// The tabs of each open window.
+    std::vector<const TabManager*> windowTabs;
 
     /// Opens the local store, unless a window has it open already. After a failure the next call tries anew.
     std::shared_ptr<RecordStore> container();

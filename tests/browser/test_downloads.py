@@ -159,3 +159,36 @@ def test_a_download_goes_on_after_its_tab_closes(browser, web):
     wait_until(lambda: browser.windows()[0].name == "Harnwick", "the tab to close")
     gate.set()
     assert arrived(folder, "big.bin", first + rest)
+
+
+def test_the_settings_count_the_files_switch_the_notice_and_clear_only_the_records(browser, web):
+    body = os.urandom(700_000)
+    serve_file(web, "https://files.example/report.pdf", body, "report.pdf")
+    folder = browser.home / "Downloads"
+    browser.start(link_page(web, "https://files.example/report.pdf"))
+    web.wait_loaded(START)
+    browser.page().click(at=(100, 100))
+    assert arrived(folder, "report.pdf", body)
+    notices = wait_until(lambda: browser.log.count("unable to send notifications"), "a notice")
+
+    browser.key("ctrl+comma")
+    browser.press("Downloads")
+    browser.find("700 KB")
+    browser.find("Notify when a download finishes", "switch").click()
+    wait_until(lambda: browser.defaults().get("hwkx.notifyDownloads") is False, "the notice switched off")
+    browser.press("Back")
+    browser.press("Done")
+    browser.page().click(at=(100, 100))
+    assert arrived(folder, "report-1.pdf", body)
+
+    browser.key("ctrl+comma")
+    browser.press("Downloads")
+    browser.find("1.4 MB")
+    browser.press("Clear download records")
+    browser.find("0 KB")
+    browser.press("Back")
+    browser.press("Done")
+    browser.choose("Main menu", "Downloads")
+    browser.find("No Downloads")
+    assert sorted(file.name for file in folder.iterdir()) == ["report-1.pdf", "report.pdf"]
+    assert browser.log.count("unable to send notifications") == notices

@@ -51,6 +51,8 @@ def test_a_new_user_chooses_an_engine_and_a_model_then_browses_and_is_not_asked_
     browser.press("Continue")
     browser.find("Allow local memory (off by default)", "switch").click()
     wait_until(lambda: browser.defaults().get("hwkx.memory") is True, "memory allowed")
+    browser.find("Save AI chats", "switch").click()
+    wait_until(lambda: browser.defaults().get("hwkx.chats") is False, "chats not saved")
     browser.picture(f"permissions-{appearance}")
     browser.press("Continue")
     browser.find("Try it")

@@ -44,7 +44,8 @@ void SiteDataForgetService::tabClosing(const Tab& closing) {
         return;
 
     const auto keepsSiteOpen = [&](const Tab& tab) {
-        return tab.id != closing.id && !tab.isPrivate && siteOf(tab.url) == site;
+        const bool isClosing = tab.id == closing.id && tab.window == closing.window;
+        return !isClosing && !tab.isPrivate && siteOf(tab.url) == site;
     };
     if (std::ranges::none_of(openTabs_(), keepsSiteOpen))
         tasks_.spawn(

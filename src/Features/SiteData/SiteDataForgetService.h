@@ -12,7 +12,8 @@ class PrivacyStats;
 class SiteSettingsStore;
 
 /// Removes what the browser holds of one site: when the user asks, or when the site's last tab closes and the
-/// settings say so. One for the process, so that it sees every window's tabs and outlives the window that asked.
+/// settings say so. One for each window; `openTabs` shows it the tabs of every window, so that a site still open
+/// elsewhere keeps its data.
 class SiteDataForgetService {
 public:
     struct Tab {
@@ -20,6 +21,8 @@ public:
         std::optional<URL> url;
         /// The tab or its window is private.
         bool isPrivate = false;
+        /// Tabs of two windows share an id when both windows restored the same session.
+        const void* window = nullptr;
     };
 
     /// `openTabs` lists the tabs of all windows.

@@ -40,6 +40,8 @@ public:
     Observable<bool> findHadMatch{true};
 
     const std::vector<Tab>& tabs() const { return tabs_.get(); }
+    /// Where the private tabs keep what sites store, while one is open.
+    std::optional<WebsiteDataStore> privateStore() const { return privateStore_; }
     /// Those of the current workspace, and those that belong to none.
     std::vector<Tab> visibleTabs() const;
     /// The titles that two or more visible pages share.

@@ -168,7 +168,7 @@ View SliderRow(const std::string& title, Binding<double> value, Range range, Liv
 View Stepper(LiveText title, Binding<int> value, Range range) {
     const auto stepButton = [&](const char* name, Symbol symbol, double step) {
         const auto next = [=] { return static_cast<int>(std::clamp(value() + step, range.minimum, range.maximum)); };
-        return IconButton(name, symbol, [=] { value.set(next()); }).style("circular").enabled([=] {
+        return IconButton(name, symbol, [=] { value.set(next()); }).enabled([=] {
             return (next() - value()) * step > 0;
         });
     };

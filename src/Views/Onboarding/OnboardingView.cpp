@@ -123,6 +123,7 @@ View PermissionsPage(SettingsStore& settings) {
     return Page(
         {Title("AI permissions"),
          Section("", {Toggle("Allow AI to read the current page", {[] { return true; }, [](bool) {}}).enabled(false),
+                      Toggle("Save AI chats", settings.saveAIChats),
                       Toggle("Allow local memory (off by default)", settings.allowMemory)}),
          Secondary("Website interaction and cloud AI stay off.")},
         12);

@@ -44,7 +44,8 @@ View SiteSection(PermissionManager& permissions, const PermissionRecord& record)
     return Section(record.host,
                    {DecisionPicker(permissions, record.id, "Camera", &PermissionRecord::camera, error),
                     DecisionPicker(permissions, record.id, "Microphone", &PermissionRecord::microphone, error),
-                    DecisionPicker(permissions, record.id, "Location", &PermissionRecord::location, error)},
+                    DecisionPicker(permissions, record.id, "Location", &PermissionRecord::location, error),
+                    DecisionPicker(permissions, record.id, "AI read", &PermissionRecord::aiRead, error)},
                    error);
 }
 
@@ -63,7 +64,7 @@ View PermissionsSettingsView(AppEnvironment& env) {
                                      [] {
                                          return EmptyState(Symbol("switch.2"), "No site permissions",
                                                            "Site permission choices appear here after a site asks for "
-                                                           "camera, microphone or location.");
+                                                           "camera, microphone, location, or AI access.");
                                      }),
                                 sections});
 }

@@ -1,3 +1,4 @@
+#include "Core/Utilities/ByteCount.h"
 #include "Environment/AppEnvironment.h"
 #include "Platform/UI/UI.h"
 #include "Views/Settings/SettingsPanes.h"
@@ -30,16 +31,43 @@ View PrivacyDashboardView(AppEnvironment& env) {
                            stats.reset();
                            resets.set(resets.get() + 1);
                        }).style("destructive"));
-    return Form("Privacy Dashboard",
-                {Section("", {Value("Models installed",
-                                    [&env] { return std::to_string(env.ai.modelManager.installed().size()); }),
-                              State("History", settings.saveHistory), State("HTTPS-Only", settings.httpsOnlyMode),
-                              State("Strip tracking parameters", settings.stripTrackingParameters),
-                              State("Global Privacy Control", settings.signalGlobalPrivacyControl, "Signaled"),
-                              State("Tracking-redirect debouncing", settings.debounceTrackingRedirects),
-                              State("De-AMP", settings.deAMPEnabled),
-                              Value("Search", [&settings] { return *settings.searchEngineID; })}),
-                 Section("Since you installed Harnwick", {std::move(counters)})});
+    auto& privacy = env.ai.privacy;
+    const auto today = [&privacy](std::int64_t AIUsage::* count) {
+        return [&privacy, count] { return std::to_string(privacy.usageToday().*count); };
+    };
+    auto& sites = env.process.siteSettings;
+    const auto forgetting = [&settings, &sites] {
+        if (*settings.forgetSitesByDefault)
+            return std::string("All sites");
+        const auto chosen =
+            std::ranges::count_if(sites.sites(), [](const auto& site) { return site.second.forgetOnClose; });
+        return std::to_string(chosen) + " chosen sites";
+    };
+    return Form(
+        "Privacy Dashboard",
+        {Section("Today’s AI",
+                 {Value("Local AI requests today", today(&AIUsage::localRequests)),
+                  Value("Cloud AI requests today", today(&AIUsage::cloudRequests)),
+                  Value("Pages processed locally", today(&AIUsage::pagesProcessedLocally)),
+                  Value("Recorded AI payload bytes sent",
+                        [&privacy] { return ByteCount::string(privacy.usageToday().bytesTransmittedExternally); })},
+                 [&privacy] {
+                     return privacy.usageToday().cloudRequests == 0
+                                ? "No cloud AI requests were recorded today. Local AI stays on-device. Private "
+                                  "Network AI still leaves this computer."
+                                : "";
+                 }),
+         Section("",
+                 {Value("Models installed", [&env] { return std::to_string(env.ai.modelManager.installed().size()); }),
+                  State("AI memory", settings.allowMemory), State("History", settings.saveHistory),
+                  State("Embedding database", settings.storeEmbeddings, "Enabled"),
+                  State("HTTPS-Only", settings.httpsOnlyMode),
+                  State("Strip tracking parameters", settings.stripTrackingParameters),
+                  State("Global Privacy Control", settings.signalGlobalPrivacyControl, "Signaled"),
+                  State("Tracking-redirect debouncing", settings.debounceTrackingRedirects),
+                  State("De-AMP", settings.deAMPEnabled), Value("Forget sites when closed", forgetting),
+                  Value("Search", [&settings] { return *settings.searchEngineID; })}),
+         Section("Since you installed Harnwick", {std::move(counters)})});
 }
 
 } // namespace Harnwick

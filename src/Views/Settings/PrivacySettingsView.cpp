@@ -13,9 +13,12 @@ View PrivacySettingsView(AppEnvironment& env) {
         "Privacy",
         {Section("", {Link("Privacy Presets", [&env] { return PrivacyPresetsView(env); },
                            {.subtitle = [&settings] { return "Active: " + settings.activePrivacyProfileName(); }})}),
-         Section("What is kept",
-                 {Toggle("Save history", settings.saveHistory,
-                         "History keeps website addresses only. Paths, searches and page titles are omitted.")}),
+         Section(
+             "What is kept",
+             {Toggle("Save history", settings.saveHistory,
+                     "History keeps website addresses only. Paths, searches and page titles are omitted."),
+              Toggle("Save AI chats", settings.saveAIChats), Toggle("Index browsing history", settings.indexHistory),
+              Toggle("Store embeddings", settings.storeEmbeddings), Toggle("Allow AI memory", settings.allowMemory)}),
          Section("Blocking",
                  {
                      Toggle("Block ads", settings.blockAds),
@@ -31,6 +34,12 @@ View PrivacySettingsView(AppEnvironment& env) {
                      Toggle("Block autoplay until you click", settings.blockAutoplay),
                      Toggle("Play audio and video in the background", settings.backgroundPlayback,
                             "Tabs that play stay awake while other tabs sleep."),
+                 }),
+         Section("Forgetting sites",
+                 {
+                     Toggle("Forget every site when its last tab closes", settings.forgetSitesByDefault),
+                     Toggle("Forgetting a site also removes its history", settings.shredHistoryWithSiteData),
+                     Toggle("Offer the Wayback Machine on missing pages", settings.waybackPrompt),
                  }),
          Section("Private Mode searches",
                  {
@@ -49,7 +58,8 @@ View PrivacySettingsView(AppEnvironment& env) {
                       Link("Protection list updates", [&env] { return FilterListSettingsView(env); }),
                       Link("Privacy Dashboard", [&env] { return PrivacyDashboardView(env); }),
                       Link("Network log", [&env] { return NetworkLogView(env); }),
-                      Link("AI Memory", [&env] { return MemoryView(env); })}),
+                      Link("AI Memory", [&env] { return MemoryView(env); }),
+                      Link("Blocked page instructions", [&env] { return InjectionLogView(env); })}),
          Footnote("Third-party cookie blocking uses WebKit's own mechanism and cannot isolate like Firefox. This "
                   "browser does not keep passwords. This app has no VPN or tunnel. Private Mode only "
                   "reduces what is stored on the device and does not hide your IP.")});

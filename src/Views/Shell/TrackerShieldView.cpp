@@ -38,6 +38,28 @@ View PageSection(TabManager& tabs) {
                                 });
 }
 
+/// Also empties the private store when the page is private, so that the reload does not bring the site back its
+/// cookies. A failure is shown; the page is reloaded in any case.
+View ShredRow(AppEnvironment& env, const std::string& domain, Binding<std::string> error) {
+    const auto tasks = makeTasks();
+    const auto shred = [&env, domain, error, tasks] {
+        tasks->replace([](AppEnvironment& env, std::string domain, Binding<std::string> error) -> Task<> {
+            const auto tab = env.tabs.selectedTab();
+            std::optional<WebsiteDataStore> privateStore;
+            if (tab && (tab->isPrivate || *env.tabs.isPrivateWindow))
+                privateStore = env.tabs.privateStore();
+            try {
+                co_await env.siteData.forget(domain, *env.settings.shredHistoryWithSiteData, privateStore);
+                error.set("");
+            } catch (const std::exception& failure) {
+                error.set(failure.what());
+            }
+            env.tabs.reload();
+        }(env, domain, error));
+    };
+    return ButtonRow("Shred this site's data now", shred, Symbol("trash")).style("destructive").keep(tasks);
+}
+
 View SiteSection(AppEnvironment& env, const std::string& host, const std::string& domain) {
     auto& sites = env.tabs.services().siteSettings;
     auto& settings = env.settings;
@@ -50,9 +72,12 @@ View SiteSection(AppEnvironment& env, const std::string& host, const std::string
                                      tabs->reload();
                              });
     };
+    const auto shredError = makeState<std::string>();
     const auto footer = [&settings, domain] {
         if (*settings.forgetSitesByDefault)
-            return std::string("Every site is forgotten when its last tab closes (Privacy settings).");
+            return "Every site is forgotten when its last tab closes (Privacy settings). Shred removes " + domain +
+                   "'s cookies, storage and caches" + (*settings.shredHistoryWithSiteData ? " and history" : "") +
+                   " right now and reloads.";
         return "Turning protection off stops ad, tracker and cookie blocking for " + domain +
                " only. Block scripts loads the site without JavaScript; the assistant then reads a fetched copy of the "
                "page. Forget removes the site's cookies and storage when its last tab closes.";
@@ -65,6 +90,8 @@ View SiteSection(AppEnvironment& env, const std::string& host, const std::string
             Toggle("Forget me when I close this site",
                    shield(&SiteShieldSettings::forgetOnClose, false, false, &env.tabs))
                 .enabled([&settings] { return !*settings.forgetSitesByDefault; }),
+            ShredRow(env, domain, shredError),
+            ErrorText(shredError),
         },
         footer);
 }

@@ -67,7 +67,11 @@ TEST_F(SiteData, OnlyTheLastNormalTabOfAMarkedSiteForgetsIt) {
     EXPECT_EQ(forgottenAfterClosing({.id = closing.id, .url = closing.url, .isPrivate = true}), 0);
     openTabs = {closing, {UUID::generate(), URL("https://b.example.org/")}};
     EXPECT_EQ(forgottenAfterClosing(closing), 0);
-    openTabs.back().isPrivate = true;
+    // A window that restored the same session holds a tab of the same id, which keeps the site open.
+    const int otherWindow = 0;
+    openTabs = {closing, {.id = closing.id, .url = closing.url, .window = &otherWindow}};
+    EXPECT_EQ(forgottenAfterClosing(closing), 0);
+    openTabs = {closing, {UUID::generate(), URL("https://b.example.org/"), true}};
     EXPECT_EQ(forgottenAfterClosing(closing), 1);
 }
 

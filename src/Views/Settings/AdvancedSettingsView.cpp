@@ -1,0 +1,16 @@
+#include "Environment/AppEnvironment.h"
+#include "Platform/UI/UI.h"
+#include "Views/Settings/SettingsPanes.h"
+
+namespace Harnwick {
+
+using namespace UI;
+
+View AdvancedSettingsView(AppEnvironment& env) {
+    auto& settings = env.settings;
+    return Form("Advanced",
+                {Section("Battery", {Toggle("Pause AI under 20% battery", settings.pauseAIUnder20Percent),
+                                     Toggle("Heavy AI only while charging", settings.heavyAIOnlyWhileCharging)})});
+}
+
+} // namespace Harnwick

@@ -1,0 +1,101 @@
+"""Forgetting a site: when its last normal tab closes in any window, and at once from the tracker shield."""
+
+import contextlib
+import sqlite3
+
+import pytest
+
+from harness import wait_until
+
+SHOP = "https://shop.example/"
+COOKIE = "basket=3"
+
+
+def shop(web):
+    return web.page(SHOP, "<h1>Shop</h1>", title="Shop", script=f"document.cookie = '{COOKIE}; max-age=3600; path=/'")
+
+
+def cookie_sent(web, count):
+    return web.wait_for(SHOP, count=count).headers.get("Cookie")
+
+
+def visit_shop(browser, web, window):
+    """The cookie that the next request for the shop carries."""
+    count = len(web.seen(SHOP))
+    window.fill("Address", SHOP)
+    browser.key("Return")
+    return cookie_sent(web, count + 1)
+
+
+def forgotten(browser):
+    return browser.defaults().get("hwkx.privacyStats.v1", {}).get("sitesForgotten", 0)
+
+
+def history_of(browser):
+    with contextlib.closing(sqlite3.connect(browser.data_dir / "Store/Harnwick.store")) as store:
+        return [url for (url,) in store.execute("SELECT urlString FROM HistoryItem")]
+
+
+def active(browser):
+    return wait_until(lambda: next((each for each in browser.windows() if each.has_state("active")), None),
+                      "an active window")
+
+
+def test_a_site_is_forgotten_once_its_last_normal_tab_in_any_window_closes(browser, web):
+    shop(web)
+    browser.start(SHOP)
+    web.wait_loaded(SHOP)
+    first = active(browser)
+    browser.key("ctrl+comma")
+    browser.press("Privacy")
+    browser.find("Forget every site when its last tab closes", "switch").click()
+    wait_until(lambda: browser.defaults().get("hwkx.privacy.forgetSites") is True, "the setting stored")
+    browser.press("Back")
+    browser.press("Done")
+
+    browser.key("ctrl+n")
+    second = wait_until(lambda: next((each for each in browser.windows() if each._address != first._address), None),
+                        "a second window")
+    assert visit_shop(browser, web, second) == COOKIE
+    # Closing it in the second window leaves the site open in the first.
+    second.choose("Main menu", "Close Tab")
+    assert forgotten(browser) == 0
+    assert visit_shop(browser, web, second) == COOKIE
+    second.choose("Main menu", "Close Window")
+    wait_until(lambda: len(browser.windows()) == 1, "the second window to close")
+
+    first.choose("Main menu", "Close Tab")
+    wait_until(lambda: forgotten(browser) == 1, "the site forgotten")
+    assert not [url for url in history_of(browser) if "shop.example" in url]
+    assert visit_shop(browser, web, first) is None
+    assert forgotten(browser) == 1
+
+
+@pytest.mark.parametrize("private, with_history", [(False, True), (True, True), (False, False)],
+                         ids=["normal", "private", "history-kept"])
+def test_shredding_a_site_removes_its_data_before_the_reload(browser, web, private, with_history):
+    shop(web)
+    browser.start()
+    if not with_history:
+        browser.key("ctrl+comma")
+        browser.press("Privacy")
+        browser.find("Forgetting a site also removes its history", "switch").click()
+        wait_until(lambda: browser.defaults().get("hwkx.privacy.shredHistory") is False, "the setting stored")
+        browser.press("Back")
+        browser.press("Done")
+    if private:
+        browser.key("ctrl+shift+n")
+    browser.fill("Address", SHOP)
+    browser.key("Return")
+    web.wait_loaded(SHOP)
+    browser.press("Reload")
+    assert cookie_sent(web, 2) == COOKIE
+
+    browser.press("Tracker Shield")
+    browser.find("This site: shop.example")
+    browser.picture("tracker-shield")
+    browser.press("Shred this site's data now")
+    assert cookie_sent(web, 3) is None
+    wait_until(lambda: forgotten(browser) == 1, "the shred counted")
+    if not private:
+        assert bool([url for url in history_of(browser) if "shop.example" in url]) == (not with_history)
