@@ -22,7 +22,7 @@ def cookie_sent(web, count):
 def visit_shop(browser, web, window):
     """The cookie that the next request for the shop carries."""
     count = len(web.seen(SHOP))
-    window.fill("Address", SHOP)
+    window.fill("Address or search", SHOP)
     browser.key("Return")
     return cookie_sent(web, count + 1)
 
@@ -85,7 +85,7 @@ def test_shredding_a_site_removes_its_data_before_the_reload(browser, web, priva
         browser.press("Done")
     if private:
         browser.key("ctrl+shift+n")
-    browser.fill("Address", SHOP)
+    browser.fill("Address or search", SHOP)
     browser.key("Return")
     web.wait_loaded(SHOP)
     browser.press("Reload")
