@@ -1,7 +1,7 @@
 #include "Views/Search/VeltroseSearchView.h"
 
 #include "Features/SearchEngines/VeltroseSearchURL.h"
-#include "Platform/Async/TaskScope.h"
+#include "Platform/Async/MainLoop.h"
 #include "Platform/UI/UI.h"
 #include "Views/Search/Resources.h"
 #include "Views/Search/VeltroseSearchResultRow.h"
@@ -202,14 +202,14 @@ private:
 
     Menu rowMenu(const Entry& entry) {
         const auto& result = entry.result;
-        Menu menu = {{"Open in New Tab", later([this, result] { host_.openInNewTab(result.destination()); })},
+        Menu menu = {{"Open in New Tab", later([open = host_.openInNewTab, url = result.destination()] { open(url); })},
                      {"Copy Link", [result] { Desktop::copyLink(result.destination()); }}};
         if (result.rewrittenURL)
-            menu.push_back({"Open Original Link", later([this, result] { host_.load(result.url); })});
+            menu.push_back({"Open Original Link", later([load = host_.load, url = result.url] { load(url); })});
         const auto item = [&](DomainPreference preference) {
             return MenuItem{.title = std::string(titleOf(preference)),
-                            .action = later([this, preference, host = result.host()] {
-                                engine_.preferences.domains.toggle(preference, host);
+                            .action = later([&domains = engine_.preferences.domains, preference, host = result.host()] {
+                                domains.toggle(preference, host);
                             }),
                             .isChecked = preference == entry.preference};
         };
@@ -218,15 +218,10 @@ private:
         return menu;
     }
 
-    /// A row's menu runs its items while it is being activated: what rebuilds the rows, or leaves the page, must wait
-    /// until the menu is done, or the menu would be destroyed inside its own callback.
-    Action later(Action action) {
-        return [this, action = std::move(action)] {
-            menuActions_.spawn([action]() -> Task<> {
-                co_await yield();
-                action();
-            });
-        };
+    /// A row's menu runs its items while it is being activated. What rebuilds the rows, or leaves the page, waits
+    /// until the menu is done, and holds nothing of this view, which that may end.
+    static Action later(Action action) {
+        return [action = std::move(action)] { MainLoop::post(action); };
     }
 
     View faqSection(const std::vector<VeltroseSearchFAQ>& faq) {
@@ -289,7 +284,6 @@ private:
     /// Follows `highlighted_`, so that a row need not rank the whole list to know.
     Observable<std::optional<URL>> highlightedURL_;
     Observable<bool> hasFocus_;
-    TaskScope menuActions_;
 };
 
 } // namespace
