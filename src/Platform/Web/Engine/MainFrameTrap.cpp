@@ -4,6 +4,7 @@
 #include "Platform/Web/Engine/Folders.h"
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 namespace Harnwick {
 
@@ -20,8 +21,11 @@ std::size_t lengthOf(const URL& url) {
     return std::min(withoutFragment(url).string().size(), longestLength);
 }
 
+/// The compiled lists pass through a folder that every browser process of the user shares, so each process names
+/// its own: two compiling one name at once make the engine fail one of them.
 std::string identifierFor(std::size_t length) {
-    return fmt::format("main-frame-trap.{}", length);
+    static const auto process = getpid();
+    return fmt::format("main-frame-trap.{}.{}", process, length);
 }
 
 std::string ruleFor(std::size_t length) {
