@@ -1,5 +1,7 @@
 #include "Environment/AppEnvironment.h"
 
+#include "Features/SiteData/WebsiteDataEraser.h"
+
 namespace Harnwick {
 
 namespace {
@@ -28,7 +30,7 @@ Task<> AppEnvironment::deleteAllLocalData() {
     deleteAllRecords();
     ai.modelManager.removeAll();
     // Last, since a screen that is closed meanwhile ends its wait; the engine finishes the removal all the same.
-    co_await WebsiteDataStore::persistent().removeAll();
+    co_await WebsiteDataEraser::eraseAll(WebsiteDataStore::persistent());
 }
 
 } // namespace Harnwick
