@@ -482,6 +482,34 @@ def test_the_ai_pane_decides_where_and_how_the_assistant_asks_and_what_it_reads(
         assert not path.is_file() or b"ferry ticket" not in path.read_bytes(), path
 
 
+def indexed_sites(browser):
+    with contextlib.closing(sqlite3.connect(browser.data_dir / "Store/Harnwick.store")) as store:
+        return {url for (url,) in store.execute("SELECT DISTINCT sourceURLString FROM EmbeddingChunk")}
+
+
+def test_indexing_follows_its_switches_and_passes_over_private_pages(browser, web):
+    words = "<p>The harbour ferry leaves every hour from the north pier, and the last one sails at midnight.</p>"
+    before, private, after = (web.page(f"https://{name}.example/", words, title=name)
+                              for name in ["before", "private", "after"])
+    browser.start(before)
+    web.wait_loaded(before)
+    open_settings(browser)
+    switch(browser, "Privacy", "Index browsing history", True)
+    switch(browser, "Privacy", "Store embeddings", True)
+    browser.press("Done")
+    browser.key("ctrl+shift+n")
+    browser.fill("Address or search", private)
+    browser.key("Return")
+    web.wait_loaded(private)
+    browser.key("ctrl+t")
+    browser.fill("Address or search", after)
+    browser.key("Return")
+    web.wait_loaded(after)
+    wait_until(lambda: indexed_sites(browser), "the page indexed")
+    browser.stop()
+    assert indexed_sites(browser) == {"https://after.example/"}
+
+
 def test_the_offer_of_an_archived_copy_follows_its_switch(browser, web):
     from harness.web import Response
 
