@@ -1,5 +1,5 @@
-#include "Environment/AppEnvironment.h"
 #include "Core/Utilities/AppLog.h"
+#include "Environment/AppEnvironment.h"
 #include "Features/AddressBar/AddressBarIntentClassifier.h"
 #include "Features/Grounding/EvidenceAnswer.h"
 #include "Platform/Device/Device.h"
@@ -100,8 +100,8 @@ bool AppEnvironment::submitAddress(std::string_view text) {
 Task<> AppEnvironment::ingestIfNeeded(PageContent page, bool isPrivate) {
     if (!ai.privacy.canIndex(isPrivate))
         co_return;
-    if (const auto battery = Device::battery(); *settings.disableIndexingOnBattery && battery &&
-                                                !battery->isOnExternalPower)
+    const auto battery = Device::battery();
+    if (*settings.disableIndexingOnBattery && battery && !battery->isOnExternalPower)
         co_return;
     try {
         co_await ai.rag.ingest(std::move(page), false);

@@ -1,5 +1,4 @@
 #include "Environment/AppEnvironment.h"
-
 #include "Features/SiteData/WebsiteDataEraser.h"
 
 namespace Harnwick {

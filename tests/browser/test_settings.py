@@ -31,6 +31,19 @@ ODD_VALUES = {
 }
 
 
+# A site permission of each run, as the store holds it.
+ODD_PERMISSIONS = {"light": "sometimes", "dark": 7}
+
+
+def store_path(browser):
+    return browser.data_dir / "Store/Harnwick.store"
+
+
+def permission_rows(browser):
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store:
+        return store.execute("SELECT * FROM PermissionRecord").fetchall()
+
+
 def open_settings(browser):
     browser.key("ctrl+comma")
     return browser.find("Done")
@@ -39,10 +52,17 @@ def open_settings(browser):
 @pytest.mark.parametrize("appearance", ["light", "dark"])
 def test_every_pane_opens_and_changes_nothing_stored(browser, web, appearance):
     page = web.page("https://news.example/today", "<h1>Today</h1>", title="Today")
+    browser.start()
+    browser.stop()
+    odd = ODD_PERMISSIONS[appearance]
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store, store:
+        store.execute("INSERT INTO PermissionRecord (id, host, camera, microphone, location, notifications, aiRead, "
+                      "aiInteract, updatedAt) VALUES (?, 'news.example', ?, 'allow', ?, 'ask', 'never', ?, 0)",
+                      (str(uuid.uuid4()).upper(), odd, odd, odd))
     browser.seed({**ODD_VALUES[appearance], "hwkx.appearance": appearance})
     browser.start(page)
     web.wait_loaded(page)
-    before = browser.defaults()
+    before = browser.defaults(), permission_rows(browser)
 
     browser.press("Main menu")
     browser.press("Settings…")
@@ -62,7 +82,7 @@ def test_every_pane_opens_and_changes_nothing_stored(browser, web, appearance):
         browser.find("Done")
     browser.press("Done")
     browser.wait_gone("Done")
-    assert browser.defaults() == before
+    assert (browser.defaults(), permission_rows(browser)) == before
 
 
 def switch(browser, pane, title, on):
@@ -273,7 +293,7 @@ def test_delete_all_leaves_no_address_title_or_chat_text_in_the_store(browser, w
     wait_until(lambda: holds(browser.cache_dir, b"secret-site"), "the page in the engine's cache")
     browser.stop()
     # This build cannot chat yet, so the chat is written as the assistant would store it.
-    with contextlib.closing(sqlite3.connect(browser.data_dir / "Store/Harnwick.store")) as store, store:
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store, store:
         conversation = store.execute(
             "INSERT INTO AIConversation (id, title, createdAt, updatedAt, isPrivate) VALUES (?, ?, 0, 0, 0)",
             (str(uuid.uuid4()).upper(), CHAT)).lastrowid
@@ -483,7 +503,7 @@ def test_the_ai_pane_decides_where_and_how_the_assistant_asks_and_what_it_reads(
 
 
 def indexed_sites(browser):
-    with contextlib.closing(sqlite3.connect(browser.data_dir / "Store/Harnwick.store")) as store:
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store:
         return {url for (url,) in store.execute("SELECT DISTINCT sourceURLString FROM EmbeddingChunk")}
 
 
