@@ -97,6 +97,10 @@ void AppEnvironment::connectTabs() {
     subscriptions_.push_back(tabs.onTabClosing.connect([this](const TabManager::Tab& tab) {
         siteData.tabClosing({tab->id, tab->url.get(), tab->isPrivate || *tabs.isPrivateWindow, &tabs});
     }));
+    tabs.bindings.onExtract = [this](BrowserTab& tab) {
+        if (const auto& page = *tab.extractedContent)
+            tasks_.spawn(ingestIfNeeded(*page, tab.isPrivate || *tabs.isPrivateWindow));
+    };
     tabs.bindings.askPermission = [this](WebPermission permission, std::string host) {
         return askPermission(permission, std::move(host));
     };

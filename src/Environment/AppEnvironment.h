@@ -110,6 +110,9 @@ public:
     /// What the address field submits: a question goes to the assistant, and anything else to the tabs. Returns
     /// whether it was a question.
     bool submitAddress(std::string_view text);
+    /// Adds a loaded page to the semantic index when the settings ask for that, the page is not private and, while
+    /// indexing on battery is off, the computer is on external power or has no battery. Never fails.
+    Task<> ingestIfNeeded(PageContent page, bool isPrivate);
 
 private:
     void connectSearch(KagiAuthService&);

@@ -1,6 +1,8 @@
+#include "Core/Utilities/AppLog.h"
 #include "Environment/AppEnvironment.h"
 #include "Features/AddressBar/AddressBarIntentClassifier.h"
 #include "Features/Grounding/EvidenceAnswer.h"
+#include "Platform/Device/Device.h"
 
 namespace Harnwick {
 namespace {
@@ -93,6 +95,19 @@ bool AppEnvironment::submitAddress(std::string_view text) {
     }
     tabs.submitAddress(text);
     return false;
+}
+
+Task<> AppEnvironment::ingestIfNeeded(PageContent page, bool isPrivate) {
+    if (!ai.privacy.canIndex(isPrivate))
+        co_return;
+    const auto battery = Device::battery();
+    if (*settings.disableIndexingOnBattery && battery && !battery->isOnExternalPower)
+        co_return;
+    try {
+        co_await ai.rag.ingest(std::move(page), false);
+    } catch (const std::exception&) {
+        AppLog::ai.failure();
+    }
 }
 
 } // namespace Harnwick

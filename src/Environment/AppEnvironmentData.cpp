@@ -1,4 +1,5 @@
 #include "Environment/AppEnvironment.h"
+#include "Features/SiteData/WebsiteDataEraser.h"
 
 namespace Harnwick {
 
@@ -28,7 +29,7 @@ Task<> AppEnvironment::deleteAllLocalData() {
     deleteAllRecords();
     ai.modelManager.removeAll();
     // Last, since a screen that is closed meanwhile ends its wait; the engine finishes the removal all the same.
-    co_await WebsiteDataStore::persistent().removeAll();
+    co_await WebsiteDataEraser::eraseAll(WebsiteDataStore::persistent());
 }
 
 } // namespace Harnwick

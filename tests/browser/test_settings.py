@@ -3,22 +3,45 @@
 import contextlib
 import re
 import sqlite3
+import time
 import uuid
 
 import pytest
 
 from harness import wait_until
+from harness.web import Response
 
 PANES = ["General", "Search", "AI", "Privacy Presets", "Privacy", "Permissions", "History", "Downloads", "Appearance",
          "Page Zoom", "Accessibility", "Data & Storage", "Advanced", "Site Data", "Buildout"]
 # Screens that a pane leads to, and a control of each.
 SCREENS = {"Privacy": {"Privacy Dashboard": "Reset counters", "Network log": "Clear", "AI Memory": "Clear all",
                        "Blocked page instructions": "Nothing blocked"}}
-# Values that no control offers, or that lie outside a control's range.
 CHAT = "What did the heron say to the reed"
-ODD_VALUES = {"hwkx.search": "retired-engine", "hwkx.background": "plaid", "hwkx.accent": 7,
+# Values that no control offers: names it does not know and values above its range in the light run, values of the
+# wrong type and below its range in the dark one.
+ODD_VALUES = {
+    "light": {"hwkx.search": "retired-engine", "hwkx.background": "plaid", "hwkx.accent": "ultraviolet",
               "hwkx.preset.selected": "gone", "hwkx.pageZoomByHost": {"news.example": 9.5},
-              "hwkx.execution": "retired-mode", "hwkx.agentLevel": 9, "hwkx.temp": 3.5, "hwkx.maxTokens": 1000}
+              "hwkx.execution": "retired-mode", "hwkx.cloud": "sometimes", "hwkx.perf": "turbo", "hwkx.agentLevel": 9,
+              "hwkx.temp": 3.5, "hwkx.maxTokens": 1000, "hwkx.model.default": "retired-model"},
+    "dark": {"hwkx.search": 42, "hwkx.customSearch": ["not", "a", "template"], "hwkx.background": 3, "hwkx.accent": 7,
+             "hwkx.preset.selected": 5, "hwkx.preset.custom": "none", "hwkx.pageZoomByHost": {"news.example": 0.1},
+             "hwkx.execution": True, "hwkx.cloud": 2, "hwkx.perf": [], "hwkx.history": "yes", "hwkx.temp": -1.0,
+             "hwkx.maxTokens": 16, "hwkx.model.default": 3},
+}
+
+
+# A site permission of each run, as the store holds it.
+ODD_PERMISSIONS = {"light": "sometimes", "dark": 7}
+
+
+def store_path(browser):
+    return browser.data_dir / "Store/Harnwick.store"
+
+
+def permission_rows(browser):
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store:
+        return store.execute("SELECT * FROM PermissionRecord").fetchall()
 
 
 def open_settings(browser):
@@ -29,10 +52,17 @@ def open_settings(browser):
 @pytest.mark.parametrize("appearance", ["light", "dark"])
 def test_every_pane_opens_and_changes_nothing_stored(browser, web, appearance):
     page = web.page("https://news.example/today", "<h1>Today</h1>", title="Today")
-    browser.seed({**ODD_VALUES, "hwkx.appearance": appearance})
+    browser.start()
+    browser.stop()
+    odd = ODD_PERMISSIONS[appearance]
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store, store:
+        store.execute("INSERT INTO PermissionRecord (id, host, camera, microphone, location, notifications, aiRead, "
+                      "aiInteract, updatedAt) VALUES (?, 'news.example', ?, 'allow', ?, 'ask', 'never', ?, 0)",
+                      (str(uuid.uuid4()).upper(), odd, odd, odd))
+    browser.seed({**ODD_VALUES[appearance], "hwkx.appearance": appearance})
     browser.start(page)
     web.wait_loaded(page)
-    before = browser.defaults()
+    before = browser.defaults(), permission_rows(browser)
 
     browser.press("Main menu")
     browser.press("Settings…")
@@ -52,7 +82,7 @@ def test_every_pane_opens_and_changes_nothing_stored(browser, web, appearance):
         browser.find("Done")
     browser.press("Done")
     browser.wait_gone("Done")
-    assert browser.defaults() == before
+    assert (browser.defaults(), permission_rows(browser)) == before
 
 
 def switch(browser, pane, title, on):
@@ -246,19 +276,31 @@ def test_a_named_preset_keeps_the_choices_made_in_its_editor(browser, web):
     assert browser.defaults()["hwkx.preset.scripts"] is True
 
 
+def holds(folder, text):
+    return any(text in file.read_bytes() for file in folder.rglob("*") if file.is_file())
+
+
 def test_delete_all_leaves_no_address_title_or_chat_text_in_the_store(browser, web):
-    secret = web.page("https://secret-site.example/diary", "<h1>Unmistakable</h1>", title="Unmistakable Title")
+    # Cached with a stylesheet, so that the engine's disk cache lists it and its subresources, and kept in the site's
+    # local storage.
+    cached = {"Cache-Control": "max-age=86400"}
+    web.route("https://secret-site.example/diary.css", Response("h1 { color: teal }", type="text/css", headers=cached))
+    secret = web.page("https://secret-site.example/diary", '<link rel=stylesheet href=diary.css><h1>Unmistakable</h1>',
+                      title="Unmistakable Title", script="localStorage.setItem('diary', 'Unmistakable entry')",
+                      headers=cached)
     browser.start(secret)
     web.wait_loaded(secret)
+    wait_until(lambda: holds(browser.cache_dir, b"secret-site"), "the page in the engine's cache")
     browser.stop()
     # This build cannot chat yet, so the chat is written as the assistant would store it.
-    with contextlib.closing(sqlite3.connect(browser.data_dir / "Store/Harnwick.store")) as store, store:
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store, store:
         conversation = store.execute(
             "INSERT INTO AIConversation (id, title, createdAt, updatedAt, isPrivate) VALUES (?, ?, 0, 0, 0)",
             (str(uuid.uuid4()).upper(), CHAT)).lastrowid
         store.execute("INSERT INTO AIMessage (id, role, content, createdAt, conversation) VALUES (?, 'user', ?, 0, ?)",
                       (str(uuid.uuid4()).upper(), CHAT, conversation))
-    assert any(b"secret-site" in file.read_bytes() for file in (browser.data_dir / "Store").iterdir())
+    for folder in [browser.data_dir / "Store", browser.data_dir / "WebsiteData"]:
+        assert holds(folder, b"secret-site"), folder
     # Deleting leaves the open tabs open, so the restored tab moves on first.
     plain = web.page("https://plain.example/", "<h1>Plain</h1>")
     browser.start()
@@ -273,10 +315,11 @@ def test_delete_all_leaves_no_address_title_or_chat_text_in_the_store(browser, w
     browser.press("Delete All")
     browser.wait_for_text("Everything on this device was deleted.")
     browser.picture("deleted")
+    # The engine writes what it learnt of the pages it showed a second or two after them, also after a deletion.
+    time.sleep(3)
     browser.stop()
-    # The engine's HTTP cache is left out: it writes a page's list of subresources some time after the page, so a
-    # deletion can come before it.
-    for file in browser.data_dir.rglob("*"):
+    # The engine keeps its HTTP cache and what sites store in both folders.
+    for file in [*browser.data_dir.rglob("*"), *browser.cache_dir.rglob("*")]:
         if file.is_file():
             content = file.read_bytes()
             for text in [b"secret-site", b"Unmistakable", CHAT.encode()]:
@@ -457,6 +500,34 @@ def test_the_ai_pane_decides_where_and_how_the_assistant_asks_and_what_it_reads(
     browser.stop()
     for path in browser.data_dir.rglob("*"):
         assert not path.is_file() or b"ferry ticket" not in path.read_bytes(), path
+
+
+def indexed_sites(browser):
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store:
+        return {url for (url,) in store.execute("SELECT DISTINCT sourceURLString FROM EmbeddingChunk")}
+
+
+def test_indexing_follows_its_switches_and_passes_over_private_pages(browser, web):
+    words = "<p>The harbour ferry leaves every hour from the north pier, and the last one sails at midnight.</p>"
+    before, private, after = (web.page(f"https://{name}.example/", words, title=name)
+                              for name in ["before", "private", "after"])
+    browser.start(before)
+    web.wait_loaded(before)
+    open_settings(browser)
+    switch(browser, "Privacy", "Index browsing history", True)
+    switch(browser, "Privacy", "Store embeddings", True)
+    browser.press("Done")
+    browser.key("ctrl+shift+n")
+    browser.fill("Address or search", private)
+    browser.key("Return")
+    web.wait_loaded(private)
+    browser.key("ctrl+t")
+    browser.fill("Address or search", after)
+    browser.key("Return")
+    web.wait_loaded(after)
+    wait_until(lambda: indexed_sites(browser), "the page indexed")
+    browser.stop()
+    assert indexed_sites(browser) == {"https://after.example/"}
 
 
 def test_the_offer_of_an_archived_copy_follows_its_switch(browser, web):

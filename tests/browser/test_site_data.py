@@ -36,6 +36,16 @@ def history_of(browser):
         return [url for (url,) in store.execute("SELECT urlString FROM HistoryItem")]
 
 
+def flip_privacy_switch(browser, title, key, stored):
+    """Flips a switch of the Privacy pane, and waits until it has stored its new value."""
+    browser.key("ctrl+comma")
+    browser.press("Privacy")
+    browser.find(title, "switch").click()
+    wait_until(lambda: browser.defaults().get(key) is stored, "the setting stored")
+    browser.press("Back")
+    browser.press("Done")
+
+
 def active(browser):
     return wait_until(lambda: next((each for each in browser.windows() if each.has_state("active")), None),
                       "an active window")
@@ -46,12 +56,7 @@ def test_a_site_is_forgotten_once_its_last_normal_tab_in_any_window_closes(brows
     browser.start(SHOP)
     web.wait_loaded(SHOP)
     first = active(browser)
-    browser.key("ctrl+comma")
-    browser.press("Privacy")
-    browser.find("Forget every site when its last tab closes", "switch").click()
-    wait_until(lambda: browser.defaults().get("hwkx.privacy.forgetSites") is True, "the setting stored")
-    browser.press("Back")
-    browser.press("Done")
+    flip_privacy_switch(browser, "Forget every site when its last tab closes", "hwkx.privacy.forgetSites", True)
 
     browser.key("ctrl+n")
     second = wait_until(lambda: next((each for each in browser.windows() if each._address != first._address), None),
@@ -77,12 +82,7 @@ def test_shredding_a_site_removes_its_data_before_the_reload(browser, web, priva
     shop(web)
     browser.start()
     if not with_history:
-        browser.key("ctrl+comma")
-        browser.press("Privacy")
-        browser.find("Forgetting a site also removes its history", "switch").click()
-        wait_until(lambda: browser.defaults().get("hwkx.privacy.shredHistory") is False, "the setting stored")
-        browser.press("Back")
-        browser.press("Done")
+        flip_privacy_switch(browser, "Forgetting a site also removes its history", "hwkx.privacy.shredHistory", False)
     if private:
         browser.key("ctrl+shift+n")
     browser.fill("Address or search", SHOP)

@@ -120,7 +120,7 @@ View FilterListNotice() {
                     "on. Lists download from {0} ({1}) at most a few times a day when the browser opens outside "
                     "Private Mode, following Automatic list updates; {1} sees your IP address. No browsing history, "
                     "page URLs, cookies, or identifiers are sent. The lists only choose among page fixes built into "
-                    "Harnwick; they cannot add code. Some sites may still show ads.",
+                    "Veltrose; they cannot add code. Some sites may still show ads.",
                     UBlockFilterSource::host, UBlockFilterSource::hostingService));
 }
 

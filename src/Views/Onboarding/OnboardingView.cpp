@@ -27,7 +27,7 @@ View Page(Children content, int spacing = 14) {
 }
 
 View WelcomePage() {
-    return VStack(18, {Spacer(), NimbrelMark(128), Label("Harnwick", {.isCentered = true}).style("title-1"),
+    return VStack(18, {Spacer(), NimbrelMark(128), Label("Veltrose", {.isCentered = true}).style("title-1"),
                        Label("A privacy-first browser with an on-device assistant.", {.isCentered = true})
                            .style("title-3 dim-label"),
                        Spacer()})

@@ -1,5 +1,6 @@
 #include "Core/Utilities/ByteCount.h"
 #include "Environment/AppEnvironment.h"
+#include "Features/SiteData/WebsiteDataEraser.h"
 #include "Platform/UI/UI.h"
 #include "Platform/Web/WebsiteDataStore.h"
 #include "Views/Settings/SettingsPanes.h"
@@ -29,6 +30,7 @@ struct Eraser {
     Action later(std::string done, std::function<Task<>()> erase) const {
         return [=, tasks = tasks, message = message] {
             tasks->spawn([](std::function<Task<>()> erase, std::string done, Binding<std::string> message) -> Task<> {
+                message.set("Deleting…");
                 try {
                     co_await erase();
                     message.set(done);
@@ -53,7 +55,10 @@ View DataStorageSettingsView(AppEnvironment& env) {
                                {.title = "Delete All", .action = deleteAll, .role = AlertButton::Role::destructive}}});
     };
     const auto websiteData = [](WebsiteDataStore::Data data) {
-        return [data] { return WebsiteDataStore::persistent().removeAll(data); };
+        return [data] {
+            const auto store = WebsiteDataStore::persistent();
+            return data == WebsiteDataStore::Data::all ? WebsiteDataEraser::eraseAll(store) : store.removeAll(data);
+        };
     };
     return Form("Data & Storage",
                 {Section("Usage",

@@ -23,7 +23,7 @@ View NetworkLogView(AppEnvironment& env) {
                                                                Calendar::format(event.createdAt, "yMdjm")),
                                        .lines = 2});
     };
-    return VStack(0, {Footnote("Requests that Harnwick made for its own features. This is not a packet capture and "
+    return VStack(0, {Footnote("App-initiated requests recorded by Veltrose. This is not a packet capture and "
                                "does not include every website request, redirect, or system connection. Entries "
                                "describe attempts, not proof of delivery.")
                           .margin(12, 18),

@@ -67,7 +67,7 @@ View PrivacyDashboardView(AppEnvironment& env) {
                   State("Tracking-redirect debouncing", settings.debounceTrackingRedirects),
                   State("De-AMP", settings.deAMPEnabled), Value("Forget sites when closed", forgetting),
                   Value("Search", [&settings] { return *settings.searchEngineID; })}),
-         Section("Since you installed Harnwick", {std::move(counters)})});
+         Section("Since you installed Veltrose", {std::move(counters)})});
 }
 
 } // namespace Harnwick

@@ -257,7 +257,7 @@ View Sidebar(const std::shared_ptr<Chrome>& chrome) {
 Alert externalLinkAlert(AppEnvironment& env) {
     const auto url = *env.pendingExternalURL;
     return {"Open in another app?",
-            url ? url->string() : "This link uses a non-web scheme and will leave Harnwick.",
+            url ? url->string() : "This link uses a non-web scheme and will leave Veltrose.",
             {{.title = "Cancel", .role = AlertButton::Role::cancel}, {.title = "Open", .action = [url] {
                                                                           if (url)
                                                                               Desktop::openExternally(*url);
@@ -277,7 +277,7 @@ std::string requestMessage(const AppDeepLink::Link& link) {
                    ? "Open the assistant with a link to " + host + "?"
                    : "Save a note linking to " + host + "?";
     }
-    return "Open Harnwick?";
+    return "Open Veltrose?";
 }
 
 Alert externalRequest(AppEnvironment& env) {
@@ -294,7 +294,7 @@ Alert exitPrivateConfirmation(AppEnvironment& env) {
     return {
         "Leave temporary Private Mode?",
         "Your current privacy preset requires temporary private browsing. Switching to Everyday Private closes tabs "
-        "in all Harnwick windows and discards temporary cookies and current chat context. Saved bookmarks, notes "
+        "in all Veltrose windows and discards temporary cookies and current chat context. Saved bookmarks, notes "
         "and downloads stay. Tracker blocking stays on; normal site sign-ins can persist.",
         {{.title = "Stay Private", .role = AlertButton::Role::cancel},
          {.title = "Switch to Everyday Private",
