@@ -110,6 +110,10 @@ public:
     /// What the address field submits: a question goes to the assistant, and anything else to the tabs. Returns
     /// whether it was a question.
     bool submitAddress(std::string_view text);
+    /// What the page's selection menu and the selection bar offer: the selection filed as a quotation note, or a
+    /// prepared question about it for the assistant, with the selection as its only page when it is long enough to
+    /// be evidence. A selection too short to ask about, or a window without a tab, does nothing.
+    void askAboutSelection(std::string_view text, SelectionMenuItem);
 
 private:
     void connectSearch(KagiAuthService&);
@@ -120,6 +124,14 @@ private:
 
     std::optional<Continuation<bool>> permissionAnswer_;
     void connectLibrary();
+    // Launches that stage the window for pictures or for a test of the assistant. An ordinary one is left alone.
+    void applyScreenshotLaunchIfNeeded();
+    void applySelfTestLaunchIfNeeded();
+    void summarizeSelectedTabAfter(Duration delay, bool startsChat);
+    /// The address of `HWKX_SCREENSHOT_URL`, or else the example article, in the selected tab.
+    void loadScreenshotPage();
+    /// Does nothing where the program came without it.
+    void loadExampleArticle();
 
     std::vector<Subscription> subscriptions_;
     TaskScope tasks_;
