@@ -346,17 +346,24 @@ def test_a_long_selection_is_asked_about_from_the_bar_as_the_only_page(browser, 
     assert FARE.encode() in sent and b"crossed the bay every half hour" not in sent
     assert b"answer briefly" not in sent
     browser.picture(f"selection-answer-{scheme}")
+    browser.resize(500, 800)
+    browser.find("Actions for selected text")
+    browser.picture(f"selection-narrow-{scheme}")
 
 
-def test_a_short_selection_asks_for_a_brief_answer_from_the_page_menu(browser, web):
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_a_short_selection_asks_for_a_brief_answer_from_the_page_menu(browser, web, scheme):
     serve_model(web, draft="A ferry is a boat that carries people across water.")
     web.page(PAGE, '<p id="word" style="font-size: 48px; margin: 0">ferry</p>', title="Harbour ferry",
              script=selecting("#word"))
     with_model_server(browser)
+    browser.seed({"hwkx.appearance": scheme})
     browser.start(PAGE)
     browser.find("Actions for selected text")
     browser.page().click(at=(40, 30), button=3)
-    browser.find_all("Define simply", "menu item")[0].click()
+    item = browser.find_all("Define simply", "menu item")[0]
+    browser.picture(f"selection-menu-{scheme}")
+    item.click()
     browser.find("You: Define simply: “ferry” (answer briefly and say if you are unsure)")
     web.wait_for(MODEL_SERVER + "/*")
     assert "(answer briefly and say if you are unsure)".encode() in model_requests(web)

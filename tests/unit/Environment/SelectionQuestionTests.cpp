@@ -77,5 +77,25 @@ TEST_F(SelectedText, IsFiledAsAQuoteWithNoMoreOfItsPageThanTheSite) {
     }
 }
 
+TEST_F(SelectedText, AskedAboutInAPrivateWindowIsKeptNowhereThoughItsTabIsNotPrivate) {
+    const auto storedMessages = [this] {
+        std::size_t count = 0;
+        for (const auto& conversation : env.ai.conversations.recent())
+            count += env.ai.conversations.messages(conversation).size();
+        return count;
+    };
+    env.settings.saveAIChats.set(true);
+    open("https://sky.example/quasars");
+    env.tabs.isPrivateWindow.set(true);
+    ASSERT_FALSE(env.tabs.selectedTab()->isPrivate);
+    EXPECT_NE(asked("A quasar outshines its whole galaxy now.", SelectionMenuItem::explain), "");
+    EXPECT_EQ(storedMessages(), 0U);
+
+    env.tabs.isPrivateWindow.set(false);
+    env.startNewChat();
+    asked("A quasar outshines its whole galaxy now.", SelectionMenuItem::explain);
+    EXPECT_GT(storedMessages(), 0U);
+}
+
 } // namespace
 } // namespace Harnwick
