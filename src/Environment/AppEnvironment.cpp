@@ -70,6 +70,9 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
         downloads.receive(std::move(download), isPrivate);
     };
     tabs.bindings.downloadRefusal = MediaDownloadPolicy::refusalMessage;
+    tabs.bindings.onAskSelection = [this](const std::string& text, SelectionMenuItem item) {
+        askAboutSelection(text, item);
+    };
     connectTabs();
     connectSearch(process.kagi);
     connectContentBlocking();
@@ -77,6 +80,8 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
     tabs.liveWebViewCap.set(performance.liveWebViewCap());
     takeStartUpSteps(process);
     connectLibrary();
+    applyScreenshotLaunchIfNeeded();
+    applySelfTestLaunchIfNeeded();
     AppLog::launch.info("App environment ready");
 }
 

@@ -113,6 +113,10 @@ public:
     /// Adds a loaded page to the semantic index when the settings ask for that, the page is not private and, while
     /// indexing on battery is off, the computer is on external power or has no battery. Never fails.
     Task<> ingestIfNeeded(PageContent page, bool isPrivate);
+    /// What the page's selection menu and the selection bar offer: the selection filed as a quotation note, or a
+    /// prepared question about it for the assistant, with the selection as its only page when it is long enough to
+    /// be evidence. A selection too short to ask about, or a window without a tab, does nothing.
+    void askAboutSelection(std::string_view text, SelectionMenuItem);
 
 private:
     void connectSearch(KagiAuthService&);
@@ -123,6 +127,14 @@ private:
 
     std::optional<Continuation<bool>> permissionAnswer_;
     void connectLibrary();
+    // Launches that stage the window for pictures or for a test of the assistant. An ordinary one is left alone.
+    void applyScreenshotLaunchIfNeeded();
+    void applySelfTestLaunchIfNeeded();
+    void summarizeSelectedTabAfter(Duration delay, bool startsChat);
+    /// The address of `HWKX_SCREENSHOT_URL`, or else the example article, in the selected tab.
+    void loadScreenshotPage();
+    /// Does nothing where the program came without it.
+    void loadExampleArticle();
 
     std::vector<Subscription> subscriptions_;
     TaskScope tasks_;

@@ -317,3 +317,104 @@ def test_a_whole_page_summary_with_the_real_model_runs_to_its_end(browser, web, 
     print(f"whole-page summary with the real model: {time.monotonic() - started:.1f} s")
     browser.picture("assistant-real-summary")
     assert browser.has(re.compile("^Assistant: ")) or browser.has(re.compile("took too long")), browser.outline()
+
+
+def selecting(selector):
+    """A page script that selects the text of the first element that `selector` finds."""
+    return f"getSelection().selectAllChildren(document.querySelector({json.dumps(selector)}))"
+
+
+def model_requests(web):
+    return b"".join(request.body for request in web.seen(MODEL_SERVER + "/*"))
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_a_long_selection_is_asked_about_from_the_bar_as_the_only_page(browser, web, scheme):
+    serve_model(web)
+    web.page(PAGE, BODY, title="Harbour ferry", script=selecting("#fare"))
+    with_model_server(browser)
+    browser.seed({"hwkx.appearance": scheme})
+    browser.start(PAGE)
+    bar = browser.find("Actions for selected text")
+    browser.picture(f"selection-bar-{scheme}")
+
+    bar.press("Explain")
+    browser.find(f"You: Explain: “{FARE}”")
+    browser.wait_for_text(CHECKED)
+    sent = model_requests(web)
+    # The selection is the page: the rest of the page is not sent.
+    assert FARE.encode() in sent and b"crossed the bay every half hour" not in sent
+    assert b"answer briefly" not in sent
+    browser.picture(f"selection-answer-{scheme}")
+    browser.resize(500, 800)
+    browser.find("Actions for selected text")
+    browser.picture(f"selection-narrow-{scheme}")
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_a_short_selection_asks_for_a_brief_answer_from_the_page_menu(browser, web, scheme):
+    serve_model(web, draft="A ferry is a boat that carries people across water.")
+    web.page(PAGE, '<p id="word" style="font-size: 48px; margin: 0">ferry</p>', title="Harbour ferry",
+             script=selecting("#word"))
+    with_model_server(browser)
+    browser.seed({"hwkx.appearance": scheme})
+    browser.start(PAGE)
+    browser.find("Actions for selected text")
+    browser.page().click(at=(40, 30), button=3)
+    item = browser.find_all("Define simply", "menu item")[0]
+    browser.picture(f"selection-menu-{scheme}")
+    item.click()
+    browser.find("You: Define simply: “ferry” (answer briefly and say if you are unsure)")
+    web.wait_for(MODEL_SERVER + "/*")
+    assert "(answer briefly and say if you are unsure)".encode() in model_requests(web)
+
+
+def test_the_page_menu_offers_no_assistant_when_the_settings_say_so(browser, web):
+    web.page(PAGE, '<p id="word" style="font-size: 48px; margin: 0">ferry crossing</p>', script=selecting("#word"))
+    browser.seed({"hwkx.ai.selectionMenu": False})
+    browser.start(PAGE)
+    browser.find("Actions for selected text")
+    browser.page().click(at=(40, 30), button=3)
+    browser.find("Copy", "menu item")
+    assert not browser.has("Define simply", "menu item") and not browser.has("Save as note", "menu item")
+    browser.key("Escape")
+
+
+def staged(browser, scene, **variables):
+    browser.environment.update({"HWKX_SCREENSHOT": scene, **variables})
+
+
+@pytest.mark.parametrize("launch", ["summary", "self test"])
+def test_a_staged_summary_or_the_self_test_opens_the_assistant_and_summarises_the_page(browser, web, launch):
+    if launch == "summary":
+        url = PAGE
+        staged(browser, "summary", HWKX_SCREENSHOT_URL=PAGE)
+    else:
+        url = "https://en.wikipedia.org/wiki/Web_browser"
+        browser.environment["HWKX_SELFTEST_AI"] = "1"
+    web.page(url, BODY, title="Harbour ferry")
+    browser.seed({"hwkx.onboarding": None})
+    browser.start()
+    web.wait_loaded(url)
+    browser.find("Ask about this page")
+    answer = wait_until(lambda: next(iter(browser.find_all(re.compile("^Assistant: "))), None), timeout=60)
+    assert "harbour ferry" in answer.name.lower()
+    assert not browser.has("Set up later"), "onboarding counts as done"
+    assert browser.defaults()["hwkx.onboarding"] is True
+    browser.picture(f"staged-{launch.replace(' ', '-')}")
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_staged_tabs_open_the_listed_addresses_and_show_the_example_article_last(browser, web, scheme):
+    web.page("https://one.example/", "<p>One</p>")
+    browser.seed({"hwkx.appearance": scheme})
+    staged(browser, "tabs", HWKX_SCREENSHOT_TABS="https://one.example/,,javascript:alert(1),https://two.example/")
+    browser.start()
+    browser.find("How Lighthouses Learned to Shine Farther", "button")
+    browser.picture(f"example-article-{scheme}")
+    # The sidebar's button, then the first tab and those of the list but for the script, which wait to be shown.
+    rows = browser.find_all("New Tab", "button")
+    assert len(rows) == 4, browser.outline()
+    assert not web.seen("*one.example/*")
+    rows[2].click()
+    web.wait_loaded("https://one.example/")

@@ -1,6 +1,5 @@
 #include "Views/Selection/SelectionAskBar.h"
 
-#include "Core/Security/URLValidator.h"
 #include "Platform/UI/UI.h"
 
 namespace Harnwick {
@@ -8,25 +7,6 @@ namespace Harnwick {
 using namespace UI;
 
 namespace {
-
-/// A quotation note, with the site it came from but not the page.
-void saveQuote(AppEnvironment& env, const std::string& selection) {
-    const auto text = SelectionAI::normalized(selection);
-    const auto tab = env.tabs.selectedTab();
-    if (!text || !tab)
-        return;
-    const auto site = URLValidator::automaticSite(*tab->url);
-    try {
-        env.notes.create({.title = "Quote",
-                          .markdown = "> " + *text,
-                          .sourceURL = site,
-                          .sourceTitle = site ? std::optional(site->host()) : std::nullopt,
-                          .quote = *text});
-        showToast("Saved as a note");
-    } catch (const std::exception&) {
-        showToast("The note could not be saved.");
-    }
-}
 
 void search(AppEnvironment& env, const std::string& text) {
     const auto tab = env.tabs.selectedTab();
@@ -51,12 +31,15 @@ View SelectionAskBar(AppEnvironment& env, const std::string& text) {
             });
         };
     };
-    // Asking the assistant about the selection waits for the assistant's place in the window.
-    const auto bar =
-        HStack(8, {Footnote("Selected"),
-                   Button("Save as note", whenStillSelected([&env](const auto& current) { saveQuote(env, current); })),
-                   Button("Search", whenStillSelected([&env](const auto& current) { search(env, current); }))})
-            .margin(8, 12);
+    const auto action = [&](std::string_view title, std::function<void(const std::string&)> act) {
+        return Button(std::string(title), whenStillSelected(std::move(act))).style("chip");
+    };
+    Children row{Footnote("Selected")};
+    for (const auto item : allCases<SelectionMenuItem>())
+        row.push_back(
+            action(titleOf(item), [&env, item](const auto& current) { env.askAboutSelection(current, item); }));
+    row.push_back(action("Search", [&env](const auto& current) { search(env, current); }));
+    const auto bar = HStack(8, std::move(row)).margin(8, 12);
     return ScrollSideways(bar).style("toolbar").spokenAs("Actions for selected text").keep(tasks);
 }
 

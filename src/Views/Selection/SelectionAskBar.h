@@ -5,8 +5,8 @@
 
 namespace Harnwick {
 
-/// Actions for the text selected on the page: file it as a quotation note, or search the web for it. Each first
-/// reads the selection anew, and does nothing when the page no longer has the same one.
+/// Actions for the text selected on the page: ask the assistant about it, file it as a quotation note, or search the
+/// web for it. Each first reads the selection anew, and does nothing when the page no longer has the same one.
 UI::View SelectionAskBar(AppEnvironment& env, const std::string& text);
 
 } // namespace Harnwick
