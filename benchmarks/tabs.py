@@ -100,8 +100,8 @@ def until_quiet(browser):
 def switching(program, web, tabs, switches, animations):
     """The main thread's time for each Ctrl+Tab between live tabs, from the key to the last frame that it causes.
 
-    The test desktop has no graphics processor, so GTK draws each frame on the main thread with cairo; without
-    animations a switch draws about one frame, with them one for each step of each transition."""
+    The test desktop has no graphics processor, so GTK draws every frame on the main thread with cairo, and the
+    drawing is counted too: with and without animations, to tell transitions from the switch itself."""
     browser = Browser(program, tempfile.mkdtemp(dir=os.environ["HARNWICK_SANDBOX"]), results=tempfile.mkdtemp())
     gtk = browser.config_dir.parent / "gtk-4.0"
     gtk.mkdir(parents=True, exist_ok=True)
