@@ -1,16 +1,24 @@
 #include "Core/Persistence/BookmarkStore.h"
 #include "Core/Persistence/HistoryStore.h"
 #include "Core/Settings/SettingsStore.h"
+#include "Environment/AppEnvironment.h"
 #include "Features/AddressBar/CommandPaletteModel.h"
 #include "Features/Tabs/AddressSuggestions.h"
+#include "Platform/Observation/Effect.h"
 #include "Platform/Storage/UserDefaults.h"
+#include "Platform/UI/UI.h"
+#include "Platform/UI/Widget.h"
+#include "Views/AddressBar/AddressBarView.h"
+#include "Views/AddressBar/CommandPaletteView.h"
 #include "support/TestSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
 // What one keystroke costs in the address field, the palette and the library windows, with a library of
-// 100,000 visited sites and 100,000 bookmarks in a store on disk. The views add the rows that come into sight.
+// 100,000 visited sites and 100,000 bookmarks in a store on disk. The stores and models alone first, then the
+// address field and the palette as the window has them, from the key to the laid-out rows. Those need a display:
+// run this through scripts/sandbox.
 namespace Harnwick {
 namespace {
 
@@ -29,7 +37,10 @@ struct Library {
     BookmarkStore bookmarks{store};
     PrivateSuggestionService suggestions{history, bookmarks};
 
-    Library() {
+    Library() { fill(store, history, bookmarks); }
+
+    /// Newest first, as an import of another browser's history brings them.
+    static void fill(RecordStore& store, const HistoryStore& history, const BookmarkStore& bookmarks) {
         const auto now = Date::now();
         store.transaction([&] {
             for (int index = 0; index < rowCount; ++index) {
@@ -123,6 +134,101 @@ void bookmarksWindow(benchmark::State& state) {
     });
 }
 BENCHMARK(bookmarksWindow)->DenseRange(0, queries.size() - 1)->Unit(benchmark::kMillisecond);
+
+/// A window's environment over the same library, with a few tabs open, and a window for the views under test.
+struct Window {
+    UserDefaults defaults;
+    ProcessStore process{defaults};
+    AppEnvironment env{process};
+    GtkWidget* window = nullptr;
+
+    Window() {
+        adw_init();
+        Library::fill(*env.container, env.history, env.bookmarks);
+        for (int index = 0; index < 12; ++index)
+            env.tabs.newTab(false, URL(fmt::format("https://tides{}.example/", index)))
+                ->title.set(fmt::format("Tab about tides {}", index));
+        window = gtk_window_new();
+        gtk_window_set_default_size(GTK_WINDOW(window), width, 800);
+        gtk_window_present(GTK_WINDOW(window));
+    }
+
+    static Window& shared() {
+        static Window window;
+        return window;
+    }
+
+    void show(const UI::View& view) {
+        gtk_window_set_child(GTK_WINDOW(window), view.widget());
+        settle();
+    }
+
+    /// What the next frame does before it draws: measuring the rows and placing them.
+    void layOut() const {
+        auto* child = gtk_window_get_child(GTK_WINDOW(window));
+        int minimum = 0, natural = 0;
+        gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, width, &minimum, &natural, nullptr, nullptr);
+        gtk_widget_allocate(child, width, natural, -1, nullptr);
+    }
+
+    static void settle() {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+    }
+
+    static constexpr int width = 640;
+};
+
+/// The last key of each query: from the query less its last letter to the whole query.
+void typing(benchmark::State& state, const std::function<void(const std::string&)>& type) {
+    const std::string query = queries[static_cast<std::size_t>(state.range(0))];
+    const auto before = query.empty() ? std::string("x") : query.substr(0, query.size() - 1);
+    state.SetLabel(fmt::format("\"{}\"", query));
+    for (auto _ : state) {
+        type(before);
+        Window::shared().layOut();
+        Window::settle();
+        const auto start = std::chrono::steady_clock::now();
+        type(query);
+        Window::shared().layOut();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        Window::settle();
+    }
+}
+
+void addressFieldKeystroke(benchmark::State& state) {
+    auto& window = Window::shared();
+    auto& env = window.env;
+    window.show(UI::VStack(0, {AddressBarView(env), AddressSuggestionList(env)}));
+    env.addressBarFocused.set(true);
+    typing(state, [&](const std::string& text) {
+        env.addressText.set(text);
+        flushEffects();
+    });
+    env.addressBarFocused.set(false);
+}
+BENCHMARK(addressFieldKeystroke)->DenseRange(0, queries.size() - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+GtkEditable* firstEditable(GtkWidget* widget) {
+    if (GTK_IS_EDITABLE(widget))
+        return GTK_EDITABLE(widget);
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        if (auto* found = firstEditable(child))
+            return found;
+    return nullptr;
+}
+
+void paletteKeystroke(benchmark::State& state) {
+    auto& window = Window::shared();
+    const auto palette = CommandPaletteView(window.env, [] {});
+    window.show(palette);
+    auto* field = firstEditable(palette.widget());
+    typing(state, [&](const std::string& text) {
+        gtk_editable_set_text(field, text.c_str());
+        flushEffects();
+    });
+}
+BENCHMARK(paletteKeystroke)->DenseRange(0, queries.size() - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace Harnwick

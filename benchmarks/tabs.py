@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Memory with many tabs against a few, and what opening and closing many tabs leaves behind.
+"""Memory with many tabs against a few, what opening and closing many tabs leaves behind, and what switching
+between live tabs costs the main thread.
 
 Build first: cmake --build build --target Harnwick
 """
@@ -79,18 +80,73 @@ def open_and_close(program, web, count):
         browser.kill()
 
 
+def main_thread_seconds(browser):
+    """Time on a processor of the program's first thread, which runs its main loop, to the nanosecond."""
+    pid = browser.process.pid
+    return int(Path(f"/proc/{pid}/task/{pid}/schedstat").read_text().split()[0]) / 1e9
+
+
+def until_quiet(browser):
+    """Waits until the main thread has done nothing for 100 ms, and returns its time until then."""
+    last, quiet = main_thread_seconds(browser), 0
+    while quiet < 5:
+        time.sleep(0.02)
+        now = main_thread_seconds(browser)
+        quiet = quiet + 1 if now - last < 20e-6 else 0
+        last = now
+    return last
+
+
+def switching(program, web, tabs, switches, animations):
+    """The main thread's time for each Ctrl+Tab between live tabs, from the key to the last frame that it causes.
+
+    The test desktop has no graphics processor, so GTK draws every frame on the main thread with cairo, and the
+    drawing is counted too: with and without animations, to tell transitions from the switch itself."""
+    browser = Browser(program, tempfile.mkdtemp(dir=os.environ["HARNWICK_SANDBOX"]), results=tempfile.mkdtemp())
+    gtk = browser.config_dir.parent / "gtk-4.0"
+    gtk.mkdir(parents=True, exist_ok=True)
+    (gtk / "settings.ini").write_text(f"[Settings]\ngtk-enable-animations={int(animations)}\n")
+    browser.start()
+    try:
+        open_tabs(browser, web, tabs)
+        settle(browser)
+        first = window_title(browser)
+        costs = []
+        for _ in range(switches):
+            before = until_quiet(browser)
+            browser.key("ctrl+Tab")
+            costs.append((until_quiet(browser) - before) * 1000)
+        # Each key showed the next tab, and a whole number of rounds ends where it began.
+        assert (window_title(browser) == first) == (switches % tabs == 0), window_title(browser)
+        return costs
+    finally:
+        browser.kill()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build-dir", type=Path, default=ROOT / "build")
     parser.add_argument("--many", type=int, default=100)
     parser.add_argument("--cycle", type=int, default=200)
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--switches", type=int, default=60, help="a multiple of 5")
+    parser.add_argument("--switches-only", action="store_true", help="measure only switching between tabs")
     options = parser.parse_args()
     if "HARNWICK_SANDBOX" not in os.environ:
         os.execv(ROOT / "scripts/sandbox", ["sandbox", sys.executable, *sys.argv])
 
     program = options.build_dir.resolve() / "bin/Harnwick"
     web = Web()
+    # Five pages stay within the number of live web views.
+    for animations in (False, True):
+        costs = sorted(switching(program, web, 5, options.switches, animations))
+        print(f"Switching between 5 live tabs, animations {'on' if animations else 'off'}, main thread per switch "
+              f"over {len(costs)}: median {statistics.median(costs):.1f} ms, 90th percentile "
+              f"{costs[len(costs) * 9 // 10]:.1f} ms, worst {costs[-1]:.1f} ms")
+    print()
+    if options.switches_only:
+        return
+
     # In turns, so that whatever else the machine does weighs on both alike.
     runs = [(with_tabs(program, web, 6), with_tabs(program, web, options.many)) for _ in range(options.runs)]
     few = statistics.median(run[0][0] for run in runs)

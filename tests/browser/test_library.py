@@ -1,6 +1,7 @@
 """Finding and reading: the address field's suggestions, the palette, the library windows, the reader and the
 start page."""
 
+import contextlib
 import json
 import re
 import uuid
@@ -8,6 +9,7 @@ import uuid
 import pytest
 
 from harness import wait_until
+from test_assistant import BODY, MODEL_SERVER, PAGE, serve_model
 
 START_FIELD = re.compile("search or enter URL$")
 ARTICLE = """<article><h1>Quasars</h1><p class="byline">By Ada Lumen</p>
@@ -23,9 +25,13 @@ def palette(browser, query):
     wait_until(lambda: field.text == query, "the query to be typed")
 
 
-def run(browser, query):
+def run(browser, query, row=None):
+    """Return runs the first row, which for a text that is not an address asks the assistant: a command is pressed."""
     palette(browser, query)
-    browser.key("Return")
+    if row:
+        browser.find("Command palette").press(row, "button")
+    else:
+        browser.key("Return")
     browser.wait_gone("Palette search")
 
 
@@ -36,7 +42,7 @@ def bookmark(browser, web, url, title, serve=True):
     browser.key("Return")
     web.wait_loaded(url)
     wait_until(lambda: title in [window.name for window in browser.windows()], "the page's title")
-    run(browser, "add or remove bookmark")
+    run(browser, "add or remove bookmark", "Add or Remove Bookmark")
 
 
 def test_typing_offers_a_bookmark_and_choosing_it_opens_the_page(browser, web):
@@ -93,6 +99,14 @@ def test_the_palette_opens_an_address_and_switches_tabs_by_keyboard(browser, web
     palette(browser, "first")
     browser.find("First page", "button")
     browser.picture("palette")
+    # Return would ask the assistant, the first row: the keyboard goes down to the tab's row.
+    row = browser.find("Command palette").find("First page", "button")
+    for _ in range(6):
+        browser.key("Tab")
+        with contextlib.suppress(AssertionError):
+            wait_until(lambda: row.focused, "the tab's row to take the focus", timeout=1)
+            break
+    assert row.focused
     browser.key("Return")
     browser.wait_gone("Palette search")
     assert browser.find("Address or search").text == first
@@ -102,6 +116,22 @@ def test_the_palette_opens_an_address_and_switches_tabs_by_keyboard(browser, web
     browser.key("Return", "Escape")
     browser.wait_gone("Palette search")
     assert not web.seen("*4111*")
+
+
+def test_a_question_typed_into_the_palette_is_asked_of_the_assistant(browser, web):
+    serve_model(web)
+    web.page(PAGE, BODY, title="Harbour ferry")
+    browser.seed({"hwkx.execution": "privateNetwork"})
+    browser.start(PAGE)
+    web.wait_loaded(PAGE)
+    palette(browser, "what does the ferry cost")
+    browser.find("Ask on-device AI", "button")
+    browser.find("Command palette").find("PRIVATE NETWORK")
+    browser.key("Return")
+    browser.wait_gone("Palette search")
+    asked = web.wait_for(MODEL_SERVER + "/v1/chat/completions")
+    assert b"what does the ferry cost" in asked.body
+    assert not web.seen("https://html.duckduckgo.com/*")
 
 
 def test_history_is_searched_opened_and_deleted(browser, web):
@@ -114,7 +144,7 @@ def test_history_is_searched_opened_and_deleted(browser, web):
     browser.key("Return")
     web.wait_loaded(sites[1])
 
-    run(browser, "history")
+    run(browser, "history", "History")
     browser.find("Search history")
     browser.find("borealis.example")
     browser.picture("history")
@@ -137,7 +167,7 @@ def test_bookmarks_are_searched_tagged_and_deleted(browser, web):
     browser.start()
     bookmark(browser, web, "https://comets.example/halley", "Halley")
     bookmark(browser, web, "https://moons.example/europa", "Europa")
-    run(browser, "bookmarks")
+    run(browser, "bookmarks", "Bookmarks")
     browser.fill("Tags of Europa", "ice, ocean ,, ice")
     browser.key("Return")
     browser.find("ice · ocean · ice")
@@ -164,7 +194,7 @@ def test_the_reader_shows_the_article_in_its_own_type(browser, web):
     page = web.page("https://skies.example/quasars", ARTICLE, title="Quasars")
     browser.start(page)
     web.wait_loaded(page)
-    run(browser, "reader")
+    run(browser, "reader", "Reader Mode")
     browser.find("Text size")
     browser.wait_for_text("six hundred million light years")
     browser.picture("reader")
@@ -221,21 +251,22 @@ def test_a_shared_page_becomes_a_note_and_every_screen_is_pictured(browser, web,
     browser.resize(width, 860)
 
     bookmark(browser, web, article, "Quasars", serve=False)
-    run(browser, "reader mode")
+    run(browser, "reader mode", "Reader Mode")
     browser.wait_for_text("six hundred million light years")
     browser.picture(f"reader-{width}-{scheme}")
 
-    palette(browser, "qu")
+    palette(browser, "quasa")
+    browser.find("Ask on-device AI")
     browser.find("Search the web")
     browser.picture(f"palette-{width}-{scheme}")
     browser.key("Escape")
     browser.wait_gone("Palette search")
 
-    run(browser, "history")
+    run(browser, "history", "History")
     browser.find("skies.example")
     browser.picture(f"history-{width}-{scheme}")
     browser.press("Done")
-    run(browser, "bookmarks")
+    run(browser, "bookmarks", "Bookmarks")
     browser.find("Bookmarks", "list").find("Quasars")
     browser.picture(f"bookmarks-{width}-{scheme}")
     browser.press("Done")
@@ -252,7 +283,7 @@ def test_a_shared_page_becomes_a_note_and_every_screen_is_pictured(browser, web,
     new_tab(browser)
     browser.find("Recently closed")
     browser.picture(f"start-closed-{width}-{scheme}")
-    run(browser, "recently closed")
+    run(browser, "recently closed", "Recently Closed")
     browser.find("Private tabs will never appear here.")
     browser.picture(f"recently-closed-{width}-{scheme}")
     browser.press("comets.example")
@@ -271,7 +302,7 @@ def test_the_tab_grid_finds_opens_and_closes_tabs(browser, web, scheme):
         browser.fill("Address or search", page)
         browser.key("Return")
         web.wait_loaded(page)
-    run(browser, "search open tabs")
+    run(browser, "search open tabs", "Search Open Tabs")
     grid = browser.find("Search tabs")
     browser.find("Close Harbour times")
     browser.picture(f"tabs-{scheme}")
@@ -298,7 +329,7 @@ def test_selected_text_is_saved_as_a_quote_or_searched(browser, web):
     browser.picture("selection-bar")
     browser.press("Save as note")
     browser.find("Saved as a note")
-    run(browser, "notes")
+    run(browser, "notes", "Notes")
     browser.find("Quote", "heading")
     browser.wait_for_text("> A quasar is the bright centre of a distant galaxy")
     browser.press("Done")

@@ -1,7 +1,9 @@
 """Tabs, and the protections that act on their pages, as the servers see them."""
 
 import os
+import random
 import signal
+import time
 
 import pytest
 from harness import wait_until
@@ -173,3 +175,43 @@ def test_an_amp_address_leads_to_the_page_itself(browser, web):
     browser.start("https://www.google.com/amp/s/news.example/story")
     web.wait_loaded(story)
     assert not web.seen("www.google.com/*")
+
+
+# Keys that each run a command of the focused window, with what closes what they opened.
+COMMAND_KEYS = [
+    ("ctrl+t",), ("ctrl+w",), ("ctrl+shift+t",), ("ctrl+Tab",), ("ctrl+shift+Tab",), ("ctrl+2",), ("ctrl+9",),
+    ("ctrl+r",), ("ctrl+period",), ("ctrl+d",), ("ctrl+plus",), ("ctrl+minus",), ("ctrl+0",), ("alt+Left",),
+    ("alt+Right",), ("ctrl+shift+r",), ("ctrl+shift+n",), ("ctrl+alt+Right",), ("ctrl+f", "Escape"),
+    ("ctrl+k", "Escape"), ("ctrl+shift+backslash", "Escape"),
+]
+
+
+def test_random_commands_closings_and_navigations_break_nothing(browser, web):
+    """Runs for HARNWICK_RANDOM_SECONDS (20 by default); a sanitized build makes it a search for memory faults."""
+    seconds = float(os.environ.get("HARNWICK_RANDOM_SECONDS", "20"))
+    chance = random.Random(int(os.environ.get("HARNWICK_RANDOM_SEED", "8")))
+    pages = [web.page(f"https://site{number}.example/", f'<h1>Site {number}</h1><a href="/next">Next</a>',
+                      title=f"Site {number}") for number in range(6)]
+    browser.start(pages[0])
+    web.wait_loaded(pages[0])
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        roll = chance.random()
+        windows = len(browser.windows())
+        if roll < 0.15:
+            browser.key("ctrl+l")
+            browser.type(chance.choice(pages))
+            browser.key("Return")
+        elif roll < 0.19 and windows < 3:
+            browser.key("ctrl+n")
+        elif roll < 0.23 and windows > 1:
+            browser.key("ctrl+shift+w")
+        else:
+            browser.key(*chance.choice(COMMAND_KEYS))
+        time.sleep(chance.uniform(0, 0.15))
+
+    # The window that has the keyboard still browses, and the program quits cleanly.
+    last = web.page("https://last.example/", "<h1>Last</h1>", title="Last page")
+    browser.key("Escape", "ctrl+t")
+    go(browser, last)
+    web.wait_loaded(last)

@@ -188,14 +188,18 @@ def test_pictures_of_the_window(browser, web, width, scheme):
         browser.picture(f"tabs-{width}-{scheme}")
 
 
-def test_a_gone_page_offers_its_archived_copy_and_sends_nothing_before_check(browser, web):
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+@pytest.mark.parametrize("width", [1280, 500])
+def test_a_gone_page_offers_its_archived_copy_and_sends_nothing_before_check(browser, web, width, scheme):
     gone = "https://news.example/gone"
     web.route(gone, Response("<p>Gone</p>", 404))
     copy = web.page("https://web.archive.org/web/2020/https://news.example/gone", "<p>Saved</p>", title="Saved copy")
     web.json("https://archive.org/wayback/available", {"archived_snapshots": {"closest": {"available": True, "url": copy}}})
+    browser.seed({"hwkx.appearance": scheme})
     browser.start(gone)
+    browser.resize(width, 800)
     browser.find("This page is unavailable (HTTP 404).")
-    browser.picture("archived-copy-offer")
+    browser.picture(f"archived-copy-offer-{width}-{scheme}")
     assert not web.seen("archive.org/*")
 
     browser.press("Check")

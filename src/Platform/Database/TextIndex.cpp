@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <queue>
 
 namespace Harnwick {
@@ -34,14 +35,16 @@ void TextIndex::add(RowID row, Date date, std::span<const std::string> texts) {
         if (const auto folded = searchForm(text); text_.find(folded, start) == text_.npos)
             text_.append(folded).push_back(separator);
     }
-    if (entries_.size() % blockSize == 0)
+    if (entries_.size() % blockSize == 0) {
         blockPairs_.emplace_back();
+        blockNewest_.push_back(date);
+    }
     auto& pairs = blockPairs_.back();
     const std::string_view added = text_;
     for (auto index = std::max<std::size_t>(start, 1); index < added.size(); ++index)
         pairs.set(pairAt(added, index - 1));
-    const auto newest = entries_.empty() ? date : std::max(date, entries_.back().newestSoFar);
-    entries_.push_back({row, date, text_.size(), newest});
+    blockNewest_.back() = std::max(blockNewest_.back(), date);
+    entries_.push_back({row, date, text_.size()});
 }
 
 void TextIndex::remove(const std::unordered_set<RowID>& rows) {
@@ -67,28 +70,33 @@ std::vector<RowID> TextIndex::find(std::string_view needle, std::size_t limit) c
         return true;
     };
 
+    // Imports and clocks put rows out of date order, so the blocks are taken by their newest row.
+    std::vector<std::size_t> blocks(blockPairs_.size());
+    std::iota(blocks.begin(), blocks.end(), 0);
+    std::ranges::stable_sort(blocks, std::greater<>(), [&](std::size_t block) { return blockNewest_[block]; });
+
     // The newest matches so far, the oldest of them on top.
     std::priority_queue<std::pair<Date, RowID>, std::vector<std::pair<Date, RowID>>, std::greater<>> newest;
-    for (auto blockEnd = entries_.size(); blockEnd > 0 && limit > 0;) {
-        if (newest.size() == limit && entries_[blockEnd - 1].newestSoFar < newest.top().first)
+    for (const auto block : blocks) {
+        if (newest.size() == limit && blockNewest_[block] < newest.top().first)
             break;
-        const auto blockStart = (blockEnd - 1) / blockSize * blockSize;
-        if (mayHold(blockPairs_[blockStart / blockSize])) {
-            auto entry = entries_.begin() + static_cast<std::ptrdiff_t>(blockStart);
-            const char* from = text_.data() + (blockStart == 0 ? 0 : entries_[blockStart - 1].end);
-            const char* end = text_.data() + entries_[blockEnd - 1].end;
-            while (const void* match = memmem(from, end - from, wanted.data(), wanted.size())) {
-                const auto position = static_cast<std::size_t>(static_cast<const char*>(match) - text_.data());
-                entry = std::find_if(entry, entries_.end(), [&](const Entry& next) { return next.end > position; });
-                if (entry->row) {
-                    newest.emplace(entry->date, *entry->row);
-                    if (newest.size() > limit)
-                        newest.pop();
-                }
-                from = text_.data() + entry->end;
+        if (!mayHold(blockPairs_[block]))
+            continue;
+        const auto blockStart = block * blockSize;
+        const auto blockEnd = std::min(blockStart + blockSize, entries_.size());
+        auto entry = entries_.begin() + static_cast<std::ptrdiff_t>(blockStart);
+        const char* from = text_.data() + (blockStart == 0 ? 0 : entries_[blockStart - 1].end);
+        const char* end = text_.data() + entries_[blockEnd - 1].end;
+        while (const void* match = memmem(from, end - from, wanted.data(), wanted.size())) {
+            const auto position = static_cast<std::size_t>(static_cast<const char*>(match) - text_.data());
+            entry = std::find_if(entry, entries_.end(), [&](const Entry& next) { return next.end > position; });
+            if (entry->row) {
+                newest.emplace(entry->date, *entry->row);
+                if (newest.size() > limit)
+                    newest.pop();
             }
+            from = text_.data() + entry->end;
         }
-        blockEnd = blockStart;
     }
 
     std::vector<RowID> rows(newest.size());

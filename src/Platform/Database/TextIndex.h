@@ -12,8 +12,9 @@ namespace Harnwick {
 ///
 /// The folded texts lie end to end in memory, where a hundred thousand are searched in about a millisecond.
 /// An index on disk could not serve two-letter searches, and would keep traces of deleted rows. They are searched
-/// from the back in blocks, so that a search that many rows match ends once no older block can hold a newer one,
-/// and a block is passed over when a pair of letters of the text is nowhere in it.
+/// in blocks, the block with the newest row first, so that a search that many rows match ends once no block left
+/// can hold a newer one, whatever order the rows came in; a block is passed over when a pair of letters of the text
+/// is nowhere in it.
 class TextIndex {
 public:
     void add(RowID row, Date date, std::span<const std::string> texts);
@@ -31,14 +32,14 @@ private:
         Date date;
         /// Where its texts end in `text_`, and those of the next entry begin.
         std::size_t end;
-        /// The latest date of this entry and all before it.
-        Date newestSoFar;
     };
 
     std::string text_;
     std::vector<Entry> entries_;
     /// For each block, the pairs of bytes that follow each other in its texts.
     std::vector<std::bitset<1 << 16>> blockPairs_;
+    /// For each block, the latest date of its entries.
+    std::vector<Date> blockNewest_;
     std::size_t removedCount_ = 0;
 };
 

@@ -175,7 +175,17 @@ View AddressSuggestionList(AppEnvironment& env) {
     useStyleSheet(Resources::AddressBar_css());
     auto& tabs = env.tabs;
     const auto choices = [&env] { return AddressChoice::rows(*env.addressText); };
-    const auto local = [&env] { return env.suggestions.suggestions(*env.addressText); };
+    // The rows and the list's visibility both ask, and the stores are searched once a keystroke.
+    const auto found = std::make_shared<std::optional<std::pair<std::string, std::vector<AddressSuggestion>>>>();
+    const auto local = [&env, found]() -> const std::vector<AddressSuggestion>& {
+        const auto& text = *env.addressText;
+        if (!*env.addressBarFocused)
+            found->reset();
+        else if (!*found || (*found)->first != text)
+            *found = std::pair(text, env.suggestions.suggestions(text));
+        static const std::vector<AddressSuggestion> none;
+        return *found ? (*found)->second : none;
+    };
     const auto choiceRow = [&env, &tabs](const AddressChoice& choice) {
         const bool asks = choice.kind == AddressChoice::Kind::ask;
         const auto lines =
@@ -208,21 +218,31 @@ View AddressSuggestionList(AppEnvironment& env) {
         else
             tasks->cancel();
     };
-    const auto rows = Dynamic([=, &env, &tabs] {
-        std::vector<View> views;
+    using Entry = std::variant<BraveSuggestClient::Suggestion, AddressChoice, AddressSuggestion>;
+    const auto entries = [=, &env] {
+        std::vector<Entry> entries;
         if (!*env.addressBarFocused)
-            return views;
-        for (const auto& suggestion : remote->get())
-            views.push_back(RemoteRow(env, suggestion));
-        for (const auto& choice : choices())
-            views.push_back(choiceRow(choice));
-        for (const auto& suggestion : local())
-            views.push_back(SuggestionRow(suggestion, [&env, &tabs, url = suggestion.url] {
-                tabs.load(url);
-                env.addressText.set(url.string());
-                env.addressBarFocused.set(false);
-            }));
-        return views;
+            return entries;
+        std::ranges::copy(remote->get(), std::back_inserter(entries));
+        std::ranges::copy(choices(), std::back_inserter(entries));
+        std::ranges::copy(local(), std::back_inserter(entries));
+        return entries;
+    };
+    // A row that stays from one keystroke to the next keeps its widgets.
+    const auto rows = ForEach(entries, [=, &env, &tabs](const Entry& entry) {
+        return std::visit(
+            Overloaded{
+                [&](const BraveSuggestClient::Suggestion& suggestion) { return RemoteRow(env, suggestion); },
+                [&](const AddressChoice& choice) { return choiceRow(choice); },
+                [&](const AddressSuggestion& suggestion) {
+                    return SuggestionRow(suggestion, [&env, &tabs, url = suggestion.url] {
+                        tabs.load(url);
+                        env.addressText.set(url.string());
+                        env.addressBarFocused.set(false);
+                    });
+                },
+            },
+            entry);
     });
     return VStack(0, {rows})
         .style("suggestion-list")

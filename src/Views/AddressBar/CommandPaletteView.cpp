@@ -54,10 +54,11 @@ public:
         const auto empty = Footnote("Nothing matches. Press return to search the web.", {.isCentered = true})
                                .margin(24)
                                .visible([this] { return items_->empty(); });
-        const auto rows = Dynamic([this] { return sections(); });
+        const auto rows = ForEach([this] { return entries(); }, [this](const Entry& shown) { return entry(shown); });
         return VStack(0, {header, Divider(),
                           Scroll(VStack(0, {empty, VStack(0, {rows}).margin(6)}), {.fitsContentUpTo = 440})})
             .identifier("palette.panel")
+            .spokenAs("Command palette")
             .keep(observe([this] { return *query_; }, [this](const std::string&) { refresh(); }));
     }
 
@@ -75,32 +76,53 @@ private:
         const auto selected = env_.tabs.selectedTab();
         for (const auto& tab : env_.tabs.visibleTabs())
             tabs.push_back({tab->id, *tab->title, *tab->url, tab->isPrivate, tab == selected});
-        // Asking the assistant waits for its place in the window.
-        items_.set(CommandPaletteModel::items(*query_, tabs, bookmarks, history, commands(), false));
+        items_.set(CommandPaletteModel::items(*query_, tabs, bookmarks, history, commands(), true));
     }
 
-    std::vector<View> sections() {
-        std::vector<View> views;
+    /// A section's heading, or one of its rows. Equal entries keep their views from one keystroke to the next.
+    struct Entry {
+        PaletteSection section;
+        std::optional<PaletteItem> item;
+
+        bool operator==(const Entry& other) const {
+            if (section != other.section || item.has_value() != other.item.has_value())
+                return false;
+            return !item || (item->id == other.item->id && item->title == other.item->title &&
+                             item->subtitle == other.item->subtitle);
+        }
+    };
+
+    std::vector<Entry> entries() const {
+        std::vector<Entry> entries;
         const auto& items = *items_;
         for (const auto section : allCases<PaletteSection>()) {
-            std::vector<View> rows;
+            const auto first = entries.size();
             for (const auto& item : items)
                 if (item.section == section)
-                    rows.push_back(row(item));
-            if (rows.empty())
-                continue;
-            views.push_back(Heading(titleOf(section)).style("list-heading caption dim-label"));
-            std::ranges::move(rows, std::back_inserter(views));
+                    entries.push_back({section, item});
+            if (entries.size() > first)
+                entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(first), Entry{section, std::nullopt});
         }
-        return views;
+        return entries;
+    }
+
+    View entry(const Entry& entry) {
+        if (!entry.item)
+            return Heading(std::string(titleOf(entry.section))).style("list-heading caption dim-label");
+        return row(*entry.item);
     }
 
     View row(const PaletteItem& item) {
-        const auto icon = Icon(item.systemImage).style(item.section == PaletteSection::ask ? "ask-icon" : "dim-label");
+        const bool asks = item.section == PaletteSection::ask;
+        const auto icon = Icon(item.systemImage).style(asks ? "ask-icon" : "dim-label");
         const auto lines =
             VStack(2, {Label(item.title, {.lines = 1}), Footnote(item.subtitle.value_or(""), {.lines = 1})});
-        const auto content = HStack(12, {icon.width(22), lines.expandWidth()});
-        return CustomButton(item.title, content, [this, item] { perform(item); })
+        std::vector<View> parts{icon.width(22), lines.expandWidth()};
+        if (asks) {
+            auto& location = env_.ai.llm.activeLocation;
+            parts.push_back(Label([&location] { return std::string(titleOf(*location)); }).style("chip-label"));
+        }
+        return CustomButton(item.title, HStack(12, {parts}), [this, item] { perform(item); })
             .style("palette-row")
             .identifier("palette." + item.id);
     }
@@ -119,7 +141,14 @@ private:
         auto& env = env_;
         auto close = close_;
         std::visit(Overloaded{
-                       [&](const PaletteAction::AskAI&) {},
+                       [&](const PaletteAction::AskAI& ask) {
+                           // As the address field hands over a question.
+                           later([&env, close, text = ask.text] {
+                               close();
+                               env.showAssistant.set(true);
+                               env.askAssistant(text);
+                           });
+                       },
                        [&](const PaletteAction::SearchWeb& search) {
                            later([&env, close, text = search.text] {
                                close();
@@ -162,12 +191,15 @@ private:
             };
         };
         using enum AppCommand;
-        // Commands whose feature has yet to come to this window are left out: summaries, key points, the agent's
-        // timeline, translation, saving and watching pages, collections, saved pages, downloads, new chats and
-        // what's new.
+        // Commands whose feature has yet to come to this window are left out: the agent's timeline, comparing and
+        // organising tabs, saving and watching pages, saved pages, collections and what's new.
         return {
             {"New Tab", Symbol("plus.square"), {"open"}, perform(newTab)},
             {"New Private Tab", Symbol("eyeglasses"), {"incognito"}, perform(newPrivateTab)},
+            {"Summarize Page", Symbol("text.alignleft"), {"summary", "tldr"}, perform(summarizePage)},
+            {"Key Points", Symbol("list.bullet"), {"bullets", "highlights"}, perform(keyPoints)},
+            {"Ask AI", Symbol("sparkles"), {"assistant", "chat"}, perform(askAI)},
+            {"Translate Page", Symbol("character.book.closed"), {"language"}, perform(translatePage)},
             {"Reader Mode", Symbol("doc.plaintext"), {"reading view"}, perform(toggleReader)},
             {"Find on Page", Symbol("text.magnifyingglass"), {"search page"}, perform(findOnPage)},
             {"Stop Loading", Symbol("xmark.circle"), {"cancel"}, perform(stopLoading)},
@@ -177,6 +209,7 @@ private:
              perform(hardReload)},
             {"Add or Remove Bookmark", Symbol("bookmark"), {"favorite", "star"}, perform(bookmarkPage)},
             {"Copy Link", Symbol("link"), {"copy url", "address"}, perform(copyURL)},
+            {"Print", Symbol("printer"), {"pdf"}, perform(printPage)},
             {"Pin Tab", Symbol("pin"), {"unpin"}, withTab([&env](const auto& tab) { env.tabs.togglePin(tab); })},
             {"Duplicate Tab", Symbol("plus.rectangle.on.rectangle"), {}, withTab([&env](const auto& tab) {
                  env.tabs.newTab(tab->isPrivate, *tab->url);
@@ -193,6 +226,8 @@ private:
             {"History", Symbol("clock"), {}, perform(history)},
             {"Bookmarks", Symbol("star"), {}, perform(bookmarks)},
             {"Notes", Symbol("note.text"), {}, perform(notes)},
+            {"Downloads", Symbol("arrow.down.circle"), {}, perform(downloads)},
+            {"New Chat", Symbol("bubble.left.and.text.bubble.right"), {"reset conversation"}, perform(newChat)},
             {"Clear History",
              Symbol("trash"),
              {"delete browsing"},
@@ -202,6 +237,7 @@ private:
                      return 0;
                  });
              }},
+            {"Settings", Symbol("gear"), {"preferences", "local ai", "models"}, perform(settings)},
         };
     }
 

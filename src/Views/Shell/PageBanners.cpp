@@ -35,13 +35,15 @@ View WaybackBanner(AppEnvironment& env, const TabManager::Tab& tab, int status, 
     const auto text = VStack(2, {Label([offer] { return offer->headline(); }).style("banner-text"),
                                  Footnote([offer] { return offer->explanation(); })})
                           .expandWidth();
-    return HStack(10, {text, Spinner().visible([state] { return state() == State::checking; }),
-                       Button("Check", [offer] { offer->check(); }).style("flat banner-button").visible([state] {
-                           return state() == State::offered;
-                       }),
-                       IconButton("Dismiss", Symbol("xmark"), [tab] { tab->unavailableStatus.set(std::nullopt); })})
-        .style("banner banner-warning")
-        .keep(offer);
+    // In a box of their own: beside the wrapping text, the labelled button and the centred icon one made the banner
+    // taller for a wide width than for its narrowest, which GTK reports as overlapping.
+    const auto controls =
+        HStack(10, {Spinner().visible([state] { return state() == State::checking; }),
+                    Button("Check", [offer] { offer->check(); }).style("flat banner-button").visible([state] {
+                        return state() == State::offered;
+                    }),
+                    IconButton("Dismiss", Symbol("xmark"), [tab] { tab->unavailableStatus.set(std::nullopt); })});
+    return HStack(10, {text, controls}).style("banner banner-warning").keep(offer);
 }
 
 /// What is known of the page's site: a sensitive kind, and signs of a page that pretends to be another.
