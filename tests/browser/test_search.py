@@ -215,16 +215,14 @@ def result(host, path="/"):
 
 def always(browser, host, preference):
     browser.find(f"About {host}", "button").click(button=3)
-    browser.find_all(f"Always for {host}", "menu item")[0].click()
-    browser.find_all(preference, "menu item")[0].click()
+    browser.press(f"Always for {host}", "menu item")
+    browser.press(preference, "menu item")
 
 
-# Blocking a site from a result's menu can still crash the browser on a loaded machine, in a way that the fixture
-# reports at teardown; until the cause is found the test is reported as skipped, with that reason.
-@pytest.mark.skip(reason="a result's menu can crash the browser when its choice rebuilds the rows")
 def test_views_time_lenses_site_choices_and_rewrites_work_and_outlive_a_restart(browser, web):
     hosts = ["www.reddit.com", "medium.com", "first.example", "second.example", "third.example"]
     web.page(RESULTS, "".join(result(host, "/r/cats/" if "reddit" in host else "/cats") for host in hosts))
+    forum = web.page("https://www.reddit.com/r/cats/")
     browser.seed({"hwkx.search": "veltrose"})
     browser.start()
     search(browser, "cats")
