@@ -6,6 +6,7 @@ from urllib.parse import parse_qs, urlsplit
 
 import pytest
 
+from harness import wait_until
 from harness.web import Response
 from test_assistant import BODY, CHECKED, FARE, MODEL_SERVER, PAGE, install_test_model, serve_model
 
@@ -23,6 +24,10 @@ def search(browser, text):
     browser.key("Return")
 
 
+def titles(browser):
+    return [each.name for each in browser.find_all(re.compile("^About "), "button")]
+
+
 def test_typed_search_from_keyless_results_to_a_stored_key_and_its_fallback(browser, web):
     web.page(RESULTS, ROW.format("first.example") + ROW.format("second.example"))
     second = web.page("https://second.example/")
@@ -33,6 +38,8 @@ def test_typed_search_from_keyless_results_to_a_stored_key_and_its_fallback(brow
     browser.find("About second.example")
     assert [parse_qs(urlsplit(request.url).query)["q"] for request in web.seen(RESULTS)] == [["C++ & AT&T"]]
     browser.key("j", "j", "p")
+    # The pinned site goes to the top, and the selection goes with it.
+    wait_until(lambda: titles(browser)[0] == "About second.example", "the pinned site to lead")
     browser.picture("search-results")
     browser.key("Return")
     web.wait_loaded(second)
@@ -238,7 +245,9 @@ def test_views_time_lenses_site_choices_and_rewrites_work_and_outlive_a_restart(
     browser.find("About first.example")
 
     browser.choose("No lens", "Forums first")
+    always(browser, "medium.com", "Pin to top")
     always(browser, "second.example", "Raise")
+    always(browser, "first.example", "Lower")
     always(browser, "third.example", "Block")
     browser.wait_gone("About third.example")
     browser.press("Set up a Brave Search API key…")
@@ -247,18 +256,26 @@ def test_views_time_lenses_site_choices_and_rewrites_work_and_outlive_a_restart(
     browser.find("Rewritten link, opens scribe.rip")
 
     saved = browser.defaults()
-    assert saved["hwkx.search.domainPreferences"] == {"second.example": "raise", "third.example": "block"}
+    assert saved["hwkx.search.domainPreferences"] == {
+        "medium.com": "pin", "second.example": "raise", "first.example": "lower", "third.example": "block"}
     browser.restart()
     search(browser, "cats")
     browser.find("About first.example")
     assert not browser.has("About third.example")
     browser.find("Forums first")
     browser.find("Rewritten link, opens scribe.rip")
-    shown = [each.name for each in browser.find_all(re.compile("^About "), "button")]
-    # Forums first lifts the discussion; the raised site comes before the others.
-    assert shown[:2] == ["About www.reddit.com", "About second.example"], shown
+    # The pinned site leads, Forums first lifts the discussion, the raised site comes next and the lowered one last.
+    assert titles(browser) == ["About medium.com", "About www.reddit.com", "About second.example",
+                               "About first.example"]
     assert {key: browser.defaults()[key] for key in saved if key.startswith("hwkx.search.")} == {
         key: value for key, value in saved.items() if key.startswith("hwkx.search.")}
+
+    # b blocks the site of the selected result; the selection stays in its place, on the next result.
+    browser.key("j", "b")
+    browser.wait_gone("About medium.com")
+    browser.key("Return")
+    web.wait_loaded(forum)
+    assert browser.defaults()["hwkx.search.domainPreferences"]["medium.com"] == "block"
 
 
 def test_with_a_model_on_this_device_the_answer_panel_answers_by_itself(browser, web, build_dir):
