@@ -201,7 +201,10 @@ def test_a_bad_answer_of_the_keyless_service_ends_in_a_clear_state(browser, web,
     browser.start()
     search(browser, "cats")
     if case == "challenge":
-        browser.wait_for_text("Search failed: ")
+        # Said in the words of a search, not in those of the assistant's page reader.
+        assert browser.wait_for_text("Search failed: ").startswith(
+            "Search failed: DuckDuckGo answered with a page that holds no results")
+        browser.picture("search-challenge")
     elif case == "time-out":
         browser.wait_for_text("Search failed: The request timed out.", timeout=40)
     elif case == "markup":
