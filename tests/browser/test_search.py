@@ -99,7 +99,9 @@ def test_the_answer_panel_asks_a_model_off_the_device_only_when_told_and_cites_t
     sent = b"".join(request.body for request in web.seen(MODEL_SERVER + "/*"))
     assert FARE.encode() in sent and b"ferry fare" in sent
     browser.picture(f"search-overview-{scheme}")
-    browser.press("Source: The harbour ferry")
+    # Each cited passage has its own source, numbered as its citation; here both come from the ferry's page.
+    browser.find("Source 2: The harbour ferry")
+    browser.press("Source 1: The harbour ferry")
     browser.wait_for_text("Supporting passage")
     browser.picture(f"search-overview-evidence-{scheme}")
 
