@@ -225,10 +225,12 @@ def result(host, path="/"):
 <a class="result__snippet" href="https://{host}{path}">What <b>{host}</b> has to say about cats.</a></div>"""
 
 
-def always(browser, host, preference):
+def always(browser, host, preference, then):
+    """Chooses from a result's menu, and waits until the results are those hosts, in that order."""
     browser.find(f"About {host}", "button").click(button=3)
     browser.press(f"Always for {host}", "menu item")
     browser.press(preference, "menu item")
+    wait_until(lambda: titles(browser) == [f"About {each}" for each in then], lambda: f"{then}, not {titles(browser)}")
 
 
 def test_views_time_lenses_site_choices_and_rewrites_work_and_outlive_a_restart(browser, web):
@@ -250,11 +252,13 @@ def test_views_time_lenses_site_choices_and_rewrites_work_and_outlive_a_restart(
     browser.find("About first.example")
 
     browser.choose("No lens", "Forums first")
-    always(browser, "medium.com", "Pin to top")
-    always(browser, "second.example", "Raise")
-    always(browser, "first.example", "Lower")
-    always(browser, "third.example", "Block")
-    browser.wait_gone("About third.example")
+    # The pinned site leads, Forums first lifts the discussion, a raised site goes up and a lowered one down.
+    always(browser, "medium.com", "Pin to top", ["medium.com", "www.reddit.com", *hosts[2:]])
+    always(browser, "second.example", "Raise", ["medium.com", "www.reddit.com", "second.example", "first.example",
+                                                "third.example"])
+    always(browser, "first.example", "Lower", ["medium.com", "www.reddit.com", "second.example", "third.example",
+                                               "first.example"])
+    always(browser, "third.example", "Block", ["medium.com", "www.reddit.com", "second.example", "first.example"])
     browser.press("Set up a Brave Search API key…")
     browser.press("Medium → Scribe")
     browser.key("Escape")
@@ -269,7 +273,6 @@ def test_views_time_lenses_site_choices_and_rewrites_work_and_outlive_a_restart(
     assert not browser.has("About third.example")
     browser.find("Forums first")
     browser.find("Rewritten link, opens scribe.rip")
-    # The pinned site leads, Forums first lifts the discussion, the raised site comes next and the lowered one last.
     assert titles(browser) == ["About medium.com", "About www.reddit.com", "About second.example",
                                "About first.example"]
     assert {key: browser.defaults()[key] for key in saved if key.startswith("hwkx.search.")} == {

@@ -106,6 +106,8 @@ public:
             return;
         gtk_popover_menu_set_menu_model(GTK_POPOVER_MENU(popover), source_.open());
         gtk_popover_set_pointing_to(popover, point);
+        auto* root = gtk_widget_get_root(owner_);
+        previousFocus_ = GRef(root ? gtk_root_get_focus(root) : nullptr);
         gtk_popover_popup(popover);
     }
 
@@ -118,13 +120,26 @@ private:
             gtk_widget_set_halign(popover, GTK_ALIGN_START);
             gtk_popover_set_has_arrow(GTK_POPOVER(popover), FALSE);
             g_signal_connect_object(owner_, "destroy", G_CALLBACK(gtk_widget_unparent), popover, G_CONNECT_SWAPPED);
+            closed_ = subscribe(popover, "closed", [this] { giveBackFocus(); });
         }
         return popover_.get();
+    }
+
+    /// A closed popover keeps the keyboard focus, and the window would move it anywhere once the widget ends.
+    void giveBackFocus() {
+        const auto previous = std::exchange(previousFocus_, {});
+        auto* root = gtk_widget_get_root(owner_);
+        auto* focus = root ? gtk_root_get_focus(root) : nullptr;
+        if (focus && gtk_widget_is_ancestor(focus, popover_.get()) && previous &&
+            gtk_widget_get_root(previous.get()) == root)
+            gtk_widget_grab_focus(previous.get());
     }
 
     GtkWidget* owner_;
     MenuSource source_;
     GRef<GtkWidget> popover_;
+    GRef<GtkWidget> previousFocus_;
+    Subscription closed_;
 };
 
 } // namespace
