@@ -6,6 +6,7 @@ from urllib.parse import parse_qs, urlsplit
 
 import pytest
 
+from harness import wait_until
 from harness.web import Response
 from test_assistant import BODY, CHECKED, FARE, MODEL_SERVER, PAGE, install_test_model, serve_model
 
@@ -23,6 +24,10 @@ def search(browser, text):
     browser.key("Return")
 
 
+def titles(browser):
+    return [each.name for each in browser.find_all(re.compile("^About "), "button")]
+
+
 def test_typed_search_from_keyless_results_to_a_stored_key_and_its_fallback(browser, web):
     web.page(RESULTS, ROW.format("first.example") + ROW.format("second.example"))
     second = web.page("https://second.example/")
@@ -33,6 +38,8 @@ def test_typed_search_from_keyless_results_to_a_stored_key_and_its_fallback(brow
     browser.find("About second.example")
     assert [parse_qs(urlsplit(request.url).query)["q"] for request in web.seen(RESULTS)] == [["C++ & AT&T"]]
     browser.key("j", "j", "p")
+    # The pinned site goes to the top, and the selection goes with it.
+    wait_until(lambda: titles(browser)[0] == "About second.example", "the pinned site to lead")
     browser.picture("search-results")
     browser.key("Return")
     web.wait_loaded(second)
@@ -92,7 +99,9 @@ def test_the_answer_panel_asks_a_model_off_the_device_only_when_told_and_cites_t
     sent = b"".join(request.body for request in web.seen(MODEL_SERVER + "/*"))
     assert FARE.encode() in sent and b"ferry fare" in sent
     browser.picture(f"search-overview-{scheme}")
-    browser.press("Source: The harbour ferry")
+    # Each cited passage has its own source, numbered as its citation; here both come from the ferry's page.
+    browser.find("Source 2: The harbour ferry")
+    browser.press("Source 1: The harbour ferry")
     browser.wait_for_text("Supporting passage")
     browser.picture(f"search-overview-evidence-{scheme}")
 
@@ -194,7 +203,10 @@ def test_a_bad_answer_of_the_keyless_service_ends_in_a_clear_state(browser, web,
     browser.start()
     search(browser, "cats")
     if case == "challenge":
-        browser.wait_for_text("Search failed: ")
+        # Said in the words of a search, not in those of the assistant's page reader.
+        assert browser.wait_for_text("Search failed: ").startswith(
+            "Search failed: DuckDuckGo answered with a page that holds no results")
+        browser.picture("search-challenge")
     elif case == "time-out":
         browser.wait_for_text("Search failed: The request timed out.", timeout=40)
     elif case == "markup":
@@ -213,18 +225,18 @@ def result(host, path="/"):
 <a class="result__snippet" href="https://{host}{path}">What <b>{host}</b> has to say about cats.</a></div>"""
 
 
-def always(browser, host, preference):
+def always(browser, host, preference, then):
+    """Chooses from a result's menu, and waits until the results are those hosts, in that order."""
     browser.find(f"About {host}", "button").click(button=3)
-    browser.find_all(f"Always for {host}", "menu item")[0].click()
-    browser.find_all(preference, "menu item")[0].click()
+    browser.press(f"Always for {host}", "menu item")
+    browser.press(preference, "menu item")
+    wait_until(lambda: titles(browser) == [f"About {each}" for each in then], lambda: f"{then}, not {titles(browser)}")
 
 
-# Blocking a site from a result's menu can still crash the browser on a loaded machine, in a way that the fixture
-# reports at teardown; until the cause is found the test is reported as skipped, with that reason.
-@pytest.mark.skip(reason="a result's menu can crash the browser when its choice rebuilds the rows")
 def test_views_time_lenses_site_choices_and_rewrites_work_and_outlive_a_restart(browser, web):
     hosts = ["www.reddit.com", "medium.com", "first.example", "second.example", "third.example"]
     web.page(RESULTS, "".join(result(host, "/r/cats/" if "reddit" in host else "/cats") for host in hosts))
+    forum = web.page("https://www.reddit.com/r/cats/")
     browser.seed({"hwkx.search": "veltrose"})
     browser.start()
     search(browser, "cats")
@@ -240,27 +252,38 @@ def test_views_time_lenses_site_choices_and_rewrites_work_and_outlive_a_restart(
     browser.find("About first.example")
 
     browser.choose("No lens", "Forums first")
-    always(browser, "second.example", "Raise")
-    always(browser, "third.example", "Block")
-    browser.wait_gone("About third.example")
+    # The pinned site leads, Forums first lifts the discussion, a raised site goes up and a lowered one down.
+    always(browser, "medium.com", "Pin to top", ["medium.com", "www.reddit.com", *hosts[2:]])
+    always(browser, "second.example", "Raise", ["medium.com", "www.reddit.com", "second.example", "first.example",
+                                                "third.example"])
+    always(browser, "first.example", "Lower", ["medium.com", "www.reddit.com", "second.example", "third.example",
+                                               "first.example"])
+    always(browser, "third.example", "Block", ["medium.com", "www.reddit.com", "second.example", "first.example"])
     browser.press("Set up a Brave Search API key…")
     browser.press("Medium → Scribe")
     browser.key("Escape")
     browser.find("Rewritten link, opens scribe.rip")
 
     saved = browser.defaults()
-    assert saved["hwkx.search.domainPreferences"] == {"second.example": "raise", "third.example": "block"}
+    assert saved["hwkx.search.domainPreferences"] == {
+        "medium.com": "pin", "second.example": "raise", "first.example": "lower", "third.example": "block"}
     browser.restart()
     search(browser, "cats")
     browser.find("About first.example")
     assert not browser.has("About third.example")
     browser.find("Forums first")
     browser.find("Rewritten link, opens scribe.rip")
-    shown = [each.name for each in browser.find_all(re.compile("^About "), "button")]
-    # Forums first lifts the discussion; the raised site comes before the others.
-    assert shown[:2] == ["About www.reddit.com", "About second.example"], shown
+    assert titles(browser) == ["About medium.com", "About www.reddit.com", "About second.example",
+                               "About first.example"]
     assert {key: browser.defaults()[key] for key in saved if key.startswith("hwkx.search.")} == {
         key: value for key, value in saved.items() if key.startswith("hwkx.search.")}
+
+    # b blocks the site of the selected result; the selection stays in its place, on the next result.
+    browser.key("j", "b")
+    browser.wait_gone("About medium.com")
+    browser.key("Return")
+    web.wait_loaded(forum)
+    assert browser.defaults()["hwkx.search.domainPreferences"]["medium.com"] == "block"
 
 
 def test_with_a_model_on_this_device_the_answer_panel_answers_by_itself(browser, web, build_dir):

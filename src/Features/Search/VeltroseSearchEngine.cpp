@@ -1,6 +1,7 @@
 #include "Features/Search/VeltroseSearchEngine.h"
 
 #include "Core/Settings/SettingsStore.h"
+#include "Core/Utilities/HarnwickError.h"
 #include "Features/AddressBar/AddressBarIntentClassifier.h"
 #include "Features/Search/DuckDuckGoSearchBackend.h"
 #include "Features/SearchEngines/VeltroseSearchURL.h"
@@ -152,6 +153,12 @@ Task<> VeltroseSearchEngine::askKeylessService(PageState& page, std::string quer
         services_.record(url.host(), "Veltrose Search (DuckDuckGo results)", "search query only");
     try {
         page.response = DuckDuckGoSearchBackend::response(query, co_await services_.downloadPage(url));
+    } catch (const HarnwickError& error) {
+        // The reader's own sentence speaks of asking the assistant again.
+        page.error = error.kind() == HarnwickError::Kind::extractionFailed
+                         ? "Search failed: DuckDuckGo answered with a page that holds no results, such as a check for "
+                           "automated searches. Try again later."
+                         : fmt::format("Search failed: {}", error.what());
     } catch (const std::exception& error) {
         page.error = fmt::format("Search failed: {}", error.what());
     }

@@ -92,31 +92,54 @@ View menuButton(const View& content, const LiveText& name, MenuBuilder build) {
     return view.keep(source).align(Align::fill, Align::center).spokenAs(name);
 }
 
+/// A widget's own menu. Its popover is made once and stays the widget's child until the widget ends, as a menu
+/// button's does. The window can still take a popover that has just closed for the widget under the pointer, and lets
+/// go of it only when it, or a widget that holds it, leaves the screen: a closed popover taken out of the window on its
+/// own would stay pointed at, with no surface left, and the window's next layout would fail on it.
 class ContextMenu : Pinned {
 public:
     ContextMenu(GtkWidget* owner, MenuBuilder build) : owner_(owner), source_(owner, std::move(build)) {}
-    ~ContextMenu() { removePopover(); }
 
     void open(const GdkRectangle* point) {
-        removePopover();
-        popover_ = GRef(gtk_popover_menu_new_from_model(source_.open()));
-        auto* popover = GTK_POPOVER(popover_.get());
-        gtk_widget_set_parent(popover_.get(), owner_);
-        gtk_widget_set_halign(popover_.get(), GTK_ALIGN_START);
-        gtk_popover_set_has_arrow(popover, FALSE);
+        auto* popover = GTK_POPOVER(this->popover());
+        if (gtk_widget_get_parent(GTK_WIDGET(popover)) != owner_)
+            return;
+        gtk_popover_menu_set_menu_model(GTK_POPOVER_MENU(popover), source_.open());
         gtk_popover_set_pointing_to(popover, point);
+        auto* root = gtk_widget_get_root(owner_);
+        previousFocus_ = GRef(root ? gtk_root_get_focus(root) : nullptr);
         gtk_popover_popup(popover);
     }
 
 private:
-    void removePopover() {
-        if (popover_)
-            gtk_widget_unparent(std::exchange(popover_, {}).get());
+    GtkWidget* popover() {
+        if (!popover_) {
+            popover_ = GRef(gtk_popover_menu_new_from_model(nullptr));
+            auto* popover = popover_.get();
+            gtk_widget_set_parent(popover, owner_);
+            gtk_widget_set_halign(popover, GTK_ALIGN_START);
+            gtk_popover_set_has_arrow(GTK_POPOVER(popover), FALSE);
+            g_signal_connect_object(owner_, "destroy", G_CALLBACK(gtk_widget_unparent), popover, G_CONNECT_SWAPPED);
+            closed_ = subscribe(popover, "closed", [this] { giveBackFocus(); });
+        }
+        return popover_.get();
+    }
+
+    /// A closed popover keeps the keyboard focus, and the window would move it anywhere once the widget ends.
+    void giveBackFocus() {
+        const auto previous = std::exchange(previousFocus_, {});
+        auto* root = gtk_widget_get_root(owner_);
+        auto* focus = root ? gtk_root_get_focus(root) : nullptr;
+        if (focus && gtk_widget_is_ancestor(focus, popover_.get()) && previous &&
+            gtk_widget_get_root(previous.get()) == root)
+            gtk_widget_grab_focus(previous.get());
     }
 
     GtkWidget* owner_;
     MenuSource source_;
     GRef<GtkWidget> popover_;
+    GRef<GtkWidget> previousFocus_;
+    Subscription closed_;
 };
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "Views/Assistant/EvidenceDetailView.h"
 #include "Views/Shared/MarkdownText.h"
 
+#include <fmt/format.h>
+
 namespace Harnwick {
 
 using namespace UI;
@@ -99,13 +101,23 @@ private:
                                 .style("plain caption")
                                 .align(Align::start)
                                 .visible([this, isCut] { return *expanded_ || isCut(); });
-        const auto sourceButton = [this](const AnswerSource& source) {
-            return Button(source.title, Symbol("link"), [this, source] { selectedEvidence_.set(source); })
-                .spokenAs("Source: " + source.title)
+        // One source for each cited passage, so that a page cited twice has two: each bears the number of its
+        // citation in the answer.
+        const auto sourceButton = [this](const std::pair<std::size_t, AnswerSource>& entry) {
+            const auto& [number, source] = entry;
+            return Button(fmt::format("[{}] {}", number, source.title), Symbol("link"),
+                          [this, source] { selectedEvidence_.set(source); })
+                .spokenAs(fmt::format("Source {}: {}", number, source.title))
                 .style("chip caption");
         };
         const auto linked = [this] {
-            return filtered(sources(), [](const AnswerSource& source) { return source.url.has_value(); });
+            const auto all = sources();
+            std::vector<std::pair<std::size_t, AnswerSource>> numbered;
+            for (std::size_t index = 0; index < all.size(); ++index) {
+                if (all[index].url)
+                    numbered.emplace_back(index + 1, all[index]);
+            }
+            return numbered;
         };
         return VStack(8, {MarkdownText(text, [this](const std::string& link) { follow(link); })
                               .identifier("veltroseSearch.overview.answer"),
