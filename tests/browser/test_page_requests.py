@@ -17,8 +17,6 @@ def set_choice(browser, column, choice):
 
 
 def test_location_follows_the_answer_and_then_the_sites_setting(browser, web):
-    # The camera and the microphone take the same way, but the test desktop has none, and the engine refuses
-    # a device that is not there before it asks.
     device, denied = "location", 1
     web.page(START, script=LOCATE)
     browser.start(START)
@@ -44,6 +42,25 @@ def test_location_follows_the_answer_and_then_the_sites_setting(browser, web):
     browser.start(START)
     assert web.reported(device, count=4) != denied
     assert not browser.has(QUESTION)
+
+
+@pytest.mark.parametrize("device, constraints", [("camera", "{video: true}"), ("microphone", "{audio: true}")])
+def test_a_camera_or_microphone_is_given_only_when_the_user_allows_it(browser, web, device, constraints):
+    # The test desktop has no capture device, and the engine refuses one that is not there before it asks.
+    browser.environment["HWKX_TEST_MOCK_CAPTURE_DEVICES"] = "1"
+    web.page(START, script=f"navigator.mediaDevices.getUserMedia({constraints}).then("
+                           f"stream => report('{device}', stream.getTracks().map(track => track.kind).join()),"
+                           f" error => report('{device}', error.name))")
+    browser.start(START)
+    browser.find(f"Allow maps.example to use your {device}?")
+    browser.picture(f"{device}-question")
+    browser.press("Don’t Allow")
+    assert web.reported(device) == "NotAllowedError"
+
+    browser.press("Reload")
+    browser.find(f"Allow maps.example to use your {device}?")
+    browser.press("Allow")
+    assert web.reported(device, count=2) == ("video" if device == "camera" else "audio")
 
 
 @pytest.mark.parametrize("blocks", [True, False])

@@ -9,11 +9,20 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
+
 namespace Harnwick {
 
 namespace {
 
 using EngineView = GRef<WebKitWebView>;
+
+/// Set only by the tests of the real program, whose desktop has no camera or microphone: the engine refuses a
+/// device that is not there before it asks.
+bool usesMockCaptureDevices() {
+    const char* value = std::getenv("HWKX_TEST_MOCK_CAPTURE_DEVICES");
+    return value && std::string_view(value) == "1";
+}
 
 GRef<WebKitSettings> createSettings(const WebViewConfiguration& configuration) {
     auto settings = adopt(webkit_settings_new());
@@ -21,6 +30,7 @@ GRef<WebKitSettings> createSettings(const WebViewConfiguration& configuration) {
     // Otherwise the engine drops pop-ups silently, and the delegate could neither allow nor report them.
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), true);
     webkit_settings_set_enable_media_stream(settings.get(), true);
+    webkit_settings_set_enable_mock_capture_devices(settings.get(), usesMockCaptureDevices());
     return settings;
 }
 
