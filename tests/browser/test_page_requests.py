@@ -4,6 +4,7 @@ import re
 import sqlite3
 
 import pytest
+from harness import wait_until
 
 START = "https://maps.example/"
 LOCATE = ("navigator.geolocation.getCurrentPosition(() => report('location', 'given'),"
@@ -112,6 +113,21 @@ def test_a_closed_tab_comes_back_as_its_site(browser, web):
     browser.stop()
     store = browser.data_dir / "Store"
     assert not [file for file in store.rglob("*") if file.is_file() and b"2026/story" in file.read_bytes()]
+
+
+def test_a_closed_tab_that_went_to_another_site_leaves_no_process_of_the_first(browser, web):
+    web.page("https://other.example/")
+    web.page(START, '<a href="https://other.example/" style="position: fixed; inset: 0">Other</a>')
+    browser.start(START)
+    web.wait_loaded(START)
+    (first,) = browser.processes("WebKitWebProcess")
+    browser.page().click(at=(100, 100))
+    web.wait_loaded("https://other.example/")
+    # The engine keeps the first site's page, in its process, for going back.
+    wait_until(lambda: len(browser.processes("WebKitWebProcess")) >= 2, "a process for the second site")
+    assert first in browser.processes("WebKitWebProcess")
+    browser.key("ctrl+w")
+    wait_until(lambda: first not in browser.processes("WebKitWebProcess"), "the first site's process to end")
 
 
 def test_a_page_saved_as_pdf_is_among_the_downloads(browser, web):
