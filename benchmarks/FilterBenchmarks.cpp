@@ -4,16 +4,19 @@
 
 #include "Core/Persistence/RecordStore.h"
 #include "Features/FilterLists/CSSSelectorValidator.h"
+#include "Features/FilterLists/ContentBlocking.h"
 #include "Features/FilterLists/FilterListFolder.h"
 #include "Features/FilterLists/UBlockFilterLists.h"
 #include "Features/FilterLists/UBlockFilterSource.h"
 #include "Features/FilterRules/FilterCompiler.h"
 #include "Features/FilterRules/FilterListParser.h"
+#include "Features/FilterRules/MaintainedHostList.h"
 #include "Platform/Async/TaskScope.h"
 #include "Platform/Storage/Files.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "Platform/Text/Text.h"
 #include "Platform/Web/ContentRuleList.h"
+#include "Platform/Web/WebView.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -279,9 +282,40 @@ void loadInstalledState(benchmark::State& state) {
 }
 BENCHMARK(loadInstalledState)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-/// A whole update of the site fixes from served texts, while a timer asks the main loop every 5 ms. The longest wait
-/// for it is the longest that the window would have stood still. Needs a display, for the check of the selectors.
+/// Pages that are open while the lists change, each of which takes the new rule lists as a tab does.
+class OpenPages : public WebViewDelegate {
+public:
+    static constexpr int count = 6;
+
+    OpenPages() {
+        for (int number = 0; number < count; ++number) {
+            views_.push_back(
+                std::make_unique<WebView>(WebViewConfiguration{.dataStore = WebsiteDataStore::ephemeral()}, *this));
+            views_.back()->loadHTML(fmt::format("<p>Page {}</p>", number),
+                                    URL(fmt::format("https://site{}.test/", number)));
+        }
+    }
+
+    bool haveLoaded() const { return loaded_ == count; }
+
+    Task<> apply(ContentBlocking& blocking) {
+        const auto lists = co_await blocking.ruleLists({.ads = true, .trackers = true, .cookies = true});
+        for (const auto& view : views_)
+            view->setRuleLists(lists);
+    }
+
+private:
+    void didFinishLoad() override { ++loaded_; }
+
+    std::vector<std::unique_ptr<WebView>> views_;
+    int loaded_ = 0;
+};
+
+/// The whole update that a browser with open pages makes: the hosts list, then both families of lists, served from
+/// HARNWICK_TEST_DATA, while a timer asks the main loop every 5 ms. The longest wait for it is the longest that the
+/// window would have stood still. Needs a display, for the pages and the check of the selectors.
 void updateWithoutStalling(benchmark::State& state) {
+    const char* data = std::getenv("HARNWICK_TEST_DATA");
     if (skipsWithoutData(state))
         return;
     if (!gtk_init_check()) {
@@ -290,8 +324,11 @@ void updateWithoutStalling(benchmark::State& state) {
     }
     std::string name = std::filesystem::temp_directory_path() / "filter-update-XXXXXX";
     const Path folder = mkdtemp(name.data());
+    const auto hosts = std::make_shared<const std::string>(Files::read(Path(data) / "lists/hosts.txt"));
     const auto texts = lists();
-    const auto fetch = [texts](HTTPRequest request) -> Task<HTTPResponse> {
+    const auto fetch = [texts, hosts](HTTPRequest request) -> Task<HTTPResponse> {
+        if (request.url == MaintainedHostList::source())
+            co_return HTTPResponse{.status = 200, .body = *hosts};
         for (const auto& [list, text] : texts) {
             if (request.url == list.url())
                 co_return HTTPResponse{.status = 200, .body = *text};
@@ -299,27 +336,38 @@ void updateWithoutStalling(benchmark::State& state) {
         co_return HTTPResponse{.status = 404};
     };
     UserDefaults defaults;
-    RuleListStore store(folder / "RuleLists");
-    UBlockFilterLists filters(UBlockFilterSource::siteFixes(), {defaults, store, folder, fetch});
+    ContentBlocking blocking(defaults, folder, fetch);
     RecordStore records;
-    // The browser has its web engine running long before an update.
-    bool warm = false;
+    OpenPages pages;
+    TaskScope applying;
+    const auto subscription = blocking.changed.connect([&] { applying.spawn(pages.apply(blocking)); });
+    // The browser has its web engine, its pages and its built-in lists long before an update.
     {
+        bool warm = false;
         TaskScope scope;
+        blocking.prepare();
         scope.spawn(marking(&warm, discarding(CSSSelectorValidator::invalidSelectors({"p"}))));
-        while (!warm)
+        scope.spawn(pages.apply(blocking));
+        while (!warm || !pages.haveLoaded() || applying.isBusy() || scope.isBusy())
             MainLoop::runOnce();
     }
+    const auto update = [](ContentBlocking& blocking, NetworkTransparencyLog log) -> Task<> {
+        co_await blocking.maintainedHosts().update(log);
+        for (auto* family : {&blocking.siteFixes(), &blocking.cookieNotices()})
+            co_await family->update(log, UBlockFilterLists::Refresh::all);
+    };
     Stalls stalls;
     for (auto _ : state) {
         bool done = false;
         TaskScope scope;
-        scope.spawn(marking(&done, filters.update(NetworkTransparencyLog(records), UBlockFilterLists::Refresh::all)));
+        scope.spawn(marking(&done, update(blocking, NetworkTransparencyLog(records))));
         scope.spawn(watch(&done, &stalls));
-        while (!done)
+        while (!done || applying.isBusy())
             MainLoop::runOnce();
-        if (filters.message() != "Site fixes updated.")
-            state.SkipWithError(filters.message().value_or("no message").c_str());
+        for (const auto* family : {&blocking.siteFixes(), &blocking.cookieNotices()}) {
+            if (!family->message() || !family->message()->ends_with(" updated."))
+                state.SkipWithError(family->message().value_or("no message").c_str());
+        }
     }
     state.counters["longestStallMs"] = std::chrono::duration<double, std::milli>(stalls.longest).count();
     state.counters["stallsOver50ms"] = stalls.over50ms;

@@ -1,11 +1,15 @@
 #!/usr/bin/python3
 """Time from start to a loaded page, and memory once at rest, against a bare web view in an empty window.
 
+With HARNWICK_TEST_DATA, Harnwick first downloads and compiles the real filter lists served from there, so that every
+measured start loads them as a user's would.
+
 Build first: cmake --build build --target all BareWebView
 """
 
 import argparse
 import contextlib
+import json
 import os
 import queue
 import re
@@ -61,6 +65,36 @@ def measure(browser, web):
         browser.kill()
 
 
+LISTS = "https://ublockorigin.github.io/uAssets/"
+HOSTS = "https://pgl.yoyo.org/adservers/serverlist.php"
+# The families of lists that a new profile downloads, and how many files each compiles.
+FAMILIES = {"ublock": 8, "ublock-cookies": 2}
+
+
+def serve_lists(web, data):
+    lists = Path(data) / "lists"
+    for path in (lists / "uAssets").rglob("*.txt"):
+        web.file(LISTS + str(path.relative_to(lists / "uAssets")), path, type="text/plain")
+    web.file(HOSTS, lists / "hosts.txt", type="text/plain")
+
+
+def compiled_files(browser, family):
+    path = browser.data_dir / "PrivacyFilters" / family / "metadata.json"
+    return len(json.loads(path.read_text()).get("compiledFiles", [])) if path.exists() else 0
+
+
+def install_lists(browser):
+    """Starts the browser once, until every list is downloaded, compiled and stored."""
+    browser.launch("about:blank")
+    try:
+        wait_until(lambda: all(compiled_files(browser, family) >= files for family, files in FAMILIES.items())
+                   and (browser.data_dir / "PrivacyFilters" / "maintained.json").exists(),
+                   "the filter lists to be installed", timeout=600)
+        wait_until(lambda: is_at_rest(browser), "the program to come to rest", timeout=120)
+    finally:
+        browser.stop()
+
+
 def print_row(label, runs):
     times, memory = zip(*runs)
     print(f"{label:<28}{statistics.median(times):>7.0f} ms ({min(times):>4.0f} to {max(times):>4.0f})"
@@ -80,15 +114,23 @@ def main():
     for program in "benchmarks/BareWebView", "bin/Harnwick":
         home = tempfile.mkdtemp(dir=os.environ["HARNWICK_SANDBOX"])
         browsers[Path(program).name] = Browser(options.build_dir.resolve() / program, home, results=home)
+    data = os.environ.get("HARNWICK_TEST_DATA")
+    if data:
+        serve_lists(web, data)
+        install_lists(browsers["Harnwick"])
 
     # In turns, so that whatever else the machine does weighs on both alike.
     first, *later = [{name: measure(browser, web) for name, browser in browsers.items()}
                      for _ in range(1 + options.runs)]
     print(f"{'':<28}{'To a loaded page':>25}{'PSS':>12}")
     for name in browsers:
-        print_row(f"{name}, new profile", [first[name]])
+        print_row(f"{name}, {'lists installed' if data and name == 'Harnwick' else 'new profile'}", [first[name]])
     for name in browsers:
         print_row(f"{name}, median of {options.runs}", [run[name] for run in later])
+    bare, harnwick = ([run[name] for run in later] for name in browsers)
+    for label, column in ("start", 0), ("memory", 1):
+        ratio = statistics.median(run[column] for run in harnwick) / statistics.median(run[column] for run in bare)
+        print(f"{label} ratio, Harnwick to the bare web view: {ratio:.2f}")
 
 
 if __name__ == "__main__":

@@ -192,3 +192,16 @@ def test_the_settings_count_the_files_switch_the_notice_and_clear_only_the_recor
     browser.find("No Downloads")
     assert sorted(file.name for file in folder.iterdir()) == ["report-1.pdf", "report.pdf"]
     assert browser.log.count("unable to send notifications") == notices
+
+
+def test_a_link_that_turns_into_a_download_on_another_site_leaves_no_web_process(browser, web):
+    body = os.urandom(50_000)
+    serve_file(web, "https://files.example/report.pdf", body, "report.pdf")
+    browser.start(link_page(web, "https://files.example/report.pdf"))
+    web.wait_loaded(START)
+    browser.page().click(at=(100, 100))
+    assert arrived(browser.home / "Downloads", "report.pdf", body)
+    # The engine starts a process for the other site before it learns that the answer is a download.
+    wait_until(lambda: len(browser.processes("WebKitWebProcess")) == 1, "one web process, the page's")
+    browser.key("ctrl+w")
+    wait_until(lambda: not browser.processes("WebKitWebProcess"), "no web process")

@@ -4,6 +4,7 @@ import re
 import sqlite3
 
 import pytest
+from harness import wait_until
 
 START = "https://maps.example/"
 LOCATE = ("navigator.geolocation.getCurrentPosition(() => report('location', 'given'),"
@@ -17,8 +18,6 @@ def set_choice(browser, column, choice):
 
 
 def test_location_follows_the_answer_and_then_the_sites_setting(browser, web):
-    # The camera and the microphone take the same way, but the test desktop has none, and the engine refuses
-    # a device that is not there before it asks.
     device, denied = "location", 1
     web.page(START, script=LOCATE)
     browser.start(START)
@@ -44,6 +43,25 @@ def test_location_follows_the_answer_and_then_the_sites_setting(browser, web):
     browser.start(START)
     assert web.reported(device, count=4) != denied
     assert not browser.has(QUESTION)
+
+
+@pytest.mark.parametrize("device, constraints", [("camera", "{video: true}"), ("microphone", "{audio: true}")])
+def test_a_camera_or_microphone_is_given_only_when_the_user_allows_it(browser, web, device, constraints):
+    # The test desktop has no capture device, and the engine refuses one that is not there before it asks.
+    browser.environment["HWKX_TEST_MOCK_CAPTURE_DEVICES"] = "1"
+    web.page(START, script=f"navigator.mediaDevices.getUserMedia({constraints}).then("
+                           f"stream => report('{device}', stream.getTracks().map(track => track.kind).join()),"
+                           f" error => report('{device}', error.name))")
+    browser.start(START)
+    browser.find(f"Allow maps.example to use your {device}?")
+    browser.picture(f"{device}-question")
+    browser.press("Don’t Allow")
+    assert web.reported(device) == "NotAllowedError"
+
+    browser.press("Reload")
+    browser.find(f"Allow maps.example to use your {device}?")
+    browser.press("Allow")
+    assert web.reported(device, count=2) == ("video" if device == "camera" else "audio")
 
 
 @pytest.mark.parametrize("blocks", [True, False])
@@ -95,6 +113,21 @@ def test_a_closed_tab_comes_back_as_its_site(browser, web):
     browser.stop()
     store = browser.data_dir / "Store"
     assert not [file for file in store.rglob("*") if file.is_file() and b"2026/story" in file.read_bytes()]
+
+
+def test_a_closed_tab_that_went_to_another_site_leaves_no_process_of_the_first(browser, web):
+    web.page("https://other.example/")
+    web.page(START, '<a href="https://other.example/" style="position: fixed; inset: 0">Other</a>')
+    browser.start(START)
+    web.wait_loaded(START)
+    (first,) = browser.processes("WebKitWebProcess")
+    browser.page().click(at=(100, 100))
+    web.wait_loaded("https://other.example/")
+    # The engine keeps the first site's page, in its process, for going back.
+    wait_until(lambda: len(browser.processes("WebKitWebProcess")) >= 2, "a process for the second site")
+    assert first in browser.processes("WebKitWebProcess")
+    browser.key("ctrl+w")
+    wait_until(lambda: first not in browser.processes("WebKitWebProcess"), "the first site's process to end")
 
 
 def test_a_page_saved_as_pdf_is_among_the_downloads(browser, web):

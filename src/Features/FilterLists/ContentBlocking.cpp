@@ -21,12 +21,13 @@ void append(std::vector<ContentRuleList>& lists, std::vector<ContentRuleList> mo
 
 } // namespace
 
-ContentBlocking::ContentBlocking(UserDefaults& defaults, const Path& directory)
+ContentBlocking::ContentBlocking(UserDefaults& defaults, const Path& directory,
+                                 std::function<Task<HTTPResponse>(HTTPRequest)> fetch)
     : store_(directory / "RuleLists"),
       builtIn_(store_),
-      maintainedHosts_({defaults, store_, directory}),
-      siteFixes_(UBlockFilterSource::siteFixes(), {defaults, store_, directory}),
-      cookieNotices_(UBlockFilterSource::cookieNotices(), {defaults, store_, directory}) {
+      maintainedHosts_({defaults, store_, directory, fetch}),
+      siteFixes_(UBlockFilterSource::siteFixes(), {defaults, store_, directory, fetch}),
+      cookieNotices_(UBlockFilterSource::cookieNotices(), {defaults, store_, directory, fetch}) {
     for (auto* source : {&maintainedHosts_.changed, &siteFixes_.changed, &cookieNotices_.changed})
         subscriptions_.push_back(source->connect([this] { changed.emit(); }));
 }

@@ -18,7 +18,8 @@ public:
     };
 
     /// Reads only small files; the rules are loaded when they are first asked for.
-    explicit ContentBlocking(UserDefaults& defaults, const Path& directory = defaultDirectory());
+    explicit ContentBlocking(UserDefaults& defaults, const Path& directory = defaultDirectory(),
+                             std::function<Task<HTTPResponse>(HTTPRequest)> fetch = HTTP::fetch);
 
     /// "PrivacyFilters" in the data folder.
     static Path defaultDirectory();

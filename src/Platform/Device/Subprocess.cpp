@@ -14,6 +14,13 @@ namespace {
 
 constexpr auto parentVariable = "HARNWICK_PARENT_PROCESS";
 
+/// Rule lists run to many megabytes: the bytes keep the text instead of a copy of it.
+GBytesHandle owningGBytes(std::string text) {
+    auto* owned = new std::string(std::move(text));
+    return GBytesHandle(g_bytes_new_with_free_func(
+        owned->data(), owned->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, owned));
+}
+
 } // namespace
 
 Task<ProcessResult> runProcess(Path program, std::vector<std::string> arguments, std::string input) {
@@ -22,15 +29,17 @@ Task<ProcessResult> runProcess(Path program, std::vector<std::string> arguments,
         argv.push_back(argument.c_str());
     argv.push_back(nullptr);
 
-    const auto launcher = adopt(g_subprocess_launcher_new(
-        static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE)));
+    // GLib spawns only a child that keeps the descriptors; otherwise it copies the whole browser, which stalls the
+    // main loop for as long as the browser is large. The child closes them itself.
+    const auto launcher = adopt(g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
+        G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_INHERIT_FDS)));
     g_subprocess_launcher_setenv(launcher.get(), parentVariable, std::to_string(getpid()).c_str(), TRUE);
     const auto process = adopt(checked(g_subprocess_launcher_spawnv, launcher.get(), argv.data()));
     const ScopeExit kill([&] { g_subprocess_force_exit(process.get()); });
 
     const auto result = co_await awaitGIO([&](GAsyncCall call) {
-        g_subprocess_communicate_async(process.get(), makeGBytes(input).get(), call.cancellable, call.callback,
-                                       call.data);
+        g_subprocess_communicate_async(process.get(), owningGBytes(std::move(input)).get(), call.cancellable,
+                                       call.callback, call.data);
     });
     GBytes* bytes = nullptr;
     checked(g_subprocess_communicate_finish, process.get(), result.get(), &bytes, nullptr);
@@ -44,6 +53,7 @@ void endWithParentProcess() {
     const char* parent = std::getenv(parentVariable);
     if (!parent)
         return;
+    close_range(STDERR_FILENO + 1, ~0U, 0);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The parent may have gone before the line above.
     if (std::to_string(getppid()) != parent)

@@ -17,8 +17,8 @@ struct ProcessResult {
 /// kills it. Throws when it cannot be started.
 ///
 /// A program of ours that must not outlive this process calls `endWithParentProcess()` first thing. The child
-/// sets that up itself, since a set-up function run between fork and exec would make the kernel copy the whole
-/// browser instead of spawning.
+/// sets that up itself, and closes the descriptors that it inherits, since a set-up function run between fork and
+/// exec, or closing them there, would make the kernel copy the whole browser instead of spawning.
 Task<ProcessResult> runProcess(Path program, std::vector<std::string> arguments, std::string input = {});
 
 /// In a program started by `runProcess`: the end of the process that started it ends this one too.

@@ -9,11 +9,20 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
+
 namespace Harnwick {
 
 namespace {
 
 using EngineView = GRef<WebKitWebView>;
+
+/// Set only by the tests of the real program, whose desktop has no camera or microphone: the engine refuses a
+/// device that is not there before it asks.
+bool usesMockCaptureDevices() {
+    const char* value = std::getenv("HWKX_TEST_MOCK_CAPTURE_DEVICES");
+    return value && std::string_view(value) == "1";
+}
 
 GRef<WebKitSettings> createSettings(const WebViewConfiguration& configuration) {
     auto settings = adopt(webkit_settings_new());
@@ -21,6 +30,7 @@ GRef<WebKitSettings> createSettings(const WebViewConfiguration& configuration) {
     // Otherwise the engine drops pop-ups silently, and the delegate could neither allow nor report them.
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), true);
     webkit_settings_set_enable_media_stream(settings.get(), true);
+    webkit_settings_set_enable_mock_capture_devices(settings.get(), usesMockCaptureDevices());
     return settings;
 }
 
@@ -122,12 +132,15 @@ WebView::WebView(const WebViewConfiguration& configuration, WebViewDelegate& del
 WebView::~WebView() {
     // Later, because the engine may be in the middle of a signal. Disposing fails the calls that are still pending,
     // each of which would otherwise keep the page and its process. Without the page the engine would still keep its
-    // process, at full size, for later pages of the site; each page has a process of its own, so it ends here.
+    // process, at full size, for later pages of the site; each page has a process of its own, so it ends here. The
+    // pages of other sites that it kept for going back, each in a process of its own, go with the memory cache.
     MainLoop::post([frame = parts_->frame, view = parts_->engineView] {
         if (gtk_widget_get_parent(GTK_WIDGET(view.get())))
             gtk_box_remove(GTK_BOX(frame.get()), GTK_WIDGET(view.get()));
+        auto* data = webkit_network_session_get_website_data_manager(webkit_web_view_get_network_session(view.get()));
         webkit_web_view_terminate_web_process(view.get());
         g_object_run_dispose(G_OBJECT(view.get()));
+        webkit_website_data_manager_clear(data, WEBKIT_WEBSITE_DATA_MEMORY_CACHE, 0, nullptr, nullptr, nullptr);
     });
 }
 

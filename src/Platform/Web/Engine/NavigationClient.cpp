@@ -21,7 +21,7 @@ bool isAttachment(WebKitURIResponse* response) {
 } // namespace
 
 NavigationClient::NavigationClient(WebKitWebView* view, WebViewDelegate& delegate)
-    : delegate_(delegate), trap_(webkit_web_view_get_user_content_manager(view)) {
+    : view_(view), delegate_(delegate), trap_(webkit_web_view_get_user_content_manager(view)) {
     const auto on = [&](const char* signal, auto handler) { signals_.push_back(subscribe(view, signal, handler)); };
     on("decide-policy", [this](WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) -> gboolean {
         decide(decision, type);
@@ -80,6 +80,7 @@ void NavigationClient::decideResponse(WebKitResponsePolicyDecision* responseDeci
     if (status == SOUP_STATUS_NO_CONTENT || status == SOUP_STATUS_RESET_CONTENT) {
         webkit_policy_decision_ignore(decision);
     } else if (isAttachment(response) || !webkit_response_policy_decision_is_mime_type_supported(responseDecision)) {
+        becameDownload_ = becameDownload_ || isMainFrame;
         webkit_policy_decision_download(decision);
     } else {
         if (isMainFrame && url)
@@ -116,6 +117,8 @@ void NavigationClient::loadChanged(WebKitLoadEvent event) {
 
 void NavigationClient::loadFailed(const char* uri, const GError& failure) {
     hasFailed_ = true;
+    if (std::exchange(becameDownload_, false))
+        tasks_.spawn(releaseUnusedProcesses());
     const auto url = urlFrom(uri);
     const auto error = loadErrorFrom(failure);
     if (error.kind() != LoadError::Kind::blockedByRuleList || !divert(url))
@@ -131,6 +134,15 @@ bool NavigationClient::divert(const std::optional<URL>& url) {
         return false;
     tasks_.spawn(runDiversion(std::move(diversion)));
     return true;
+}
+
+/// For an address of another site the engine starts a process before it learns that the answer is a download, and
+/// keeps it, page-less and at full size, for later pages of that site. Clearing the memory cache ends such processes.
+Task<> NavigationClient::releaseUnusedProcesses() {
+    // The engine has yet to wind up the failed load.
+    co_await yield();
+    auto* data = webkit_network_session_get_website_data_manager(webkit_web_view_get_network_session(view_));
+    webkit_website_data_manager_clear(data, WEBKIT_WEBSITE_DATA_MEMORY_CACHE, 0, nullptr, nullptr, nullptr);
 }
 
 Task<> NavigationClient::runDiversion(std::function<void()> diversion) {

@@ -20,12 +20,16 @@ private:
     void loadFailed(const char* uri, const GError&);
     bool divert(const std::optional<URL>&);
     Task<> runDiversion(std::function<void()>);
+    Task<> releaseUnusedProcesses();
 
+    WebKitWebView* view_;
     WebViewDelegate& delegate_;
     MainFrameTrap trap_;
     /// The engine reports a failed load as finished too.
     bool hasFailed_ = false;
     bool isProvisional_ = false;
+    /// The main frame's answer became a download, which ends its load.
+    bool becameDownload_ = false;
     /// The redirects that were allowed since the main frame's load last advanced.
     std::vector<URL> redirects_;
     std::vector<Subscription> signals_;
