@@ -77,6 +77,7 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
     tabs.liveWebViewCap.set(performance.liveWebViewCap());
     takeStartUpSteps(process);
     connectLibrary();
+    connectPageIndexing();
     AppLog::launch.info("App environment ready");
 }
 

@@ -107,6 +107,9 @@ public:
     /// For the selected tab, unless the open conversation has begun.
     void startConversationIfNone();
     void startNewChat();
+    /// Indexes a page that has loaded, for the assistant to find later, while the settings ask for that. Private
+    /// pages, sites that refuse the assistant and, if the settings say so, a computer on battery index nothing.
+    Task<> ingestIfNeeded(PageContent page, bool isPrivate);
     /// What the address field submits: a question goes to the assistant, and anything else to the tabs. Returns
     /// whether it was a question.
     bool submitAddress(std::string_view text);
@@ -120,6 +123,7 @@ private:
 
     std::optional<Continuation<bool>> permissionAnswer_;
     void connectLibrary();
+    void connectPageIndexing();
 
     std::vector<Subscription> subscriptions_;
     TaskScope tasks_;

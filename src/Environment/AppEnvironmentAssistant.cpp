@@ -1,6 +1,8 @@
+#include "Core/Utilities/AppLog.h"
 #include "Environment/AppEnvironment.h"
 #include "Features/AddressBar/AddressBarIntentClassifier.h"
 #include "Features/Grounding/EvidenceAnswer.h"
+#include "Platform/Device/Device.h"
 
 namespace Harnwick {
 namespace {
@@ -82,6 +84,32 @@ void AppEnvironment::startNewChat() {
     assistantContextTabIDs.set({});
     const auto tab = tabs.selectedTab();
     ai.assistant.resetSession(tab->isHome() ? "Chat" : *tab->title, *tab->url, tab->isPrivate || *tabs.isPrivateWindow);
+}
+
+Task<> AppEnvironment::ingestIfNeeded(PageContent page, bool isPrivate) {
+    if (isPrivate || !settings.indexHistory.get() || !settings.storeEmbeddings.get())
+        co_return;
+    if (settings.disableIndexingOnBattery.get()) {
+        if (const auto battery = Device::battery(); battery && !battery->isOnExternalPower)
+            co_return;
+    }
+    // What the assistant may not read does not reach it through the index either. Asked as for a private tab, the
+    // question leaves no record of the site behind.
+    if (!permissions.aiMayRead(page.url, true))
+        co_return;
+    try {
+        co_await ai.rag.ingest(std::move(page), false);
+    } catch (const std::exception&) {
+        // Without the embedding model, or with a full disk, the page is simply not found later.
+        AppLog::general.error("A visited page could not be indexed");
+    }
+}
+
+void AppEnvironment::connectPageIndexing() {
+    tabs.bindings.onExtract = [this](BrowserTab& tab) {
+        if (const auto& page = *tab.extractedContent)
+            tasks_.spawn(ingestIfNeeded(*page, tab.isPrivate || *tabs.isPrivateWindow));
+    };
 }
 
 bool AppEnvironment::submitAddress(std::string_view text) {
