@@ -62,6 +62,8 @@ struct Pieces {
     std::uint64_t cutting = 0;
     std::vector<std::string> finished;
     Observable<std::vector<PieceID>> finishedIDs;
+    /// The rest, apart at its last line break: only the line after that grows, in a label of its own.
+    Observable<std::optional<std::string>> lines;
     Observable<std::string> last;
 
     void take(std::string changed) {
@@ -79,7 +81,11 @@ struct Pieces {
                 ids.push_back({cutting, index});
             finishedIDs.set(std::move(ids));
         }
-        last.set(text.substr(cutLength));
+        const std::string_view rest = std::string_view(text).substr(cutLength);
+        const auto lastBreak = rest.rfind('\n');
+        lines.set(lastBreak == std::string_view::npos ? std::nullopt
+                                                      : std::optional(std::string(rest.substr(0, lastBreak))));
+        last.set(std::string(lastBreak == std::string_view::npos ? rest : rest.substr(lastBreak + 1)));
     }
 };
 
@@ -106,9 +112,12 @@ View MarkdownText(LiveText markdown, std::function<void(std::string)> openLink) 
     // The finished pieces have a box of their own, which keeps its size while the last one grows: the layout of a
     // token then measures two views, not every piece.
     const auto finished = VStack(0, {ForEach([pieces] { return *pieces->finishedIDs; }, piece)});
-    // The last piece keeps its label, rather than get a new one for each token.
+    const auto lines = RichText([pieces] { return runsOf(pieces->lines->value_or("")); }, openLink).visible([pieces] {
+        return pieces->lines->has_value();
+    });
+    // The last line keeps its label, rather than get a new one for each token.
     const auto last = RichText([pieces] { return runsOf(*pieces->last); }, std::move(openLink));
-    return VStack(0, {finished, last}).keep(pieces).keep(std::move(cutting));
+    return VStack(0, {finished, lines, last}).keep(pieces).keep(std::move(cutting));
 }
 
 } // namespace Harnwick

@@ -55,12 +55,14 @@ TEST(MarkdownText, AGrowingAnswerShowsWholeAndKeepsTheLabelItGrowsIn) {
     EXPECT_EQ(labelsIn(view), labels);
     EXPECT_TRUE(std::string_view(gtk_label_get_text(GTK_LABEL(labels.back()))).ends_with("while. More."));
 
-    // Lines that finish a piece add a label and leave the others as they were.
+    // Lines that finish a piece add a label and leave the others as they were: those of finished pieces, and the two
+    // of the rest, the lines before its last and the one that grows.
     answer.update([](std::string& text) { text += std::string(3, '\n') + std::string(200, 'x') + "\nEnd"; });
     flushEffects();
     const auto grown = labelsIn(view);
     ASSERT_GT(grown.size(), labels.size());
-    EXPECT_TRUE(std::equal(labels.begin(), labels.end() - 1, grown.begin()));
+    EXPECT_TRUE(std::equal(labels.begin(), labels.end() - 2, grown.begin()));
+    EXPECT_EQ(grown.back(), labels.back());
     EXPECT_EQ(shownText(view), *answer);
 }
 
