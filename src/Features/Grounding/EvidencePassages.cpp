@@ -20,24 +20,24 @@ bool isASCIIByte(char byte) {
     return static_cast<unsigned char>(byte) < 0x80;
 }
 
-/// How many characters the text has at least: each ASCII byte that is followed by another, or by the end, ends one
-/// (but for CR before LF).
-std::size_t leastCharacterCount(std::string_view text) {
+/// Whether the text surely has more characters: each ASCII byte that is followed by another, or by the end, ends
+/// one (but for CR before LF).
+bool isSurelyLongerThan(std::string_view text, std::size_t characters) {
     std::size_t count = 0;
-    for (std::size_t index = 0; index < text.size(); ++index) {
+    for (std::size_t index = 0; index < text.size() && count <= characters; ++index) {
         const char next = index + 1 < text.size() ? text[index + 1] : '\0';
         count += isASCIIByte(text[index]) && isASCIIByte(next) && !(text[index] == '\r' && next == '\n');
     }
-    return count;
+    return count > characters;
 }
 
 /// `Text::isLongerThan`, which walks the text's characters, without that walk for a text that is mostly ASCII.
 bool isLongerThan(std::string_view text, std::size_t characters) {
-    return leastCharacterCount(text) > characters || Text::isLongerThan(text, characters);
+    return isSurelyLongerThan(text, characters) || Text::isLongerThan(text, characters);
 }
 
 bool hasAtLeast(std::string_view text, std::size_t characters) {
-    return Text::isLongerThan(text, characters - 1);
+    return isLongerThan(text, characters - 1);
 }
 
 /// `Text::collapseWhitespace`, with ASCII taken a byte at a time: this runs over whole pages.
