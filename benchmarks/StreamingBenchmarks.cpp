@@ -1,5 +1,6 @@
 // What a streamed answer costs the main thread: each token goes into the observable text, the Markdown view takes it
-// and lays itself out again at the panel's width. Needs a display: run it through scripts/sandbox.
+// and lays itself out again at the panel's width. As in the panel, the view scrolls, so the window keeps its size.
+// Needs a display: run it through scripts/sandbox.
 
 #include "Platform/Observation/Effect.h"
 #include "Platform/UI/UI.h"
@@ -46,8 +47,9 @@ void streamAnswerIntoTheMarkdownView(benchmark::State& state) {
     for (auto _ : state) {
         Observable<std::string> streaming;
         const auto view = MarkdownText([&] { return *streaming; }, {});
+        const auto scroll = UI::Scroll(view);
         auto* window = gtk_window_new();
-        gtk_window_set_child(GTK_WINDOW(window), view.widget());
+        gtk_window_set_child(GTK_WINDOW(window), scroll.widget());
         gtk_window_set_default_size(GTK_WINDOW(window), panelWidth, 800);
         gtk_window_present(GTK_WINDOW(window));
 

@@ -82,6 +82,7 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
     connectLibrary();
     applyScreenshotLaunchIfNeeded();
     applySelfTestLaunchIfNeeded();
+    connectPageIndexing();
     AppLog::launch.info("App environment ready");
 }
 
@@ -102,10 +103,6 @@ void AppEnvironment::connectTabs() {
     subscriptions_.push_back(tabs.onTabClosing.connect([this](const TabManager::Tab& tab) {
         siteData.tabClosing({tab->id, tab->url.get(), tab->isPrivate || *tabs.isPrivateWindow, &tabs});
     }));
-    tabs.bindings.onExtract = [this](BrowserTab& tab) {
-        if (const auto& page = *tab.extractedContent)
-            tasks_.spawn(ingestIfNeeded(*page, tab.isPrivate || *tabs.isPrivateWindow));
-    };
     tabs.bindings.askPermission = [this](WebPermission permission, std::string host) {
         return askPermission(permission, std::move(host));
     };

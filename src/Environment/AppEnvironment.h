@@ -107,12 +107,12 @@ public:
     /// For the selected tab, unless the open conversation has begun.
     void startConversationIfNone();
     void startNewChat();
+    /// Indexes a page that has loaded, for the assistant to find later, while the settings ask for that. Private
+    /// pages, sites that refuse the assistant and, if the settings say so, a computer on battery index nothing.
+    Task<> ingestIfNeeded(PageContent page, bool isPrivate);
     /// What the address field submits: a question goes to the assistant, and anything else to the tabs. Returns
     /// whether it was a question.
     bool submitAddress(std::string_view text);
-    /// Adds a loaded page to the semantic index when the settings ask for that, the page is not private and, while
-    /// indexing on battery is off, the computer is on external power or has no battery. Never fails.
-    Task<> ingestIfNeeded(PageContent page, bool isPrivate);
     /// What the page's selection menu and the selection bar offer: the selection filed as a quotation note, or a
     /// prepared question about it for the assistant, with the selection as its only page when it is long enough to
     /// be evidence. A selection too short to ask about, or a window without a tab, does nothing.
@@ -135,6 +135,7 @@ private:
     void loadScreenshotPage();
     /// Does nothing where the program came without it.
     void loadExampleArticle();
+    void connectPageIndexing();
 
     std::vector<Subscription> subscriptions_;
     TaskScope tasks_;

@@ -86,6 +86,32 @@ void AppEnvironment::startNewChat() {
     ai.assistant.resetSession(tab->isHome() ? "Chat" : *tab->title, *tab->url, tab->isPrivate || *tabs.isPrivateWindow);
 }
 
+Task<> AppEnvironment::ingestIfNeeded(PageContent page, bool isPrivate) {
+    if (isPrivate || !settings.indexHistory.get() || !settings.storeEmbeddings.get())
+        co_return;
+    if (settings.disableIndexingOnBattery.get()) {
+        if (const auto battery = Device::battery(); battery && !battery->isOnExternalPower)
+            co_return;
+    }
+    // What the assistant may not read does not reach it through the index either. Asked as for a private tab, the
+    // question leaves no record of the site behind.
+    if (!permissions.aiMayRead(page.url, true))
+        co_return;
+    try {
+        co_await ai.rag.ingest(std::move(page), false);
+    } catch (const std::exception&) {
+        // Without the embedding model, or with a full disk, the page is simply not found later.
+        AppLog::general.error("A visited page could not be indexed");
+    }
+}
+
+void AppEnvironment::connectPageIndexing() {
+    tabs.bindings.onExtract = [this](BrowserTab& tab) {
+        if (const auto& page = *tab.extractedContent)
+            tasks_.spawn(ingestIfNeeded(*page, tab.isPrivate || *tabs.isPrivateWindow));
+    };
+}
+
 bool AppEnvironment::submitAddress(std::string_view text) {
     const auto intent = AddressBarIntentClassifier::classify(text);
     if (const auto* question = std::get_if<Intent::AIQuery>(&intent)) {
@@ -95,19 +121,6 @@ bool AppEnvironment::submitAddress(std::string_view text) {
     }
     tabs.submitAddress(text);
     return false;
-}
-
-Task<> AppEnvironment::ingestIfNeeded(PageContent page, bool isPrivate) {
-    if (!ai.privacy.canIndex(isPrivate))
-        co_return;
-    const auto battery = Device::battery();
-    if (*settings.disableIndexingOnBattery && battery && !battery->isOnExternalPower)
-        co_return;
-    try {
-        co_await ai.rag.ingest(std::move(page), false);
-    } catch (const std::exception&) {
-        AppLog::ai.failure();
-    }
 }
 
 } // namespace Harnwick

@@ -96,6 +96,50 @@ def test_a_question_gets_only_checked_claims_whose_source_opens_its_passage_in_t
     assert web.reported("scrolled") == "yes"
 
 
+def stored(browser, text):
+    """Whether any file of the browser's holds the text, as the local store keeps it."""
+    data = text.encode()
+    return any(path.is_file() and data in path.read_bytes() for path in browser.data_dir.rglob("*"))
+
+
+def test_a_visited_page_is_found_for_a_question_and_a_private_one_is_never_indexed(browser, web, build_dir):
+    if not (build_dir / "share/harnwick/all-MiniLM-L6-v2.gguf").exists():
+        pytest.skip("the embedding model was not set up")
+    timetable, tour = "https://ferries.example/timetable", "https://lighthouse.example/tour"
+    departure = "The first boat to the island sails from the harbour at six in the morning, every day of the year."
+    climb = "The lighthouse tour climbs two hundred steps and ends with a wide view over the whole bay."
+    serve_model(web)
+    web.page(timetable, f"<p>{departure}</p>", title="Timetable")
+    web.page(tour, f"<p>{climb}</p>", title="Lighthouse")
+    web.page(PAGE, BODY, title="Harbour ferry")
+    with_model_server(browser)
+    browser.seed({"hwkx.index": True, "hwkx.embed": True, "hwkx.historyAI": True})
+    browser.start(timetable)
+    web.wait_loaded(timetable)
+    browser.key("ctrl+shift+n")
+    ask(browser, tour)
+    web.wait_loaded(tour)
+    browser.key("ctrl+Page_Up")
+    browser.wait_for_text(timetable.removeprefix("https://"))
+    browser.key("ctrl+t")
+    ask(browser, PAGE)
+    web.wait_loaded(PAGE)
+    # Pages are embedded one after another, so the private one has had its turn once the last one is stored.
+    wait_until(lambda: stored(browser, departure) and stored(browser, FARE), "the visited pages in the index", 120)
+
+    # From a tab without a page, the question is answered from what the index holds.
+    browser.key("ctrl+t")
+    browser.choose("Main menu", "Ask AI")
+    browser.fill("Ask about this page", "When does the first boat leave, and how many steps does the lighthouse tour climb?")
+    browser.press("Send")
+    web.wait_for(MODEL_SERVER + "/*")
+    browser.wait_gone("Stop")
+    sent = b"".join(request.body for request in web.seen(MODEL_SERVER + "/*"))
+    assert departure.encode() in sent
+    assert b"two hundred" not in sent
+    assert not stored(browser, climb)
+
+
 def open_settings_screen(browser, name):
     browser.key("ctrl+comma")
     browser.press(name)

@@ -31,16 +31,63 @@ std::string displayLine(std::string_view line) {
     return std::string(line);
 }
 
-/// Cuts a long text at line breaks, so that a growing answer is parsed and laid out only at its end. Small pieces
-/// keep that cheap; a paragraph stays whole, so that it can be selected as one.
-std::vector<std::string> piecesOf(std::string_view text) {
-    constexpr std::size_t pieceSize = 150;
-    std::vector<std::string> pieces;
-    for (std::size_t end = 0; (end = text.find('\n', pieceSize)) != std::string_view::npos; text.remove_prefix(end + 1))
-        pieces.emplace_back(text.substr(0, end));
-    pieces.emplace_back(text);
-    return pieces;
+std::vector<TextRun> runsOf(std::string_view markdown) {
+    return parseInlineMarkdown(displayMarkdown(markdown));
 }
+
+/// A long text is cut at line breaks, so that a growing answer is parsed and laid out only at its end. Small pieces
+/// keep that cheap; a paragraph stays whole, so that it can be selected as one.
+constexpr std::size_t pieceSize = 150;
+
+/// Where the piece that begins at `start` ends, if the text already holds its end.
+std::size_t endOfPiece(std::string_view text, std::size_t start) {
+    return text.size() - start <= pieceSize ? std::string_view::npos : text.find('\n', start + pieceSize);
+}
+
+/// A finished piece of one cutting of the text. When something before the growing end changes, the text is cut
+/// anew, and the pieces of the earlier cutting are no longer equal to any.
+struct PieceID {
+    std::uint64_t cutting = 0;
+    std::size_t index = 0;
+
+    bool operator==(const PieceID&) const = default;
+};
+
+/// The text as pieces. Each change is compared with what is already cut, and only the rest is looked at, so that
+/// a token costs the same at the end of a long answer as at its start.
+struct Pieces {
+    std::string text;
+    /// The bytes of `text` that finished pieces hold, with the line break after each.
+    std::size_t cutLength = 0;
+    std::uint64_t cutting = 0;
+    std::vector<std::string> finished;
+    Observable<std::vector<PieceID>> finishedIDs;
+    /// The rest, apart at its last line break: only the line after that grows, in a label of its own.
+    Observable<std::optional<std::string>> lines;
+    Observable<std::string> last;
+
+    void take(std::string changed) {
+        if (changed.size() < cutLength || changed.compare(0, cutLength, text, 0, cutLength) != 0) {
+            ++cutting;
+            cutLength = 0;
+            finished.clear();
+        }
+        text = std::move(changed);
+        for (std::size_t end = 0; (end = endOfPiece(text, cutLength)) != std::string_view::npos; cutLength = end + 1)
+            finished.push_back(text.substr(cutLength, end - cutLength));
+        if (finishedIDs->size() != finished.size() || (!finished.empty() && finishedIDs->back().cutting != cutting)) {
+            std::vector<PieceID> ids;
+            for (std::size_t index = 0; index < finished.size(); ++index)
+                ids.push_back({cutting, index});
+            finishedIDs.set(std::move(ids));
+        }
+        const std::string_view rest = std::string_view(text).substr(cutLength);
+        const auto lastBreak = rest.rfind('\n');
+        lines.set(lastBreak == std::string_view::npos ? std::nullopt
+                                                      : std::optional(std::string(rest.substr(0, lastBreak))));
+        last.set(std::string(lastBreak == std::string_view::npos ? rest : rest.substr(lastBreak + 1)));
+    }
+};
 
 } // namespace
 
@@ -49,18 +96,28 @@ std::string displayMarkdown(std::string_view markdown) {
 }
 
 View MarkdownText(LiveText markdown, std::function<void(std::string)> openLink) {
-    const auto piece = [openLink](const std::string& text) {
-        return RichText(parseInlineMarkdown(displayMarkdown(text)), openLink);
+    const auto pieces = std::make_shared<Pieces>();
+    // Cut before the views are built, so that they show the text at once.
+    Subscription cutting;
+    if (markdown.isConstant())
+        pieces->take(markdown());
+    else
+        cutting = effect([pieces, markdown] {
+            auto text = markdown();
+            untracked([&] { pieces->take(std::move(text)); });
+        });
+    const auto piece = [pieces, openLink](const PieceID& id) {
+        return RichText(runsOf(pieces->finished.at(id.index)), openLink);
     };
-    const auto finished = [markdown] {
-        auto pieces = piecesOf(markdown());
-        pieces.pop_back();
-        return pieces;
-    };
-    // The last piece is the one that grows while an answer streams: it keeps its label, rather than get a new one
-    // for each token.
-    const auto last = [markdown] { return parseInlineMarkdown(displayMarkdown(piecesOf(markdown()).back())); };
-    return VStack(0, {ForEach(finished, piece), RichText(last, std::move(openLink))});
+    // The finished pieces have a box of their own, which keeps its size while the last one grows: the layout of a
+    // token then measures two views, not every piece.
+    const auto finished = VStack(0, {ForEach([pieces] { return *pieces->finishedIDs; }, piece)});
+    const auto lines = RichText([pieces] { return runsOf(pieces->lines->value_or("")); }, openLink).visible([pieces] {
+        return pieces->lines->has_value();
+    });
+    // The last line keeps its label, rather than get a new one for each token.
+    const auto last = RichText([pieces] { return runsOf(*pieces->last); }, std::move(openLink));
+    return VStack(0, {finished, lines, last}).keep(pieces).keep(std::move(cutting));
 }
 
 } // namespace Harnwick

@@ -1,4 +1,5 @@
 #include "Environment/AppEnvironment.h"
+#include "Platform/Inference/SentenceEmbedder.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "support/TestSupport.h"
 
@@ -66,6 +67,26 @@ TEST_F(Window, AQuestionInTheAddressFieldGoesToTheAssistantAndLoadsNothing) {
     EXPECT_THAT(env.ai.assistant.messages.get(),
                 ElementsAre(Field(&AssistantViewModel::Message::text, "What is this page about?"), testing::_));
     EXPECT_FALSE(env.submitAddress("cats"));
+}
+
+TEST_F(Window, AVisitedPageIsIndexedOnlyWhereTheSettingsAndTheSiteAllow) {
+    if (!SentenceEmbedder::shared().isAvailable())
+        GTEST_SKIP() << "The embedding model is not installed.";
+    const auto visit = [&](const std::string& host, bool isPrivate) {
+        const URL url("https://" + host + "/timetable");
+        wait(env.ingestIfNeeded({.title = "Timetable", .url = url, .paragraphs = {"The ferry leaves at dawn."}},
+                                isPrivate));
+        return mapped(env.container->table<EmbeddingChunk>().all(), &EmbeddingChunk::sourceURLString);
+    };
+    env.settings.indexHistory.set(true);
+    EXPECT_THAT(visit("a.example", false), ElementsAre());
+    env.settings.storeEmbeddings.set(true);
+    EXPECT_THAT(visit("a.example", true), ElementsAre());
+    open("b.example");
+    refuse("b.example");
+    EXPECT_THAT(visit("b.example", false), ElementsAre());
+    EXPECT_THAT(visit("c.example", false), ElementsAre("https://c.example/"));
+    EXPECT_THAT(env.permissions.all(), testing::Not(testing::Contains(Field(&PermissionRecord::host, "c.example"))));
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 #include "Features/Grounding/ContextBudget.h"
 #include "Features/Grounding/SearchDateAnswer.h"
 #include "Features/Grounding/SectionedSummary.h"
+#include "Features/Grounding/Wording.h"
 #include "Platform/JSON/JSON.h"
+#include "Platform/Text/Text.h"
 
 #include <gmock/gmock.h>
 
@@ -37,6 +39,37 @@ TEST(EvidenceAnswer, PagesTakeTurnsWithTheirBestPassagesWithinTheBudget) {
                 ElementsAre(Field(&Passage::text, StartsWith("Ferry")), Field(&Passage::pageIndex, 1),
                             Field(&Passage::text, StartsWith("The harbour"))));
     EXPECT_THAT(passages(pages, "ticket", 70), SizeIs(1));
+}
+
+TEST(Wording, WordsMatchWhateverTheCaseOrTheFormOfTheirLetters) {
+    const auto terms = Wording::terms("Café owners in İzmir’s harbour");
+    const std::pair<const char*, std::size_t> cases[] = {
+        {"The CAFÉ’s OWNERS\u00A0sail\u2014to HARBOURS\u2001", 3},
+        {"OWNERS’ HARBOURS\u00A0\u2014 €5", 2},
+        {"A cafe\u0301 run by owners of i\u0307zmir", 3},
+        {"İzmir’s cafés", 2},
+        {"cafe owner\xFF\xFEs", 1},
+    };
+    for (const auto& [text, shared] : cases)
+        EXPECT_EQ(Wording::sharedTerms(text, terms), shared) << text;
+}
+
+TEST(EvidenceAnswer, LinesBecomeUnitsWithTheirSpacesCollapsedAndLongOnesBySentence) {
+    const std::string sentence = "The island’s ferry leaves the pier whenever the tide allows it. ";
+    // Long in bytes, but not in characters.
+    std::string accented;
+    for (int letter = 0; letter < 400; ++letter)
+        accented += "e\u0301";
+    std::string longLine;
+    while (longLine.size() < 800)
+        longLine += sentence;
+    auto page = pageWith("Short line.\n  Ferry\u00A0 tickets\tcost 4.5 euros\u2003for each crossing.  \n" + longLine +
+                         "\n" + accented + "\nFerry tickets cost 4.5 euros for each crossing.");
+    const auto found = units(page.content);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0], "Ferry tickets cost 4.5 euros for each crossing.");
+    EXPECT_EQ(found[1], Text::trim(sentence));
+    EXPECT_EQ(found[2], accented);
 }
 
 TEST(EvidenceAnswer, AClaimMayBringNothingOfItsOwn) {

@@ -14,11 +14,26 @@ TEST(MarkdownText, BlockMarkersBecomeTypography) {
     EXPECT_EQ(displayMarkdown(untouched), untouched);
 }
 
+void collectLabels(GtkWidget* widget, std::vector<GtkWidget*>& labels) {
+    if (GTK_IS_LABEL(widget))
+        labels.push_back(widget);
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        collectLabels(child, labels);
+}
+
 std::vector<GtkWidget*> labelsIn(const UI::View& view) {
     std::vector<GtkWidget*> labels;
-    for (auto* child = gtk_widget_get_first_child(view.widget()); child; child = gtk_widget_get_next_sibling(child))
-        labels.push_back(child);
+    collectLabels(view.widget(), labels);
     return labels;
+}
+
+std::string shownText(const UI::View& view) {
+    std::vector<std::string> shown;
+    for (auto* label : labelsIn(view)) {
+        if (gtk_widget_get_visible(label))
+            shown.emplace_back(gtk_label_get_text(GTK_LABEL(label)));
+    }
+    return Text::join(shown, "\n");
 }
 
 TEST(MarkdownText, AGrowingAnswerShowsWholeAndKeepsTheLabelItGrowsIn) {
@@ -33,15 +48,38 @@ TEST(MarkdownText, AGrowingAnswerShowsWholeAndKeepsTheLabelItGrowsIn) {
     }
     const auto labels = labelsIn(view);
     ASSERT_GT(labels.size(), 2u);
-    std::vector<std::string> shown;
-    for (auto* label : labels)
-        shown.emplace_back(gtk_label_get_text(GTK_LABEL(label)));
-    EXPECT_EQ(Text::join(shown, "\n"), *answer);
+    EXPECT_EQ(shownText(view), *answer);
 
     answer.update([](std::string& text) { text += " More."; });
     flushEffects();
     EXPECT_EQ(labelsIn(view), labels);
     EXPECT_TRUE(std::string_view(gtk_label_get_text(GTK_LABEL(labels.back()))).ends_with("while. More."));
+
+    // Lines that finish a piece add a label and leave the others as they were: those of finished pieces, and the two
+    // of the rest, the lines before its last and the one that grows.
+    answer.update([](std::string& text) { text += std::string(3, '\n') + std::string(200, 'x') + "\nEnd"; });
+    flushEffects();
+    const auto grown = labelsIn(view);
+    ASSERT_GT(grown.size(), labels.size());
+    EXPECT_TRUE(std::equal(labels.begin(), labels.end() - 2, grown.begin()));
+    EXPECT_EQ(grown.back(), labels.back());
+    EXPECT_EQ(shownText(view), *answer);
+}
+
+TEST(MarkdownText, AnAnswerThatChangesBeforeItsEndIsShownAsItNowIs) {
+    adw_init();
+    std::string original(400, 'a');
+    for (std::size_t at = 100; at < original.size(); at += 100)
+        original[at] = '\n';
+    Observable<std::string> answer(original);
+    const auto view = MarkdownText([&] { return *answer; }, {});
+    ASSERT_EQ(shownText(view), original);
+    const std::vector<std::string> changes{"b" + original.substr(1), "Short", original + "\n" + original, ""};
+    for (const auto& changed : changes) {
+        answer.set(changed);
+        flushEffects();
+        EXPECT_EQ(shownText(view), changed);
+    }
 }
 
 } // namespace
