@@ -31,7 +31,10 @@ class Browser(Scope):
         self._results = Path(results)
         self._log = self._results / "browser.log"
         # A web process that is still starting when the browser quits says this as it ends.
-        self._allowed = ["Error writing credentials to socket"]
+        # The engine's page processes start and end on their own time; one that is still starting as the test's
+        # desktop goes away finds the accessibility bus closed.
+        self._allowed = ["Error writing credentials to socket",
+                         r"^\(process:\d+\).*AddMatch\(\) message: The connection is closed"]
         self._results.mkdir(parents=True, exist_ok=True)
         self._log.write_text("")
         self.seed({"hwkx.onboarding": True})
