@@ -30,9 +30,8 @@ class Browser(Scope):
         self.process = None
         self._results = Path(results)
         self._log = self._results / "browser.log"
-        # A web process that is still starting when the browser quits says this as it ends.
-        # The engine's page processes start and end on their own time; one that is still starting as the test's
-        # desktop goes away finds the accessibility bus closed.
+        # What a web process that is still starting says as it ends: when the browser quits, or when the test's
+        # desktop, with its accessibility bus, goes away first.
         self._allowed = ["Error writing credentials to socket",
                          r"^\(process:\d+\).*AddMatch\(\) message: The connection is closed"]
         self._results.mkdir(parents=True, exist_ok=True)
