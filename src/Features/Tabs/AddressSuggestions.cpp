@@ -2,23 +2,12 @@
 
 #include "Core/Persistence/BookmarkStore.h"
 #include "Core/Persistence/HistoryStore.h"
+#include "Platform/Base/OrEmpty.h"
 #include "Platform/Text/Text.h"
 
 #include <set>
 
 namespace Harnwick {
-namespace {
-
-template <typename Read>
-auto orNothing(Read read) -> decltype(read()) {
-    try {
-        return read();
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
-} // namespace
 
 std::vector<AddressSuggestion> PrivateSuggestionService::suggestions(std::string_view text) const {
     const auto trimmed = Text::trim(text);
@@ -31,9 +20,9 @@ std::vector<AddressSuggestion> PrivateSuggestionService::suggestions(std::string
             result.push_back({title, *url, source});
     };
     // The stores stop at the limit themselves, since this runs on every key.
-    for (const auto& bookmark : orNothing([&] { return bookmarks_.bookmarks(trimmed, mostBookmarks); }))
+    for (const auto& bookmark : orEmpty([&] { return bookmarks_.bookmarks(trimmed, mostBookmarks); }))
         add(bookmark.urlString, bookmark.title, "Bookmark");
-    for (const auto& item : orNothing([&] { return history_.items(trimmed, mostHistoryItems); }))
+    for (const auto& item : orEmpty([&] { return history_.items(trimmed, mostHistoryItems); }))
         add(item.urlString, item.title, "History");
     if (result.size() > mostSuggestions)
         result.resize(mostSuggestions);

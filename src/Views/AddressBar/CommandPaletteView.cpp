@@ -2,6 +2,7 @@
 
 #include "Features/AddressBar/CommandPaletteModel.h"
 #include "Platform/Async/MainLoop.h"
+#include "Platform/Base/OrEmpty.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
 #include "Views/AddressBar/Resources.h"
@@ -21,15 +22,6 @@ std::vector<PaletteLink> linksOf(const auto& records) {
         if (const auto url = URL::parse(record.urlString))
             links.push_back({record.title, *url});
     return links;
-}
-
-template <typename Read>
-auto orNone(Read read) -> decltype(read()) {
-    try {
-        return read();
-    } catch (const std::exception&) {
-        return {};
-    }
 }
 
 class CommandPalette : Pinned {
@@ -68,9 +60,9 @@ private:
         std::vector<PaletteLink> bookmarks;
         std::vector<PaletteLink> history;
         if (Text::isLongerThan(trimmed, 1)) {
-            bookmarks = linksOf(orNone([&] { return env_.bookmarks.bookmarks(trimmed, storeLimit); }));
+            bookmarks = linksOf(orEmpty([&] { return env_.bookmarks.bookmarks(trimmed, storeLimit); }));
             if (!*env_.tabs.isPrivateWindow)
-                history = linksOf(orNone([&] { return env_.history.items(trimmed, storeLimit); }));
+                history = linksOf(orEmpty([&] { return env_.history.items(trimmed, storeLimit); }));
         }
         std::vector<PaletteTabRef> tabs;
         const auto selected = env_.tabs.selectedTab();
@@ -232,7 +224,7 @@ private:
              Symbol("trash"),
              {"delete browsing"},
              [&env] {
-                 orNone([&env] {
+                 orEmpty([&env] {
                      env.history.clearAll();
                      return 0;
                  });

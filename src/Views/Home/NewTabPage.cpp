@@ -2,6 +2,7 @@
 
 #include "Features/Library/StartPageFavoriteBuilder.h"
 #include "Platform/Async/MainLoop.h"
+#include "Platform/Base/OrEmpty.h"
 #include "Platform/UI/UI.h"
 #include "Views/AddressBar/AddressBarView.h"
 #include "Views/Home/Resources.h"
@@ -19,15 +20,6 @@ namespace {
 
 /// Enough bookmarks to find four sites among them, whatever else the user has bookmarked.
 constexpr std::size_t bookmarkCandidates = 64;
-
-template <typename Read>
-auto orNone(Read read) -> decltype(read()) {
-    try {
-        return read();
-    } catch (const std::exception&) {
-        return {};
-    }
-}
 
 std::string discColor(const URL& url) {
     // Hue from the host; saturation 0.42 and brightness 0.72.
@@ -80,10 +72,10 @@ View Shortcut(const std::string& name, Symbol symbol, const char* style, Live<bo
 
 View Favorites(AppEnvironment& env) {
     const auto slots = [&env] {
-        const auto bookmarks = sitesOf(orNone([&env] { return env.bookmarks.bookmarks({}, bookmarkCandidates); }));
+        const auto bookmarks = sitesOf(orEmpty([&env] { return env.bookmarks.bookmarks({}, bookmarkCandidates); }));
         const auto frequent = *env.tabs.isPrivateWindow
                                   ? std::vector<StartPageSite>()
-                                  : sitesOf(orNone([&env] { return env.history.frequentlyVisited(8); }));
+                                  : sitesOf(orEmpty([&env] { return env.history.frequentlyVisited(8); }));
         return StartPageFavoriteBuilder::slots(bookmarks, frequent);
     };
     const auto showBookmarks = [&env] { env.showBookmarks.set(true); };
@@ -114,7 +106,7 @@ View Favorites(AppEnvironment& env) {
 
 View RecentlyClosed(AppEnvironment& env) {
     const auto closed = [&env] {
-        auto all = orNone([&env] { return env.closedTabs.all(); });
+        auto all = orEmpty([&env] { return env.closedTabs.all(); });
         if (all.size() > 3)
             all.resize(3);
         return all;

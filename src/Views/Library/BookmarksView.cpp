@@ -1,6 +1,7 @@
 #include "Platform/Async/MainLoop.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
+#include "Views/Library/LibraryPaging.h"
 #include "Views/Library/LibraryViews.h"
 
 #include <fmt/format.h>
@@ -12,9 +13,6 @@ namespace Harnwick {
 using namespace UI;
 
 namespace {
-
-/// How many rows a keystroke fetches. More come a page at a time, when asked for.
-constexpr std::size_t pageSize = 200;
 
 namespace Entry {
 struct Heading {
@@ -77,13 +75,10 @@ View BookmarksView(AppEnvironment& env) {
     // Typed tags, kept until the window closes, so that a reload does not take them back.
     const auto drafts = std::make_shared<std::map<UUID, std::string>>();
     const auto entries = makeState<std::vector<BookmarkEntry>>();
-    // Whether the last load filled its page, so that there may be more.
-    const auto found = std::make_shared<bool>(false);
-    const auto pages = makeState<std::pair<std::string, std::size_t>>({"", pageSize});
-    const auto limit = [query, pages] { return pages().first == query() ? pages().second : pageSize; };
+    const LibraryPaging paging(query);
     const auto reload = [revision] { revision.set(revision() + 1); };
 
-    const auto load = [&env, entries, found](const std::tuple<std::string, int, std::size_t>& request) {
+    const auto load = [&env, entries, paging](const std::tuple<std::string, int, std::size_t>& request) {
         std::vector<Bookmark> bookmarks;
         std::vector<BookmarkFolder> folders;
         try {
@@ -94,7 +89,7 @@ View BookmarksView(AppEnvironment& env) {
             folders = env.bookmarks.folders();
         } catch (const std::exception&) {
         }
-        *found = bookmarks.size() >= std::get<2>(request);
+        paging.fetched(bookmarks.size(), std::get<2>(request));
         entries.set(entriesOf(folders, std::move(bookmarks)));
     };
     const auto later = [reload](std::function<void()> change) {
@@ -167,18 +162,12 @@ View BookmarksView(AppEnvironment& env) {
             env.showBookmarks.set(false);
         }
     };
-    const auto more = Button("Show More", [query, pages, limit] { pages.set({query(), limit() + pageSize}); })
-                          .style("flat")
-                          .align(Align::center)
-                          .visible([entries, found] {
-                              entries();
-                              return *found;
-                          });
+    const auto more = paging.moreButton();
     return VStack(6, {SearchField("Name, URL, or tag", query).margin({6, 12, 0, 12}),
                       List("Bookmarks", entries, build, open).expand(), more})
         .title("Bookmarks")
         .toolbar({Button("Done", [] { dismiss(); })}, {})
-        .keep(observe([query, revision, limit] { return std::tuple(query(), revision(), limit()); }, load));
+        .keep(observe([query, revision, paging] { return std::tuple(query(), revision(), paging.limit()); }, load));
 }
 
 } // namespace Harnwick

@@ -1,5 +1,6 @@
 #include "Platform/Async/MainLoop.h"
 #include "Platform/UI/UI.h"
+#include "Views/Library/LibraryPaging.h"
 #include "Views/Library/LibraryViews.h"
 
 #include <fmt/format.h>
@@ -9,9 +10,6 @@ namespace Harnwick {
 using namespace UI;
 
 namespace {
-
-/// How many rows a keystroke fetches. More come a page at a time, when asked for.
-constexpr std::size_t pageSize = 200;
 
 struct HistoryEntry {
     std::optional<HistoryPeriod> heading;
@@ -39,20 +37,17 @@ std::vector<HistoryEntry> entriesOf(std::vector<HistoryItem> items) {
 View HistoryView(AppEnvironment& env) {
     const auto query = makeState<std::string>();
     const auto revision = makeState<int>(0);
-    // Whether the last load filled its page, so that there may be more.
-    const auto found = std::make_shared<bool>(false);
-    const auto pages = makeState<std::pair<std::string, std::size_t>>({"", pageSize});
-    const auto limit = [query, pages] { return pages().first == query() ? pages().second : pageSize; };
+    const LibraryPaging paging(query);
     const auto reload = [revision] { revision.set(revision() + 1); };
     const auto entries = makeState<std::vector<HistoryEntry>>();
-    const auto load = [&env, entries, found](const std::tuple<std::string, int, std::size_t>& request) {
+    const auto load = [&env, entries, paging](const std::tuple<std::string, int, std::size_t>& request) {
         std::vector<HistoryItem> items;
         try {
             items = env.history.items(std::get<0>(request), std::get<2>(request));
         } catch (const std::exception&) {
             // Shown as no history.
         }
-        *found = items.size() >= std::get<2>(request);
+        paging.fetched(items.size(), std::get<2>(request));
         entries.set(entriesOf(std::move(items)));
     };
     const auto remove = [&env, reload](const HistoryItem& item) {
@@ -98,13 +93,7 @@ View HistoryView(AppEnvironment& env) {
                                       return fmt::format("Nothing in history matches “{}”.", query());
                                   });
                               });
-    const auto more = Button("Show More", [query, pages, limit] { pages.set({query(), limit() + pageSize}); })
-                          .style("flat")
-                          .align(Align::center)
-                          .visible([entries, found] {
-                              entries();
-                              return *found;
-                          });
+    const auto more = paging.moreButton();
     const auto clear = Button("Clear", [&env, reload] {
                            try {
                                env.history.clearAll();
@@ -117,7 +106,7 @@ View HistoryView(AppEnvironment& env) {
                       Overlay(list.expand(), {VStack(0, {empty}).visible(isEmpty).centered()}).expand(), more})
         .title("History")
         .toolbar({Button("Done", [] { dismiss(); })}, {clear})
-        .keep(observe([query, revision, limit] { return std::tuple(query(), revision(), limit()); }, load));
+        .keep(observe([query, revision, paging] { return std::tuple(query(), revision(), paging.limit()); }, load));
 }
 
 } // namespace Harnwick
