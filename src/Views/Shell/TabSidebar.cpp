@@ -118,7 +118,7 @@ View TabPreviewCard(const Tab& tab, Live<bool> isSelected, Live<bool> compareSel
         When([tab] { return tab->isHome(); },
              [] {
                  return StartPageBackground(
-                     VStack(8, {NimbrelMark(36), Label("Harnwick", {.isCentered = true}).style("caption-heading")})
+                     VStack(8, {NimbrelMark(36), Label("Veltrose", {.isCentered = true}).style("caption-heading")})
                          .centered());
              },
              [tab, hostOf] {

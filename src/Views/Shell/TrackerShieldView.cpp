@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view about =
     "Tracker Shield blocks ad and tracker requests with WebKit content rules built from your filter lists, hide ad "
-    "elements, and apply page fixes built into Harnwick to sites that need them. WebKit does not report individual "
+    "elements, and apply page fixes built into Veltrose to sites that need them. WebKit does not report individual "
     "blocked requests, so the counts above cover hidden elements, page fixes, and tracker pages stopped from opening. "
     "Reload after changing protection.";
 
@@ -132,7 +132,7 @@ View TrackerShieldView(AppEnvironment& env) {
                     Section("Protection",
                             {Toggle("Block ads", settings.blockAds), Toggle("Block trackers", settings.blockTrackers),
                              Toggle("Block third-party cookies", settings.blockThirdPartyCookies)}),
-                    Section("Since you installed Harnwick", std::move(counters)),
+                    Section("Since you installed Veltrose", std::move(counters)),
                     Footnote(std::string(about)),
                 });
 }
