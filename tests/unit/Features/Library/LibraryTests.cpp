@@ -18,6 +18,7 @@
 #include "Platform/Storage/UserDefaults.h"
 #include "Platform/Text/Text.h"
 #include "support/TestSupport.h"
+#include "unit/Features/Tabs/TabWorld.h"
 
 namespace Harnwick {
 namespace {
@@ -69,21 +70,8 @@ TEST(ReaderArticle, DropsOnlyTheLeadingLinesThatRepeatTheTitle) {
         EXPECT_EQ(ReaderArticle::body(text, title), expected) << text;
 }
 
-class LibraryTest : public testing::Test {
+class LibraryTest : public testing::Test, protected TabWorld {
 protected:
-    UserDefaults defaults;
-    RecordStore store;
-    SettingsStore settings{defaults};
-    HistoryStore history{store, settings};
-    TabSessionStore session{store};
-    KagiAuthService kagi;
-    SearchService search{kagi};
-    PermissionManager permissions{store, settings};
-    SiteSettingsStore sites{defaults};
-    FingerprintProtection fingerprint{settings};
-    PrivacyStats stats{defaults};
-    TabServices services{settings, defaults, history, session, search, permissions, sites, fingerprint, stats};
-    TabManager tabs{false, services};
     NoteStore notes{store};
     Observable<bool> showNotes;
     Observable<bool> showAssistant;

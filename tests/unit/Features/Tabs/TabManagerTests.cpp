@@ -21,6 +21,7 @@
 #include "Platform/Text/Text.h"
 #include "support/TestServer.h"
 #include "support/TestSupport.h"
+#include "unit/Features/Tabs/TabWorld.h"
 
 #include <fmt/format.h>
 #include <gtk/gtk.h>
@@ -47,22 +48,7 @@ void serve(const TestServer::Request& request, TestServer::Connection& connectio
                        "Content-Type: text/html\r\n");
 }
 
-class TabManagerTest : public testing::Test {
-protected:
-    UserDefaults defaults;
-    RecordStore store;
-    SettingsStore settings{defaults};
-    HistoryStore history{store, settings};
-    TabSessionStore session{store};
-    KagiAuthService kagi;
-    SearchService search{kagi};
-    PermissionManager permissions{store, settings};
-    SiteSettingsStore sites{defaults};
-    FingerprintProtection fingerprint{settings};
-    PrivacyStats stats{defaults};
-    TabServices services{settings, defaults, history, session, search, permissions, sites, fingerprint, stats};
-    TabManager tabs{false, services};
-};
+class TabManagerTest : public testing::Test, protected TabWorld {};
 
 TEST_F(TabManagerTest, NormalTabsComeBackAsleepWhateverPrivateOnesDo) {
     tabs.load(URL("https://one.example/story"));
