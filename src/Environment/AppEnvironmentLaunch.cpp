@@ -81,10 +81,7 @@ void AppEnvironment::applySelfTestLaunchIfNeeded() {
     showOnboarding.set(false);
     showCrashRestoreBanner.set(false);
     showAssistant.set(true);
-    if (const auto url = launchAddress(selfTestPage))
-        tabs.load(*url);
-    else
-        loadExampleArticle();
+    tabs.load(URL(selfTestPage));
     summarizeSelectedTabAfter(4s, false);
 }
 
