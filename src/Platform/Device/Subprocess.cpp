@@ -14,13 +14,6 @@ namespace {
 
 constexpr auto parentVariable = "HARNWICK_PARENT_PROCESS";
 
-/// Rule lists run to many megabytes: the bytes keep the text instead of a copy of it.
-GBytesHandle owningGBytes(std::string text) {
-    auto* owned = new std::string(std::move(text));
-    return GBytesHandle(g_bytes_new_with_free_func(
-        owned->data(), owned->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, owned));
-}
-
 } // namespace
 
 Task<ProcessResult> runProcess(Path program, std::vector<std::string> arguments, std::string input) {
@@ -38,7 +31,7 @@ Task<ProcessResult> runProcess(Path program, std::vector<std::string> arguments,
     const ScopeExit kill([&] { g_subprocess_force_exit(process.get()); });
 
     const auto result = co_await awaitGIO([&](GAsyncCall call) {
-        g_subprocess_communicate_async(process.get(), owningGBytes(std::move(input)).get(), call.cancellable,
+        g_subprocess_communicate_async(process.get(), adoptGBytes(std::move(input)).get(), call.cancellable,
                                        call.callback, call.data);
     });
     GBytes* bytes = nullptr;

@@ -57,6 +57,13 @@ inline GBytesHandle makeGBytes(std::string_view data) {
     return GBytesHandle(g_bytes_new(data.data(), data.size()));
 }
 
+/// Bytes that keep `text` itself, for texts too large to copy.
+inline GBytesHandle adoptGBytes(std::string text) {
+    auto* owned = new std::string(std::move(text));
+    return GBytesHandle(g_bytes_new_with_free_func(
+        owned->data(), owned->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, owned));
+}
+
 inline std::string_view viewOf(GBytes* bytes) {
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));

@@ -12,7 +12,7 @@ using Store = std::shared_ptr<WebKitUserContentFilterStore>;
 
 Task<ContentRuleList> compileList(Store store, std::string identifier, std::string rulesJSON) {
     const auto result = co_await awaitGIO([&](GAsyncCall call) {
-        const auto source = makeGBytes(std::exchange(rulesJSON, {}));
+        const auto source = adoptGBytes(std::exchange(rulesJSON, {}));
         webkit_user_content_filter_store_save(store.get(), identifier.c_str(), source.get(), call.cancellable,
                                               call.callback, call.data);
     });
