@@ -1,5 +1,5 @@
-// The least that a WebKitGTK browser can be: an empty window with one web view for each address on the command line.
-// The start benchmark measures Harnwick against it.
+// The least that a WebKitGTK browser can be: an empty window with one web view for each address on the command line,
+// of which Ctrl+Tab shows the next. The start and tab benchmarks measure Harnwick against it.
 
 #include <webkit/webkit.h>
 
@@ -7,14 +7,38 @@
 
 namespace {
 
+void showTitle(GtkStack* stack, GParamSpec*, GtkWindow* window) {
+    GtkWidget* view = gtk_stack_get_visible_child(stack);
+    const char* title = view ? webkit_web_view_get_title(WEBKIT_WEB_VIEW(view)) : nullptr;
+    gtk_window_set_title(window, title ? title : "");
+}
+
+gboolean showNext(GtkWidget* window, GVariant*, gpointer) {
+    GtkStack* stack = GTK_STACK(gtk_window_get_child(GTK_WINDOW(window)));
+    GtkWidget* next = gtk_widget_get_next_sibling(gtk_stack_get_visible_child(stack));
+    gtk_stack_set_visible_child(stack, next ? next : gtk_widget_get_first_child(GTK_WIDGET(stack)));
+    return TRUE;
+}
+
 void showWindow(GtkApplication* application, std::span<char*>* addresses) {
+    GtkWindow* window = GTK_WINDOW(gtk_application_window_new(application));
     GtkWidget* stack = gtk_stack_new();
     for (const char* address : *addresses) {
         GtkWidget* view = webkit_web_view_new();
         gtk_stack_add_child(GTK_STACK(stack), view);
+        g_signal_connect_object(view, "notify::title", G_CALLBACK(+[](GtkWidget*, GParamSpec*, GtkStack* stack) {
+                                    showTitle(stack, nullptr, GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(stack))));
+                                }),
+                                stack, G_CONNECT_DEFAULT);
         webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), address);
     }
-    GtkWindow* window = GTK_WINDOW(gtk_application_window_new(application));
+    g_signal_connect(stack, "notify::visible-child", G_CALLBACK(showTitle), window);
+    GtkEventController* shortcuts = gtk_shortcut_controller_new();
+    gtk_event_controller_set_propagation_phase(shortcuts, GTK_PHASE_CAPTURE);
+    gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(shortcuts),
+                                         gtk_shortcut_new(gtk_shortcut_trigger_parse_string("<Control>Tab"),
+                                                          gtk_callback_action_new(showNext, nullptr, nullptr)));
+    gtk_widget_add_controller(GTK_WIDGET(window), shortcuts);
     gtk_window_set_default_size(window, 1200, 800);
     gtk_window_set_child(window, stack);
     gtk_window_present(window);

@@ -29,9 +29,9 @@ def window_title(browser):
     return browser.windows()[0].name
 
 
-def open_tabs(browser, web, count, first=0):
+def open_tabs(browser, web, count, first=0, page=ARTICLE):
     for number in range(first, first + count):
-        url = web.page(f"https://site{number}.example/", ARTICLE, title=f"Page {number}")
+        url = web.page(f"https://site{number}.example/", page, title=f"Page {number}")
         browser.open(url)
         web.wait_loaded(url)
 
@@ -97,18 +97,25 @@ def until_quiet(browser):
     return last
 
 
-def switching(program, web, tabs, switches, animations):
+def switching(program, web, tabs, switches, animations, page):
     """The main thread's time for each Ctrl+Tab between live tabs, from the key to the last frame that it causes.
 
     The test desktop has no graphics processor, so GTK draws every frame on the main thread with cairo, and the
-    drawing is counted too: with and without animations, to tell transitions from the switch itself."""
+    drawing is counted too: with and without animations, to tell transitions from the switch itself. The bare web
+    view takes its pages on the command line and shows the next with Ctrl+Tab."""
     browser = Browser(program, tempfile.mkdtemp(dir=os.environ["HARNWICK_SANDBOX"]), results=tempfile.mkdtemp())
     gtk = browser.config_dir.parent / "gtk-4.0"
     gtk.mkdir(parents=True, exist_ok=True)
     (gtk / "settings.ini").write_text(f"[Settings]\ngtk-enable-animations={int(animations)}\n")
-    browser.start()
+    bare = program.name == "BareWebView"
+    urls = [web.page(f"https://site{number}.example/", page, title=f"Page {number}") for number in range(tabs)]
+    browser.start(*urls) if bare else browser.start()
     try:
-        open_tabs(browser, web, tabs)
+        if bare:
+            for url in urls:
+                web.wait_loaded(url)
+        else:
+            open_tabs(browser, web, tabs, page=page)
         settle(browser)
         first = window_title(browser)
         costs = []
@@ -137,12 +144,19 @@ def main():
 
     program = options.build_dir.resolve() / "bin/Harnwick"
     web = Web()
-    # Five pages stay within the number of live web views.
-    for animations in (False, True):
-        costs = sorted(switching(program, web, 5, options.switches, animations))
-        print(f"Switching between 5 live tabs, animations {'on' if animations else 'off'}, main thread per switch "
-              f"over {len(costs)}: median {statistics.median(costs):.1f} ms, 90th percentile "
-              f"{costs[len(costs) * 9 // 10]:.1f} ms, worst {costs[-1]:.1f} ms")
+    # Five pages stay within the number of live web views. A page that is shown again flashes its scrollbars, which
+    # the engine animates for over half a second whatever the desktop's setting, so pages without them tell that
+    # apart from the switch.
+    bare = options.build_dir.resolve() / "benchmarks/BareWebView"
+    plain = "<style>::-webkit-scrollbar { display: none }</style>" + ARTICLE
+    for name, animations, page, label in ((program, False, ARTICLE, "article"), (bare, False, ARTICLE, "article"),
+                                         (program, False, plain, "without scrollbars"),
+                                         (bare, False, plain, "without scrollbars"),
+                                         (program, True, plain, "without scrollbars")):
+        costs = sorted(switching(name, web, 5, options.switches, animations, page))
+        print(f"{name.name:<12} {label:<19} animations {'on ' if animations else 'off'}  main thread per switch, "
+              f"over {len(costs)}: median {statistics.median(costs):6.1f} ms, 90th percentile "
+              f"{costs[len(costs) * 9 // 10]:6.1f} ms, worst {costs[-1]:6.1f} ms")
     print()
     if options.switches_only:
         return
