@@ -44,12 +44,6 @@ ColorScheme colorScheme() {
 }
 
 void setReducesMotion(bool reduces) {
-    // Resetting goes back to the toolkit's default rather than to the desktop's own settings file, so only what was
-    // set here is undone: a desktop without animations keeps them off.
-    static bool reducing = false;
-    if (reduces == reducing)
-        return;
-    reducing = reduces;
     if (reduces)
         g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
     else
