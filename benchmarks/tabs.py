@@ -17,7 +17,7 @@ ROOT = Path(__file__).resolve().parents[1]
 sys.path.append(str(ROOT / "tests/browser"))
 sys.path.append(str(ROOT / "benchmarks"))
 
-from harness import Browser, Web, wait_until  # noqa: E402
+from harness import Browser, Web, screen, wait_until  # noqa: E402
 from start import ARTICLE, is_at_rest, megabytes  # noqa: E402
 
 
@@ -29,9 +29,9 @@ def window_title(browser):
     return browser.windows()[0].name
 
 
-def open_tabs(browser, web, count, first=0, page=ARTICLE):
+def open_tabs(browser, web, count, first=0):
     for number in range(first, first + count):
-        url = web.page(f"https://site{number}.example/", page, title=f"Page {number}")
+        url = web.page(f"https://site{number}.example/", ARTICLE, title=f"Page {number}")
         browser.open(url)
         web.wait_loaded(url)
 
@@ -97,27 +97,35 @@ def until_quiet(browser):
     return last
 
 
-def switching(program, web, tabs, switches, animations, page):
+def switching(program, web, tabs, switches, animations, pointer):
     """The main thread's time for each Ctrl+Tab between live tabs, from the key to the last frame that it causes.
 
     The test desktop has no graphics processor, so GTK draws every frame on the main thread with cairo, and the
-    drawing is counted too: with and without animations, to tell transitions from the switch itself. The bare web
-    view takes its pages on the command line and shows the next with Ctrl+Tab."""
+    drawing is counted too: with and without animations, to tell transitions from the switch itself. With the pointer
+    over the page, the engine flashes the scrollbars of each page that it shows again, and animates that for over half
+    a second whatever the desktop's setting. The bare web view takes its pages on the command line and shows the next
+    with Ctrl+Tab."""
     browser = Browser(program, tempfile.mkdtemp(dir=os.environ["HARNWICK_SANDBOX"]), results=tempfile.mkdtemp())
     gtk = browser.config_dir.parent / "gtk-4.0"
     gtk.mkdir(parents=True, exist_ok=True)
     (gtk / "settings.ini").write_text(f"[Settings]\ngtk-enable-animations={int(animations)}\n")
     bare = program.name == "BareWebView"
-    urls = [web.page(f"https://site{number}.example/", page, title=f"Page {number}") for number in range(tabs)]
+    urls = [web.page(f"https://site{number}.example/", ARTICLE, title=f"Page {number}") for number in range(tabs)]
     browser.start(*urls) if bare else browser.start()
     try:
         if bare:
             for url in urls:
                 web.wait_loaded(url)
         else:
-            open_tabs(browser, web, tabs, page=page)
+            open_tabs(browser, web, tabs)
+        if pointer == "away":
+            # In the screen's corner, outside the window.
+            screen.xdotool("mousemove", *(int(size) - 1 for size in screen.output("xdotool", "getdisplaygeometry").split()))
+        else:
+            screen.xdotool("getactivewindow", "mousemove", "--window", "%1", 600, 400)
         settle(browser)
-        first = window_title(browser)
+        first = wait_until(lambda: window_title(browser) if window_title(browser).startswith("Page ") else None,
+                           "the last page's title")
         costs = []
         for _ in range(switches):
             before = until_quiet(browser)
@@ -144,18 +152,13 @@ def main():
 
     program = options.build_dir.resolve() / "bin/Harnwick"
     web = Web()
-    # Five pages stay within the number of live web views. A page that is shown again flashes its scrollbars, which
-    # the engine animates for over half a second whatever the desktop's setting, so pages without them tell that
-    # apart from the switch.
+    # Five pages stay within the number of live web views.
     bare = options.build_dir.resolve() / "benchmarks/BareWebView"
-    plain = "<style>::-webkit-scrollbar { display: none }</style>" + ARTICLE
-    for name, animations, page, label in ((program, False, ARTICLE, "article"), (bare, False, ARTICLE, "article"),
-                                         (program, False, plain, "without scrollbars"),
-                                         (bare, False, plain, "without scrollbars"),
-                                         (program, True, plain, "without scrollbars")):
-        costs = sorted(switching(name, web, 5, options.switches, animations, page))
-        print(f"{name.name:<12} {label:<19} animations {'on ' if animations else 'off'}  main thread per switch, "
-              f"over {len(costs)}: median {statistics.median(costs):6.1f} ms, 90th percentile "
+    for name, animations, pointer in ((program, False, "away"), (bare, False, "away"), (program, True, "away"),
+                                      (program, False, "over the page"), (bare, False, "over the page")):
+        costs = sorted(switching(name, web, 5, options.switches, animations, pointer))
+        print(f"{name.name:<12} pointer {pointer:<14} animations {'on ' if animations else 'off'}  main thread per "
+              f"switch, over {len(costs)}: median {statistics.median(costs):6.1f} ms, 90th percentile "
               f"{costs[len(costs) * 9 // 10]:6.1f} ms, worst {costs[-1]:6.1f} ms")
     print()
     if options.switches_only:
