@@ -64,14 +64,13 @@ Task<Bytes> snapshotJPEG(GRef<WebKitWebView> view, int maximumWidth, double qual
         webkit_web_view_get_snapshot(view.get(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
                                      call.cancellable, call.callback, call.data);
     });
+    auto texture = adopt(checked(webkit_web_view_get_snapshot_finish, view.get(), result.get()));
     // Reading the pixels out of the texture costs as much as the rest, so it too stays off the main thread, which
     // is taking a picture of the tab that the user is leaving. The texture holds the pixels in memory and is never
     // changed.
-    co_return co_await background([texture = adopt(checked(webkit_web_view_get_snapshot_finish, view.get(),
-                                                           result.get())),
-                                   maximumWidth, quality] {
-        return encoded(fitted(pixelsOf(texture.get()), maximumWidth), "jpeg", "quality",
-                       std::to_string(std::lround(quality * 100)));
+    co_return co_await background([texture = std::move(texture), maximumWidth, quality] {
+        const auto picture = fitted(pixelsOf(texture.get()), maximumWidth);
+        return encoded(picture, "jpeg", "quality", std::to_string(std::lround(quality * 100)));
     });
 }
 
