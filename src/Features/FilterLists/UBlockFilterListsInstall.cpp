@@ -36,11 +36,13 @@ std::optional<std::string> identifierOf(const std::optional<ContentRuleList>& li
 
 } // namespace
 
-UBlockFilterLists::PageFilters::PageFilters(FilterIndex compiled)
-    : index(std::move(compiled)), removeParams(index.removeParams) {}
+UBlockFilterLists::PageFilters::PageFilters(CompactFilterIndex compiled)
+    : index(std::move(compiled)), removeParams(index.removeParams()) {}
 
 /// What can be made of the texts without the engine, on another thread.
 struct UBlockFilterLists::Compiled {
+    /// As it is stored. Pages get the compact form.
+    FilterIndex index;
     std::shared_ptr<const PageFilters> pageFilters;
     SharedRules ads;
     SharedRules privacy;
@@ -59,7 +61,8 @@ struct UBlockFilterLists::Compiled {
             state->second.lines = UBlockFilterSource::lineCount(text);
         }
         auto result = FilterCompiler::compile(sources, nativeGenericMinimum);
-        pageFilters = std::make_shared<PageFilters>(std::move(result.index));
+        index = std::move(result.index);
+        pageFilters = std::make_shared<PageFilters>(CompactFilterIndex(index));
         ads = encodedIfBlocking(result.networkRules);
         privacy = encodedIfBlocking(result.privacyRules);
         genericSelectors = std::move(result.genericSelectors);
@@ -137,8 +140,8 @@ Task<UBlockFilterLists::Installed> UBlockFilterLists::install(Material material,
     metadata.cosmeticListID = identifierOf(cosmetic.list);
     metadata.updatedAt = Date::now();
 
-    co_await background([folder = folder_, texts = std::move(material.texts), filters = compiled.pageFilters,
-                         metadata] { folder.replace(texts, filters->index, metadata); });
+    co_await background([folder = folder_, texts = std::move(material.texts), index = std::move(compiled.index),
+                         metadata] { folder.replace(texts, index, metadata); });
     co_await publish(metadata, compiled.pageFilters, {ads.list, privacy.list, cosmetic.list});
     AppLog::privacy.info(fmt::format("{} active: {} network rules, {} cosmetic, {} scriptlet filters", family_.label,
                                      stats.networkRules, stats.cosmeticFilters, stats.scriptletFilters));
