@@ -7,6 +7,7 @@
 #include "Platform/Async/Background.h"
 
 #include <fmt/format.h>
+#include <malloc.h>
 
 namespace Harnwick {
 namespace {
@@ -28,6 +29,13 @@ Task<SharedRules> hidingRules(std::vector<std::string> selectors, std::vector<st
         std::erase_if(selectors, [&](const auto& selector) { return invalid.contains(selector); });
         return std::make_shared<EncodedRules>(NetworkRuleConverter::cosmeticRules(selectors, exemptHosts));
     });
+}
+
+/// Reading or compiling the lists frees many megabytes of small blocks at once, much of it on worker threads, and
+/// the allocator would keep all of it for later, each thread's part in that thread's arena. Nothing later needs that
+/// much again, so it goes back to the system once a new index is made and what it was made from is gone.
+void releaseFreedMemory() {
+    malloc_trim(0);
 }
 
 std::optional<std::string> identifierOf(const std::optional<ContentRuleList>& list) {
@@ -87,7 +95,9 @@ Task<> UBlockFilterLists::loadFromDisk() {
     if (isCompiledFrom(lists)) {
         pageFilters_ = co_await background([folder = folder_] {
             auto index = folder.index();
-            return index ? std::make_shared<const PageFilters>(std::move(*index)) : nullptr;
+            auto filters = index ? std::make_shared<const PageFilters>(std::move(*index)) : nullptr;
+            releaseFreedMemory();
+            return filters;
         });
     }
     if (!pageFilters_)
@@ -170,7 +180,10 @@ Task<> UBlockFilterLists::publish(FilterListMetadata metadata, std::shared_ptr<c
     changed.emit();
 
     // Freeing an index takes longer than a frame.
-    WorkQueue::shared().post([previous = std::move(previous)] {});
+    WorkQueue::shared().post([previous = std::move(previous)]() mutable {
+        previous.reset();
+        releaseFreedMemory();
+    });
     if (undividedList)
         co_await services_.store.remove(*undividedList);
     co_await services_.store.removeAll(family_.directoryName + '.', std::move(inUse));
