@@ -145,14 +145,27 @@ private:
             if (stop == std::string_view::npos)
                 throw Unexpected();
             const auto run = text_.substr(position_, stop - position_);
-            if (std::ranges::any_of(run, [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
-                throw Unexpected();
+            checkCharacters(run);
             value.append(run);
             position_ = stop + 1;
             if (text_[stop] == '"')
                 return;
             readEscape(value);
         }
+    }
+
+    /// Outside strings anything but ASCII is unexpected anyway, so checking the runs between escapes checks the whole
+    /// text: no character's bytes span an escape.
+    static void checkCharacters(std::string_view run) {
+        bool isASCII = true;
+        for (const auto byte : run) {
+            const auto code = static_cast<unsigned char>(byte);
+            if (code < 0x20)
+                throw Unexpected();
+            isASCII = isASCII && code < 0x80;
+        }
+        if (!isASCII && !Text::isValidUTF8(run))
+            throw Unexpected();
     }
 
     void readEscape(std::string& value) {
@@ -295,8 +308,6 @@ private:
 } // namespace
 
 std::optional<CompactFilterIndex> FilterIndexReader::read(std::string_view json) {
-    if (!Text::isValidUTF8(json))
-        return std::nullopt;
     try {
         return Reader(json).index();
     } catch (const Unexpected&) {
