@@ -3,13 +3,14 @@
 #include "Features/FilterRules/FilterIndex.h"
 
 #include <cstdint>
+#include <unordered_set>
 
 namespace Harnwick {
 
-/// A `FilterIndex` as the browser keeps it while it runs. The real lists file a few hundred thousand short strings,
-/// which as strings of their own would take several times their length; here every distinct string is stored once,
-/// in one buffer, and entries and tables are runs of small offsets into it. It gives the same bundles as the index it
-/// is made from.
+/// A `FilterIndex` as the browser keeps it while it runs. The real lists file some two hundred thousand short strings,
+/// fewer than half of them distinct, which as strings of their own would take several times their length; here every
+/// distinct string is stored once, in one buffer, and entries and tables are runs of small offsets into it. It gives
+/// the same bundles as the index it is made from.
 class CompactFilterIndex {
 public:
     class Builder;
