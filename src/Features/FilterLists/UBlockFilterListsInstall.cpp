@@ -95,10 +95,10 @@ Task<> UBlockFilterLists::loadFromDisk() {
     if (isCompiledFrom(lists)) {
         pageFilters_ = co_await background([folder = folder_] {
             auto index = folder.index();
-            auto filters = index ? std::make_shared<const PageFilters>(std::move(*index)) : nullptr;
-            releaseFreedMemory();
-            return filters;
+            return index ? std::make_shared<const PageFilters>(std::move(*index)) : nullptr;
         });
+        // Apart, so that the first page need not wait for it.
+        WorkQueue::shared().post(releaseFreedMemory);
     }
     if (!pageFilters_)
         co_return co_await rebuildFromRawFiles();
