@@ -8,6 +8,7 @@
 #include "Features/FilterLists/FilterListFolder.h"
 #include "Features/FilterLists/UBlockFilterLists.h"
 #include "Features/FilterLists/UBlockFilterSource.h"
+#include "Features/FilterRules/CompactFilterIndex.h"
 #include "Features/FilterRules/FilterCompiler.h"
 #include "Features/FilterRules/FilterListParser.h"
 #include "Features/FilterRules/MaintainedHostList.h"
@@ -230,7 +231,7 @@ BENCHMARK(engineCompile)->Unit(benchmark::kMillisecond)->Iterations(1);
 void hostBundle(benchmark::State& state, std::string_view host) {
     if (skipsWithoutData(state))
         return;
-    const auto& index = compiledAll().index;
+    const CompactFilterIndex index(compiledAll().index);
     for (auto _ : state)
         benchmark::DoNotOptimize(index.bundle(host));
 }

@@ -1,3 +1,4 @@
+#include "Features/FilterRules/CompactFilterIndex.h"
 #include "Features/FilterRules/FilterCompiler.h"
 #include "Platform/JSON/JSON.h"
 
@@ -9,6 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto result = FilterCompiler::compile({{std::string_view(reinterpret_cast<const char*>(data), size)}});
     if (!parseJSON(EncodedRules(result.networkRules).json()))
         std::abort();
-    result.index.bundle("www.a.test");
+    CompactFilterIndex(result.index).bundle("www.a.test");
     return 0;
 }

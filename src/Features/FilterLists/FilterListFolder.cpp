@@ -51,8 +51,8 @@ FilterListMetadata FilterListFolder::metadata() const {
     return decodeJSON<FilterListMetadata>(json).value_or(FilterListMetadata());
 }
 
-std::optional<FilterIndex> FilterListFolder::index() const {
-    return FilterIndex::decode(Files::tryRead(path_ / indexFile).value_or(""));
+std::optional<CompactFilterIndex> FilterListFolder::index() const {
+    return CompactFilterIndex::decode(Files::tryRead(path_ / indexFile).value_or(""));
 }
 
 FilterListFolder::Texts FilterListFolder::texts(const std::vector<UBlockFilterSource::List>& lists) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/FilterLists/UBlockFilterSource.h"
+#include "Features/FilterRules/CompactFilterIndex.h"
 #include "Platform/Storage/File.h"
 
 #include <map>
@@ -38,7 +39,7 @@ public:
 
     // What is missing or damaged counts as not there.
     FilterListMetadata metadata() const;
-    std::optional<FilterIndex> index() const;
+    std::optional<CompactFilterIndex> index() const;
     Texts texts(const std::vector<UBlockFilterSource::List>&) const;
 
     bool has(const UBlockFilterSource::List&) const;

@@ -75,9 +75,9 @@ private:
     };
 
     struct PageFilters {
-        explicit PageFilters(FilterIndex);
+        explicit PageFilters(CompactFilterIndex);
 
-        FilterIndex index;
+        CompactFilterIndex index;
         RemoveParamMatcher removeParams;
     };
 

@@ -7,6 +7,7 @@
 #include "Platform/Async/Background.h"
 
 #include <fmt/format.h>
+#include <malloc.h>
 
 namespace Harnwick {
 namespace {
@@ -30,17 +31,26 @@ Task<SharedRules> hidingRules(std::vector<std::string> selectors, std::vector<st
     });
 }
 
+/// Reading or compiling the lists frees many megabytes of small blocks at once, much of it on worker threads, and
+/// the allocator would keep all of it for later, each thread's part in that thread's arena. Nothing later needs that
+/// much again, so it goes back to the system once a new index is made and what it was made from is gone.
+void releaseFreedMemory() {
+    malloc_trim(0);
+}
+
 std::optional<std::string> identifierOf(const std::optional<ContentRuleList>& list) {
     return list ? std::optional(list->identifier()) : std::nullopt;
 }
 
 } // namespace
 
-UBlockFilterLists::PageFilters::PageFilters(FilterIndex compiled)
-    : index(std::move(compiled)), removeParams(index.removeParams) {}
+UBlockFilterLists::PageFilters::PageFilters(CompactFilterIndex compiled)
+    : index(std::move(compiled)), removeParams(index.removeParams()) {}
 
 /// What can be made of the texts without the engine, on another thread.
 struct UBlockFilterLists::Compiled {
+    /// As it is stored. Pages get the compact form.
+    FilterIndex index;
     std::shared_ptr<const PageFilters> pageFilters;
     SharedRules ads;
     SharedRules privacy;
@@ -59,7 +69,8 @@ struct UBlockFilterLists::Compiled {
             state->second.lines = UBlockFilterSource::lineCount(text);
         }
         auto result = FilterCompiler::compile(sources, nativeGenericMinimum);
-        pageFilters = std::make_shared<PageFilters>(std::move(result.index));
+        index = std::move(result.index);
+        pageFilters = std::make_shared<PageFilters>(CompactFilterIndex(index));
         ads = encodedIfBlocking(result.networkRules);
         privacy = encodedIfBlocking(result.privacyRules);
         genericSelectors = std::move(result.genericSelectors);
@@ -86,6 +97,8 @@ Task<> UBlockFilterLists::loadFromDisk() {
             auto index = folder.index();
             return index ? std::make_shared<const PageFilters>(std::move(*index)) : nullptr;
         });
+        // Apart, so that the first page need not wait for it.
+        WorkQueue::shared().post(releaseFreedMemory);
     }
     if (!pageFilters_)
         co_return co_await rebuildFromRawFiles();
@@ -137,8 +150,8 @@ Task<UBlockFilterLists::Installed> UBlockFilterLists::install(Material material,
     metadata.cosmeticListID = identifierOf(cosmetic.list);
     metadata.updatedAt = Date::now();
 
-    co_await background([folder = folder_, texts = std::move(material.texts), filters = compiled.pageFilters,
-                         metadata] { folder.replace(texts, filters->index, metadata); });
+    co_await background([folder = folder_, texts = std::move(material.texts), index = std::move(compiled.index),
+                         metadata] { folder.replace(texts, index, metadata); });
     co_await publish(metadata, compiled.pageFilters, {ads.list, privacy.list, cosmetic.list});
     AppLog::privacy.info(fmt::format("{} active: {} network rules, {} cosmetic, {} scriptlet filters", family_.label,
                                      stats.networkRules, stats.cosmeticFilters, stats.scriptletFilters));
@@ -167,7 +180,10 @@ Task<> UBlockFilterLists::publish(FilterListMetadata metadata, std::shared_ptr<c
     changed.emit();
 
     // Freeing an index takes longer than a frame.
-    WorkQueue::shared().post([previous = std::move(previous)] {});
+    WorkQueue::shared().post([previous = std::move(previous)]() mutable {
+        previous.reset();
+        releaseFreedMemory();
+    });
     if (undividedList)
         co_await services_.store.remove(*undividedList);
     co_await services_.store.removeAll(family_.directoryName + '.', std::move(inUse));

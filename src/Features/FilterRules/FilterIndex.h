@@ -23,7 +23,8 @@ struct PageFilterBundle {
     bool operator==(const PageFilterBundle&) const = default;
 };
 
-/// The filters that the engine's rules cannot express, filed under the keys of `DomainList::keys`.
+/// The filters that the engine's rules cannot express, filed under the keys of `DomainList::keys`, as the compiler
+/// makes them and the stored file holds them. The browser keeps a `CompactFilterIndex` of it.
 struct FilterIndex {
     static constexpr int formatVersion = 2;
 
@@ -56,14 +57,13 @@ struct FilterIndex {
     /// Hosts without scriptlets either.
     StringSet allowlisted;
 
-    PageFilterBundle bundle(std::string_view host) const;
-
     // What an exception must say to cancel an entry.
     static std::string selectorKey(const Value&);
     static std::string scriptletKey(const Value&);
 
     std::string encode() const;
-    /// None when anything is missing or of the wrong type, and for another version of the format.
+    /// None when anything is missing or of the wrong type, and for another version of the format. The browser reads
+    /// its index with `CompactFilterIndex::decode`, which is quicker.
     static std::optional<FilterIndex> decode(std::string_view json);
 
     bool operator==(const FilterIndex&) const = default;

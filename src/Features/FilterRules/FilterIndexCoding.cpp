@@ -1,5 +1,4 @@
 #include "Features/FilterRules/FilterIndex.h"
-#include "Features/FilterRules/FilterIndexReader.h"
 #include "Platform/JSON/JSON.h"
 
 namespace Harnwick {
@@ -40,8 +39,6 @@ std::string FilterIndex::encode() const {
 }
 
 std::optional<FilterIndex> FilterIndex::decode(std::string_view json) {
-    if (auto index = FilterIndexReader::read(json))
-        return index;
     const auto object = parseJSON(json);
     if (!object || memberAs<int>(*object, "version") != formatVersion)
         return std::nullopt;

@@ -1,7 +1,7 @@
 // Reads a stored index at the speed that a start needs. The general JSON reader builds a tree of the whole file
 // first, which for the real lists takes longer than the rest of the start together; this one reads the index's own
-// shape straight into it. Whatever it does not expect makes it give up, and `FilterIndex::decode` then asks the
-// general reader, so both accept the same files.
+// shape straight into the compact form that the browser keeps. Whatever it does not expect makes it give up, and
+// `CompactFilterIndex::decode` then asks the general reader, so both accept the same files.
 
 #include "Features/FilterRules/FilterIndexReader.h"
 
@@ -17,10 +17,11 @@ struct Unexpected {};
 
 class Reader {
 public:
-    explicit Reader(std::string_view text) : text_(text) {}
+    explicit Reader(std::string_view text) : text_(text), builder_(text.size()) {}
 
-    FilterIndex index() {
-        FilterIndex index;
+    CompactFilterIndex index() {
+        using enum CompactFilterIndex::Builder::Table;
+        using Set = CompactFilterIndex::Builder::Set;
         StringSet keys;
         std::optional<int> version;
         readObject([&](const std::string& key) {
@@ -29,27 +30,27 @@ public:
             if (key == "version")
                 version = readInteger();
             else if (key == "genericHide")
-                index.genericHide = readEntryList();
+                builder_.setGenericHide(readEntryList());
             else if (key == "hide")
-                index.hide = readEntries();
+                readEntries(hide);
             else if (key == "styles")
-                index.styles = readEntries();
+                readEntries(styles);
             else if (key == "procedural")
-                index.procedural = readEntries();
+                readEntries(procedural);
             else if (key == "hideExceptions")
-                index.hideExceptions = readExceptions();
+                readExceptions(hideExceptions);
             else if (key == "scriptlets")
-                index.scriptlets = readEntries();
+                readEntries(scriptlets);
             else if (key == "scriptletExceptions")
-                index.scriptletExceptions = readExceptions();
+                readExceptions(scriptletExceptions);
             else if (key == "removeParams")
-                index.removeParams = readArray([this] { return readRemoveParam(); });
+                builder_.setRemoveParams(readArray([this] { return readRemoveParam(); }));
             else if (key == "noGenericHide")
-                index.noGenericHide = readSet();
+                builder_.setSet(Set::noGenericHide, readStringList());
             else if (key == "noSpecificHide")
-                index.noSpecificHide = readSet();
+                builder_.setSet(Set::noSpecificHide, readStringList());
             else if (key == "allowlisted")
-                index.allowlisted = readSet();
+                builder_.setSet(Set::allowlisted, readStringList());
             else
                 throw Unexpected();
         });
@@ -57,7 +58,10 @@ public:
         constexpr std::size_t allFields = 12;
         if (position_ != text_.size() || keys.size() != allFields || version != FilterIndex::formatVersion)
             throw Unexpected();
-        return index;
+        auto index = std::move(builder_).finish();
+        if (!index)
+            throw Unexpected();
+        return std::move(*index);
     }
 
 private:
@@ -98,15 +102,20 @@ private:
     }
 
     template <typename Read>
-    std::vector<std::invoke_result_t<Read&>> readArray(Read readElement) {
-        std::vector<std::invoke_result_t<Read&>> elements;
+    void readEach(Read readElement) {
         expect('[');
         if (consume(']'))
-            return elements;
+            return;
         do
-            elements.push_back(readElement());
+            readElement();
         while (consume(','));
         expect(']');
+    }
+
+    template <typename Read>
+    std::vector<std::invoke_result_t<Read&>> readArray(Read readElement) {
+        std::vector<std::invoke_result_t<Read&>> elements;
+        readEach([&] { elements.push_back(readElement()); });
         return elements;
     }
 
@@ -122,21 +131,41 @@ private:
     }
 
     std::string readString() {
-        expect('"');
         std::string value;
+        readString(value);
+        return value;
+    }
+
+    /// Into `value`, which it clears first.
+    void readString(std::string& value) {
+        expect('"');
+        value.clear();
         while (true) {
             const auto stop = text_.find_first_of("\"\\", position_);
             if (stop == std::string_view::npos)
                 throw Unexpected();
             const auto run = text_.substr(position_, stop - position_);
-            if (std::ranges::any_of(run, [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
-                throw Unexpected();
+            checkCharacters(run);
             value.append(run);
             position_ = stop + 1;
             if (text_[stop] == '"')
-                return value;
+                return;
             readEscape(value);
         }
+    }
+
+    /// Outside strings anything but ASCII is unexpected anyway, so checking the runs between escapes checks the whole
+    /// text: no character's bytes span an escape.
+    static void checkCharacters(std::string_view run) {
+        bool isASCII = true;
+        for (const auto byte : run) {
+            const auto code = static_cast<unsigned char>(byte);
+            if (code < 0x20)
+                throw Unexpected();
+            isASCII = isASCII && code < 0x80;
+        }
+        if (!isASCII && !Text::isValidUTF8(run))
+            throw Unexpected();
     }
 
     void readEscape(std::string& value) {
@@ -207,50 +236,42 @@ private:
         return readArray([this] { return readString(); });
     }
 
-    StringSet readSet() {
-        StringSet set;
-        for (auto& element : readStrings())
-            set.insert(std::move(element));
-        return set;
+    /// Into the index.
+    CompactFilterIndex::Run readStringList() {
+        readEach([this] {
+            readString(scratch_);
+            builder_.addString(scratch_);
+        });
+        return builder_.takeStrings();
     }
 
-    FilterIndex::Entry readEntry() {
-        FilterIndex::Entry entry;
-        bool hasValue = false;
-        bool hasExcludes = false;
+    void readEntry() {
+        std::optional<CompactFilterIndex::Run> value;
+        std::optional<CompactFilterIndex::Run> excludes;
         readObject([&](std::string_view key) {
-            if (key == "value" && !std::exchange(hasValue, true))
-                entry.value = readStrings();
-            else if (key == "excludes" && !std::exchange(hasExcludes, true))
-                entry.excludes = readStrings();
+            if (key == "value" && !value)
+                value = readStringList();
+            else if (key == "excludes" && !excludes)
+                excludes = readStringList();
             else
                 throw Unexpected();
         });
-        if (!hasValue)
+        if (!value)
             throw Unexpected();
-        return entry;
+        builder_.addEntry(*value, excludes.value_or(CompactFilterIndex::Run()));
     }
 
-    std::vector<FilterIndex::Entry> readEntryList() {
-        return readArray([this] { return readEntry(); });
+    CompactFilterIndex::Run readEntryList() {
+        readEach([this] { readEntry(); });
+        return builder_.takeEntries();
     }
 
-    FilterIndex::Entries readEntries() {
-        FilterIndex::Entries entries;
-        readObject([&](std::string key) {
-            if (!entries.try_emplace(std::move(key), readEntryList()).second)
-                throw Unexpected();
-        });
-        return entries;
+    void readEntries(CompactFilterIndex::Builder::Table table) {
+        readObject([&](const std::string& key) { builder_.file(table, key, readEntryList()); });
     }
 
-    FilterIndex::Exceptions readExceptions() {
-        FilterIndex::Exceptions exceptions;
-        readObject([&](std::string key) {
-            if (!exceptions.try_emplace(std::move(key), readStrings()).second)
-                throw Unexpected();
-        });
-        return exceptions;
+    void readExceptions(CompactFilterIndex::Builder::Table table) {
+        readObject([&](const std::string& key) { builder_.file(table, key, readStringList()); });
     }
 
     RemoveParamRule readRemoveParam() {
@@ -279,13 +300,14 @@ private:
 
     std::string_view text_;
     std::size_t position_ = 0;
+    CompactFilterIndex::Builder builder_;
+    /// Holds each string of the index on its way in.
+    std::string scratch_;
 };
 
 } // namespace
 
-std::optional<FilterIndex> FilterIndexReader::read(std::string_view json) {
-    if (!Text::isValidUTF8(json))
-        return std::nullopt;
+std::optional<CompactFilterIndex> FilterIndexReader::read(std::string_view json) {
     try {
         return Reader(json).index();
     } catch (const Unexpected&) {

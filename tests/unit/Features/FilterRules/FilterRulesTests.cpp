@@ -1,3 +1,4 @@
+#include "Features/FilterRules/CompactFilterIndex.h"
 #include "Features/FilterRules/FilterCompiler.h"
 #include "Features/FilterRules/FilterIndexReader.h"
 #include "Features/FilterRules/FilterListParser.h"
@@ -5,6 +6,8 @@
 #include "Features/FilterRules/MaintainedHostList.h"
 #include "Platform/Text/Text.h"
 #include "support/TestSupport.h"
+
+#include <fmt/format.h>
 
 namespace Harnwick {
 namespace {
@@ -47,20 +50,66 @@ TEST(FilterIndex, GivesEachHostItsOwnFiltersAlsoAfterStoring) {
                                "site.test##+js(set.js, x\\,y, 'a, b')\nshop.site.test#@#+js()\n@@||free.test^$document")
                            .index;
     EXPECT_EQ(FilterIndex::decode(index.encode()), index);
-    const auto mobile = index.bundle("M.Site.test");
+    const CompactFilterIndex compact(index);
+    const auto mobile = compact.bundle("M.Site.test");
     EXPECT_THAT(mobile.hide, ElementsAre(".b", ".a"));
     EXPECT_THAT(mobile.generic, IsEmpty());
     EXPECT_THAT(mobile.scriptlets, ElementsAre(ElementsAre("set-constant", "x,y", "a, b")));
-    EXPECT_EQ(index.bundle("shop.site.test"), (PageFilterBundle{.host = "shop.site.test", .generic = {".g"}}));
-    EXPECT_TRUE(index.bundle("a.free.test").isEmpty());
+    EXPECT_EQ(compact.bundle("shop.site.test"), (PageFilterBundle{.host = "shop.site.test", .generic = {".g"}}));
+    EXPECT_TRUE(compact.bundle("a.free.test").isEmpty());
+}
+
+TEST(CompactFilterIndex, FindsEachHostAmongManyWithItsExceptions) {
+    // Many keys, so that a wrong order of the tables shows; selectors shared between hosts, so that a string stored
+    // once but handed out wrongly shows.
+    std::string list = "##.generic\n#@#.s1\nh3.test#@#.shared\nh4.test#@#+js()\nh4.test,h5.test##+js(set, a, 1)\n"
+                       "h6.test#@#.generic\n@@||h7.test^$generichide\n";
+    for (int number = 0; number < 40; ++number)
+        list += fmt::format("h{0}.test,~x.h{0}.test##.s{1}\nh{0}.test##.shared\n", number, number % 7);
+    const auto index = compile(list).index;
+    const auto quickly = FilterIndexReader::read(index.encode());
+    ASSERT_TRUE(quickly);
+    const CompactFilterIndex converted(index);
+
+    using Strings = std::vector<std::string>;
+    const struct {
+        const char* host;
+        Strings hide;
+        Strings generic;
+        std::vector<Strings> scriptlets;
+    } cases[] = {
+        {"h2.test", {".s2", ".shared"}, {".generic"}, {}},
+        {"x.h2.test", {".shared"}, {".generic"}, {}},
+        {"H39.Test", {".s4", ".shared"}, {".generic"}, {}},
+        {"h8.test", {".shared"}, {".generic"}, {}},
+        {"h3.test", {".s3"}, {".generic"}, {}},
+        {"h4.test", {".s4", ".shared"}, {".generic"}, {}},
+        {"h5.test", {".s5", ".shared"}, {".generic"}, {{"set-constant", "a", "1"}}},
+        {"h6.test", {".s6", ".shared"}, {}, {}},
+        {"h7.test", {".s0", ".shared"}, {}, {}},
+        {"unknown.test", {}, {".generic"}, {}},
+        {"test", {}, {".generic"}, {}},
+        {"", {}, {}, {}},
+    };
+    for (const auto* compact : {&*quickly, &converted}) {
+        for (const auto& [host, hide, generic, scriptlets] : cases) {
+            const auto bundle = compact->bundle(host);
+            EXPECT_EQ(bundle.hide, hide) << host;
+            EXPECT_EQ(bundle.generic, generic) << host;
+            EXPECT_EQ(bundle.scriptlets, scriptlets) << host;
+        }
+    }
 }
 
 TEST(FilterIndex, IsReadQuicklyAsWrittenAndOtherwiseNotAtAll) {
     auto index = compile("a.test##.q\"\\\t\u00e9😀\nb.test#@#.q\"\\\t\u00e9😀\n$removeparam=utm_x\n"
                          "||c.test^$removeparam=/^id=\\d+$/\nc.test##+js(set, a.b, '\x01')\n@@||d.test^$document")
                      .index;
-    const auto text = index.encode();
-    EXPECT_EQ(FilterIndexReader::read(text), index);
+    const auto quickly = FilterIndexReader::read(index.encode());
+    ASSERT_TRUE(quickly);
+    EXPECT_EQ(quickly->removeParams(), index.removeParams);
+    for (const auto* host : {"a.test", "b.test", "c.test", "d.test"})
+        EXPECT_EQ(quickly->bundle(host), CompactFilterIndex(index).bundle(host)) << host;
 
     const auto written = R"({"genericHide":[],"hide":{"a.test":[{"value":["\ud83d\ude00\ud800x\/"]}]},"styles":{},)"
                          R"("procedural":{},"hideExceptions":{},"scriptlets":{},"scriptletExceptions":{},)"
@@ -68,9 +117,10 @@ TEST(FilterIndex, IsReadQuicklyAsWrittenAndOtherwiseNotAtAll) {
                          R"("noSpecificHide":[],"allowlisted":["z.test"],"version":2})";
     const auto read = FilterIndexReader::read(written);
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->hide.at("a.test").front().value, std::vector<std::string>{"😀\uFFFDx/"});
-    EXPECT_EQ(read->removeParams.front(), (RemoveParamRule{.param = "p", .excludes = {"e"}}));
-    EXPECT_EQ(FilterIndex::decode(written), read);
+    EXPECT_THAT(read->bundle("a.test").hide, ElementsAre("😀\uFFFDx/"));
+    EXPECT_TRUE(read->bundle("z.test").isEmpty());
+    EXPECT_THAT(read->removeParams(), ElementsAre(RemoveParamRule{.param = "p", .excludes = {"e"}}));
+    EXPECT_EQ(CompactFilterIndex(FilterIndex::decode(written).value()).bundle("a.test"), read->bundle("a.test"));
 
     const std::string_view json(written);
     for (const auto& damaged :

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "Features/FilterRules/FilterIndex.h"
+
+#include <cstdint>
+#include <unordered_set>
+
+namespace Harnwick {
+
+/// A `FilterIndex` as the browser keeps it while it runs. The real lists file some two hundred thousand short strings,
+/// fewer than half of them distinct, which as strings of their own would take several times their length; here every
+/// distinct string is stored once, in one buffer, and entries and tables are runs of small offsets into it. It gives
+/// the same bundles as the index it is made from.
+class CompactFilterIndex {
+public:
+    class Builder;
+
+    /// Consecutive strings or entries of the index, as the builder hands them out.
+    struct Run {
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+    };
+
+    CompactFilterIndex() = default;
+    explicit CompactFilterIndex(const FilterIndex&);
+
+    /// None when anything is missing or of the wrong type, and for another version of the format.
+    static std::optional<CompactFilterIndex> decode(std::string_view json);
+
+    PageFilterBundle bundle(std::string_view host) const;
+
+    const std::vector<RemoveParamRule>& removeParams() const { return removeParams_; }
+
+private:
+    class Lookup;
+
+    /// Characters of `characters_`.
+    struct Piece {
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;
+    };
+    struct Entry {
+        /// Of strings, as `FilterIndex::Entry`.
+        Run value;
+        Run excludes;
+    };
+    /// A key and the run filed under it.
+    struct Filed {
+        Piece key;
+        Run run;
+    };
+    /// Sorted by key.
+    using Table = std::vector<Filed>;
+
+    std::string_view text(Piece piece) const { return {characters_.data() + piece.offset, piece.size}; }
+    std::vector<std::string> strings(Run) const;
+    const Run* find(const Table&, std::string_view key) const;
+    /// `set` is a sorted run of strings.
+    bool has(Run set, std::string_view key) const;
+
+    std::string characters_;
+    std::vector<Piece> strings_;
+    std::vector<Entry> entries_;
+
+    Run genericHide_;
+    // Of entries.
+    Table hide_;
+    Table styles_;
+    Table procedural_;
+    Table scriptlets_;
+    // Of strings: the keys of the filters that are cancelled.
+    Table hideExceptions_;
+    Table scriptletExceptions_;
+    // Sorted runs of strings.
+    Run noGenericHide_;
+    Run noSpecificHide_;
+    Run allowlisted_;
+    std::vector<RemoveParamRule> removeParams_;
+};
+
+/// Fills an index in the order of the stored file: the strings of a list one by one, then the list as a whole.
+class CompactFilterIndex::Builder {
+public:
+    enum class Table { hide, styles, procedural, scriptlets, hideExceptions, scriptletExceptions };
+    enum class Set { noGenericHide, noSpecificHide, allowlisted };
+
+    /// `expectedCharacters` only saves growing the buffer.
+    explicit Builder(std::size_t expectedCharacters = 0);
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+
+    void addString(std::string_view);
+    /// The strings added since the last list was taken.
+    Run takeStrings();
+    void addEntry(Run value, Run excludes);
+    Run takeEntries();
+
+    void setGenericHide(Run entries) { index_.genericHide_ = entries; }
+    /// A run of entries, or of strings for the exceptions.
+    void file(Table, std::string_view key, Run);
+    void setSet(Set, Run strings);
+    void setRemoveParams(std::vector<RemoveParamRule> rules) { index_.removeParams_ = std::move(rules); }
+
+    /// None when a table has a key twice.
+    std::optional<CompactFilterIndex> finish() &&;
+
+private:
+    struct PieceHash {
+        using is_transparent = void;
+        const std::string* characters;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+        std::size_t operator()(Piece piece) const { return (*this)(view(piece)); }
+        std::string_view view(Piece piece) const { return {characters->data() + piece.offset, piece.size}; }
+    };
+    struct PieceEqual {
+        using is_transparent = void;
+        PieceHash hash;
+        bool operator()(auto left, auto right) const { return viewOf(left) == viewOf(right); }
+        std::string_view viewOf(std::string_view text) const { return text; }
+        std::string_view viewOf(Piece piece) const { return hash.view(piece); }
+    };
+
+    Piece piece(std::string_view);
+    CompactFilterIndex::Table& table(Table);
+    void sort(Run strings);
+
+    CompactFilterIndex index_;
+    /// Every distinct string so far, so that each is stored once.
+    std::unordered_set<Piece, PieceHash, PieceEqual> pieces_;
+    std::uint32_t stringsTaken_ = 0;
+    std::uint32_t entriesTaken_ = 0;
+};
+
+} // namespace Harnwick
