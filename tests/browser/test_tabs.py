@@ -191,7 +191,8 @@ def test_random_commands_closings_and_navigations_break_nothing(browser, web):
     seconds = float(os.environ.get("HARNWICK_RANDOM_SECONDS", "20"))
     # The engine's sandboxed page processes (they have no name there) start and end with these commands at any moment;
     # one that a closed window or tab tears down as it starts complains of the objects and the bus that it lost.
-    browser.allow(r"\(process:\d+\): .*(g_object_ref: assertion|a11y bus: The connection is closed)")
+    browser.allow(r"\(process:\d+\): .*(g_object_ref: assertion"
+                  r"|Can't connect to a11y bus: (The connection is closed|Error receiving data))")
     chance = random.Random(int(os.environ.get("HARNWICK_RANDOM_SEED", "8")))
     pages = [web.page(f"https://site{number}.example/", f'<h1>Site {number}</h1><a href="/next">Next</a>',
                       title=f"Site {number}") for number in range(6)]
