@@ -5,9 +5,9 @@
 #include "Features/FilterLists/UBlockFilterLists.h"
 #include "Features/FilterRules/NetworkRuleConverter.h"
 #include "Platform/Async/Background.h"
+#include "Platform/Async/FreedMemory.h"
 
 #include <fmt/format.h>
-#include <malloc.h>
 
 namespace Harnwick {
 namespace {
@@ -29,13 +29,6 @@ Task<SharedRules> hidingRules(std::vector<std::string> selectors, std::vector<st
         std::erase_if(selectors, [&](const auto& selector) { return invalid.contains(selector); });
         return std::make_shared<EncodedRules>(NetworkRuleConverter::cosmeticRules(selectors, exemptHosts));
     });
-}
-
-/// Reading or compiling the lists frees many megabytes of small blocks at once, much of it on worker threads, and
-/// the allocator would keep all of it for later, each thread's part in that thread's arena. Nothing later needs that
-/// much again, so it goes back to the system once a new index is made and what it was made from is gone.
-void releaseFreedMemory() {
-    malloc_trim(0);
 }
 
 std::optional<std::string> identifierOf(const std::optional<ContentRuleList>& list) {
@@ -97,8 +90,9 @@ Task<> UBlockFilterLists::loadFromDisk() {
             auto index = folder.index();
             return index ? std::make_shared<const PageFilters>(std::move(*index)) : nullptr;
         });
-        // Apart, so that the first page need not wait for it.
-        WorkQueue::shared().post(releaseFreedMemory);
+        // Reading the lists freed many megabytes of small blocks, which nothing later needs that much again. Apart,
+        // so that the first page need not wait for it.
+        FreedMemory::releaseNow();
     }
     if (!pageFilters_)
         co_return co_await rebuildFromRawFiles();
@@ -182,7 +176,7 @@ Task<> UBlockFilterLists::publish(FilterListMetadata metadata, std::shared_ptr<c
     // Freeing an index takes longer than a frame.
     WorkQueue::shared().post([previous = std::move(previous)]() mutable {
         previous.reset();
-        releaseFreedMemory();
+        FreedMemory::releaseNow();
     });
     if (undividedList)
         co_await services_.store.remove(*undividedList);

@@ -14,6 +14,7 @@
 #include "Features/Tabs/PagePresentation.h"
 #include "Features/Tabs/RecentlyClosedService.h"
 #include "Features/Tabs/WebViewCoordinator.h"
+#include "Platform/Async/FreedMemory.h"
 #include "Platform/Base/Containers.h"
 #include "Platform/JSON/JSON.h"
 #include "Platform/Text/Text.h"
@@ -233,6 +234,7 @@ void TabManager::close(Tab tab) {
     }
     onTabClosing.emit(tab);
     remove(tab);
+    FreedMemory::releaseWhenQuiet();
     if (isPrivate(*tab) && std::ranges::none_of(tabs(), [&](const Tab& other) { return isPrivate(*other); }))
         resetPrivateStore();
     if (tabs().empty())

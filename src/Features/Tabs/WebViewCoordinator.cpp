@@ -16,6 +16,7 @@
 #include "Features/Tabs/PagePresentation.h"
 #include "Features/Tabs/Resources.h"
 #include "Features/Tabs/TabManager.h"
+#include "Platform/Async/FreedMemory.h"
 #include "Platform/JSON/JSON.h"
 
 #include <fmt/format.h>
@@ -268,6 +269,8 @@ Task<> WebViewCoordinator::readLoadedPage() {
             bindings_.onExtract(tab_);
     }
     manager_.persist();
+    // A load frees much of what it took on the way, and the allocator would keep that for good.
+    FreedMemory::releaseWhenQuiet();
 }
 
 Task<std::optional<PageContent>> WebViewCoordinator::extractContent() {

@@ -1,3 +1,4 @@
+#include "Platform/Async/FreedMemory.h"
 #include "Platform/Base/Containers.h"
 #include "Programs/Harnwick/HarnwickApp.h"
 
@@ -25,5 +26,6 @@ int main(int argc, char** argv) {
         fmt::print("Harnwick {}\n", HARNWICK_VERSION);
         return 0;
     }
+    Harnwick::FreedMemory::returnLargeBlocksPromptly();
     return Harnwick::HarnwickApp().run(argc, argv);
 }
