@@ -13,6 +13,7 @@ import json
 import os
 import queue
 import re
+import shutil
 import statistics
 import sys
 import tempfile
@@ -51,7 +52,9 @@ def is_at_rest(browser):
     return processor_seconds(browser) - before < 0.03
 
 
-def measure(browser, web):
+def measure(browser, web, profile=None):
+    if profile:
+        profile.restore()
     loads = queue.Queue()
     web.route("https://news.example/loaded", lambda _: loads.put(time.monotonic()) or "")
     url = web.page("https://news.example/", ARTICLE, script="onload = () => fetch('/loaded')")
@@ -95,6 +98,30 @@ def install_lists(browser):
         browser.stop()
 
 
+class Profile:
+    """The browser's own files as they are now, put back before each start: otherwise every start would restore the
+    tabs of all the earlier ones, and end the last one's data by a kill."""
+
+    def __init__(self, browser):
+        self.browser = browser
+        self.saved = Path(tempfile.mkdtemp(dir=os.environ["HARNWICK_SANDBOX"]))
+        for folder in self.folders():
+            if folder.exists():
+                shutil.copytree(folder, self.saved / folder.relative_to(browser.home), symlinks=True)
+
+    def folders(self):
+        # The filter lists are only read at start, and they are most of it.
+        data = [path for path in self.browser.data_dir.glob("*") if path.name != "PrivacyFilters"]
+        return [self.browser.config_dir, self.browser.cache_dir, *data]
+
+    def restore(self):
+        for folder in self.folders():
+            shutil.rmtree(folder, ignore_errors=True)
+            copy = self.saved / folder.relative_to(self.browser.home)
+            if copy.exists():
+                shutil.copytree(copy, folder, symlinks=True)
+
+
 def print_row(label, runs):
     times, memory = zip(*runs)
     print(f"{label:<28}{statistics.median(times):>7.0f} ms ({min(times):>4.0f} to {max(times):>4.0f})"
@@ -118,9 +145,10 @@ def main():
     if data:
         serve_lists(web, data)
         install_lists(browsers["Harnwick"])
+    profiles = {name: Profile(browser) for name, browser in browsers.items()}
 
     # In turns, so that whatever else the machine does weighs on both alike.
-    first, *later = [{name: measure(browser, web) for name, browser in browsers.items()}
+    first, *later = [{name: measure(browser, web, profiles[name]) for name, browser in browsers.items()}
                      for _ in range(1 + options.runs)]
     print(f"{'':<28}{'To a loaded page':>25}{'PSS':>12}")
     for name in browsers:
