@@ -242,6 +242,8 @@ void CompactFilterIndex::Builder::sort(Run strings) {
 
 std::optional<CompactFilterIndex> CompactFilterIndex::Builder::finish() && {
     using enum Table;
+    // Let go of the set of strings before the fitted copies are made, so that they take its room rather than more.
+    decltype(pieces_)(0, pieces_.hash_function(), pieces_.key_eq()).swap(pieces_);
     for (const auto which : {hide, styles, procedural, scriptlets, hideExceptions, scriptletExceptions}) {
         auto& filed = table(which);
         const auto keyOf = [&](const Filed& filed) { return index_.text(filed.key); };
