@@ -34,15 +34,10 @@ public:
 private:
     class Lookup;
 
-    /// Characters of `characters_`.
+    /// A string of `characters_`, which holds each one's length before it: seven bits a byte, the lowest first, and the
+    /// top bit set on all but the last.
     struct Piece {
         std::uint32_t offset = 0;
-        std::uint32_t size = 0;
-    };
-    struct Entry {
-        /// Of strings, as `FilterIndex::Entry`.
-        Run value;
-        Run excludes;
     };
     /// A key and the run filed under it.
     struct Filed {
@@ -52,15 +47,20 @@ private:
     /// Sorted by key.
     using Table = std::vector<Filed>;
 
-    std::string_view text(Piece piece) const { return {characters_.data() + piece.offset, piece.size}; }
+    static std::string_view text(const std::string& characters, Piece);
+    std::string_view text(Piece piece) const { return text(characters_, piece); }
     std::vector<std::string> strings(Run) const;
+    Run excludesOf(std::uint32_t entry) const;
     const Run* find(const Table&, std::string_view key) const;
     /// `set` is a sorted run of strings.
     bool has(Run set, std::string_view key) const;
 
     std::string characters_;
     std::vector<Piece> strings_;
-    std::vector<Entry> entries_;
+    /// Of strings: the value of each entry, as in `FilterIndex::Entry`.
+    std::vector<Run> entries_;
+    /// The few entries that have excludes, by number and in order, with the run of their strings.
+    std::vector<std::pair<std::uint32_t, Run>> excludes_;
 
     Run genericHide_;
     // Of entries.
@@ -110,7 +110,7 @@ private:
         const std::string* characters;
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
         std::size_t operator()(Piece piece) const { return (*this)(view(piece)); }
-        std::string_view view(Piece piece) const { return {characters->data() + piece.offset, piece.size}; }
+        std::string_view view(Piece piece) const { return CompactFilterIndex::text(*characters, piece); }
     };
     struct PieceEqual {
         using is_transparent = void;
