@@ -4,7 +4,9 @@
 #include "Features/FilterRules/FilterIndexReader.h"
 #include "Platform/Text/Text.h"
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace Harnwick {
 
@@ -188,8 +190,7 @@ bool CompactFilterIndex::has(Run set, std::string_view key) const {
     return std::ranges::binary_search(begin, begin + set.count, key, {}, [&](Piece piece) { return text(piece); });
 }
 
-CompactFilterIndex::Builder::Builder(std::size_t expectedCharacters)
-    : pieces_(0, PieceHash{&index_.characters_}, PieceEqual{PieceHash{&index_.characters_}}) {
+CompactFilterIndex::Builder::Builder(std::size_t expectedCharacters) {
     index_.characters_.reserve(expectedCharacters);
 }
 
@@ -197,9 +198,28 @@ void CompactFilterIndex::Builder::addString(std::string_view text) {
     index_.strings_.push_back(piece(text));
 }
 
+std::uint32_t& CompactFilterIndex::Builder::place(std::string_view text) {
+    const auto mask = pieces_.size() - 1;
+    for (auto number = std::hash<std::string_view>{}(text)&mask;; number = (number + 1) & mask) {
+        auto& place = pieces_[number];
+        if (place == 0 || index_.text(Piece{place - 1}) == text)
+            return place;
+    }
+}
+
 CompactFilterIndex::Piece CompactFilterIndex::Builder::piece(std::string_view text) {
-    if (const auto found = pieces_.find(text); found != pieces_.end())
-        return *found;
+    // At most half full, so that a search soon comes to a free place.
+    if (pieces_.size() < 2 * (distinct_ + 1)) {
+        const auto old =
+            std::exchange(pieces_, std::vector<std::uint32_t>(std::max<std::size_t>(1024, 2 * pieces_.size())));
+        for (const auto offset : old) {
+            if (offset != 0)
+                place(index_.text(Piece{offset - 1})) = offset;
+        }
+    }
+    auto& place = this->place(text);
+    if (place != 0)
+        return Piece{place - 1};
     auto& characters = index_.characters_;
     constexpr std::size_t longestLength = 5;
     if (text.size() > std::numeric_limits<std::uint32_t>::max() - longestLength - characters.size())
@@ -210,7 +230,8 @@ CompactFilterIndex::Piece CompactFilterIndex::Builder::piece(std::string_view te
         characters += static_cast<char>(0x80 | (length & 0x7F));
     characters += static_cast<char>(length);
     characters.append(text);
-    pieces_.insert(piece);
+    place = piece.offset + 1;
+    ++distinct_;
     return piece;
 }
 
@@ -264,8 +285,8 @@ void CompactFilterIndex::Builder::sort(Run strings) {
 
 std::optional<CompactFilterIndex> CompactFilterIndex::Builder::finish() && {
     using enum Table;
-    // Let go of the set of strings before the fitted copies are made, so that they take its room rather than more.
-    decltype(pieces_)(0, pieces_.hash_function(), pieces_.key_eq()).swap(pieces_);
+    // Let go of the table of strings before the fitted copies are made, so that they take its room rather than more.
+    std::vector<std::uint32_t>().swap(pieces_);
     for (const auto which : {hide, styles, procedural, scriptlets, hideExceptions, scriptletExceptions}) {
         auto& filed = table(which);
         const auto keyOf = [&](const Filed& filed) { return index_.text(filed.key); };
