@@ -74,8 +74,15 @@ private:
 
 } // namespace
 
-// These two take GLib's digests, which the program has set up anyway.
+// Short texts take GLib's digests, which the program has set up anyway. OpenSSL's are some seven times quicker, which
+// is worth setting it up for the megabytes of a rule list.
 std::string SHA256::hex(std::string_view bytes) {
+    constexpr std::size_t large = 1 << 20;
+    if (bytes.size() >= large) {
+        SHA256 hash;
+        hash.update(bytes);
+        return hash.finishAsHex();
+    }
     return takeString(g_compute_checksum_for_data(G_CHECKSUM_SHA256, input(bytes), bytes.size()));
 }
 
