@@ -7,6 +7,13 @@ find_package(nlohmann_json REQUIRED)
 function(harnwick_system_library name)
   pkg_check_modules(${name} QUIET REQUIRED IMPORTED_TARGET GLOBAL ${ARGN})
   set_target_properties(PkgConfig::${name} PROPERTIES INTERFACE_COMPILE_OPTIONS "")
+  # GModule has every program export all of its symbols, for the handlers that a GtkBuilder file names by text. None of
+  # ours does, and the table would be looked through at each of the libraries' bindings and stay in memory.
+  get_target_property(options PkgConfig::${name} INTERFACE_LINK_OPTIONS)
+  if(options)
+    list(REMOVE_ITEM options "-Wl,--export-dynamic")
+    set_target_properties(PkgConfig::${name} PROPERTIES INTERFACE_LINK_OPTIONS "${options}")
+  endif()
 endfunction()
 
 harnwick_system_library(Adwaita libadwaita-1>=1.2 gtk4>=4.8)

@@ -52,7 +52,9 @@ FilterListMetadata FilterListFolder::metadata() const {
 }
 
 std::optional<CompactFilterIndex> FilterListFolder::index() const {
-    return CompactFilterIndex::decode(Files::tryRead(path_ / indexFile).value_or(""));
+    // Mapped, as a copy of the file would stay behind as free room in the reading thread's heap.
+    const auto file = Files::tryMap(path_ / indexFile);
+    return CompactFilterIndex::decode(file ? file->bytes() : "");
 }
 
 FilterListFolder::Texts FilterListFolder::texts(const std::vector<UBlockFilterSource::List>& lists) const {

@@ -4,7 +4,9 @@
 #include "Features/FilterRules/FilterIndexReader.h"
 #include "Platform/Text/Text.h"
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace Harnwick {
 
@@ -20,10 +22,11 @@ public:
         return std::ranges::any_of(keys_, [&](const auto& key) { return index_.has(set, key); });
     }
 
-    bool isFor(const Entry& entry) const {
-        if (entry.value.count == 0)
+    bool isFor(std::uint32_t entry) const {
+        if (index_.entries_[entry].count == 0)
             return false;
-        for (auto number = entry.excludes.first; number < entry.excludes.first + entry.excludes.count; ++number) {
+        const auto excludes = index_.excludesOf(entry);
+        for (auto number = excludes.first; number < excludes.first + excludes.count; ++number) {
             if (DomainList::matches(index_.text(index_.strings_[number]), host_))
                 return false;
         }
@@ -48,10 +51,9 @@ public:
         std::vector<Value> values;
         forEach(table, [&](Run entries) {
             for (auto number = entries.first; number < entries.first + entries.count; ++number) {
-                const auto& entry = index_.entries_[number];
-                if (!isFor(entry))
+                if (!isFor(number))
                     continue;
-                auto value = index_.strings(entry.value);
+                auto value = index_.strings(index_.entries_[number]);
                 if (spent.insert(keyOf(value)).second)
                     values.push_back(std::move(value));
             }
@@ -64,10 +66,9 @@ public:
         if (!isIn(index_.noGenericHide_)) {
             const auto generic = index_.genericHide_;
             for (auto number = generic.first; number < generic.first + generic.count; ++number) {
-                const auto& entry = index_.entries_[number];
-                if (!isFor(entry))
+                if (!isFor(number))
                     continue;
-                const auto selector = index_.text(index_.strings_[entry.value.first]);
+                const auto selector = index_.text(index_.strings_[index_.entries_[number].first]);
                 if (!spent.contains(selector))
                     bundle.generic.emplace_back(selector);
             }
@@ -155,12 +156,28 @@ PageFilterBundle CompactFilterIndex::bundle(std::string_view hostName) const {
     return bundle;
 }
 
+std::string_view CompactFilterIndex::text(const std::string& characters, Piece piece) {
+    const auto* at = characters.data() + piece.offset;
+    std::size_t size = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*at++);
+        size |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if (byte < 0x80)
+            return {at, size};
+    }
+}
+
 std::vector<std::string> CompactFilterIndex::strings(Run run) const {
     std::vector<std::string> values;
     values.reserve(run.count);
     for (auto number = run.first; number < run.first + run.count; ++number)
         values.emplace_back(text(strings_[number]));
     return values;
+}
+
+CompactFilterIndex::Run CompactFilterIndex::excludesOf(std::uint32_t entry) const {
+    const auto found = std::ranges::lower_bound(excludes_, entry, {}, [](const auto& pair) { return pair.first; });
+    return found != excludes_.end() && found->first == entry ? found->second : Run();
 }
 
 const CompactFilterIndex::Run* CompactFilterIndex::find(const Table& table, std::string_view key) const {
@@ -173,8 +190,7 @@ bool CompactFilterIndex::has(Run set, std::string_view key) const {
     return std::ranges::binary_search(begin, begin + set.count, key, {}, [&](Piece piece) { return text(piece); });
 }
 
-CompactFilterIndex::Builder::Builder(std::size_t expectedCharacters)
-    : pieces_(0, PieceHash{&index_.characters_}, PieceEqual{PieceHash{&index_.characters_}}) {
+CompactFilterIndex::Builder::Builder(std::size_t expectedCharacters) {
     index_.characters_.reserve(expectedCharacters);
 }
 
@@ -182,15 +198,40 @@ void CompactFilterIndex::Builder::addString(std::string_view text) {
     index_.strings_.push_back(piece(text));
 }
 
+std::uint32_t& CompactFilterIndex::Builder::place(std::string_view text) {
+    const auto mask = pieces_.size() - 1;
+    for (auto number = std::hash<std::string_view>{}(text)&mask;; number = (number + 1) & mask) {
+        auto& place = pieces_[number];
+        if (place == 0 || index_.text(Piece{place - 1}) == text)
+            return place;
+    }
+}
+
 CompactFilterIndex::Piece CompactFilterIndex::Builder::piece(std::string_view text) {
-    if (const auto found = pieces_.find(text); found != pieces_.end())
-        return *found;
+    // At most half full, so that a search soon comes to a free place.
+    if (pieces_.size() < 2 * (distinct_ + 1)) {
+        const auto old =
+            std::exchange(pieces_, std::vector<std::uint32_t>(std::max<std::size_t>(1024, 2 * pieces_.size())));
+        for (const auto offset : old) {
+            if (offset != 0)
+                place(index_.text(Piece{offset - 1})) = offset;
+        }
+    }
+    auto& place = this->place(text);
+    if (place != 0)
+        return Piece{place - 1};
     auto& characters = index_.characters_;
-    if (text.size() > std::numeric_limits<std::uint32_t>::max() - characters.size())
+    constexpr std::size_t longestLength = 5;
+    if (text.size() > std::numeric_limits<std::uint32_t>::max() - longestLength - characters.size())
         throw std::length_error("The filter index is too large.");
-    const Piece piece{static_cast<std::uint32_t>(characters.size()), static_cast<std::uint32_t>(text.size())};
+    const Piece piece{static_cast<std::uint32_t>(characters.size())};
+    auto length = text.size();
+    for (; length >= 0x80; length >>= 7)
+        characters += static_cast<char>(0x80 | (length & 0x7F));
+    characters += static_cast<char>(length);
     characters.append(text);
-    pieces_.insert(piece);
+    place = piece.offset + 1;
+    ++distinct_;
     return piece;
 }
 
@@ -201,7 +242,9 @@ CompactFilterIndex::Run CompactFilterIndex::Builder::takeStrings() {
 }
 
 void CompactFilterIndex::Builder::addEntry(Run value, Run excludes) {
-    index_.entries_.push_back({value, excludes});
+    if (excludes.count > 0)
+        index_.excludes_.emplace_back(static_cast<std::uint32_t>(index_.entries_.size()), excludes);
+    index_.entries_.push_back(value);
 }
 
 CompactFilterIndex::Run CompactFilterIndex::Builder::takeEntries() {
@@ -242,6 +285,8 @@ void CompactFilterIndex::Builder::sort(Run strings) {
 
 std::optional<CompactFilterIndex> CompactFilterIndex::Builder::finish() && {
     using enum Table;
+    // Let go of the table of strings before the fitted copies are made, so that they take its room rather than more.
+    std::vector<std::uint32_t>().swap(pieces_);
     for (const auto which : {hide, styles, procedural, scriptlets, hideExceptions, scriptletExceptions}) {
         auto& filed = table(which);
         const auto keyOf = [&](const Filed& filed) { return index_.text(filed.key); };
@@ -253,6 +298,7 @@ std::optional<CompactFilterIndex> CompactFilterIndex::Builder::finish() && {
     index_.characters_.shrink_to_fit();
     index_.strings_.shrink_to_fit();
     index_.entries_.shrink_to_fit();
+    index_.excludes_.shrink_to_fit();
     return std::move(index_);
 }
 

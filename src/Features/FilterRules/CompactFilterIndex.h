@@ -3,7 +3,6 @@
 #include "Features/FilterRules/FilterIndex.h"
 
 #include <cstdint>
-#include <unordered_set>
 
 namespace Harnwick {
 
@@ -34,15 +33,10 @@ public:
 private:
     class Lookup;
 
-    /// Characters of `characters_`.
+    /// A string of `characters_`, which holds each one's length before it: seven bits a byte, the lowest first, and the
+    /// top bit set on all but the last.
     struct Piece {
         std::uint32_t offset = 0;
-        std::uint32_t size = 0;
-    };
-    struct Entry {
-        /// Of strings, as `FilterIndex::Entry`.
-        Run value;
-        Run excludes;
     };
     /// A key and the run filed under it.
     struct Filed {
@@ -52,15 +46,20 @@ private:
     /// Sorted by key.
     using Table = std::vector<Filed>;
 
-    std::string_view text(Piece piece) const { return {characters_.data() + piece.offset, piece.size}; }
+    static std::string_view text(const std::string& characters, Piece);
+    std::string_view text(Piece piece) const { return text(characters_, piece); }
     std::vector<std::string> strings(Run) const;
+    Run excludesOf(std::uint32_t entry) const;
     const Run* find(const Table&, std::string_view key) const;
     /// `set` is a sorted run of strings.
     bool has(Run set, std::string_view key) const;
 
     std::string characters_;
     std::vector<Piece> strings_;
-    std::vector<Entry> entries_;
+    /// Of strings: the value of each entry, as in `FilterIndex::Entry`.
+    std::vector<Run> entries_;
+    /// The few entries that have excludes, by number and in order, with the run of their strings.
+    std::vector<std::pair<std::uint32_t, Run>> excludes_;
 
     Run genericHide_;
     // Of entries.
@@ -105,28 +104,18 @@ public:
     std::optional<CompactFilterIndex> finish() &&;
 
 private:
-    struct PieceHash {
-        using is_transparent = void;
-        const std::string* characters;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-        std::size_t operator()(Piece piece) const { return (*this)(view(piece)); }
-        std::string_view view(Piece piece) const { return {characters->data() + piece.offset, piece.size}; }
-    };
-    struct PieceEqual {
-        using is_transparent = void;
-        PieceHash hash;
-        bool operator()(auto left, auto right) const { return viewOf(left) == viewOf(right); }
-        std::string_view viewOf(std::string_view text) const { return text; }
-        std::string_view viewOf(Piece piece) const { return hash.view(piece); }
-    };
-
     Piece piece(std::string_view);
+    /// The place of `text` in `pieces_`: where it is, or the free one where it would go.
+    std::uint32_t& place(std::string_view text);
     CompactFilterIndex::Table& table(Table);
     void sort(Run strings);
 
     CompactFilterIndex index_;
-    /// Every distinct string so far, so that each is stored once.
-    std::unordered_set<Piece, PieceHash, PieceEqual> pieces_;
+    /// Every distinct string so far, so that each is stored once: a table of open addressing that holds one more than
+    /// each one's offset, and 0 in the free places. It is flat, as a set of nodes would leave its hundred thousand
+    /// small pieces of free room, mixed with what came later, in the heap of the thread that reads the index.
+    std::vector<std::uint32_t> pieces_;
+    std::size_t distinct_ = 0;
     std::uint32_t stringsTaken_ = 0;
     std::uint32_t entriesTaken_ = 0;
 };

@@ -17,7 +17,9 @@ struct Unexpected {};
 
 class Reader {
 public:
-    explicit Reader(std::string_view text) : text_(text), builder_(text.size()) {}
+    // Distinct strings take about a quarter of the real lists' stored index, so a third of it seldom grows, and the
+    // index is fitted at the end anyway.
+    explicit Reader(std::string_view text) : text_(text), builder_(text.size() / 3) {}
 
     CompactFilterIndex index() {
         using enum CompactFilterIndex::Builder::Table;

@@ -2,19 +2,24 @@
 
 #include "Platform/Base/Handle.h"
 #include "Platform/Base/Random.h"
+#include "Platform/GLib/GRef.h"
 #include "Platform/Text/Encoding.h"
 
+#include <glib.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 #include <stdexcept>
 
 namespace Harnwick {
 namespace {
 
-// Worker threads outlive main(), so OpenSSL must not take its state away from under them at exit.
-[[maybe_unused]] const int initialized = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+// OpenSSL is only set up for the first cipher or streamed digest: a start needs neither, and setting it up costs the
+// browser a megabyte or two of its memory.
+void initializeOpenSSL() {
+    // Worker threads outlive main(), so OpenSSL must not take its state away from under them at exit.
+    [[maybe_unused]] static const int initialized = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+}
 
 constexpr std::size_t nonceSize = 12;
 constexpr std::size_t tagSize = 16;
@@ -36,7 +41,8 @@ class Cipher {
 public:
     enum Direction { decrypting, encrypting };
 
-    Cipher(Direction direction, std::string_view key, std::string_view nonce) : context_(EVP_CIPHER_CTX_new()) {
+    Cipher(Direction direction, std::string_view key, std::string_view nonce)
+        : context_((initializeOpenSSL(), EVP_CIPHER_CTX_new())) {
         check(context_ && key.size() == AESGCM::keySize);
         check(EVP_CipherInit_ex(context_.get(), EVP_aes_256_gcm(), nullptr, input(key), input(nonce), direction) > 0);
     }
@@ -68,20 +74,28 @@ private:
 
 } // namespace
 
+// Short texts take GLib's digests, which the program has set up anyway. OpenSSL's are some seven times quicker, which
+// is worth setting it up for the megabytes of a rule list.
 std::string SHA256::hex(std::string_view bytes) {
-    SHA256 hash;
-    hash.update(bytes);
-    return hash.finishAsHex();
+    constexpr std::size_t large = 1 << 20;
+    if (bytes.size() >= large) {
+        SHA256 hash;
+        hash.update(bytes);
+        return hash.finishAsHex();
+    }
+    return takeString(g_compute_checksum_for_data(G_CHECKSUM_SHA256, input(bytes), bytes.size()));
 }
 
 std::string SHA256::authenticationCode(std::string_view bytes, std::string_view key) {
-    std::string code(EVP_MD_get_size(EVP_sha256()), '\0');
-    check(HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), input(bytes), bytes.size(), output(code),
-               nullptr));
+    const Handle<GHmac, g_hmac_unref> hmac(g_hmac_new(G_CHECKSUM_SHA256, input(key), key.size()));
+    g_hmac_update(hmac.get(), input(bytes), static_cast<gssize>(bytes.size()));
+    std::string code(g_checksum_type_get_length(G_CHECKSUM_SHA256), '\0');
+    auto length = code.size();
+    g_hmac_get_digest(hmac.get(), output(code), &length);
     return code;
 }
 
-SHA256::SHA256() : context_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
+SHA256::SHA256() : context_((initializeOpenSSL(), EVP_MD_CTX_new()), EVP_MD_CTX_free) {
     check(context_ && EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) > 0);
 }
 

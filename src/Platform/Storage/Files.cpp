@@ -3,11 +3,15 @@
 #include "Platform/Base/Random.h"
 #include "Platform/Base/ScopeExit.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <glib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace Harnwick::Files {
 namespace {
@@ -41,6 +45,37 @@ std::optional<std::string> tryRead(const Path& path) {
     } catch (const FileError&) {
         return std::nullopt;
     }
+}
+
+Mapping::Mapping(Mapping&& other) noexcept
+    : address_(std::exchange(other.address_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+Mapping& Mapping::operator=(Mapping other) noexcept {
+    std::swap(address_, other.address_);
+    std::swap(size_, other.size_);
+    return *this;
+}
+
+Mapping::~Mapping() {
+    if (address_)
+        munmap(address_, size_);
+}
+
+std::optional<Mapping> tryMap(const Path& path) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::nullopt;
+    const ScopeExit closing([&] { close(descriptor); });
+    struct stat status{};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    const auto size = static_cast<std::size_t>(status.st_size);
+    if (size == 0)
+        return Mapping(nullptr, 0);
+    void* address = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
+    if (address == MAP_FAILED)
+        return std::nullopt;
+    return Mapping(address, size);
 }
 
 void write(const Path& path, std::string_view bytes) {

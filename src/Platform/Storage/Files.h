@@ -12,6 +12,27 @@ std::string read(const Path&);
 /// None when the file is missing or cannot be read.
 std::optional<std::string> tryRead(const Path&);
 
+/// A file's bytes as the system maps them, for a large file that is read once and let go: they take no room of the
+/// program's own. The file must not change in place while it is mapped; `write` and `move` put a new one beside it.
+class Mapping {
+public:
+    Mapping(Mapping&&) noexcept;
+    Mapping& operator=(Mapping) noexcept;
+    ~Mapping();
+
+    std::string_view bytes() const { return {static_cast<const char*>(address_), size_}; }
+
+private:
+    friend std::optional<Mapping> tryMap(const Path&);
+    Mapping(void* address, std::size_t size) : address_(address), size_(size) {}
+
+    void* address_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+/// None when the file is missing, is no regular file or cannot be read.
+std::optional<Mapping> tryMap(const Path&);
+
 /// Replaces the file in one step, so that a crash or a full disk leaves the old one whole.
 void write(const Path&, std::string_view bytes);
 /// Replaces `to` in one step; both must be on one file system.

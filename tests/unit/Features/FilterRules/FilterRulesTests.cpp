@@ -101,6 +101,21 @@ TEST(CompactFilterIndex, FindsEachHostAmongManyWithItsExceptions) {
     }
 }
 
+// Each string's length is stored before it in one to three bytes here.
+TEST(CompactFilterIndex, KeepsStringsOfEveryLengthWhole) {
+    const std::vector<std::string> selectors = {".a", "." + std::string(127, 'b'), "." + std::string(300, 'c'),
+                                                "." + std::string(20'000, 'd')};
+    FilterIndex index;
+    for (const auto& selector : selectors)
+        index.hide["long.test"].push_back({.value = {selector}, .excludes = {"x.long.test"}});
+    const auto quickly = FilterIndexReader::read(index.encode());
+    ASSERT_TRUE(quickly);
+    for (const auto& compact : {*quickly, CompactFilterIndex(index)}) {
+        EXPECT_EQ(compact.bundle("long.test").hide, selectors);
+        EXPECT_THAT(compact.bundle("x.long.test").hide, IsEmpty());
+    }
+}
+
 TEST(FilterIndex, IsReadQuicklyAsWrittenAndOtherwiseNotAtAll) {
     auto index = compile("a.test##.q\"\\\t\u00e9😀\nb.test#@#.q\"\\\t\u00e9😀\n$removeparam=utm_x\n"
                          "||c.test^$removeparam=/^id=\\d+$/\nc.test##+js(set, a.b, '\x01')\n@@||d.test^$document")

@@ -7,6 +7,24 @@ namespace {
 
 TEST(SHA256, GivesTheKnownDigest) {
     EXPECT_EQ(SHA256::hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    // Short and long texts and streamed ones are hashed by different code.
+    const std::string text(100'000, 'x');
+    SHA256 streamed;
+    streamed.update(text.substr(0, 12'345));
+    streamed.update(text.substr(12'345));
+    EXPECT_EQ(streamed.finishAsHex(), SHA256::hex(text));
+    EXPECT_EQ(SHA256::hex(std::string(1 << 20, 'a')),
+              "9bc1b2a288b26af7257a36277ae3816a7d4f16e89c1e7e77d0a5c48bad62b360");
+}
+
+// Test cases 2 and 6 of the vectors that came with the definition of HMAC-SHA256; the second has a key longer than a
+// block.
+TEST(SHA256, GivesTheKnownAuthenticationCodes) {
+    EXPECT_EQ(Hex::encode(SHA256::authenticationCode("what do ya want for nothing?", "Jefe")),
+              "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+    EXPECT_EQ(Hex::encode(SHA256::authenticationCode("Test Using Larger Than Block-Size Key - Hash Key First",
+                                                     std::string(131, '\xaa'))),
+              "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
 }
 
 // Test case 15 of the vectors that came with the definition of GCM: a 256-bit key, a 96-bit nonce, no associated data.

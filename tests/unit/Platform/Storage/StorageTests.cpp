@@ -32,6 +32,23 @@ TEST(Files, LinksLeadNowhereElse) {
     EXPECT_FALSE(Files::isWithin(ours.path().string() + "-other", ours.path()));
 }
 
+TEST(Files, MapWhatTheyReadAndKeepItThroughAReplacement) {
+    const TemporaryDirectory folder;
+    const auto file = folder.path() / "file";
+    Files::write(file, "first");
+    auto mapping = Files::tryMap(file);
+    ASSERT_TRUE(mapping);
+    Files::write(file, "second, longer");
+    EXPECT_EQ(mapping->bytes(), "first");
+    mapping = *Files::tryMap(file);
+    EXPECT_EQ(mapping->bytes(), "second, longer");
+
+    Files::write(folder.path() / "empty", "");
+    EXPECT_EQ(Files::tryMap(folder.path() / "empty")->bytes(), "");
+    EXPECT_FALSE(Files::tryMap(folder.path() / "missing"));
+    EXPECT_FALSE(Files::tryMap(folder.path()));
+}
+
 TEST(UserDefaults, TellAbsentFromFalseAndFromAnotherType) {
     const TemporaryDirectory folder;
     const auto file = folder.path() / "new/defaults.json";

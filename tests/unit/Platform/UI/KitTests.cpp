@@ -1,7 +1,11 @@
+#include "Platform/Base/Handle.h"
 #include "Platform/Base/ScopeExit.h"
+#include "Platform/GLib/GRef.h"
 #include "Platform/UI/UI.h"
 #include "Platform/UI/Widget.h"
 #include "support/TestSupport.h"
+
+extern "C" void harnwick_icons_register_resource();
 
 namespace Harnwick::UI {
 namespace {
@@ -81,6 +85,44 @@ TEST_F(Kit, BindingsAndTasksEndWhenAViewIsTakenOff) {
     flushEffects();
     EXPECT_TRUE(wasCancelled);
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(stillHeld.widget())), "owned0");
+}
+
+// At the sizes that a window shows at rest every icon of ours comes drawn, so that no SVG renderer is loaded for them;
+// at other sizes they are drawn from their SVG.
+TEST_F(Kit, IconsComeDrawnAtTheSizesOfButtonsAndOfTheWindow) {
+    harnwick_icons_register_resource();
+    auto* theme = gtk_icon_theme_new();
+    const ScopeExit release([&] { g_object_unref(theme); });
+    gtk_icon_theme_set_theme_name(theme, "Adwaita");
+    gtk_icon_theme_add_resource_path(theme, "/app/harnwick/Harnwick/icons");
+    const auto fileOf = [&](const char* name, int size) {
+        auto* icon = gtk_icon_theme_lookup_icon(theme, name, nullptr, size, 1, GTK_TEXT_DIR_NONE, GtkIconLookupFlags());
+        auto* file = gtk_icon_paintable_get_file(icon);
+        std::string uri = file ? takeString(g_file_get_uri(file)) : "";
+        if (file)
+            g_object_unref(file);
+        g_object_unref(icon);
+        return uri;
+    };
+
+    const auto folder = "/app/harnwick/Harnwick/icons/scalable/actions";
+    const Handle<char*, g_strfreev> names(
+        g_resources_enumerate_children(folder, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
+    ASSERT_TRUE(names);
+    int symbolic = 0;
+    for (auto** name = names.get(); *name; ++name) {
+        std::string icon = *name;
+        if (!icon.ends_with("-symbolic.svg"))
+            continue;
+        ++symbolic;
+        icon.resize(icon.size() - 4);
+        EXPECT_EQ(fileOf(icon.c_str(), 16),
+                  "resource:///app/harnwick/Harnwick/icons/16x16/actions/" + icon + ".symbolic.png");
+        EXPECT_EQ(fileOf(icon.c_str(), 32), "resource://" + std::string(folder) + "/" + icon + ".svg");
+    }
+    EXPECT_GT(symbolic, 50);
+    EXPECT_EQ(fileOf("app.harnwick.Harnwick", 48),
+              "resource:///app/harnwick/Harnwick/icons/48x48/apps/app.harnwick.Harnwick.png");
 }
 
 } // namespace
