@@ -8,8 +8,8 @@
 namespace Harnwick::FreedMemory {
 namespace {
 
-/// Blocks from this size on are mapped apart, and unmapped when freed.
-constexpr int largeBlock = 256 * 1024;
+/// Blocks from this size on are mapped apart, and unmapped when freed: the allocator's own first value.
+constexpr int largeBlock = 128 * 1024;
 /// Free memory at the top of a heap beyond this goes back.
 constexpr int keptAtTop = 1024 * 1024;
 

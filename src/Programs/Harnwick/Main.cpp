@@ -3,7 +3,6 @@
 #include "Programs/Harnwick/HarnwickApp.h"
 
 #include <fmt/format.h>
-#include <malloc.h>
 
 namespace {
 
@@ -18,11 +17,6 @@ Starts the browser, or hands the address to the one that is running.
 } // namespace
 
 int main(int argc, char** argv) {
-    // glibc raises the size from which a block gets pages of its own to that of each such block freed, so that large
-    // temporaries, such as those of reading the filter index, come to stay behind in the heaps as free room among what
-    // lives on, where no trim reaches. A fixed bound gives every block of 128 KiB and more back to the system when it
-    // is freed.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     if (Harnwick::contains(arguments, "--help") || Harnwick::contains(arguments, "-h")) {
         fmt::print(usage);
