@@ -132,7 +132,8 @@ def test_a_crash_is_told_once_and_in_the_first_window_only(browser, web, page):
     browser.wait_gone(BANNER)
 
     browser.restart()
-    web.wait_for(page, count=3)
+    # The restored tab may come from the engine's cache, so the window is what tells that the start is done.
+    browser.find("Today", "button")
     assert not browser.has(BANNER)
 
 
