@@ -91,18 +91,14 @@ TEST_F(Kit, BindingsAndTasksEndWhenAViewIsTakenOff) {
 // at other sizes they are drawn from their SVG.
 TEST_F(Kit, IconsComeDrawnAtTheSizesOfButtonsAndOfTheWindow) {
     harnwick_icons_register_resource();
-    auto* theme = gtk_icon_theme_new();
-    const ScopeExit release([&] { g_object_unref(theme); });
-    gtk_icon_theme_set_theme_name(theme, "Adwaita");
-    gtk_icon_theme_add_resource_path(theme, "/app/harnwick/Harnwick/icons");
+    const auto theme = adopt(gtk_icon_theme_new());
+    gtk_icon_theme_set_theme_name(theme.get(), "Adwaita");
+    gtk_icon_theme_add_resource_path(theme.get(), "/app/harnwick/Harnwick/icons");
     const auto fileOf = [&](const char* name, int size) {
-        auto* icon = gtk_icon_theme_lookup_icon(theme, name, nullptr, size, 1, GTK_TEXT_DIR_NONE, GtkIconLookupFlags());
-        auto* file = gtk_icon_paintable_get_file(icon);
-        std::string uri = file ? takeString(g_file_get_uri(file)) : "";
-        if (file)
-            g_object_unref(file);
-        g_object_unref(icon);
-        return uri;
+        const auto icon = adopt(
+            gtk_icon_theme_lookup_icon(theme.get(), name, nullptr, size, 1, GTK_TEXT_DIR_NONE, GtkIconLookupFlags()));
+        const auto file = adopt(gtk_icon_paintable_get_file(icon.get()));
+        return file ? takeString(g_file_get_uri(file.get())) : std::string();
     };
 
     const auto folder = "/app/harnwick/Harnwick/icons/scalable/actions";
