@@ -1,3 +1,4 @@
+#include "Core/Utilities/AppLog.h"
 #include "Environment/AppEnvironment.h"
 #include "Platform/Base/Containers.h"
 
@@ -10,16 +11,11 @@ bool needsConsent(const AppDeepLink::Link& link) {
     return std::holds_alternative<AppDeepLink::Share>(link) || (search && search->query);
 }
 
-/// Whether this window can carry the link out yet.
-bool isServed(const AppDeepLink::Link& link) {
-    return std::holds_alternative<AppDeepLink::Search>(link) || std::holds_alternative<AppDeepLink::PrivateTab>(link);
-}
-
 } // namespace
 
 void AppEnvironment::handleOpenURL(const URL& url) {
     const auto link = AppDeepLink::parse(url);
-    if (!link || !isServed(*link))
+    if (!link)
         return;
     if (!needsConsent(*link))
         return performExternalAction(*link);
@@ -44,8 +40,16 @@ void AppEnvironment::performExternalAction(const AppDeepLink::Link& link) {
                        if (const auto address = search.url(*link.query, options))
                            tabs.load(*address);
                    },
+                   [this](const AppDeepLink::Share& link) {
+                       try {
+                           const auto item = inbox.enqueue(link.url, link.title, rawValue(link.destination));
+                           inbox.consume(item, {tabs, showNotes, showAssistant, ai.assistant.input});
+                       } catch (const std::exception&) {
+                           AppLog::general.error("Share inbox rejected a URL");
+                       }
+                   },
                    [this](const AppDeepLink::PrivateTab&) { tabs.newTab(true); },
-                   [](const auto&) {},
+                   [this](const AppDeepLink::Ask&) { showAssistant.set(true); },
                },
                link);
 }

@@ -1,5 +1,6 @@
 """Starting: the first page, a damaged store, a second start, the command line and an installed copy."""
 
+import configparser
 import os
 import re
 import subprocess
@@ -91,8 +92,9 @@ def test_installed_copy_runs(browser, web, page, build_dir):
     prefix = browser.home / "installed"
     subprocess.run(["cmake", "--install", build_dir, "--prefix", prefix], check=True)
 
-    entry = (prefix / "share/applications/app.harnwick.Harnwick.desktop").read_text()
-    entry = dict(line.split("=", 1) for line in entry.splitlines()[1:])
+    desktop = configparser.ConfigParser(interpolation=None)
+    desktop.read(prefix / "share/applications/app.harnwick.Harnwick.desktop")
+    entry = desktop["Desktop Entry"]
     assert "x-scheme-handler/harnwick" in entry["MimeType"].split(";")
     assert (prefix / f"share/icons/hicolor/scalable/apps/{entry['Icon']}.svg").exists()
     for folder in "lib/harnwick", "share/harnwick":

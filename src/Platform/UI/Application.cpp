@@ -10,13 +10,16 @@ extern "C" void harnwick_icons_register_resource();
 
 namespace Harnwick::UI::Application {
 
-int run(const char* id, const char* name, int argc, char** argv, Delegate delegate) {
+int run(const char* id, const char* name, int argc, char** argv, Delegate delegate, Instances instances) {
     g_set_prgname(id);
     g_set_application_name(name);
     harnwick_icons_register_resource();
     // Arguments are taken from the command line itself, because GIO's "open" rewrites addresses.
-    const auto application = adopt(adw_application_new(id, G_APPLICATION_HANDLES_COMMAND_LINE));
-    g_object_set(application.get(), "register-session", TRUE, nullptr);
+    const auto flags = instances == Instances::one
+                           ? G_APPLICATION_HANDLES_COMMAND_LINE
+                           : GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_NON_UNIQUE);
+    const auto application = adopt(adw_application_new(id, flags));
+    g_object_set(application.get(), "register-session", instances == Instances::one, nullptr);
 
     const auto started = [&] {
         g_application_hold(G_APPLICATION(application.get()));

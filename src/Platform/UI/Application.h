@@ -14,8 +14,15 @@ struct Delegate {
     Action askedToQuit;
 };
 
+enum class Instances {
+    /// A second start hands its arguments to the first process and ends.
+    one,
+    /// Every start is a program of its own, which takes its own arguments.
+    each,
+};
+
 /// Runs until `quit()`, and returns the exit status.
-int run(const char* id, const char* name, int argc, char** argv, Delegate);
+int run(const char* id, const char* name, int argc, char** argv, Delegate, Instances = Instances::one);
 void quit();
 
 } // namespace Harnwick::UI::Application
