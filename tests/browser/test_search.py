@@ -8,7 +8,7 @@ import pytest
 
 from harness import wait_until
 from harness.web import Response
-from test_assistant import BODY, CHECKED, FARE, MODEL_SERVER, PAGE, install_test_model, serve_model
+from test_assistant import BODY, CHECKED, FARE, MODEL_SERVER, PAGE, install_test_model, serve_model, stored
 
 BRAVE = "https://api.search.brave.com/*"
 
@@ -300,3 +300,47 @@ def test_with_a_model_on_this_device_the_answer_panel_answers_by_itself(browser,
     assert browser.has("Try again") or browser.has("Generate answer"), browser.outline()
     assert not web.seen("*/v1/*") and not web.seen("*/api/chat*")
     browser.picture("search-overview-local")
+
+
+# Nearly two thousand characters, which the index keeps as three overlapping pieces, all under the site.
+TIMETABLE = "https://www.ferries.example/timetable/summer"
+CROSSINGS = [f"Crossing {number}: the island ferry leaves the harbour pier on the hour, every day of the summer "
+             "timetable, and reaches the island landing forty minutes later. Bicycles ride free, cars must be booked "
+             "a day ahead, and the last ferry back leaves the island at ten in the evening. The timetable changes "
+             "in autumn, when the ferry sails every second hour. Tickets are sold on board and at the pier kiosk, "
+             "which opens half an hour before the first ferry of the morning and closes after the last one."
+             for number in range(1, 5)]
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_a_page_read_before_is_listed_once_under_your_pages_and_opens_its_site(browser, web, build_dir, scheme):
+    if not (build_dir / "share/harnwick/all-MiniLM-L6-v2.gguf").exists():
+        pytest.skip("the embedding model was not set up")
+    text = "\n\n".join(CROSSINGS)
+    web.page(TIMETABLE, "".join(f"<p>{each}</p>" for each in CROSSINGS), title="Summer timetable")
+    site = web.page("https://www.ferries.example/", "<p>Ferries</p>")
+    web.page(RESULTS, ROW.format("first.example"))
+    browser.seed({"hwkx.search": "veltrose", "hwkx.ddgPrivate": False, "hwkx.index": True, "hwkx.embed": True,
+                  "hwkx.appearance": scheme})
+    browser.start(TIMETABLE)
+    web.wait_loaded(TIMETABLE)
+    wait_until(lambda: stored(browser, CROSSINGS[-1][-60:]), "the page in the index", 120)
+
+    search(browser, "island ferry timetable")
+    browser.find("About first.example")
+    browser.press("Your pages 1")
+    # The site, not the page: the index keeps neither its address nor its title.
+    browser.find("www.ferries.example", "button")
+    browser.find("Read before")
+    snippets = {text[start:start + 240] for start in (0, 680, 1360)}
+    assert any(shown in snippets for shown in browser.texts()), browser.texts()
+    assert not browser.has("About first.example")
+    browser.picture(f"search-your-pages-{scheme}")
+    browser.press("www.ferries.example", "button")
+    web.wait_loaded(site)
+
+    browser.choose("Main menu", "New Private Tab")
+    search(browser, "island ferry timetable")
+    browser.find("About first.example")
+    assert browser.has("Your pages 0")
+
