@@ -14,11 +14,15 @@
 namespace Harnwick {
 namespace {
 
-VeltroseSearchEngine::Services searchServices(NetworkTransparencyLog& log) {
+using LibraryHits = std::vector<VeltroseSearchEngine::LibraryHit>;
+
+VeltroseSearchEngine::Services searchServices(NetworkTransparencyLog& log,
+                                              std::function<Task<LibraryHits>(std::string)> searchLibrary) {
     static constexpr auto session = PrivateHTTP::fixedEndpointSession();
     return {.record = [&log](auto destination, auto reason, auto data) { log.record({destination, reason, data}); },
             .send = [](HTTPRequest request) { return session.fetch(std::move(request)); },
-            .downloadPage = OriginalPageRetriever::download};
+            .downloadPage = OriginalPageRetriever::download,
+            .searchLibrary = std::move(searchLibrary)};
 }
 
 bool searchesWithKagi(const SettingsStore& settings) {
@@ -43,7 +47,8 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
       process(process),
       downloads(*container, process.downloadReservations, AppDirectories::downloads()),
       search(process.kagi),
-      veltroseSearch(settings, process.searchPreferences, searchServices(networkLog)),
+      veltroseSearch(settings, process.searchPreferences,
+                     searchServices(networkLog, [this](std::string terms) { return searchLibrary(std::move(terms)); })),
       contentBlocking(process.contentBlocking),
       tabs(settings.defaultPrivateMode.get(),
            {
@@ -151,6 +156,26 @@ void AppEnvironment::connectSearch(KagiAuthService& kagi) {
                                          if (needsToken)
                                              tasks_.spawn([&kagi]() -> Task<> { co_await kagi.storedToken(); });
                                      }));
+}
+
+Task<LibraryHits> AppEnvironment::searchLibrary(std::string terms) {
+    // The index goes before the search engine when the window closes, so the lookup runs among the window's own
+    // tasks, which end first; a search still waiting for it is then abandoned.
+    co_return co_await suspend<LibraryHits>([this, &terms](const Continuation<LibraryHits>& found) {
+        tasks_.spawn([this, terms = std::move(terms), found]() -> Task<> {
+            try {
+                LibraryHits hits;
+                for (auto& [chunk, score] : co_await ai.rag.searchRanked(terms))
+                    hits.push_back({.address = std::move(chunk.sourceURLString),
+                                    .title = std::move(chunk.pageTitle),
+                                    .text = std::move(chunk.text),
+                                    .createdAt = chunk.createdAt});
+                found.resume(std::move(hits));
+            } catch (const std::exception&) {
+                found.fail(std::current_exception());
+            }
+        });
+    });
 }
 
 void AppEnvironment::connectLibrary() {

@@ -120,6 +120,8 @@ public:
 
 private:
     void connectSearch(KagiAuthService&);
+    /// The user's own indexed pages that match, best first.
+    Task<std::vector<VeltroseSearchEngine::LibraryHit>> searchLibrary(std::string terms);
     void connectContentBlocking();
     void takeStartUpSteps(ProcessStore&);
     void connectTabs();

@@ -11,7 +11,10 @@ using Tab = TabManager::Tab;
 
 constexpr std::size_t mostPages = 4;
 
-Task<std::optional<PageContent>> contentOf(TabManager& tabs, Tab tab) {
+Task<std::optional<PageContent>> contentOf(TabManager& tabs, const VeltroseSearchEngine& search, Tab tab) {
+    // A results page has no web view: the engine's results are its content.
+    if (tab->showsResults())
+        co_return search.answerPage(tab->id, SearchView::all);
     try {
         if (auto fresh = co_await tabs.extractContent(tab))
             co_return fresh;
@@ -40,7 +43,7 @@ Task<std::vector<SourcePage>> AppEnvironment::collectPages(Tab anchor, bool comp
     };
     if (!mayRead(*anchor))
         co_return pages;
-    if (auto content = co_await contentOf(tabs, anchor))
+    if (auto content = co_await contentOf(tabs, veltroseSearch, anchor))
         pages.push_back({std::move(*content), anchor->id});
 
     // The attached tabs first, then the others of a comparison; each in the order of the tab strip.
@@ -58,7 +61,7 @@ Task<std::vector<SourcePage>> AppEnvironment::collectPages(Tab anchor, bool comp
             break;
         if (!*tab->url || !mayRead(*tab))
             continue;
-        if (auto content = co_await contentOf(tabs, tab))
+        if (auto content = co_await contentOf(tabs, veltroseSearch, tab))
             pages.push_back({std::move(*content), tab->id});
     }
     co_return pages;

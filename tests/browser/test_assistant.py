@@ -140,6 +140,22 @@ def test_a_visited_page_is_found_for_a_question_and_a_private_one_is_never_index
     assert not stored(browser, climb)
 
 
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_a_server_that_is_not_https_though_that_is_required_is_not_asked_and_the_route_says_why(browser, web, scheme):
+    serve_model(web)
+    web.page(PAGE, BODY, title="Harbour ferry")
+    with_model_server(browser)
+    browser.seed({"hwkx.privateTLS": True, "hwkx.appearance": scheme})
+    browser.start(PAGE)
+    web.wait_loaded(PAGE)
+    ask(browser, "What does a ferry ticket cost?")
+    browser.find(re.compile("^Assistant: "))
+    browser.press("AI mode DEMO")
+    browser.wait_for_text("Private Network AI is set to require HTTPS. Your server was not asked")
+    assert not web.seen(MODEL_SERVER + "/*")
+    browser.picture(f"assistant-route-reason-{scheme}")
+
+
 def open_settings_screen(browser, name):
     browser.key("ctrl+comma")
     browser.press(name)

@@ -8,7 +8,8 @@ import pytest
 
 from harness import wait_until
 from harness.web import Response
-from test_assistant import BODY, CHECKED, FARE, MODEL_SERVER, PAGE, install_test_model, serve_model
+from test_assistant import (BODY, CHECKED, FARE, MODEL_SERVER, PAGE, install_test_model, model_requests, serve_model,
+                            stored, with_model_server)
 
 BRAVE = "https://api.search.brave.com/*"
 
@@ -300,3 +301,99 @@ def test_with_a_model_on_this_device_the_answer_panel_answers_by_itself(browser,
     assert browser.has("Try again") or browser.has("Generate answer"), browser.outline()
     assert not web.seen("*/v1/*") and not web.seen("*/api/chat*")
     browser.picture("search-overview-local")
+
+
+# Nearly two thousand characters, which the index keeps as three overlapping pieces, all under the site.
+TIMETABLE = "https://www.ferries.example/timetable/summer"
+CROSSINGS = [f"Crossing {number}: the island ferry leaves the harbour pier on the hour, every day of the summer "
+             "timetable, and reaches the island landing forty minutes later. Bicycles ride free, cars must be booked "
+             "a day ahead, and the last ferry back leaves the island at ten in the evening. The timetable changes "
+             "in autumn, when the ferry sails every second hour. Tickets are sold on board and at the pier kiosk, "
+             "which opens half an hour before the first ferry of the morning and closes after the last one."
+             for number in range(1, 5)]
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_a_page_read_before_is_listed_once_under_your_pages_and_opens_its_site(browser, web, build_dir, scheme):
+    if not (build_dir / "share/harnwick/all-MiniLM-L6-v2.gguf").exists():
+        pytest.skip("the embedding model was not set up")
+    text = "\n\n".join(CROSSINGS)
+    web.page(TIMETABLE, "".join(f"<p>{each}</p>" for each in CROSSINGS), title="Summer timetable")
+    site = web.page("https://www.ferries.example/", "<p>Ferries</p>")
+    web.page(RESULTS, ROW.format("first.example"))
+    browser.seed({"hwkx.search": "veltrose", "hwkx.ddgPrivate": False, "hwkx.index": True, "hwkx.embed": True,
+                  "hwkx.appearance": scheme})
+    browser.start(TIMETABLE)
+    web.wait_loaded(TIMETABLE)
+    wait_until(lambda: stored(browser, CROSSINGS[-1][-60:]), "the page in the index", 120)
+
+    search(browser, "island ferry timetable")
+    browser.find("About first.example")
+    browser.press("Your pages 1")
+    # The site, not the page: the index keeps neither its address nor its title.
+    browser.find("www.ferries.example", "button")
+    browser.find("Read before")
+    snippets = {text[start:start + 240] for start in (0, 680, 1360)}
+    assert any(shown in snippets for shown in browser.texts()), browser.texts()
+    assert not browser.has("About first.example")
+    browser.picture(f"search-your-pages-{scheme}")
+    browser.press("www.ferries.example", "button")
+    web.wait_loaded(site)
+
+    browser.choose("Main menu", "New Private Tab")
+    search(browser, "island ferry timetable")
+    browser.find("About first.example")
+    assert browser.has("Your pages 0")
+
+
+ALMANAC = "https://almanac.example/equinox"
+DAYLIGHT = ("At the equinox the Sun stands right above the equator, so day and night last about twelve hours each "
+            "everywhere on Earth, from the polar circles to the tropics.")
+EQUINOX = [(ALMANAC, "September equinox 2025",
+            "The equinox falls on Sep 22, 2025 at 2:19 p.m. EDT, when day and night are nearly equal."),
+           ("https://sky.example/autumn", "Autumn equinox",
+            "22 September 2025 18:19 UTC marks the start of astronomical autumn in the north.")]
+
+
+def listing(url, title, snippet):
+    return f"""<div class="result results_links web-result">
+<h2 class="result__title"><a class="result__a" href="{url}">{title}</a></h2>
+<a class="result__snippet" href="{url}">{snippet}</a></div>"""
+
+
+def test_the_assistant_reads_the_results_page_of_its_tab(browser, web):
+    serve_model(web, draft=json.dumps({"claims": [{"text": DAYLIGHT, "evidence": [1]}]}))
+    web.page(RESULTS, "".join(listing(*each) for each in EQUINOX))
+    web.page(ALMANAC, f"<h1>The September equinox</h1><p>{DAYLIGHT}</p>", title="September equinox")
+    with_model_server(browser)
+    browser.seed({"hwkx.search": "veltrose"})
+    browser.start()
+    search(browser, "autumn equinox 2025")
+    browser.find("Autumn equinox", "button")
+    browser.choose("Main menu", "Ask AI")
+
+    # A question of when is answered from the stated times of the snippets, without a model.
+    browser.fill("Ask about this page", "When is the autumn equinox?")
+    browser.press("Send")
+    answer = browser.wait_for_text("2025-09-22 18:19 UTC")
+    assert "Sep 22, 2025 at 2:19 p.m. EDT" in answer and "22 September 2025 18:19 UTC" in answer
+    browser.find("Time conversion uses the displayed search snippets.")
+    assert not web.seen(MODEL_SERVER + "/*")
+    browser.picture("assistant-results-date")
+
+    # Any other question is answered from the pages behind the results.
+    browser.fill("Ask about this page", "Why do day and night last the same at the equinox?")
+    browser.press("Send")
+    web.wait_for(MODEL_SERVER + "/*")
+    browser.wait_gone("Stop")
+    assert DAYLIGHT.encode() in model_requests(web)
+    assert web.seen(ALMANAC)
+
+    # An action that is not answered from evidence passages has the model read the snippets themselves.
+    asked = len(web.seen(MODEL_SERVER + "/*"))
+    browser.choose("More", "Extract Facts")
+    wait_until(lambda: len(web.seen(MODEL_SERVER + "/*")) > asked, "the model to be asked")
+    browser.wait_gone("Stop")
+    sent = b"".join(request.body for request in web.seen(MODEL_SERVER + "/*")[asked:])
+    for _, title, snippet in EQUINOX:
+        assert f"Title: {title}".encode() in sent and f"Search snippet: {snippet}".encode() in sent

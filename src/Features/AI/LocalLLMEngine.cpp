@@ -99,8 +99,13 @@ std::shared_ptr<LLMProvider> LocalLLMEngine::resolveProvider(AITaskKind task, st
             auto server = services_.networkAI->provider();
             lastRouteReason.set("Private Network AI (user-hosted). Data leaves this device.");
             return server;
-        } catch (const HarnwickError&) {
-            // The device answers instead.
+        } catch (const HarnwickError& error) {
+            // The device answers instead, and the user must not take its answers for the server's.
+            auto provider = onDeviceProvider(task, tokens);
+            const std::string_view why = error.what();
+            lastRouteReason.set(fmt::format("{}{} Your server was not asked; {} answers on this device instead.", why,
+                                            why.ends_with('.') ? "" : ".", provider->descriptor().displayName));
+            return provider;
         }
     }
     return onDeviceProvider(task, tokens);
