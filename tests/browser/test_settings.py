@@ -407,7 +407,11 @@ def test_a_remembered_fact_is_sealed_and_a_failed_save_keeps_what_was_typed(brow
     browser.fill("Key", "Favourite bird")
     browser.fill("Value", "Grey heron")
     browser.press("Save")
-    browser.wait_for_text("failed")
+    # Said in the desktop's own words, with what to do, and the keyring's code last.
+    message = browser.wait_for_text("The keyring is locked or missing")
+    assert re.fullmatch(r"The keyring is locked or missing, so the secret could not be read\. Unlock it, or install "
+                        r"and start a keyring such as GNOME Keyring, then try again\. \(Error -?\d+\)", message)
+    browser.picture("memory-without-keyring")
     assert browser.find("Key").text == "Favourite bird"
     assert not browser.has("Grey heron", "label")
 
@@ -442,7 +446,7 @@ def test_a_kagi_token_goes_to_the_keyring_and_a_failure_keeps_the_text(browser, 
     browser.press("Search")
     browser.fill("Kagi session token (optional)", "token-456")
     browser.press("Store Kagi token")
-    browser.wait_for_text("failed")
+    browser.wait_for_text("The keyring is locked or missing, so the secret could not be stored.")
     assert browser.find("Kagi session token (optional)").text == "token-456"
 
 
