@@ -315,6 +315,31 @@ def test_a_named_preset_keeps_the_choices_made_in_its_editor(browser, web):
     assert browser.defaults()["hwkx.preset.scripts"] is True
 
 
+def test_a_first_launch_reads_as_the_everyday_preset_until_a_setting_differs(browser):
+    browser.seed({"hwkx.onboarding": None})
+    browser.start()
+    browser.press("Set up later")
+    open_settings(browser)
+    browser.press("Privacy")
+    browser.find("Active: Everyday Private")
+    browser.picture("privacy-first-launch")
+    browser.press("Privacy Presets")
+    wait_until(lambda: browser.texts().count("Everyday Private") == 2, "Everyday Private active")
+    browser.press("Done")
+
+    # Only the first launch applies it: a later one keeps what the user changed.
+    browser.restart()
+    open_settings(browser)
+    switch(browser, "Privacy", "Save history", True)
+    browser.find("Active: Custom Mode · Modified")
+    browser.press("Done")
+    browser.restart()
+    open_settings(browser)
+    browser.press("Privacy")
+    browser.find("Active: Custom Mode · Modified")
+    assert browser.defaults()["hwkx.history"] is True
+
+
 def holds(folder, text):
     return any(text in file.read_bytes() for file in folder.rglob("*") if file.is_file())
 
