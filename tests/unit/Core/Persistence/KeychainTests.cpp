@@ -12,10 +12,7 @@ namespace Harnwick {
 namespace {
 
 using testing::AllOf;
-using testing::ElementsAre;
 using testing::EndsWith;
-using testing::HasSubstr;
-using testing::Optional;
 using testing::StartsWith;
 using testing::ThrowsMessage;
 
