@@ -196,8 +196,7 @@ View SplitView(std::vector<Pane> panes, SplitOptions options) {
                               .hasTrailingWindowButtons =
                                   [state, hasWindowButtons] { return hasWindowButtons && *state->isFolded; }}),
                    Scroll(list).expand()})
-            .minimumSize({.width = sidebarWidth})
-            .expandWidth(false);
+            .width(sidebarWidth);
     const auto content = View(adw_bin_new()).minimumSize({.width = narrowestPane}).expand();
 
     const auto back = [leaflet] { adw_leaflet_navigate(leaflet, ADW_NAVIGATION_DIRECTION_BACK); };
