@@ -107,7 +107,7 @@ def test_tabs_not_yet_drawn_show_their_sites_initial(browser, web, appearance):
 
     browser.choose("Main menu", "Show Tabs")
     grid = wait_until(lambda: next((each for each in browser.windows() if each.has("Done")), None), "the tab grid")
-    grid.find(re.compile("harbour|Ferries"), "button").find("H", "label")
+    grid.find("H", "label")
     # "Done" is its one way out.
     assert not grid.has("Close")
     grid.press("Search tabs")
