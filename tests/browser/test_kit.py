@@ -38,3 +38,11 @@ def test_menus_alerts_and_sheets_reach_their_actions(gallery):
     gallery.find("Open list")
     gallery.key("Escape")
     gallery.wait_gone("Open list")
+
+    gallery.press("Show panes")
+    gallery.find("First", "heading")
+    gallery.press("Third")
+    gallery.find("Third", "heading")
+    gallery.picture("panes")
+    gallery.press("Done")
+    gallery.wait_gone("Panes", "heading")

@@ -38,6 +38,16 @@ def test_a_new_user_chooses_an_engine_and_a_model_then_browses_and_is_not_asked_
     browser.press("Continue")
     browser.find("Choose an assistant")
     browser.picture(f"model-{appearance}")
+    # The models scroll beneath the title, which stays, and the last one comes clear of the page dots.
+    title = browser.find("Choose an assistant").bounds
+    pager = browser.find("Page 4 of 6").bounds
+    browser.press("Qwen3 30B-A3B Instruct 2507")
+    browser.press("Cancel")
+    browser.wait_gone("Download local model?")
+    last = browser.find("Qwen3 30B-A3B Instruct 2507").bounds
+    assert browser.find("Choose an assistant").bounds == title
+    assert pager.y < last.y and last.y + last.height <= pager.y + pager.height
+    browser.picture(f"model-end-{appearance}")
     # Nothing has asked the network for anything before the user does, but for the protection lists.
     assert [request.url for request in web.requests if urlsplit(request.url).hostname not in LIST_HOSTS] == []
     browser.press("SmolLM2 360M Instruct")

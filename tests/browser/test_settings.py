@@ -71,18 +71,62 @@ def test_every_pane_opens_and_changes_nothing_stored(browser, web, appearance):
     assert [row for row in PANES if browser.has(row)] == PANES
     for pane in PANES:
         browser.press(pane)
-        browser.find("Back")
+        browser.find(pane, "heading")
         browser.picture(f"{pane}-{appearance}")
         for screen in SCREENS.get(pane, []):
             browser.press(screen)
             browser.find(SCREENS[pane][screen])
             browser.picture(f"{screen}-{appearance}")
             browser.press("Back")
-        browser.press("Back")
         browser.find("Done")
     browser.press("Done")
     browser.wait_gone("Done")
     assert (browser.defaults(), permission_rows(browser)) == before
+
+
+def settings_window(browser):
+    return wait_until(lambda: next((each for each in browser.windows() if each.has("Settings", "heading")), None),
+                      "the settings window")
+
+
+@pytest.mark.parametrize("appearance", ["light", "dark"])
+def test_the_sidebar_shows_each_pane_beside_it_and_folds_into_one_column(browser, appearance):
+    browser.seed({"hwkx.appearance": appearance})
+    browser.start()
+    open_settings(browser)
+    window = settings_window(browser)
+    # Two columns: the first pane beside the sidebar, and one way to close the sheet.
+    window.find("General", "heading")
+    assert not window.has("Back") and not window.has("Close")
+    browser.picture(f"split-{appearance}")
+    # The arrow keys walk the sidebar, and the pane follows.
+    window.press("General", "list item")
+    browser.key("Down")
+    window.find("Search", "heading")
+    assert window.find("Search", "list item").has_state("selected")
+
+    browser.resize(480, 640)
+    # One column keeps the pane in sight, with a way back and nothing else to close it by.
+    window.find("Back")
+    assert window.has("Search", "heading") and not window.has("Done") and not window.has("General")
+    browser.picture(f"folded-pane-{appearance}")
+    browser.press("Back")
+    window.find("General")
+    assert window.has("Done") and not window.has("Back")
+    browser.picture(f"folded-sidebar-{appearance}")
+    browser.press("Privacy")
+    browser.press("AI Memory")
+    window.find("Clear all")
+    browser.press("Back")
+    window.find("Privacy Dashboard")
+    browser.press("Back")
+    window.find("Done")
+
+    browser.resize(760, 720)
+    window.find("Privacy", "heading")
+    assert window.has("General") and window.has("Done") and not window.has("Back")
+    browser.press("Done")
+    browser.wait_gone("Settings", "heading")
 
 
 def switch(browser, pane, title, on):
@@ -91,7 +135,6 @@ def switch(browser, pane, title, on):
     if control.checked != on:
         control.click()
     wait_until(lambda: browser.find(title, "switch").checked == on, f"{title} switched")
-    browser.press("Back")
 
 
 def test_privacy_switches_change_what_pages_and_servers_see_in_every_window(browser, web):
@@ -150,7 +193,6 @@ def test_the_chosen_engine_takes_typed_searches_and_history_opens_a_visit(browse
     browser.press("Search")
     browser.choose("Search engine", "Bing")
     assert browser.defaults()["hwkx.search"] == "bing"
-    browser.press("Back")
     browser.press("Done")
     browser.fill("Address or search", "barn owl")
     browser.key("Return")
@@ -181,7 +223,6 @@ def test_a_site_permission_changed_in_settings_holds_for_the_next_request(browse
     browser.find("maps.example")
     browser.picture("permissions")
     browser.choose("Location", "Allow")
-    browser.press("Back")
     browser.press("Done")
     browser.press("Reload")
     wait_until(lambda: len([value for name, value in web.reports if name == "where"]) == 2, "a second answer")
@@ -209,7 +250,6 @@ def apply_preset(browser, name):
     browser.press(name)
     browser.press(f"Apply {name} and close tabs")
     wait_until(lambda: browser.texts().count(name) == 2, f"{name} active")
-    browser.press("Back")
     browser.press("Done")
 
 
@@ -224,7 +264,6 @@ def history(browser):
     browser.press("History")
     browser.find("Search history")
     shown = browser.texts()
-    browser.press("Back")
     browser.press("Done")
     return shown
 
@@ -274,6 +313,31 @@ def test_a_named_preset_keeps_the_choices_made_in_its_editor(browser, web):
     [profile] = browser.defaults()["hwkx.preset.custom"]
     assert profile["name"] == "Banking" and profile["blockScripts"] is True
     assert browser.defaults()["hwkx.preset.scripts"] is True
+
+
+def test_a_first_launch_reads_as_the_everyday_preset_until_a_setting_differs(browser):
+    browser.seed({"hwkx.onboarding": None})
+    browser.start()
+    browser.press("Set up later")
+    open_settings(browser)
+    browser.press("Privacy")
+    browser.find("Active: Everyday Private")
+    browser.picture("privacy-first-launch")
+    browser.press("Privacy Presets")
+    wait_until(lambda: browser.texts().count("Everyday Private") == 2, "Everyday Private active")
+    browser.press("Done")
+
+    # Only the first launch applies it: a later one keeps what the user changed.
+    browser.restart()
+    open_settings(browser)
+    switch(browser, "Privacy", "Save history", True)
+    browser.find("Active: Custom Mode · Modified")
+    browser.press("Done")
+    browser.restart()
+    open_settings(browser)
+    browser.press("Privacy")
+    browser.find("Active: Custom Mode · Modified")
+    assert browser.defaults()["hwkx.history"] is True
 
 
 def holds(folder, text):
@@ -368,7 +432,11 @@ def test_a_remembered_fact_is_sealed_and_a_failed_save_keeps_what_was_typed(brow
     browser.fill("Key", "Favourite bird")
     browser.fill("Value", "Grey heron")
     browser.press("Save")
-    browser.wait_for_text("failed")
+    # Said in the desktop's own words, with what to do, and the keyring's code last.
+    message = browser.wait_for_text("The keyring is locked or missing")
+    assert re.fullmatch(r"The keyring is locked or missing, so the secret could not be read\. Unlock it, or install "
+                        r"and start a keyring such as GNOME Keyring, then try again\. \(Error -?\d+\)", message)
+    browser.picture("memory-without-keyring")
     assert browser.find("Key").text == "Favourite bird"
     assert not browser.has("Grey heron", "label")
 
@@ -393,7 +461,6 @@ def test_a_kagi_token_goes_to_the_keyring_and_a_failure_keeps_the_text(browser, 
     browser.press("Store Kagi token")
     browser.wait_for_text("Kagi token stored in the keyring.")
     assert any(item.get("account") == "kagi-session-token" for item in keyring.items())
-    browser.press("Back")
     browser.press("Done")
     browser.fill("Address or search", "wrens")
     browser.key("Return")
@@ -404,7 +471,7 @@ def test_a_kagi_token_goes_to_the_keyring_and_a_failure_keeps_the_text(browser, 
     browser.press("Search")
     browser.fill("Kagi session token (optional)", "token-456")
     browser.press("Store Kagi token")
-    browser.wait_for_text("failed")
+    browser.wait_for_text("The keyring is locked or missing, so the secret could not be stored.")
     assert browser.find("Kagi session token (optional)").text == "token-456"
 
 
@@ -430,7 +497,6 @@ def test_redirect_skipping_the_lite_search_and_the_theme_follow_their_controls(b
     browser.picture("appearance-chosen-dark")
     assert {key: browser.defaults()[key] for key in ["hwkx.appearance", "hwkx.background", "hwkx.accent"]} == {
         "hwkx.appearance": "dark", "hwkx.background": "charcoal", "hwkx.accent": "grape"}
-    browser.press("Back")
     browser.press("Done")
 
     browser.fill("Address or search", wrapped)
@@ -467,7 +533,6 @@ def test_the_ai_pane_decides_where_and_how_the_assistant_asks_and_what_it_reads(
     assert {key: browser.defaults().get(key) for key in ["hwkx.execution", "hwkx.temp", "hwkx.maxTokens"]} == {
         "hwkx.execution": "privateNetwork", "hwkx.temp": 0.7, "hwkx.maxTokens": 128}
     browser.picture("ai-chosen")
-    browser.press("Back")
     switch(browser, "Privacy", "Save AI chats", False)
     browser.press("Done")
 
@@ -481,7 +546,6 @@ def test_the_ai_pane_decides_where_and_how_the_assistant_asks_and_what_it_reads(
     browser.press("Permissions")
     browser.find("harbour.example")
     browser.choose("AI read", "Never")
-    browser.press("Back")
     browser.press("Done")
     sent = len(web.seen(MODEL_SERVER + "/*"))
     ask(browser, "What does a ferry ticket cost now?")

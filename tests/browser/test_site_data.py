@@ -42,7 +42,6 @@ def flip_privacy_switch(browser, title, key, stored):
     browser.press("Privacy")
     browser.find(title, "switch").click()
     wait_until(lambda: browser.defaults().get(key) is stored, "the setting stored")
-    browser.press("Back")
     browser.press("Done")
 
 

@@ -2,6 +2,7 @@
 
 import os
 import random
+import re
 import signal
 import time
 
@@ -86,6 +87,31 @@ def test_a_private_tab_stays_apart_and_normal_tabs_come_back(browser, web):
     web.wait_for(home, count=3)
     browser.stop()
     assert not [file for file in browser.home.rglob("*") if file.is_file() and b"confidential" in file.read_bytes()]
+
+
+@pytest.mark.parametrize("appearance", ["light", "dark"])
+def test_tabs_not_yet_drawn_show_their_sites_initial(browser, web, appearance):
+    harbour = web.page("https://harbour.example/", "<h1>Ferries</h1>", title="Ferries")
+    weather = web.page("https://weather.example/", "<h1>天气</h1>", title="北京天气预报")
+    browser.seed({"hwkx.appearance": appearance})
+    browser.start(harbour)
+    web.wait_loaded(harbour)
+    browser.key("ctrl+t")
+    go(browser, weather)
+    web.wait_loaded(weather)
+    browser.restart()
+    # Only the chosen tab is drawn again; the other has no picture yet.
+    web.wait_for(weather, count=2)
+    browser.find(re.compile("harbour|Ferries"), "button").find("H", "label")
+    browser.picture(f"sidebar-unseen-{appearance}")
+
+    browser.choose("Main menu", "Show Tabs")
+    grid = wait_until(lambda: next((each for each in browser.windows() if each.has("Done")), None), "the tab grid")
+    grid.find("H", "label")
+    # "Done" is its one way out.
+    assert not grid.has("Close")
+    grid.press("Search tabs")
+    browser.picture(f"grid-unseen-{appearance}")
 
 
 def test_private_tabs_share_cookies_only_until_the_last_one_closes(browser, web):

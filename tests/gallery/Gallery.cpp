@@ -41,6 +41,19 @@ View LongList(Model& model) {
         .title("Items");
 }
 
+View Panes(Model& model) {
+    const auto pane = [&model](const char* title) {
+        return [&model, title] {
+            return Form(title, {Section("", {Toggle("Block ads", model.isOn),
+                                             Link("Open list", [&model] { return LongList(model); })})});
+        };
+    };
+    return SplitView({{.title = "First", .symbol = Symbol("gearshape"), .screen = pane("First")},
+                      {.title = "Second", .symbol = Symbol("hand.raised"), .screen = pane("Second")},
+                      {.section = "More", .title = "Third", .screen = pane("Third")}},
+                     {.title = "Panes", .trailing = [] { return std::vector{DoneButton()}; }});
+}
+
 View Rows(Model& model) {
     return Form("Rows",
                 {
@@ -54,6 +67,7 @@ View Rows(Model& model) {
                                 FieldRow("Name", model.text),
                                 Disclosure("More", {Value("Hidden", "until opened")}),
                                 ButtonRow("Show sheet", [&] { model.showsSheet.set(true); }),
+                                ButtonRow("Show panes", [&] { showSheet(Panes(model), {720, 520}); }),
                                 ButtonRow("Erase",
                                           [&] {
                                               showAlert(confirmation("Erase it?", "This cannot be undone.", "Erase all",

@@ -22,7 +22,7 @@ Task<std::string> symmetricKey(std::string account) {
     if (const auto stored = co_await KeychainStore::getBytes(account)) {
         auto key = Base64::decode(*stored);
         if (!key || key->size() != AESGCM::keySize)
-            throw HarnwickError::storage("The encryption key in the keychain is damaged.");
+            throw HarnwickError::storage("The encryption key in the keyring is damaged.");
         co_return std::move(*key);
     }
     auto key = Random::bytes(AESGCM::keySize);

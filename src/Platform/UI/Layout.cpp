@@ -218,7 +218,7 @@ View Pages(Binding<int> current, std::vector<View> pages) {
         }
     });
     const View dots(GTK_WIDGET(g_object_new(ADW_TYPE_CAROUSEL_INDICATOR_DOTS, "carousel", carousel, nullptr)));
-    return VStack(6, {view.expand(), dots});
+    return VStack(8, {view.expand(), dots});
 }
 
 View HeaderBar(HeaderBarOptions options) {

@@ -6,13 +6,30 @@ namespace Harnwick::UI {
 namespace {
 
 constexpr const char* headerKey = "harnwick-header";
+constexpr const char* chromeKey = "harnwick-stack-chrome";
+constexpr const char* dismissesKey = "harnwick-dismisses";
+constexpr const char* ownHeadersKey = "harnwick-own-headers";
+constexpr const char* sectionHeaderKey = "harnwick-section-header";
 constexpr const char* stackStyle = "navigation-stack";
+constexpr int sidebarWidth = 250;
+/// With the sidebar, this makes the two columns fold into one below about 610 pixels.
+constexpr int narrowestPane = 360;
 
 /// What a screen wants in its header bar.
 struct Header {
     LiveText title;
     std::vector<View> leading;
     std::vector<View> trailing;
+};
+
+/// What every screen of one stack has in its header bar besides its own.
+struct StackChrome {
+    Live<bool> hasLeadingWindowButtons = true;
+    Live<bool> hasTrailingWindowButtons = true;
+    /// The window takes the title of each screen as it appears.
+    bool titlesWindow = true;
+    /// Built for each screen, and put at the trailing end.
+    std::function<std::vector<View>()> trailing;
 };
 
 Header& headerOf(const View& screen) {
@@ -25,18 +42,25 @@ Header& headerOf(const View& screen) {
     return *static_cast<Header*>(g_object_get_data(object, headerKey));
 }
 
-View withHeaderBar(const View& screen, const View& back, bool hasWindowButtons,
-                   std::optional<bool> hasTrailingWindowButtons = std::nullopt) {
+bool holdsDoneButton(const std::vector<View>& controls) {
+    return std::ranges::any_of(controls, [](const View& control) {
+        return control && g_object_get_data(G_OBJECT(control.widget()), dismissesKey);
+    });
+}
+
+View withHeaderBar(const View& screen, std::vector<View> leading, const StackChrome& chrome) {
     auto header = std::exchange(headerOf(screen), {});
-    header.leading.insert(header.leading.begin(), back);
+    header.leading.insert(header.leading.begin(), leading.begin(), leading.end());
+    if (chrome.trailing)
+        std::ranges::copy(chrome.trailing(), std::back_inserter(header.trailing));
     const auto bar = HeaderBar({.leading = std::move(header.leading),
                                 .center = Heading(header.title, {.lines = 1, .isCentered = true}),
                                 .trailing = std::move(header.trailing),
-                                .hasLeadingWindowButtons = hasWindowButtons,
-                                .hasTrailingWindowButtons = hasTrailingWindowButtons.value_or(hasWindowButtons)});
+                                .hasLeadingWindowButtons = chrome.hasLeadingWindowButtons,
+                                .hasTrailingWindowButtons = chrome.hasTrailingWindowButtons});
     const auto page = VStack(0, {bar, screen.expand()});
-    return page.onAppear([title = header.title, widget = page.widget(), hasWindowButtons] {
-        if (hasWindowButtons)
+    return page.onAppear([title = header.title, widget = page.widget(), titlesWindow = chrome.titlesWindow] {
+        if (titlesWindow)
             gtk_window_set_title(GTK_WINDOW(gtk_widget_get_root(widget)), asOneLine(title()).c_str());
     });
 }
@@ -60,6 +84,64 @@ void removeLeftScreens(GtkStack* stack) {
         gtk_stack_remove(stack, left);
 }
 
+View stackOf(const View& root, std::vector<View> leading, StackChrome chrome) {
+    const View view(GTK_WIDGET(g_object_new(GTK_TYPE_STACK, "hhomogeneous", FALSE, "vhomogeneous", FALSE, nullptr)));
+    auto* stack = GTK_STACK(view.widget());
+    const bool hasOwnHeaders = g_object_get_data(G_OBJECT(root.widget()), ownHeadersKey) != nullptr;
+    if (!hasOwnHeaders && (holdsDoneButton(headerOf(root).leading) || holdsDoneButton(headerOf(root).trailing))) {
+        // One way to close a sheet is enough, and its screens keep to the same one.
+        chrome.hasLeadingWindowButtons = false;
+        chrome.hasTrailingWindowButtons = false;
+    }
+    gtk_stack_add_child(stack,
+                        hasOwnHeaders ? root.widget() : withHeaderBar(root, std::move(leading), chrome).widget());
+    g_object_set_data(G_OBJECT(stack), chromeKey, &keepWith(stack, std::move(chrome)));
+    on(view, stack, "notify::transition-running", [stack](GParamSpec*) {
+        if (!gtk_stack_get_transition_running(stack))
+            removeLeftScreens(stack);
+    });
+    return view.style(stackStyle).shortcut("<Alt>Left", popScreen);
+}
+
+// The split view
+
+/// A label over the first entry of a section, or a line over entries that have none.
+void setSectionHeader(GtkListBoxRow* row, GtkWidget* header) {
+    g_object_set_data_full(G_OBJECT(row), sectionHeaderKey, g_object_ref_sink(header), g_object_unref);
+}
+
+View sidebarOf(const std::vector<Pane>& panes) {
+    const View view(gtk_list_box_new());
+    auto* list = GTK_LIST_BOX(view.widget());
+    gtk_list_box_set_selection_mode(list, GTK_SELECTION_SINGLE);
+    gtk_list_box_set_header_func(
+        list,
+        [](GtkListBoxRow* row, GtkListBoxRow*, gpointer) {
+            auto* header = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(row), sectionHeaderKey));
+            if (gtk_list_box_row_get_header(row) != header)
+                gtk_list_box_row_set_header(row, header);
+        },
+        nullptr, nullptr);
+    std::pair<std::string_view, bool> group{"", true};
+    for (const auto& pane : panes) {
+        const auto content =
+            HStack(12, {pane.symbol ? Icon(pane.symbol) : View(), Label(pane.title, {.lines = 1}).expandWidth()})
+                .style("row-content");
+        auto row = View(gtk_list_box_row_new()).spokenAs(pane.title);
+        gtk_list_box_row_set_child(GTK_LIST_BOX_ROW(row.widget()), content.widget());
+        if (!pane.identifier.empty())
+            row = row.identifier(pane.identifier);
+        if (const std::pair key(std::string_view(pane.section), static_cast<bool>(pane.symbol)); key != group) {
+            group = key;
+            setSectionHeader(GTK_LIST_BOX_ROW(row.widget()),
+                             pane.section.empty() ? gtk_separator_new(GTK_ORIENTATION_HORIZONTAL)
+                                                  : Heading(pane.section).style("sidebar-heading").widget());
+        }
+        gtk_list_box_append(list, row.widget());
+    }
+    return view.style("navigation-sidebar split-sidebar");
+}
+
 } // namespace
 
 View View::title(LiveText text) const {
@@ -74,18 +156,114 @@ View View::toolbar(std::vector<View> leading, std::vector<View> trailing) const 
 }
 
 View NavigationStack(View root) {
-    const View view(GTK_WIDGET(g_object_new(GTK_TYPE_STACK, "hhomogeneous", FALSE, "vhomogeneous", FALSE, nullptr)));
-    auto* stack = GTK_STACK(view.widget());
-    gtk_stack_add_child(stack, withHeaderBar(root, {}, true).widget());
-    on(view, stack, "notify::transition-running", [stack](GParamSpec*) {
-        if (!gtk_stack_get_transition_running(stack))
-            removeLeftScreens(stack);
-    });
-    return view.style(stackStyle).shortcut("<Alt>Left", popScreen);
+    return stackOf(root, {}, {});
 }
 
 View Panel(View screen, bool endsWindow) {
-    return withHeaderBar(screen, {}, false, endsWindow);
+    return withHeaderBar(
+        screen, {}, {.hasLeadingWindowButtons = false, .hasTrailingWindowButtons = endsWindow, .titlesWindow = false});
+}
+
+View SplitView(std::vector<Pane> panes, SplitOptions options) {
+    struct State {
+        std::vector<Pane> panes;
+        Observable<bool> isFolded;
+        std::optional<std::size_t> shown;
+        /// Until then, folding shows the sidebar.
+        bool hasChosen = false;
+    };
+    const auto state = std::make_shared<State>();
+    state->panes = std::move(panes);
+    const View view(adw_leaflet_new());
+    auto* leaflet = ADW_LEAFLET(view.widget());
+    adw_leaflet_set_can_navigate_back(leaflet, TRUE);
+
+    const auto isFolded = [state] { return *state->isFolded; };
+    const auto isWide = [state] { return !*state->isFolded; };
+    const auto trailing = [build = options.trailing](Live<bool> isShown) {
+        auto controls = build ? build() : std::vector<View>{};
+        for (auto& control : controls)
+            control = control.visible(isShown);
+        return controls;
+    };
+    const bool hasWindowButtons = !holdsDoneButton(trailing(true));
+
+    const auto list = sidebarOf(state->panes);
+    const auto sidebar =
+        VStack(0, {HeaderBar({.center = Heading(options.title, {.lines = 1, .isCentered = true}),
+                              .trailing = trailing(isFolded),
+                              .hasLeadingWindowButtons = hasWindowButtons,
+                              .hasTrailingWindowButtons =
+                                  [state, hasWindowButtons] { return hasWindowButtons && *state->isFolded; }}),
+                   Scroll(list).expand()})
+            .width(sidebarWidth);
+    const auto content = View(adw_bin_new()).minimumSize({.width = narrowestPane}).expand();
+
+    const auto back = [leaflet] { adw_leaflet_navigate(leaflet, ADW_NAVIGATION_DIRECTION_BACK); };
+    const auto showPane = [=, bin = ADW_BIN(content.widget())](std::size_t index) {
+        const auto& pane = state->panes.at(index);
+        if (auto* old = adw_bin_get_child(bin))
+            retire(old);
+        state->shown = index;
+        const auto stack = stackOf(
+            pane.screen(), {IconButton("Back", Symbol("chevron.left"), back).visible(isFolded)},
+            {.hasLeadingWindowButtons = [state, hasWindowButtons] { return hasWindowButtons && *state->isFolded; },
+             .hasTrailingWindowButtons = hasWindowButtons,
+             .trailing = [trailing, isWide] { return trailing(isWide); }});
+        adw_bin_set_child(bin, stack.widget());
+    };
+
+    auto* box = GTK_LIST_BOX(list.widget());
+    // With two columns, the pane follows the selection, also by the arrow keys; folding then keeps it in sight.
+    on(list, box, "row-selected", [state, showPane, leaflet, content](GtkListBoxRow* row) {
+        if (!row || *state->isFolded)
+            return;
+        state->hasChosen |= gtk_widget_has_focus(GTK_WIDGET(row));
+        if (state->shown != static_cast<std::size_t>(gtk_list_box_row_get_index(row)))
+            showPane(gtk_list_box_row_get_index(row));
+        adw_leaflet_set_visible_child(leaflet, content.widget());
+    });
+    // In one column, choosing an entry opens its pane anew, as though it were pushed.
+    on(list, box, "row-activated", [state, showPane, leaflet, content](GtkListBoxRow* row) {
+        state->hasChosen = true;
+        if (!*state->isFolded)
+            return;
+        showPane(gtk_list_box_row_get_index(row));
+        adw_leaflet_set_visible_child(leaflet, content.widget());
+    });
+
+    adw_leaflet_append(leaflet, sidebar.widget());
+    adw_leaflet_page_set_navigatable(adw_leaflet_append(leaflet, gtk_separator_new(GTK_ORIENTATION_VERTICAL)), FALSE);
+    adw_leaflet_append(leaflet, content.widget());
+    on(view, leaflet, "notify::folded", [state, leaflet, box, showPane, sidebar](GParamSpec*) {
+        state->isFolded.set(adw_leaflet_get_folded(leaflet));
+        if (*state->isFolded) {
+            if (!state->hasChosen)
+                adw_leaflet_set_visible_child(leaflet, sidebar.widget());
+            return;
+        }
+        // Two columns always show a pane, and the one whose entry is selected.
+        if (auto* selected = gtk_list_box_get_selected_row(box); !selected)
+            gtk_list_box_select_row(box, gtk_list_box_get_row_at_index(box, 0));
+        else if (const auto index = static_cast<std::size_t>(gtk_list_box_row_get_index(selected));
+                 state->shown != index)
+            showPane(index);
+    });
+    g_object_set_data(G_OBJECT(view.widget()), ownHeadersKey, GINT_TO_POINTER(1));
+    // In one column, each opening starts at the sidebar.
+    return view.style("split-view").keep(state).onAppear([state, leaflet, box, sidebar] {
+        state->isFolded.set(adw_leaflet_get_folded(leaflet));
+        if (*state->isFolded)
+            adw_leaflet_set_visible_child(leaflet, sidebar.widget());
+        else
+            gtk_list_box_select_row(box, gtk_list_box_get_row_at_index(box, 0));
+    });
+}
+
+View DoneButton(LiveText title) {
+    const auto button = Button(std::move(title), dismiss);
+    g_object_set_data(G_OBJECT(button.widget()), dismissesKey, GINT_TO_POINTER(1));
+    return button;
 }
 
 void pushScreen(View screen) {
@@ -95,7 +273,8 @@ void pushScreen(View screen) {
         return;
     }
     removeLeftScreens(stack);
-    const auto page = withHeaderBar(screen, IconButton("Back", Symbol("chevron.left"), popScreen), true);
+    const auto& chrome = *static_cast<StackChrome*>(g_object_get_data(G_OBJECT(stack), chromeKey));
+    const auto page = withHeaderBar(screen, {IconButton("Back", Symbol("chevron.left"), popScreen)}, chrome);
     gtk_stack_add_child(stack, page.widget());
     show(stack, page.widget(), GTK_STACK_TRANSITION_TYPE_SLIDE_LEFT);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Graphics/Symbol.h"
 #include "Platform/UI/View.h"
 
 namespace Harnwick::UI {
@@ -10,6 +11,34 @@ View NavigationStack(View root);
 /// A screen with its header bar, for a place in a window that has its own buttons elsewhere; or, where it
 /// `endsWindow` at the right, the window's closing buttons at its end.
 View Panel(View screen, bool endsWindow = false);
+
+/// One entry of a `SplitView`'s sidebar, and the screen that it shows.
+struct Pane {
+    /// The title of the group that the entry stands in. Entries with a symbol come first; a run of entries without
+    /// one and without a title is set apart by a line.
+    std::string section;
+    std::string title;
+    Symbol symbol;
+    ViewBuilder screen;
+    std::string identifier;
+};
+
+struct SplitOptions {
+    /// The sidebar's title.
+    std::string title;
+    /// Controls for the trailing end of the header bar, such as a `DoneButton`. They stand over the shown pane, and
+    /// over the sidebar while there is only one column.
+    std::function<std::vector<View>()> trailing;
+};
+
+/// A sidebar of panes with the chosen one beside it, the first one at first. Where the window is too narrow for
+/// both, one column: the sidebar, and a chosen pane over it with a way back. Each pane is the root of a navigation
+/// stack of its own, built anew when it is chosen.
+View SplitView(std::vector<Pane>, SplitOptions);
+
+/// Closes the sheet: "Done", or a title such as "Cancel". A sheet whose first screen has one shows no close button of
+/// its own.
+View DoneButton(LiveText title = "Done");
 
 struct AlertButton {
     enum class Role { normal, suggested, destructive, cancel };

@@ -313,7 +313,7 @@ View AssistantPanel(AppEnvironment& env) {
 }
 
 View AssistantSheet(AppEnvironment& env) {
-    const auto close = Button("Close", [] { dismiss(); });
+    const auto close = DoneButton("Close");
     return AssistantChatView(env).title("Assistant").toolbar({close}, trailingControls(env, true));
 }
 

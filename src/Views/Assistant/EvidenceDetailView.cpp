@@ -74,7 +74,7 @@ View EvidenceDetailView(AppEnvironment& env, AnswerSource source) {
                                       : View()})
                    .margin(18))
         .title("Supporting passage")
-        .toolbar({}, {Button("Done", [] { dismiss(); })})
+        .toolbar({}, {DoneButton()})
         .keep(tasks);
 }
 

@@ -55,7 +55,7 @@ View DownloadsView(DownloadManager& downloads) {
     return Overlay(list.visible([&downloads] { return !downloads.items().empty(); }), {empty})
         .expand()
         .title("Downloads")
-        .toolbar({Button("Done", [] { dismiss(); })}, {})
+        .toolbar({DoneButton()}, {})
         .onAppear([&downloads] { downloads.refresh(); })
         .keep(tasks);
 }

@@ -166,7 +166,7 @@ View BookmarksView(AppEnvironment& env) {
     return VStack(6, {SearchField("Name, URL, or tag", query).margin({6, 12, 0, 12}),
                       List("Bookmarks", entries, build, open).expand(), more})
         .title("Bookmarks")
-        .toolbar({Button("Done", [] { dismiss(); })}, {})
+        .toolbar({DoneButton()}, {})
         .keep(observe([query, revision, paging] { return std::tuple(query(), revision(), paging.limit()); }, load));
 }
 

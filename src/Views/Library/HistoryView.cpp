@@ -105,7 +105,7 @@ View HistoryView(AppEnvironment& env) {
     return VStack(6, {SearchField("Search history", query).margin({6, 12, 0, 12}),
                       Overlay(list.expand(), {VStack(0, {empty}).visible(isEmpty).centered()}).expand(), more})
         .title("History")
-        .toolbar({Button("Done", [] { dismiss(); })}, {clear})
+        .toolbar({DoneButton()}, {clear})
         .keep(observe([query, revision, paging] { return std::tuple(query(), revision(), paging.limit()); }, load));
 }
 

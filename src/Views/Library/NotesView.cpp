@@ -44,7 +44,7 @@ View NotesView(AppEnvironment& env) {
         });
     return VStack(0, {empty, List("Notes", notes, build).expand()})
         .title("Notes")
-        .toolbar({Button("Done", [] { dismiss(); })}, {})
+        .toolbar({DoneButton()}, {})
         .onAppear(load);
 }
 
@@ -94,7 +94,7 @@ View RecentlyClosedTabsView(AppEnvironment& env) {
                              Symbol("arrow.uturn.backward"))},
                          "Private tabs will never appear here."),
                  Label(message).margin(0, 12).visible([message] { return !message().empty(); })})
-        .toolbar({Button("Done", [] { dismiss(); })}, {})
+        .toolbar({DoneButton()}, {})
         .onAppear(load);
 }
 

@@ -113,10 +113,14 @@ View ModelPage(AppEnvironment& env) {
     std::vector<View> cards;
     for (const auto& model : ModelCatalog::items())
         cards.push_back(ModelCard(env, model));
-    return Page({Title("Choose an assistant"),
-                 Secondary("Download a local model for the assistant. Downloads are optional; you can set up your "
-                           "assistant later."),
-                 VStack(10, {std::move(cards)})});
+    // The list scrolls in the space that it has, so that the title stays and no card slides under the page dots.
+    const auto list = Scroll(VStack(10, {std::move(cards)}).margin({4, 4, 16, 4})).expandHeight().style("model-list");
+    return VStack(14, {Title("Choose an assistant"),
+                       Secondary("Download a local model for the assistant. Downloads are optional; you can set up "
+                                 "your assistant later."),
+                       list})
+        .margin({28, 24, 0, 24})
+        .maximumWidth(560);
 }
 
 View PermissionsPage(SettingsStore& settings) {

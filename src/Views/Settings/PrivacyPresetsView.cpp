@@ -101,7 +101,7 @@ View PrivacyProfileEditor(SettingsStore& settings, PrivacyProfile initial) {
                                          ProfileToggle("Randomize supported fingerprinting values", profile,
                                                        &PrivacyProfile::fingerprintProtection)}),
                 Section("Controls", {std::move(controls)})})
-        .toolbar({Button("Cancel", dismiss)}, {save});
+        .toolbar({DoneButton("Cancel")}, {save});
 }
 
 View PresetRow(SettingsStore& settings, const PrivacyProfile& preset) {

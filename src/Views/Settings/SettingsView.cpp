@@ -13,8 +13,8 @@ using namespace UI;
 
 namespace {
 
-/// A row of the sidebar. Rows with a symbol come first; the others stand under their section's title, or at the end
-/// when it has none.
+/// An entry of the sidebar. Entries with a symbol come first; the others stand under their section's title, or at the
+/// end when it has none.
 struct Entry {
     std::string_view section;
     std::string_view title;
@@ -44,31 +44,20 @@ constexpr Entry entries[] = {
     {"", "Buildout", {}, [](AppEnvironment&) { return PhaseRoadmapView(); }},
 };
 
-View EntryRow(AppEnvironment& env, const Entry& entry) {
-    const auto row =
-        Link(std::string(entry.title), [&env, screen = entry.screen] { return screen(env); }, {.symbol = entry.symbol});
-    return entry.identifier.empty() ? row : row.identifier(std::string(entry.identifier));
-}
-
 } // namespace
 
 View SettingsView(AppEnvironment& env) {
-    Children groups;
-    std::vector<View> rows;
-    std::pair<std::string_view, bool> group{"", true};
-    const auto endGroup = [&] {
-        if (!rows.empty())
-            groups.emplace_back(Section(std::string(group.first), {std::exchange(rows, {})}));
-    };
+    std::vector<Pane> panes;
     for (const auto& entry : entries) {
-        if (const std::pair key(entry.section, static_cast<bool>(entry.symbol)); key != group) {
-            endGroup();
-            group = key;
-        }
-        rows.push_back(EntryRow(env, entry));
+        panes.push_back({.section = std::string(entry.section),
+                         .title = std::string(entry.title),
+                         .symbol = entry.symbol,
+                         .screen = [&env, screen = entry.screen] { return screen(env); },
+                         .identifier = std::string(entry.identifier)});
     }
-    endGroup();
-    return Form("Settings", std::move(groups)).toolbar({}, {Button("Done", dismiss).style("suggested-action")});
+    return SplitView(std::move(panes), {.title = "Settings", .trailing = [] {
+                                            return std::vector{DoneButton().style("suggested-action")};
+                                        }});
 }
 
 } // namespace Harnwick

@@ -38,6 +38,20 @@ std::vector<MenuItem> tabMenu(TabManager& tabs, const Tab& tab) {
     };
 }
 
+/// Stands in for the picture of a page that has not been drawn yet: the start page's mark, or the site's initial.
+View ThumbnailPlaceholder(const Tab& tab) {
+    const auto initial = [tab] {
+        const auto& url = *tab->url;
+        return Text::uppercased(Text::prefix(url && !url->host().empty() ? url->host() : *tab->title, 1));
+    };
+    return VStack(0, {Switch([tab] { return tab->isHome(); },
+                             [initial](bool isHome) {
+                                 return isHome ? NimbrelMark(22)
+                                               : Label(initial, {.isCentered = true}).style("thumbnail-initial");
+                             })})
+        .centered();
+}
+
 View TabRow(TabManager& tabs, const Tab& tab, const Action& chosen) {
     const auto title = [tab] { return *tab->title; };
     const auto isDuplicate = [&tabs, tab] {
@@ -46,7 +60,8 @@ View TabRow(TabManager& tabs, const Tab& tab, const Action& chosen) {
     const auto preview = [tab] { return encoded(*tab->previewJPEG); };
     // A frame of the same size without a picture, so that the titles line up.
     const auto thumbnail = Overlay(View(VStack(0, {})).minimumSize({44, 56}).style("tab-thumbnail-frame"),
-                                   {Picture(preview, {44, 56}).visible([preview] { return !preview().empty(); })})
+                                   {ThumbnailPlaceholder(tab).visible([preview] { return preview().empty(); }),
+                                    Picture(preview, {44, 56}).visible([preview] { return !preview().empty(); })})
                                .style("tab-thumbnail")
                                .clipped();
     const auto text =

@@ -148,7 +148,7 @@ View TabSwitcherView(AppEnvironment& env) {
                        .expand()})
         .style("tab-grid-page")
         .title([&tabs] { return *tabs.isPrivateWindow ? "Private Tabs" : "Tabs"; })
-        .toolbar({Button("Done", [] { dismiss(); })}, {newTab})
+        .toolbar({DoneButton()}, {newTab})
         .task([&tabs]() -> Task<> { co_await tabs.captureVisiblePreviews(); });
 }
 

@@ -11,11 +11,12 @@
 namespace Harnwick {
 namespace {
 
-using testing::ElementsAre;
-using testing::HasSubstr;
-using testing::Optional;
+using testing::AllOf;
+using testing::EndsWith;
 using testing::StartsWith;
 using testing::ThrowsMessage;
+
+const std::string lockedOrMissing = "The keyring is locked or missing, so the secret could not be ";
 
 // Each test has accounts of its own, since the keyring outlives it.
 class Keychain : public testing::Test {
@@ -60,11 +61,13 @@ TEST_F(Keychain, ALockedKeyringFailsEachCallAndLosesNothing) {
     keyring.lock();
 
     EXPECT_THAT([&] { wait(KeychainStore::get(account("key"))); },
-                ThrowsMessage<HarnwickError>("Keychain read failed (2)."));
+                ThrowsMessage<HarnwickError>("The keyring is locked or missing, so the secret could not be read. "
+                                             "Unlock it, or install and start a keyring such as GNOME Keyring, then "
+                                             "try again. (Error 2)"));
     EXPECT_THAT([&] { wait(KeychainStore::set("new", account("key"))); },
-                ThrowsMessage<HarnwickError>(StartsWith("Keychain write failed (")));
+                ThrowsMessage<HarnwickError>(StartsWith(lockedOrMissing + "stored.")));
     EXPECT_THAT([&] { wait(KeychainStore::remove(account("key"))); },
-                ThrowsMessage<HarnwickError>(StartsWith("Keychain ")));
+                ThrowsMessage<HarnwickError>(StartsWith(lockedOrMissing + "removed.")));
     EXPECT_THROW(wait(EncryptionService::openString(sealed, account("sealing"))), HarnwickError);
     EXPECT_THROW(wait(EncryptionService::sealString("more", account("sealing"))), HarnwickError);
 
@@ -76,9 +79,9 @@ TEST_F(Keychain, ALockedKeyringFailsEachCallAndLosesNothing) {
 TEST_F(Keychain, WithoutASecretServiceEveryCallFails) {
     keyring.stop();
     EXPECT_THAT([&] { wait(KeychainStore::get(account("key"))); },
-                ThrowsMessage<HarnwickError>(StartsWith("Keychain read failed (")));
+                ThrowsMessage<HarnwickError>(AllOf(StartsWith(lockedOrMissing + "read."), EndsWith(")"))));
     EXPECT_THAT([&] { wait(KeychainStore::set("secret", account("key"))); },
-                ThrowsMessage<HarnwickError>(StartsWith("Keychain write failed (")));
+                ThrowsMessage<HarnwickError>(StartsWith(lockedOrMissing + "stored.")));
     EXPECT_THROW(wait(EncryptionService::sealString("text", account("sealing"))), HarnwickError);
     keyring.start();
     EXPECT_EQ(wait(KeychainStore::get(account("key"))), std::nullopt);
@@ -124,12 +127,12 @@ TEST_F(Keychain, ADamagedKeyIsNeitherUsedNorReplaced) {
     for (const auto* damaged : {"not base64", "c2hvcnQ=", "AAAA\nAAAA"}) {
         wait(KeychainStore::set(damaged, account("key")));
         EXPECT_THAT([&] { wait(EncryptionService::sealString("text", account("key"))); },
-                    ThrowsMessage<HarnwickError>("The encryption key in the keychain is damaged."));
+                    ThrowsMessage<HarnwickError>("The encryption key in the keyring is damaged."));
         EXPECT_THAT(
             [&] {
                 wait(EncryptionService::openString("hwkx1." + Base64::encode(std::string(40, 'x')), account("key")));
             },
-            ThrowsMessage<HarnwickError>("The encryption key in the keychain is damaged."));
+            ThrowsMessage<HarnwickError>("The encryption key in the keyring is damaged."));
         EXPECT_EQ(wait(KeychainStore::get(account("key"))), damaged);
     }
 }
