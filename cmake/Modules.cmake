@@ -20,6 +20,10 @@ target_link_libraries(Harnwick.Base INTERFACE fmt::fmt nlohmann_json::nlohmann_j
 
 harnwick_precompiled_headers(Precompiled.Base)
 harnwick_precompiled_headers(Precompiled.Adwaita HEADERS <adwaita.h> LIBRARIES PkgConfig::Adwaita)
+# The screens and programs above the environment all read it and the UI kit, which take longer to parse than most of
+# their own files. The environment uses the kit, so neither header reaches past what those modules may include.
+harnwick_precompiled_headers(Precompiled.Environment HEADERS "${PROJECT_SOURCE_DIR}/src/Environment/AppEnvironment.h"
+                             "${PROJECT_SOURCE_DIR}/src/Platform/UI/UI.h")
 
 # harnwick_module([USES <Layer/Name>...] [LIBRARIES <third-party target>...] [RESOURCES <file>...])
 #
@@ -68,6 +72,8 @@ macro(_harnwick_configure_module)
   target_link_libraries(${target} PUBLIC Harnwick.Base ${used_targets} PRIVATE ${ARG_LIBRARIES})
   if(PkgConfig::Adwaita IN_LIST ARG_LIBRARIES)
     target_precompile_headers(${target} REUSE_FROM Precompiled.Adwaita)
+  elseif(Environment IN_LIST ARG_USES)
+    target_precompile_headers(${target} REUSE_FROM Precompiled.Environment)
   else()
     target_precompile_headers(${target} REUSE_FROM Precompiled.Base)
   endif()
