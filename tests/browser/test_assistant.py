@@ -26,7 +26,8 @@ CHECKED = "A crossing costs 4.5 euros."
 INVENTED_NUMBER = "A crossing costs 9 euros."
 INVENTED_QUOTE = "The captain says “we never sink”."
 DRAFT = json.dumps({"claims": [{"text": text, "evidence": [1]} for text in (INVENTED_NUMBER, INVENTED_QUOTE, CHECKED)]})
-REVIEW = json.dumps({"supported": [1]})
+# What small models often answer: the review instruction's own example, here for the one claim that passes.
+REVIEW = json.dumps({"supported": [1, 2]})
 MODEL_SERVER = "http://127.0.0.1:11434"
 
 
@@ -187,14 +188,21 @@ def test_stop_ends_the_answer_and_the_question_stays(browser, web):
     assert CHECKED not in "\n".join(browser.texts())
 
 
-def test_a_chat_comes_back_after_a_restart_and_a_private_one_is_stored_nowhere(browser, web):
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_a_chat_comes_back_after_a_restart_with_its_sources_and_a_private_one_is_stored_nowhere(browser, web, scheme):
+    source = "Source 1 — Harbour ferry"
     serve_model(web)
     web.page(PAGE, BODY, title="Harbour ferry")
     with_model_server(browser)
+    browser.seed({"hwkx.appearance": scheme})
     browser.start(PAGE)
     web.wait_loaded(PAGE)
     ask(browser, "What does a ferry ticket cost?")
     browser.wait_for_text(CHECKED)
+    browser.fill("Ask about this page", "And for a child?")
+    browser.press("Send")
+    # Each answer keeps the sources it cites.
+    wait_until(lambda: len(browser.find_all(source, "button")) == 2, "a source under each answer")
 
     browser.key("ctrl+shift+n")
     ask(browser, PAGE)
@@ -213,6 +221,11 @@ def test_a_chat_comes_back_after_a_restart_and_a_private_one_is_stored_nowhere(b
     browser.wait_for_text(CHECKED)
     browser.find("You: What does a ferry ticket cost?")
     assert "zebra" not in "\n".join(browser.texts())
+    wait_until(lambda: len(browser.find_all(source, "button")) == 2, "the restored answers' sources")
+    browser.picture(f"assistant-restored-{scheme}")
+    browser.press(source)
+    browser.wait_for_text("Supporting passage")
+    browser.find(FARE)
 
 
 def test_without_a_model_key_points_and_summary_come_from_the_page(browser, web):
