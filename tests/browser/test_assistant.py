@@ -38,12 +38,14 @@ def pieces(text, size=7):
 
 
 def serve_model(web, form="openai", gate=None, draft=DRAFT):
-    """A model server that answers a review with REVIEW and anything else with the draft, in OpenAI's or Ollama's
-    form."""
+    """A model server that answers a review with REVIEW and anything else with the draft, or with what the draft
+    makes of the request, in OpenAI's or Ollama's form."""
     web.listen(11434)
 
     def reply(request):
-        return REVIEW if b"EVIDENCE_REVIEW_V1" in request.body else draft
+        if b"EVIDENCE_REVIEW_V1" in request.body:
+            return REVIEW
+        return draft(request) if callable(draft) else draft
 
     def stalled(chunks):
         if gate:
@@ -95,6 +97,34 @@ def test_a_question_gets_only_checked_claims_whose_source_opens_its_passage_in_t
     browser.picture("assistant-evidence")
     browser.press("Open source in browser")
     assert web.reported("scrolled") == "yes"
+
+
+def test_a_long_article_is_summarised_to_its_last_paragraph_and_the_notice_says_how(browser, web):
+    article = "https://harbour.example/history"
+    # 183 paragraphs, some 30,000 characters: each says which it is, in words that no other paragraph uses.
+    logs = [f"Harbour log entry {number} records the tides, the boats that came in and the weather over the bay."
+            for number in range(1, 184)]
+    body = "<h1>A history of the harbour</h1>" + "".join(
+        f"<p>{log} The keeper wrote it in ink. Nothing else of note happened at the pier that day.</p>" for log in logs)
+
+    def summary_of_first_passage(request):
+        first = re.search(rb"Passage (\d+) \|", request.body)
+        claim = {"text": "The keeper kept a careful log of the harbour.", "evidence": [int(first[1])] if first else []}
+        return json.dumps({"claims": [claim]})
+
+    serve_model(web, draft=summary_of_first_passage)
+    web.page(article, body, title="Harbour history")
+    with_model_server(browser)
+    browser.start(article)
+    web.wait_loaded(article)
+    browser.choose("Main menu", "Ask AI")
+    browser.press("Summarize")
+    notice = wait_until(lambda: next((text for text in browser.texts() if re.search(
+        "Read the whole page in|Long page: read|selected source sentences", text)), None), "the summary's notice")
+    sent = b"".join(request.body for request in web.seen(MODEL_SERVER + "/*"))
+    missing = [number for number, log in enumerate(logs, 1) if log.encode() not in sent]
+    assert not missing, f"{notice!r}, yet entries {missing[0]} to {missing[-1]} never reached the model"
+    assert "Read the whole page in" in notice
 
 
 def stored(browser, text):
