@@ -22,6 +22,18 @@ BODY = f"""<h1>The harbour ferry</h1>
 # The page tells the server how far it was scrolled, once it has been.
 SCROLLED = "addEventListener('scroll', () => { if (scrollY > 1000) report('scrolled', 'yes') })"
 
+# In the manner of an encyclopaedia: section edit links beside the headings, and reference marks in the text.
+LIGHTHOUSE = "https://wiki.example/lighthouse-keeping"
+EDIT_LINK = '<span class="editsection"><span>[</span><a href="?action=edit">edit</a><span>]</span></span>'
+LIGHTHOUSE_BODY = f"""<main><h1>Lighthouse keeping{EDIT_LINK}</h1>
+<p>Keepers tended the lamps of the coast for two centuries before the lights ran by themselves.<sup><a href="#c1">[1]</a></sup></p>
+<h2>Duties{EDIT_LINK}</h2>
+<p>Every evening the keeper trimmed the wick and wound the clockwork that turned the lens.<sup><a href="#c46">[46]</a></sup><sup>[a]</sup></p>
+<ul><li>Trimming the wick</li><li>Winding the clockwork<sup>[note 3]</sup></li></ul>
+<h2>Automation{EDIT_LINK}</h2>
+<p>The last keeper left the rock in 1998.<sup><a href="#c3">[3]</a></sup> One day later the lamp ran by itself.</p></main>"""
+LAST_KEEPER = "The last keeper left the rock in 1998. One day later the lamp ran by itself."
+
 CHECKED = "A crossing costs 4.5 euros."
 INVENTED_NUMBER = "A crossing costs 9 euros."
 INVENTED_QUOTE = "The captain says “we never sink”."
@@ -125,6 +137,28 @@ def test_a_long_article_is_summarised_to_its_last_paragraph_and_the_notice_says_
     missing = [number for number, log in enumerate(logs, 1) if log.encode() not in sent]
     assert not missing, f"{notice!r}, yet entries {missing[0]} to {missing[-1]} never reached the model"
     assert "Read the whole page in" in notice
+
+
+def test_a_quotation_from_a_page_with_reference_marks_is_checked_against_its_words_alone(browser, web):
+    quoted = "The page says “left the rock in 1998. One day later the lamp ran by itself”."
+    with_mark = "The page says “left the rock in 1998.[3] One day later”."
+    serve_model(web, draft=json.dumps({"claims": [{"text": text, "evidence": [1]} for text in (with_mark, quoted)]}))
+    web.page(LIGHTHOUSE, LIGHTHOUSE_BODY, title="Lighthouses")
+    with_model_server(browser)
+    browser.start(LIGHTHOUSE)
+    web.wait_loaded(LIGHTHOUSE)
+
+    browser.choose("Main menu", "Ask AI")
+    browser.fill("Ask about this page", "When did the last keeper leave the rock?")
+    browser.press("Send")
+    browser.wait_for_text(quoted)
+    assert "[3] One day" not in "\n".join(browser.texts())
+    browser.picture("assistant-marks")
+    sent = b"".join(request.body for request in web.seen(MODEL_SERVER + "/*"))
+    assert LAST_KEEPER.encode() in sent
+    assert not re.search(rb"\[(46|a|note 3|3)\]|\[ ?edit ?\]", sent)
+    browser.press("Source 1 — Lighthouses")
+    browser.find(LAST_KEEPER)
 
 
 def stored(browser, text):
