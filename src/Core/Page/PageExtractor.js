@@ -30,21 +30,35 @@ const footnoteMark = /^\[[^[\]]{1,24}\]$/;
 const sectionEditLink = /^\[\s*edit\b[^[\]]{0,24}\]$/i;
 const longestAnnotation = 40;
 
-const isAnnotationText = (element, pattern) =>
-    element.textContent.length <= longestAnnotation && pattern.test(collapse(element.textContent));
-
-/** Whether the element, inside `root`, belongs to a footnote mark or a section's edit link. */
-function isAnnotation(root, element) {
-    const mark = element.closest("sup");
-    if (mark && root.contains(mark) && isAnnotationText(mark, footnoteMark)) return true;
-    for (let each = element; each && each !== root; each = each.parentElement) {
-        if (isAnnotationText(each, sectionEditLink)) return true;
-    }
-    return false;
+/**
+ * Tells whether an element inside `root` belongs to a footnote mark or a section's edit link. It remembers the text
+ * of each element that it looked at, so it serves one extraction only.
+ */
+function createAnnotationTest() {
+    const texts = new Map();
+    // Null for an element whose text is too long to be either.
+    const shortText = (element) => {
+        if (!texts.has(element)) {
+            const text = element.textContent;
+            texts.set(element, text.length <= longestAnnotation ? collapse(text) : null);
+        }
+        return texts.get(element);
+    };
+    return (root, element) => {
+        const mark = element.closest("sup");
+        if (mark && root.contains(mark) && footnoteMark.test(shortText(mark) ?? "")) return true;
+        for (let each = element; each && each !== root; each = each.parentElement) {
+            const text = shortText(each);
+            // Its ancestors hold more text still.
+            if (text === null) return false;
+            if (sectionEditLink.test(text)) return true;
+        }
+        return false;
+    };
 }
 
 /** The text of a heading, paragraph, list item or table cell, as the page's own words only. */
-const pageText = (element, { textOf }) => textOf(element, (parent) => isAnnotation(element, parent));
+const pageText = (element, { textOf, isAnnotation }) => textOf(element, (parent) => isAnnotation(element, parent));
 
 function paragraphText(paragraph, reader) {
     if (paragraph.closest("nav, footer, aside")) return "";
@@ -182,7 +196,7 @@ function describeResultPage({ status, results }) {
 window.hwkxExtract = () => {
     if (isPaymentPage()) return null;
     const reader = createTextReader();
-    const page = describePage(reader);
+    const page = describePage({ ...reader, isAnnotation: createAnnotationTest() });
     const reading = readSearchResults(reader);
     return reading ? { ...page, ...describeResultPage(reading) } : page;
 };
