@@ -22,11 +22,24 @@ BODY = f"""<h1>The harbour ferry</h1>
 # The page tells the server how far it was scrolled, once it has been.
 SCROLLED = "addEventListener('scroll', () => { if (scrollY > 1000) report('scrolled', 'yes') })"
 
+# In the manner of an encyclopaedia: section edit links beside the headings, and reference marks in the text.
+LIGHTHOUSE = "https://wiki.example/lighthouse-keeping"
+EDIT_LINK = '<span class="editsection"><span>[</span><a href="?action=edit">edit</a><span>]</span></span>'
+LIGHTHOUSE_BODY = f"""<main><h1>Lighthouse keeping{EDIT_LINK}</h1>
+<p>Keepers tended the lamps of the coast for two centuries before the lights ran by themselves.<sup><a href="#c1">[1]</a></sup></p>
+<h2>Duties{EDIT_LINK}</h2>
+<p>Every evening the keeper trimmed the wick and wound the clockwork that turned the lens.<sup><a href="#c46">[46]</a></sup><sup>[a]</sup></p>
+<ul><li>Trimming the wick</li><li>Winding the clockwork<sup>[note 3]</sup></li></ul>
+<h2>Automation{EDIT_LINK}</h2>
+<p>The last keeper left the rock in 1998.<sup><a href="#c3">[3]</a></sup> One day later the lamp ran by itself.</p></main>"""
+LAST_KEEPER = "The last keeper left the rock in 1998. One day later the lamp ran by itself."
+
 CHECKED = "A crossing costs 4.5 euros."
 INVENTED_NUMBER = "A crossing costs 9 euros."
 INVENTED_QUOTE = "The captain says “we never sink”."
 DRAFT = json.dumps({"claims": [{"text": text, "evidence": [1]} for text in (INVENTED_NUMBER, INVENTED_QUOTE, CHECKED)]})
-REVIEW = json.dumps({"supported": [1]})
+# What small models often answer: the review instruction's own example, here for the one claim that passes.
+REVIEW = json.dumps({"supported": [1, 2]})
 MODEL_SERVER = "http://127.0.0.1:11434"
 
 
@@ -37,12 +50,14 @@ def pieces(text, size=7):
 
 
 def serve_model(web, form="openai", gate=None, draft=DRAFT):
-    """A model server that answers a review with REVIEW and anything else with the draft, in OpenAI's or Ollama's
-    form."""
+    """A model server that answers a review with REVIEW and anything else with the draft, or with what the draft
+    makes of the request, in OpenAI's or Ollama's form."""
     web.listen(11434)
 
     def reply(request):
-        return REVIEW if b"EVIDENCE_REVIEW_V1" in request.body else draft
+        if b"EVIDENCE_REVIEW_V1" in request.body:
+            return REVIEW
+        return draft(request) if callable(draft) else draft
 
     def stalled(chunks):
         if gate:
@@ -94,6 +109,56 @@ def test_a_question_gets_only_checked_claims_whose_source_opens_its_passage_in_t
     browser.picture("assistant-evidence")
     browser.press("Open source in browser")
     assert web.reported("scrolled") == "yes"
+
+
+def test_a_long_article_is_summarised_to_its_last_paragraph_and_the_notice_says_how(browser, web):
+    article = "https://harbour.example/history"
+    # 183 paragraphs, some 30,000 characters: each says which it is, in words that no other paragraph uses.
+    logs = [f"Harbour log entry {number} records the tides, the boats that came in and the weather over the bay."
+            for number in range(1, 184)]
+    body = "<h1>A history of the harbour</h1>" + "".join(
+        f"<p>{log} The keeper wrote it in ink. Nothing else of note happened at the pier that day.</p>" for log in logs)
+
+    def summary_of_first_passage(request):
+        first = re.search(rb"Passage (\d+) \|", request.body)
+        claim = {"text": "The keeper kept a careful log of the harbour.", "evidence": [int(first[1])] if first else []}
+        return json.dumps({"claims": [claim]})
+
+    serve_model(web, draft=summary_of_first_passage)
+    web.page(article, body, title="Harbour history")
+    with_model_server(browser)
+    browser.start(article)
+    web.wait_loaded(article)
+    browser.choose("Main menu", "Ask AI")
+    browser.press("Summarize")
+    notice = wait_until(lambda: next((text for text in browser.texts() if re.search(
+        "Read the whole page in|Long page: read|selected source sentences", text)), None), "the summary's notice")
+    sent = b"".join(request.body for request in web.seen(MODEL_SERVER + "/*"))
+    missing = [number for number, log in enumerate(logs, 1) if log.encode() not in sent]
+    assert not missing, f"{notice!r}, yet entries {missing[0]} to {missing[-1]} never reached the model"
+    assert "Read the whole page in" in notice
+
+
+def test_a_quotation_from_a_page_with_reference_marks_is_checked_against_its_words_alone(browser, web):
+    quoted = "The page says “left the rock in 1998. One day later the lamp ran by itself”."
+    with_mark = "The page says “left the rock in 1998.[3] One day later”."
+    serve_model(web, draft=json.dumps({"claims": [{"text": text, "evidence": [1]} for text in (with_mark, quoted)]}))
+    web.page(LIGHTHOUSE, LIGHTHOUSE_BODY, title="Lighthouses")
+    with_model_server(browser)
+    browser.start(LIGHTHOUSE)
+    web.wait_loaded(LIGHTHOUSE)
+
+    browser.choose("Main menu", "Ask AI")
+    browser.fill("Ask about this page", "When did the last keeper leave the rock?")
+    browser.press("Send")
+    browser.wait_for_text(quoted)
+    assert "[3] One day" not in "\n".join(browser.texts())
+    browser.picture("assistant-marks")
+    sent = b"".join(request.body for request in web.seen(MODEL_SERVER + "/*"))
+    assert LAST_KEEPER.encode() in sent
+    assert not re.search(rb"\[(46|a|note 3|3)\]|\[ ?edit ?\]", sent)
+    browser.press("Source 1 — Lighthouses")
+    browser.find(LAST_KEEPER)
 
 
 def stored(browser, text):
@@ -203,14 +268,21 @@ def test_stop_ends_the_answer_and_the_question_stays(browser, web):
     assert CHECKED not in "\n".join(browser.texts())
 
 
-def test_a_chat_comes_back_after_a_restart_and_a_private_one_is_stored_nowhere(browser, web):
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_a_chat_comes_back_after_a_restart_with_its_sources_and_a_private_one_is_stored_nowhere(browser, web, scheme):
+    source = "Source 1 — Harbour ferry"
     serve_model(web)
     web.page(PAGE, BODY, title="Harbour ferry")
     with_model_server(browser)
+    browser.seed({"hwkx.appearance": scheme})
     browser.start(PAGE)
     web.wait_loaded(PAGE)
     ask(browser, "What does a ferry ticket cost?")
     browser.wait_for_text(CHECKED)
+    browser.fill("Ask about this page", "And for a child?")
+    browser.press("Send")
+    # Each answer keeps the sources it cites.
+    wait_until(lambda: len(browser.find_all(source, "button")) == 2, "a source under each answer")
 
     browser.key("ctrl+shift+n")
     ask(browser, PAGE)
@@ -229,6 +301,11 @@ def test_a_chat_comes_back_after_a_restart_and_a_private_one_is_stored_nowhere(b
     browser.wait_for_text(CHECKED)
     browser.find("You: What does a ferry ticket cost?")
     assert "zebra" not in "\n".join(browser.texts())
+    wait_until(lambda: len(browser.find_all(source, "button")) == 2, "the restored answers' sources")
+    browser.picture(f"assistant-restored-{scheme}")
+    browser.press(source)
+    browser.wait_for_text("Supporting passage")
+    browser.find(FARE)
 
 
 def test_without_a_model_key_points_and_summary_come_from_the_page(browser, web):

@@ -9,7 +9,7 @@ import uuid
 import pytest
 
 from harness import wait_until
-from test_assistant import BODY, MODEL_SERVER, PAGE, serve_model
+from test_assistant import BODY, LAST_KEEPER, LIGHTHOUSE, LIGHTHOUSE_BODY, MODEL_SERVER, PAGE, serve_model
 
 START_FIELD = re.compile("search or enter URL$")
 ARTICLE = """<article><h1>Quasars</h1><p class="byline">By Ada Lumen</p>
@@ -200,6 +200,24 @@ def test_the_reader_shows_the_article_in_its_own_type(browser, web):
     browser.picture("reader")
     browser.press("Serif")
     assert browser.defaults()["hwkx.reader.serif"] is False
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_the_reader_follows_the_page_from_heading_to_paragraph_without_its_marks(browser, web, scheme):
+    web.page(LIGHTHOUSE, LIGHTHOUSE_BODY, title="Lighthouses")
+    browser.seed({"hwkx.appearance": scheme})
+    browser.start(LIGHTHOUSE)
+    web.wait_loaded(LIGHTHOUSE)
+    run(browser, "reader", "Reader Mode")
+    body = browser.wait_for_text("Every evening")
+    assert body == (
+        "Lighthouse keeping\n\n"
+        "Keepers tended the lamps of the coast for two centuries before the lights ran by themselves.\n\n"
+        "Duties\n\n"
+        "Every evening the keeper trimmed the wick and wound the clockwork that turned the lens.\n\n"
+        "Trimming the wick\nWinding the clockwork\n\n"
+        f"Automation\n\n{LAST_KEEPER}")
+    browser.picture(f"reader-marks-{scheme}")
 
 
 @pytest.mark.parametrize("scheme", ["light", "dark"])

@@ -19,37 +19,110 @@ const sensitiveField = /password|hidden|cc-|card|ssn|social|cvv|cvc|pin|iban|rou
 
 const firstElements = (selector, count) => Array.prototype.slice.call(document.querySelectorAll(selector), 0, count);
 
-/** The first `count` non-empty texts that `read` gives for the matching elements; the rest are never read. */
-function firstTexts(selector, count, read) {
-    const texts = [];
-    for (const element of document.querySelectorAll(selector)) {
-        const text = read(element);
-        if (text && texts.push(text) === count) break;
-    }
-    return texts;
-}
-
 function articleMeta(key) {
     const meta = document.querySelector(`meta[name="${key}"], meta[property="${key}"]`);
     return meta?.getAttribute("content")?.slice(0, limits.metaValue) || null;
 }
 
-function paragraphText(paragraph, { textOf }) {
+/** The page's own reference marks, such as "[12]", "[a]" or "[note 3]", which a reader would take for our citations. */
+const footnoteMark = /^\[[^[\]]{1,24}\]$/;
+/** The links that wikis put beside a heading to change its section: "[ edit ]", "[edit source]". */
+const sectionEditLink = /^\[\s*edit\b[^[\]]{0,24}\]$/i;
+const longestAnnotation = 40;
+
+/**
+ * Tells whether an element inside `root` belongs to a footnote mark or a section's edit link. It remembers the text
+ * of each element that it looked at, so it serves one extraction only.
+ */
+function createAnnotationTest() {
+    const texts = new Map();
+    // Null for an element whose text is too long to be either.
+    const shortText = (element) => {
+        if (!texts.has(element)) {
+            const text = element.textContent;
+            texts.set(element, text.length <= longestAnnotation ? collapse(text) : null);
+        }
+        return texts.get(element);
+    };
+    return (root, element) => {
+        const mark = element.closest("sup");
+        if (mark && root.contains(mark) && footnoteMark.test(shortText(mark) ?? "")) return true;
+        for (let each = element; each && each !== root; each = each.parentElement) {
+            const text = shortText(each);
+            // Its ancestors hold more text still.
+            if (text === null) return false;
+            if (sectionEditLink.test(text)) return true;
+        }
+        return false;
+    };
+}
+
+/** The text of a heading, paragraph, list item or table cell, as the page's own words only. */
+const pageText = (element, { textOf, isAnnotation }) => textOf(element, (parent) => isAnnotation(element, parent));
+
+function paragraphText(paragraph, reader) {
     if (paragraph.closest("nav, footer, aside")) return "";
     if (noisy.test((paragraph.getAttribute("class") || "") + paragraph.id)) return "";
-    const text = textOf(paragraph);
+    const text = pageText(paragraph, reader);
     return text.length > limits.longestIgnoredParagraph ? text : "";
 }
 
-/** A document without paragraphs, such as a standard in plain text, is read from its preformatted blocks. */
-function readParagraphs(reader) {
-    const read = (selector) => firstTexts(selector, limits.paragraphs, (element) => paragraphText(element, reader));
-    const paragraphs = read("p");
-    return paragraphs.length > 0 ? paragraphs : read("pre");
+/** The elements that make up the page's text, and how many of each kind its lists keep. */
+const blockKinds = {
+    heading: { selector: "h1, h2, h3", limit: limits.headings, read: pageText },
+    paragraph: { selector: "p", limit: limits.paragraphs, read: paragraphText },
+    preformatted: { selector: "pre", limit: limits.paragraphs, read: paragraphText },
+    listItem: { selector: "article li, main li", limit: limits.listItems, read: pageText },
+};
+const blockSelector = Object.values(blockKinds)
+    .map((kind) => kind.selector)
+    .join(", ");
+const kindOf = (element) => Object.keys(blockKinds).find((kind) => element.matches(blockKinds[kind].selector));
+
+/**
+ * The headings, paragraphs and list items, in document order. Reading stops once the page's text is full and every
+ * kind has the elements that its list keeps. A document without paragraphs, such as a standard in plain text, is read
+ * from its preformatted blocks.
+ */
+function readBlocks(reader) {
+    const blocks = [];
+    const counts = Object.fromEntries(Object.keys(blockKinds).map((kind) => [kind, 0]));
+    const isEnough = (kind) =>
+        counts[kind] >= blockKinds[kind].limit || (kind === "preformatted" && counts.paragraph > 0);
+    let length = 0;
+    for (const element of document.querySelectorAll(blockSelector)) {
+        const kind = kindOf(element);
+        if (length > limits.readerText && isEnough(kind)) {
+            if (Object.keys(blockKinds).every(isEnough)) break;
+            continue;
+        }
+        const text = blockKinds[kind].read(element, reader);
+        if (!text) continue;
+        blocks.push({ kind, text });
+        counts[kind] += 1;
+        length += text.length;
+    }
+    const unused = counts.paragraph > 0 ? "preformatted" : "paragraph";
+    return blocks.filter((block) => block.kind !== unused);
 }
 
-function tableText(table, { textOf }) {
-    const rowText = (row) => [...row.cells].map((cell) => textOf(cell)).join(" | ");
+const textsOf = (blocks, kinds) =>
+    blocks.filter((block) => kinds.includes(block.kind)).map((block) => block.text);
+
+const isLine = (kind) => kind === "heading" || kind === "listItem";
+
+/** The title, and the blocks: headings that follow each other on consecutive lines, and so list items. */
+function readerText(title, blocks) {
+    let text = `${title}\n\n`;
+    blocks.forEach((block, index) => {
+        if (index > 0) text += isLine(block.kind) && block.kind === blocks[index - 1].kind ? "\n" : "\n\n";
+        text += block.text;
+    });
+    return text.slice(0, limits.readerText);
+}
+
+function tableText(table, reader) {
+    const rowText = (row) => [...row.cells].map((cell) => pageText(cell, reader)).join(" | ");
     return [...(table.rows || [])].map(rowText).join("\n");
 }
 
@@ -86,23 +159,20 @@ function describeControl(control) {
 
 function describePage(reader) {
     const title = document.title || "";
-    const headings = firstTexts("h1, h2, h3", limits.headings, reader.textOf);
-    const paragraphs = readParagraphs(reader);
-    const lists = firstTexts("article li, main li", limits.listItems, reader.textOf);
-    const readerParts = [title, headings.join("\n"), paragraphs.join("\n\n"), lists.join("\n")];
+    const blocks = readBlocks(reader);
     return {
         searchResults: null,
         title,
         url: location.href,
         author: articleMeta("author") || articleMeta("article:author") || articleMeta("og:article:author"),
         publishedAt: articleMeta("article:published_time") || articleMeta("date") || articleMeta("og:published_time"),
-        headings,
-        paragraphs,
-        lists,
+        headings: textsOf(blocks, ["heading"]).slice(0, limits.headings),
+        paragraphs: textsOf(blocks, ["paragraph", "preformatted"]).slice(0, limits.paragraphs),
+        lists: textsOf(blocks, ["listItem"]).slice(0, limits.listItems),
         tables: firstElements("table", limits.tables).map((table) => tableText(table, reader)),
         links: firstElements("a[href]", limits.links).map((link) => describeLink(link, reader)),
         metadata: {},
-        readerText: readerParts.join("\n\n").slice(0, limits.readerText),
+        readerText: readerText(title, blocks),
         selectedText: selectedText(),
         forms: firstElements("input, textarea, select", limits.formControls)
             .map(describeControl)
@@ -126,7 +196,7 @@ function describeResultPage({ status, results }) {
 window.hwkxExtract = () => {
     if (isPaymentPage()) return null;
     const reader = createTextReader();
-    const page = describePage(reader);
+    const page = describePage({ ...reader, isAnnotation: createAnnotationTest() });
     const reading = readSearchResults(reader);
     return reading ? { ...page, ...describeResultPage(reading) } : page;
 };

@@ -134,15 +134,26 @@ std::set<int> citedIDs(const Claims& claims) {
 }
 
 Claims supportedClaims(const Claims& draft, const std::set<int>& numbers) {
-    if (*numbers.begin() >= 1 && *numbers.rbegin() <= std::ssize(draft))
-        return mapped(numbers, [&](int number) { return draft[number - 1]; });
+    const auto namesClaim = [&](int number) { return number >= 1 && number <= std::ssize(draft); };
+    const auto claimsNamed = [&] {
+        Claims named;
+        for (const int number : numbers) {
+            if (namesClaim(number))
+                named.push_back(draft[number - 1]);
+        }
+        return named;
+    };
+    if (std::ranges::all_of(numbers, namesClaim))
+        return claimsNamed();
 
     // Small models often list the passages that hold up, in place of the claims.
-    if (!std::ranges::includes(citedIDs(draft), numbers))
-        return {};
-    return filtered(draft, [&](const Claim& claim) {
-        return std::ranges::all_of(claim.evidence, [&](int id) { return numbers.contains(id); });
-    });
+    if (std::ranges::includes(citedIDs(draft), numbers)) {
+        return filtered(draft, [&](const Claim& claim) {
+            return std::ranges::all_of(claim.evidence, [&](int id) { return numbers.contains(id); });
+        });
+    }
+    // Or they copy the instruction's example, [1,2], for a draft of one claim: what names no claim is left aside.
+    return claimsNamed();
 }
 
 bool citesEveryPage(const Claims& claims, const Passages& passages) {

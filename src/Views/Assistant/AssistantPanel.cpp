@@ -59,35 +59,32 @@ void follow(AppEnvironment& env, const std::string& address, const std::vector<A
         env.pendingExternalURL.set(*url);
 }
 
+/// The answer's sources, numbered as its citations are.
+View SourceChips(const std::vector<AnswerSource>& sources, const std::function<void(AnswerSource)>& showEvidence) {
+    std::vector<View> chips;
+    for (const auto& source : sources) {
+        const auto show = [showEvidence, source] { showEvidence(source); };
+        chips.push_back(Button(fmt::format("Source {} — {}", chips.size() + 1, source.title), show).style("chip"));
+    }
+    return Wrap(6, {std::move(chips)});
+}
+
+/// A turn, and under an answer the sources it cites: a chat opened again shows them as it did when it was new.
 View Bubble(AppEnvironment& env, const Message& message, std::function<void(AnswerSource)> showEvidence) {
     const bool isUser = message.role == ChatTurn::Role::user;
     const auto open = [&env, sources = message.sources, showEvidence](const std::string& address) {
         follow(env, address, sources, showEvidence);
     };
     const auto text = MarkdownText(message.text, open).margin(10, 12);
-    return VStack(0, {text})
-        .style(isUser ? "bubble user-bubble" : "bubble assistant-bubble")
-        .spokenAs(fmt::format("{}: {}", isUser ? "You" : "Assistant", message.text))
-        .identifier(isUser ? "userMessage" : "assistantMessage")
-        .align(isUser ? Align::end : Align::fill)
-        .margin(isUser ? Insets{.leading = 40} : Insets{.trailing = 12});
-}
-
-View SourceChips(AppEnvironment& env, std::function<void(AnswerSource)> showEvidence) {
-    auto& assistant = env.ai.assistant;
-    const auto chips = [&assistant] {
-        std::vector<std::pair<std::size_t, AnswerSource>> numbered;
-        for (const auto& source : *assistant.sources)
-            numbered.emplace_back(numbered.size() + 1, source);
-        return numbered;
-    };
-    const auto chip = [showEvidence](const std::pair<std::size_t, AnswerSource>& numbered) {
-        const auto& [number, source] = numbered;
-        return Button(fmt::format("Source {} — {}", number, source.title),
-                      [showEvidence, source] { showEvidence(source); })
-            .style("chip");
-    };
-    return Wrap(6, {ForEach(chips, chip)});
+    const auto bubble = VStack(0, {text})
+                            .style(isUser ? "bubble user-bubble" : "bubble assistant-bubble")
+                            .spokenAs(fmt::format("{}: {}", isUser ? "You" : "Assistant", message.text))
+                            .identifier(isUser ? "userMessage" : "assistantMessage")
+                            .align(isUser ? Align::end : Align::fill)
+                            .margin(isUser ? Insets{.leading = 40} : Insets{.trailing = 12});
+    if (message.sources.empty())
+        return bubble;
+    return VStack(8, {bubble, SourceChips(message.sources, showEvidence)});
 }
 
 View FollowUpChips(AppEnvironment& env) {
@@ -133,8 +130,7 @@ View MessageList(AppEnvironment& env, std::function<void(AnswerSource)> showEvid
                            .visible(isEmpty);
     const auto content = VStack(12, {empty, ForEach(turns, bubble), streaming, progress,
                                      ErrorText([&assistant] { return *assistant.errorMessage; }),
-                                     Footnote([&assistant] { return *assistant.sourceNotice; }),
-                                     SourceChips(env, showEvidence), FollowUpChips(env)});
+                                     Footnote([&assistant] { return *assistant.sourceNotice; }), FollowUpChips(env)});
     const auto followsEnd = [&assistant] {
         return static_cast<std::uint64_t>(assistant.messages->size() * 1'000'003 + assistant.streamingText->size());
     };

@@ -4,6 +4,8 @@
 #include "Platform/Web/OfflineWebView.h"
 #include "support/TestPage.h"
 
+#include <fmt/format.h>
+
 #include <fstream>
 
 namespace Harnwick {
@@ -45,6 +47,71 @@ TEST_F(PageExtractor, DecodesAResultsTargetOnce) {
                 ElementsAre(Field(&PageSearchResult::url, URL("https://a.example/x%26y"))));
 }
 
+TEST_F(PageExtractor, ReadsTheTextInTheOrderOfThePage) {
+    const std::string first = "The ferry has crossed the bay every half hour since the old pier was rebuilt.";
+    const std::string second = "Children under twelve travel free when an adult with a ticket is with them.";
+    struct Case {
+        const char* name;
+        std::string html;
+        std::string readerText;
+    };
+    const Case cases[] = {
+        {"interleaved",
+         "<title>Ferry</title><main><h1>The ferry</h1><p>" + first +
+             "</p><ul><li>Early boat</li><li>Late boat</li></ul><h2>Fares</h2><h3>Children</h3><p>" + second +
+             "</p></main>",
+         "Ferry\n\nThe ferry\n\n" + first + "\n\nEarly boat\nLate boat\n\nFares\nChildren\n\n" + second},
+        {"without a title, from preformatted text", "<pre>" + first + "</pre><h2>Fares</h2><pre>" + second + "</pre>",
+         "\n\n" + first + "\n\nFares\n\n" + second},
+        {"preformatted text beside paragraphs", "<p>" + first + "</p><pre>" + second + "</pre>", "\n\n" + first},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_EQ(extract(each.html).value().readerText, each.readerText);
+    }
+}
+
+TEST_F(PageExtractor, KeepsTheWholeTextWhileItsListsKeepTheirFirstElements) {
+    const auto numbered = [](int number) {
+        return fmt::format("Paragraph {} of the article goes on for long enough to count as one.", number);
+    };
+    std::string article;
+    for (int number = 1; number <= 183; ++number)
+        article += "<p>" + numbered(number) + "</p>";
+    const auto page = extract("<title>Long</title>" + article).value();
+    EXPECT_EQ(page.paragraphs.size(), 80U);
+    EXPECT_EQ(page.paragraphs.back(), numbered(80));
+    EXPECT_TRUE(page.readerText.ends_with(numbered(183)));
+
+    // Past its end the text is cut, while the heading lists still take their share.
+    std::string huge;
+    for (int number = 1; number <= 1'600; ++number)
+        huge += "<p>" + numbered(number) + "</p>";
+    const auto cut = extract(huge + "<h2>Last heading</h2>").value();
+    EXPECT_EQ(cut.readerText.size(), 100'000U);
+    EXPECT_EQ(cut.readerText.find("Last heading"), std::string::npos);
+    EXPECT_THAT(cut.headings, ElementsAre("Last heading"));
+}
+
+TEST_F(PageExtractor, LeavesOutFootnoteMarksAndSectionEditLinks) {
+    const auto page =
+        extract("<title>Lighthouses</title><main><h2>Keepers<span class=editsection><span>[</span>"
+                "<a href='?action=edit&amp;section=1'>edit</a><span>]</span></span></h2>"
+                "<p>The last keeper left the rock in 1998.<sup><a href='#note-46'>[46]</a></sup><sup>[a]</sup> "
+                "One day later the lamp ran by itself.<sup class=reference>[note 3]</sup></p>"
+                "<ul><li>Trimming the wick<sup>[12]</sup></li></ul>"
+                "<p>The lamp of the 19<sup>th</sup> century is kept as <code>lamp[3]</code> in the museum.</p></main>"
+                "<table><tr><td>Height<sup>[7]</sup></td><td>41 m</td></tr></table>")
+            .value();
+    EXPECT_THAT(page.headings, ElementsAre("Keepers"));
+    EXPECT_THAT(page.paragraphs,
+                ElementsAre("The last keeper left the rock in 1998. One day later the lamp ran by itself.",
+                            "The lamp of the 19 th century is kept as lamp[3] in the museum."));
+    EXPECT_THAT(page.lists, ElementsAre("Trimming the wick"));
+    EXPECT_THAT(page.tables, ElementsAre("Height | 41 m"));
+    EXPECT_THAT(page.readerText, AllOf(HasSubstr("Keepers\n\nThe last keeper"), Not(HasSubstr("edit"))));
+}
+
 TEST_F(PageExtractor, ReadsRealPages) {
     const auto folder = testData("pages");
     if (!folder)
@@ -68,8 +135,7 @@ TEST_F(PageExtractor, ReadsRealPages) {
         {"tables.html", "Friday Facts #282", "The release plan (kovarex)", "biters are found only at high elevations"},
         {"v8-blog.html", "standalone WebAssembly binaries", "Write your own JavaScript loader #",
          "without compromising Web performance"},
-        {"wikipedia.html", "Mozilla - Wikipedia", "Eich CEO promotion controversy [ edit ]",
-         "innovation in Thunderbird"},
+        {"wikipedia.html", "Mozilla - Wikipedia", "Eich CEO promotion controversy", "will also be free. One day later"},
     };
     for (const auto& expected : pages) {
         SCOPED_TRACE(expected.file);
@@ -81,6 +147,7 @@ TEST_F(PageExtractor, ReadsRealPages) {
             EXPECT_THAT(page.headings, Contains(expected.heading));
         EXPECT_THAT(page.readerText, HasSubstr(expected.words));
         EXPECT_THAT(page.readerText, Not(HasSubstr("<script")));
+        EXPECT_THAT(page.readerText, Not(HasSubstr("[ edit ]")));
         EXPECT_GT(page.readerText.size(), 1000U);
     }
 }

@@ -97,7 +97,11 @@ TEST(EvidenceAnswer, AReviewNamesClaimsOrPassages) {
     EXPECT_EQ(reviewed(R"({"supported":[2,1]})", claims, all, true), claims);
     EXPECT_EQ(reviewed(R"({"supported":[3]})", claims, all, false), Claims{claims[1]});
     EXPECT_FALSE(reviewed(R"({"supported":[1]})", claims, all, true));
-    for (const auto* reply : {"yes", R"({"supported":[]})", R"({"supported":[1,1]})", R"({"supported":[true]})"})
+    // The instruction's own example, for a draft of one claim.
+    EXPECT_EQ(reviewed(R"({"supported":[1,2]})", {claims[0]}, all, false), Claims{claims[0]});
+    EXPECT_EQ(reviewed(R"({"supported":[2,7]})", claims, all, false), Claims{claims[1]});
+    for (const auto* reply : {"yes", R"({"supported":[]})", R"({"supported":[1,1]})", R"({"supported":[true]})",
+                              R"({"supported":[0]})", R"({"supported":[3,7]})"})
         EXPECT_FALSE(reviewed(reply, claims, all, false)) << reply;
 }
 
