@@ -137,7 +137,7 @@ void NavigationClient::loadChanged(WebKitLoadEvent event) {
 void NavigationClient::loadFailed(WebKitLoadEvent event, const char* uri, const GError& failure) {
     hasFailed_ = true;
     // The empty page gave way to another load before it was shown.
-    if (!std::exchange(failurePage_, {}).empty())
+    if (uri && std::exchange(failurePage_, {}) == uri)
         return;
     if (std::exchange(becameDownload_, false))
         tasks_.spawn(releaseUnusedProcesses());
