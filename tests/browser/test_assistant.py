@@ -9,7 +9,7 @@ from pathlib import Path
 
 import pytest
 
-from harness import wait_until
+from harness import screen, wait_until
 from harness.web import Response
 
 PAGE = "https://harbour.example/ferry"
@@ -487,10 +487,17 @@ def test_the_assistant_stands_beside_a_page_area_of_760_and_covers_a_narrower_on
         wait_until(lambda: browser.find("Assistant", "group").bounds.width == width, f"a panel of {width}")
         browser.picture(f"assistant-{window}-{scheme}")
 
-    # Narrower, the open assistant moves into a sheet; closing that closes the assistant.
+    # Narrower, the open assistant moves into a sheet, and back into the panel when the window grows again.
     browser.resize(759 + aside, 800)
     wait_until(lambda: sheet(browser), "the assistant's sheet").find("Ask about this page")
     assert not browser.has("Assistant", "group")
+    screen.xdotool("search", "--name", "^Harbour ferry$", "windowsize", 760 + aside, 800)
+    wait_until(lambda: not sheet(browser), "the sheet to give way")
+    wait_until(lambda: browser.find("Assistant", "group").bounds.width == 342, "the panel to come back")
+
+    # Closing the sheet closes the assistant.
+    browser.resize(759 + aside, 800)
+    wait_until(lambda: sheet(browser), "the assistant's sheet").find("Ask about this page")
     browser.key("Escape")
     wait_until(lambda: not sheet(browser), "the sheet to close")
     browser.resize(1300, 800)
