@@ -54,8 +54,9 @@ def test_a_bad_certificate_is_refused(browser, web):
     assert not web.seen(START)
 
 
-@pytest.mark.parametrize("fault", ["refused", "wrong-host"])
-def test_a_site_without_https_is_not_opened_over_http_and_the_page_before_leaves_the_screen(browser, web, fault):
+@pytest.mark.parametrize("fault, scheme", [("refused", "light"), ("wrong-host", "dark")])
+def test_a_site_without_https_is_not_opened_over_http_and_the_page_before_leaves_the_screen(browser, web, fault,
+                                                                                             scheme):
     seen = ("addEventListener('pagehide', () => navigator.sendBeacon('/.report', JSON.stringify(['left', true])));"
             "addEventListener('pageshow', () => report('shown'))")
     web.page(START, "<h1>Start</h1>", title="Start", script=seen)
@@ -64,6 +65,7 @@ def test_a_site_without_https_is_not_opened_over_http_and_the_page_before_leaves
         web.without_https("plain.example")
     else:
         web.bad_certificate("plain.example", fault)
+    browser.seed({"hwkx.appearance": scheme})
     browser.start(START)
     web.wait_loaded(START)
     go(browser, "http://plain.example/")
@@ -72,7 +74,7 @@ def test_a_site_without_https_is_not_opened_over_http_and_the_page_before_leaves
     assert web.reported("left")
     field = browser.find("Address or search")
     assert field.text == "https://plain.example/"
-    browser.picture(f"no-https-{fault}")
+    browser.picture(f"no-https-{fault}-{scheme}")
     assert not web.seen("http://*")
 
     # The page before is one step back.
