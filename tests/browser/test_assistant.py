@@ -9,7 +9,7 @@ from pathlib import Path
 
 import pytest
 
-from harness import wait_until
+from harness import screen, wait_until
 from harness.web import Response
 
 PAGE = "https://harbour.example/ferry"
@@ -259,6 +259,9 @@ def test_stop_ends_the_answer_and_the_question_stays(browser, web):
 
     ask(browser, "What does a ferry ticket cost?")
     web.wait_for(MODEL_SERVER + "/v1/chat/completions")
+    assert browser.find("Address or search").text == "What does a ferry ticket cost?"
+    # An icon, which a narrow header cannot cut short as it did the word, tells its name on hovering.
+    assert browser.find("Stop", "button").description == "Stop"
     browser.picture("assistant-working")
     browser.press("Stop")
     browser.wait_gone("Stop")
@@ -555,3 +558,49 @@ def test_staged_tabs_open_the_listed_addresses_and_show_the_example_article_last
     assert not web.seen("*one.example/*")
     rows[2].click()
     web.wait_loaded("https://one.example/")
+
+
+def sheet(browser):
+    return next((each for each in browser.windows() if each.name == "Assistant"), None)
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_the_assistant_stands_beside_a_page_area_of_760_and_covers_a_narrower_one(browser, web, scheme):
+    web.page(PAGE, BODY, title="Harbour ferry")
+    browser.seed({"hwkx.appearance": scheme})
+    browser.start(PAGE)
+    web.wait_loaded(PAGE)
+    browser.resize(1460, 800)
+    browser.key("ctrl+shift+a")
+    panel = wait_until(lambda: browser.find("Assistant", "group").bounds, "the panel")
+    # The page and the assistant share what the tab sidebar and the window's frame leave of the window's width.
+    aside = 1460 - (panel.x + panel.width - browser.page().bounds.x)
+    for window, width in [(1200 + aside, 420), (1300, 420), (760 + aside, 342)]:
+        browser.resize(window, 800)
+        wait_until(lambda: browser.find("Assistant", "group").bounds.width == width, f"a panel of {width}")
+        browser.picture(f"assistant-{window}-{scheme}")
+
+    # Narrower, the open assistant moves into a sheet, and back into the panel when the window grows again.
+    browser.resize(759 + aside, 800)
+    wait_until(lambda: sheet(browser), "the assistant's sheet").find("Ask about this page")
+    assert not browser.has("Assistant", "group")
+    screen.xdotool("search", "--name", "^Harbour ferry$", "windowsize", 760 + aside, 800)
+    wait_until(lambda: not sheet(browser), "the sheet to give way")
+    wait_until(lambda: browser.find("Assistant", "group").bounds.width == 342, "the panel to come back")
+
+    # Closing the sheet closes the assistant.
+    browser.resize(759 + aside, 800)
+    wait_until(lambda: sheet(browser), "the assistant's sheet").find("Ask about this page")
+    browser.key("Escape")
+    wait_until(lambda: not sheet(browser), "the sheet to close")
+    browser.resize(1300, 800)
+    browser.find("Address or search")
+    assert not browser.has("Assistant", "group")
+
+    for window in (900, 700):
+        browser.resize(window, 800)
+        browser.choose("Main menu", "Ask AI")
+        wait_until(lambda: sheet(browser), "the assistant's sheet").find("Ask about this page")
+        browser.picture(f"assistant-{window}-{scheme}")
+        browser.press("Close")
+        wait_until(lambda: not sheet(browser), "the sheet to close")

@@ -55,6 +55,36 @@ def test_a_bad_certificate_is_refused(browser, web):
     assert not web.seen(START)
 
 
+@pytest.mark.parametrize("fault, scheme", [("refused", "light"), ("wrong-host", "dark")])
+def test_a_site_without_https_is_not_opened_over_http_and_the_page_before_leaves_the_screen(browser, web, fault,
+                                                                                             scheme):
+    seen = ("addEventListener('pagehide', () => navigator.sendBeacon('/.report', JSON.stringify(['left', true])));"
+            "addEventListener('pageshow', () => report('shown'))")
+    web.page(START, "<h1>Start</h1>", title="Start", script=seen)
+    web.page("http://plain.example/", "<h1>Plain</h1>", title="Plain")
+    if fault == "refused":
+        web.without_https("plain.example")
+    else:
+        web.bad_certificate("plain.example", fault)
+    browser.seed({"hwkx.appearance": scheme})
+    browser.start(START)
+    web.wait_loaded(START)
+    go(browser, "http://plain.example/")
+    error = browser.wait_for_text("HTTPS-Only")
+    assert "certificate" not in error
+    assert web.reported("left")
+    field = browser.find("Address or search")
+    assert field.text == "https://plain.example/"
+    browser.picture(f"no-https-{fault}-{scheme}")
+    assert not web.seen("http://*")
+
+    # The page before is one step back.
+    browser.press("Back")
+    wait_until(lambda: field.text == START, "the page before in the field")
+    browser.wait_gone(error)
+    web.reported("shown", 2)
+
+
 def test_retry_brings_back_a_page_whose_process_died(browser, web):
     browser.allow("Socket check failed")  # From the engine, when the killed process leaves its socket.
     browser.start(web.page(START))

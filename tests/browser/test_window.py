@@ -311,3 +311,49 @@ def test_quitting_clears_what_sites_keep_when_asked(browser, web, clears):
     browser.start()
     cookie = web.wait_for(home, count=2).headers["Cookie"]
     assert cookie == (None if clears else "reader=1")
+
+
+def test_show_tabs_has_its_key_also_where_shift_makes_a_bar_of_the_backslash(browser, web, page):
+    browser.start(page)
+    web.wait_loaded(page)
+    browser.key("ctrl+shift+backslash")
+    browser.find("Search tabs")
+    browser.key("Escape")
+    browser.wait_gone("Search tabs")
+
+
+def test_escape_gives_back_the_address_after_closing_the_suggestions(browser, web, page):
+    browser.start(page)
+    web.wait_loaded(page)
+    field = browser.find("Address or search")
+    browser.key("ctrl+l")
+    browser.type("abc")
+    browser.find("Search the web")
+    browser.key("Escape")
+    browser.wait_gone("Search the web")
+    assert field.text == "abc"
+    browser.key("Escape")
+    wait_until(lambda: field.text == page, "the page's address in the field")
+
+
+LONG = "https://timetables.harbourmaster.example/ferries/winter/north-route?day=monday&from=pier&to=island"
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_a_squeezed_address_field_keeps_the_end_of_the_host_in_sight(browser, web, page, scheme):
+    web.page(LONG, "<h1>Winter timetable</h1>", title="Winter timetable")
+    browser.seed({"hwkx.appearance": scheme})
+    browser.start(page)
+    web.wait_loaded(page)
+    # Typed, so that the cursor stood at the end of the text.
+    browser.fill("Address or search", LONG)
+    browser.key("Return")
+    web.wait_loaded(LONG)
+    browser.resize(1100, 700)
+    browser.key("ctrl+shift+a")
+    browser.find("Ask about this page")
+    field = browser.find("Address or search")
+    host_end = len("https://timetables.harbourmaster.example")
+    wait_until(lambda: not field.focused and field._get("Text", "CaretOffset") == host_end,
+               "the field to rest at the end of the host")
+    browser.picture(f"squeezed-address-{scheme}")

@@ -54,6 +54,8 @@ struct BrowserTab {
         std::size_t historyDepth = 0;
     };
     std::optional<ResultsMark> resultsMark;
+    /// What HTTPS-Only made of the plain address that was last asked for, so that a failure to load it can say why.
+    std::optional<URL> upgradedAddress;
 
     bool isHome() const { return !url.get(); }
     bool showsResults() const;

@@ -44,4 +44,10 @@ std::string PageLoadFailure::message(const LoadError& error) {
     }
 }
 
+std::optional<URL> PageLoadFailure::upgradedAddress(const PrivacyNavigation::SanitizedURL& clean) {
+    if (std::ranges::find(clean.rewrites, PrivacyNavigation::Rewrite::upgradedToHTTPS) != clean.rewrites.end())
+        return clean.url;
+    return std::nullopt;
+}
+
 } // namespace Harnwick

@@ -314,6 +314,7 @@ void TabManager::load(const URL& url, Tab tab) {
 
     const auto clean = PrivacyNavigation::sanitize(url, rewritePolicy(services_.settings));
     services_.stats.count(clean);
+    tab->upgradedAddress = PageLoadFailure::upgradedAddress(clean);
     auto* page = coordinator(*tab);
     if (tab->showsResults())
         tab->resultsMark = {*tab->url.get(), (page ? page->view().historyDepth() : 0) + 1};

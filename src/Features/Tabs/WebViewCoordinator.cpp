@@ -125,6 +125,7 @@ std::optional<NavigationDecision> WebViewCoordinator::rewrite(const NavigationAc
         if (isLooping || !URLValidator::rewrittenGET(original, clean.url))
             return fail("This link can’t be rewritten safely. Nothing was loaded.", original);
         services_.stats.count(clean);
+        tab_.upgradedAddress = PageLoadFailure::upgradedAddress(clean);
         view_.load(clean.url);
     });
 }
@@ -288,8 +289,13 @@ Task<std::optional<PageContent>> WebViewCoordinator::extractContent() {
 }
 
 void WebViewCoordinator::didFailLoad(const LoadError& error, const std::optional<URL>& address) {
-    if (error.kind() != LoadError::Kind::cancelled)
-        fail(PageLoadFailure::message(error), address);
+    using enum LoadError::Kind;
+    if (error.kind() == cancelled)
+        return;
+    const bool isFailedUpgrade =
+        address && address == tab_.upgradedAddress && (error.kind() == secureConnection || error.kind() == refused);
+    fail(isFailedUpgrade ? std::string(PageLoadFailure::failedUpgradeMessage) : PageLoadFailure::message(error),
+         address);
 }
 
 void WebViewCoordinator::didLoseWebProcess() {
@@ -300,8 +306,10 @@ void WebViewCoordinator::didLoseWebProcess() {
 void WebViewCoordinator::fail(std::string sentence, const std::optional<URL>& address) {
     holdsAnotherPage_ = true;
     rewritten_.clear();
-    if (address)
+    if (address) {
         tab_.url.set(address);
+        tab_.title.set(address->host().empty() ? address->string() : address->host());
+    }
     tab_.lastError.set(std::move(sentence));
     tab_.isLoading.set(false);
 }

@@ -100,6 +100,9 @@ struct FieldOptions {
     /// For addresses and keys: no spelling help, and nothing that an input method should learn.
     bool isLiteral = false;
     bool selectsAllOnClick = false;
+    /// Where the cursor rests while the field has no focus, as a byte offset into the text; the field scrolls as
+    /// little as it can to keep that place in sight. Without it the cursor stays where it was.
+    std::function<std::size_t(std::string_view)> restsAt;
 };
 
 /// With the style "bare" it has no frame, and can stand in a box that has the style "field".

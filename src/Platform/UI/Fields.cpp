@@ -29,6 +29,24 @@ void selectAllOnFirstClick(const View& field) {
     });
 }
 
+/// A GtkText scrolls only as far as its cursor needs: from the start, a place that fits needs no scrolling at all.
+void restWhileUnfocused(const View& field, std::function<std::size_t(std::string_view)> restsAt) {
+    auto* editable = GTK_EDITABLE(field.widget());
+    const auto rest = [editable, restsAt = std::move(restsAt)] {
+        const std::string_view text = gtk_editable_get_text(editable);
+        const auto offset = std::min(restsAt(text), text.size());
+        gtk_editable_set_position(editable, 0);
+        gtk_editable_set_position(editable,
+                                  static_cast<int>(g_utf8_pointer_to_offset(text.data(), text.data() + offset)));
+    };
+    on(field, editable, "notify::text", [rest, inner = textOf(field)](GParamSpec*) {
+        if (!gtk_widget_has_focus(inner))
+            rest();
+    });
+    auto* focus = addController(field, gtk_event_controller_focus_new());
+    on(field, focus, "leave", rest);
+}
+
 View tiedField(const View& field, const LiveText& label, Binding<std::string> text, const FieldOptions& options) {
     auto* editable = GTK_EDITABLE(field.widget());
     tie(
@@ -45,6 +63,8 @@ View tiedField(const View& field, const LiveText& label, Binding<std::string> te
         gtk_text_set_input_hints(GTK_TEXT(textOf(field)), literalHints);
     if (options.selectsAllOnClick)
         selectAllOnFirstClick(field);
+    if (options.restsAt)
+        restWhileUnfocused(field, options.restsAt);
     gtk_editable_set_width_chars(editable, 4);
     gtk_editable_set_max_width_chars(editable, 24);
     return field.spokenAs(options.name.empty() ? label : LiveText(options.name));

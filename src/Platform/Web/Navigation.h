@@ -48,6 +48,8 @@ public:
         cancelled,
         blockedByRuleList,
         secureConnection,
+        /// The server turned the connection down.
+        refused,
         offline,
         badAddress,
         timedOut,

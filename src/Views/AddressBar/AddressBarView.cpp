@@ -41,19 +41,42 @@ std::string shownAddress(const BrowserTab& tab) {
     return url ? VeltroseSearchURL::query(*url).value_or(url->string()) : "";
 }
 
+/// Where an address ends its host, which is what tells the site; the start of any other text.
+std::size_t hostEnd(std::string_view text) {
+    const auto url = URL::parse(text);
+    const auto start = text.find("://");
+    if (!url || !url->isWeb() || start == std::string_view::npos)
+        return 0;
+    return std::min(text.find_first_of("/?#", start + 3), text.size());
+}
+
+/// A question stays in the field while the assistant answers it, until the tab's address changes.
 void submit(AppEnvironment& env) {
-    // A question goes to the assistant and leaves the page's address in the field.
-    if (env.submitAddress(*env.addressText))
-        env.addressText.set(shownAddress(*env.tabs.selectedTab()));
+    const bool isQuestion = env.submitAddress(*env.addressText);
     env.addressBarFocused.set(false);
+    // The keys go to the page that the address opens. One that is yet to be made takes them as it appears.
+    if (auto* page = isQuestion ? nullptr : env.tabs.view(*env.tabs.selectedTab()))
+        page->focus();
 }
 
 void ask(AppEnvironment& env) {
     const auto question = *env.addressText;
-    env.addressText.set(shownAddress(*env.tabs.selectedTab()));
     env.addressBarFocused.set(false);
     env.showAssistant.set(true);
     env.askAssistant(question);
+}
+
+/// Escape first closes the suggestions and keeps the text; once they are closed it gives back the page's address.
+bool escape(AppEnvironment& env) {
+    if (*env.addressBarFocused) {
+        env.addressBarFocused.set(false);
+        return true;
+    }
+    const auto address = shownAddress(*env.tabs.selectedTab());
+    if (*env.addressText == address)
+        return false;
+    env.addressText.set(address);
+    return true;
 }
 
 constexpr std::size_t remoteLimit = 5;
@@ -126,7 +149,8 @@ View AddressBarView(AppEnvironment& env) {
                                  {.name = "Address or search",
                                   .onSubmit = [&env] { submit(env); },
                                   .isLiteral = true,
-                                  .selectsAllOnClick = true})
+                                  .selectsAllOnClick = true,
+                                  .restsAt = hostEnd})
                            .style("bare")
                            .expandWidth()
                            .focused({[hasFocus] { return hasFocus(); },
@@ -134,12 +158,7 @@ View AddressBarView(AppEnvironment& env) {
                                          hasFocus.set(focused);
                                          env.addressBarFocused.set(focused);
                                      }})
-                           .onKey([&env](const KeyPress& key) {
-                               if (key.name != "escape" || !*env.addressBarFocused)
-                                   return false;
-                               env.addressBarFocused.set(false);
-                               return true;
-                           });
+                           .onKey([&env](const KeyPress& key) { return key.name == "escape" && escape(env); });
     const auto stop = IconButton("Stop loading", Symbol("xmark"), [&tabs] {
                           if (const auto tab = tabs.selectedTab())
                               if (auto* view = tabs.view(*tab))

@@ -274,8 +274,9 @@ Menu chatOptions(AppEnvironment& env) {
 
 std::vector<View> trailingControls(AppEnvironment& env, bool isSheet) {
     auto& assistant = env.ai.assistant;
-    const auto stop = Button("Stop", [&assistant] { assistant.stop(); })
-                          .style("destructive-action")
+    // An icon, which a narrow header cannot cut as it would a word.
+    const auto stop = IconButton("Stop", Symbol("stop.fill"), [&assistant] { assistant.stop(); })
+                          .style("stop-answer")
                           .identifier("assistant.stop")
                           .visible([&assistant] { return *assistant.isWorking; });
     std::vector<View> controls{

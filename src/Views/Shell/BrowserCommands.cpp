@@ -132,7 +132,8 @@ const std::vector<CommandKeys>& commandShortcuts() {
             {history, "History", "<Control>y|<Control>h"},
             {bookmarks, "Bookmarks", "<Control><Shift>b|<Control><Shift>o"},
             {downloads, "Downloads", "<Control><Shift>j|<Control><Shift>y"},
-            {showTabs, "Show Tabs", "<Control><Shift>backslash"},
+            // Shift turns the backslash into a bar on most layouts, and GTK matches the key that comes out.
+            {showTabs, "Show Tabs", "<Control><Shift>backslash|<Control>bar"},
             {askAI, "Ask AI", "<Control><Shift>a"},
             {summarizePage, "Summarize Page", "<Control><Shift>s"},
             {keyPoints, "Key Points", "<Control><Shift>k"},

@@ -61,12 +61,19 @@ struct Chrome {
     bool isCompact() const {
         return isHalfPage ? *env.duoCompanion != DuoCompanion::none : BrowserLayout::isCompact(width());
     }
-    /// The width that the page and the assistant share.
-    int detailWidth() const { return width() - (hasSidebar() ? BrowserLayout::sidebarWidth : 0); }
+    /// The width that the page and the assistant share: what the sidebar, with the line that ends it, leaves.
+    int detailWidth() const { return width() - (hasSidebar() ? BrowserLayout::sidebarWidth + 1 : 0); }
+    /// Open, and not filling the window in a screen of its own.
+    bool showsAssistant() const {
+        return *env.showAssistant && !*env.assistantFullscreen && !*env.tabs.selectedTab()->isFullScreen;
+    }
     int assistantWidth() const {
-        const bool isShown = parts.assistantPanel && *env.showAssistant && !*env.assistantFullscreen &&
-                             !*env.tabs.selectedTab()->isFullScreen;
-        return isShown ? BrowserLayout::assistantPanelWidth(detailWidth()) : 0;
+        return parts.assistantPanel && showsAssistant() ? BrowserLayout::assistantPanelWidth(detailWidth()) : 0;
+    }
+    /// Before the first layout the width is not known.
+    bool isTooNarrowForAssistant() const {
+        const auto width = detailWidth();
+        return width > 0 && width < BrowserLayout::assistantBreakpoint;
     }
     bool hasSidebar() const {
         return !isHalfPage && !isCompact() && *env.showSidebar && !*env.tabs.selectedTab()->isFullScreen;
@@ -236,10 +243,25 @@ View CompactTabs(const std::shared_ptr<Chrome>& chrome) {
 Content AssistantColumn(const std::shared_ptr<Chrome>& chrome) {
     return When([chrome] { return chrome->assistantWidth() > 0; },
                 [chrome] {
-                    return HStack(0, {Divider(), Panel(chrome->parts.assistantPanel(), true).expand()}).width([chrome] {
-                        return chrome->assistantWidth();
-                    });
+                    const auto panel =
+                        Panel(chrome->parts.assistantPanel(), true).spokenAs("Assistant").width([chrome] {
+                            return chrome->assistantWidth();
+                        });
+                    return HStack(0, {Divider(), panel.expandHeight()});
                 });
+}
+
+/// Where the page has no room for the assistant beside it, the assistant covers it as a sheet. Only closing that
+/// sheet closes the assistant: when the sheet goes because the window grew, the panel takes its place.
+Binding<bool> assistantSheetShown(const std::shared_ptr<Chrome>& chrome) {
+    return {[chrome] {
+                return chrome->parts.assistantSheet && !chrome->isHalfPage && chrome->showsAssistant() &&
+                       chrome->isTooNarrowForAssistant();
+            },
+            [chrome](bool isShown) {
+                if (!isShown && chrome->isTooNarrowForAssistant())
+                    chrome->env.showAssistant.set(false);
+            }};
 }
 
 View Sidebar(const std::shared_ptr<Chrome>& chrome) {
@@ -418,24 +440,27 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
         return std::tuple(tabs.selectedTab(), addressOf(*tabs.selectedTab()), *tabs.showSensitiveAddressNotice);
     };
     const auto withScreens = withLibrarySheets(env, CommandPaletteOverlay(env, layout));
-    const auto view = withPermissionQuestion(env, presentingDownloads(env.downloads, env.showDownloads, withScreens))
-                          .readsWidth(chrome->width, 320)
-                          .keep(std::move(openRequested))
-                          .keep(std::move(isCompact))
-                          .keep(chrome)
-                          .keep(tasks)
-                          .keep(observe(windowTitle, [&](const std::string& title) { window.setTitle(title); }))
-                          .keep(followPhase(env, window, tasks))
-                          .keep(Device::onMemoryWarning([&env] { env.handleMemoryPressure(); }))
-                          .sheet(env.showTrackerShield, [&env] { return TrackerShieldView(env); }, {560, 720})
-                          .alert(isPresent(env.pendingExternalURL), [&env] { return externalLinkAlert(env); })
-                          .keep(followShields(env))
-                          .alert(isPresent(env.pendingExternalAction), [&env] { return externalRequest(env); })
-                          .alert(env.showExitPrivateConfirmation, [&env] { return exitPrivateConfirmation(env); })
-                          .alert(tabs.showSensitiveAddressNotice, sensitiveInputNotice)
-                          .alert(isPresent(chrome->menu->cookieResult), [menu = chrome->menu] {
-                              return Alert{.title = "Cookies Cleared", .message = menu->cookieResult->value_or("")};
-                          });
+    const auto view =
+        withPermissionQuestion(env, presentingDownloads(env.downloads, env.showDownloads, withScreens))
+            .readsWidth(chrome->width, 320)
+            .keep(std::move(openRequested))
+            .keep(std::move(isCompact))
+            .keep(chrome)
+            .keep(tasks)
+            .keep(observe(windowTitle, [&](const std::string& title) { window.setTitle(title); }))
+            .keep(followPhase(env, window, tasks))
+            .keep(Device::onMemoryWarning([&env] { env.handleMemoryPressure(); }))
+            .sheet(env.showTrackerShield, [&env] { return TrackerShieldView(env); }, {560, 720})
+            // As large as the window lets it be.
+            .sheet(assistantSheetShown(chrome), [chrome] { return chrome->parts.assistantSheet(); }, {1200, 1200})
+            .alert(isPresent(env.pendingExternalURL), [&env] { return externalLinkAlert(env); })
+            .keep(followShields(env))
+            .alert(isPresent(env.pendingExternalAction), [&env] { return externalRequest(env); })
+            .alert(env.showExitPrivateConfirmation, [&env] { return exitPrivateConfirmation(env); })
+            .alert(tabs.showSensitiveAddressNotice, sensitiveInputNotice)
+            .alert(isPresent(chrome->menu->cookieResult), [menu = chrome->menu] {
+                return Alert{.title = "Cookies Cleared", .message = menu->cookieResult->value_or("")};
+            });
     return withCommandShortcuts(view, env, chrome->commands).keep(observe(addressState, [&env](const auto& state) {
         env.addressText.set(std::get<std::string>(state));
     }));

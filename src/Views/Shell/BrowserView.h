@@ -11,6 +11,8 @@ namespace Harnwick {
 struct BrowserParts {
     /// The assistant, beside the page while `showAssistant` holds and the page has room for it.
     UI::ViewBuilder assistantPanel;
+    /// The same, covering the page where it is too narrow for the assistant to stand beside it.
+    UI::ViewBuilder assistantSheet;
     /// Whether the window fills the inner display of an open folding device, where it is laid out as two pages.
     std::function<bool()> isInnerDisplay = [] { return DuoDisplay::isInnerDisplay(std::nullopt, std::nullopt); };
 };

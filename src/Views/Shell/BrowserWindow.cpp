@@ -32,7 +32,8 @@ BrowserWindow::BrowserWindow(ProcessStore& process, const WindowActions& actions
         return WithOnboarding(env,
                               [this, &env, commands] {
                                   return BrowserView(env, window_, commands,
-                                                     {.assistantPanel = [&env] { return AssistantPanel(env); }});
+                                                     {.assistantPanel = [&env] { return AssistantPanel(env); },
+                                                      .assistantSheet = [&env] { return AssistantSheet(env); }});
                               })
             .sheet(env.showSettings, [&env] { return SettingsView(env); }, {760, 720})
             .sheet(env.assistantFullscreen, [&env] { return AssistantSheet(env); }, {860, 760});

@@ -30,6 +30,7 @@ LoadError::Kind kindOf(const GError& error) {
         {WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER, cancelled},
         {G_IO_ERROR, G_IO_ERROR_CANCELLED, cancelled},
         {WEBKIT_POLICY_ERROR, blockedByContentBlocker, blockedByRuleList},
+        {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, refused},
         {G_IO_ERROR, G_IO_ERROR_NETWORK_UNREACHABLE, offline},
         {G_IO_ERROR, G_IO_ERROR_CONNECTION_CLOSED, offline},
         {G_RESOLVER_ERROR, G_RESOLVER_ERROR_TEMPORARY_FAILURE, offline},

@@ -18,6 +18,9 @@ bool isAttachment(WebKitURIResponse* response) {
     return disposition && g_ascii_strncasecmp(disposition, attachment.data(), attachment.size()) == 0;
 }
 
+/// Blank, in the colours of the desktop's light or dark style.
+constexpr const char* failurePageHTML = "<!doctype html><meta name=color-scheme content=\"light dark\">";
+
 } // namespace
 
 NavigationClient::NavigationClient(WebKitWebView* view, WebViewDelegate& delegate)
@@ -32,9 +35,9 @@ NavigationClient::NavigationClient(WebKitWebView* view, WebViewDelegate& delegat
         return nullptr;
     });
     on("load-changed", [this](WebKitLoadEvent event) { loadChanged(event); });
-    on("load-failed", [this](WebKitLoadEvent, const char* uri, GError* error) -> gboolean {
-        loadFailed(uri, *error);
-        // The page stays, in place of the engine's error page.
+    on("load-failed", [this](WebKitLoadEvent event, const char* uri, GError* error) -> gboolean {
+        loadFailed(event, uri, *error);
+        // In place of the engine's error page.
         return true;
     });
     on("web-process-terminated", [this](WebKitWebProcessTerminationReason) { delegate_.didLoseWebProcess(); });
@@ -94,7 +97,23 @@ void NavigationClient::requestNewWindow(WebKitNavigationAction* request) {
         delegate_.didRequestNewWindow(*action);
 }
 
+bool NavigationClient::isFailurePage(WebKitLoadEvent event) {
+    // The engine finishes the failed load before it starts the page that stands for it.
+    if (failurePage_.empty() || hasFailed_)
+        return false;
+    const char* uri = webkit_web_view_get_uri(view_);
+    if (!uri || failurePage_ != uri) {
+        failurePage_.clear();
+        return false;
+    }
+    if (event == WEBKIT_LOAD_FINISHED)
+        failurePage_.clear();
+    return true;
+}
+
 void NavigationClient::loadChanged(WebKitLoadEvent event) {
+    if (isFailurePage(event))
+        return;
     isProvisional_ = event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED;
     redirects_.clear();
     switch (event) {
@@ -115,14 +134,24 @@ void NavigationClient::loadChanged(WebKitLoadEvent event) {
     }
 }
 
-void NavigationClient::loadFailed(const char* uri, const GError& failure) {
+void NavigationClient::loadFailed(WebKitLoadEvent event, const char* uri, const GError& failure) {
     hasFailed_ = true;
+    // The empty page gave way to another load before it was shown.
+    if (uri && std::exchange(failurePage_, {}) == uri)
+        return;
     if (std::exchange(becameDownload_, false))
         tasks_.spawn(releaseUnusedProcesses());
     const auto url = urlFrom(uri);
     const auto error = loadErrorFrom(failure);
-    if (error.kind() != LoadError::Kind::blockedByRuleList || !divert(url))
-        delegate_.didFailLoad(error, url);
+    if (error.kind() == LoadError::Kind::blockedByRuleList && divert(url))
+        return;
+    // The page before must not stay on the screen under the address that failed. An empty page takes its place,
+    // which also gives the back list an entry for that address.
+    if (event == WEBKIT_LOAD_STARTED && error.kind() != LoadError::Kind::cancelled && uri) {
+        failurePage_ = uri;
+        webkit_web_view_load_alternate_html(view_, failurePageHTML, uri, nullptr);
+    }
+    delegate_.didFailLoad(error, url);
 }
 
 bool NavigationClient::divert(const std::optional<URL>& url) {

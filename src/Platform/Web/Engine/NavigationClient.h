@@ -17,7 +17,9 @@ private:
     void decideResponse(WebKitResponsePolicyDecision*);
     void requestNewWindow(WebKitNavigationAction*);
     void loadChanged(WebKitLoadEvent);
-    void loadFailed(const char* uri, const GError&);
+    void loadFailed(WebKitLoadEvent, const char* uri, const GError&);
+    /// Whether the load is that of the empty page that stands for a failed one.
+    bool isFailurePage(WebKitLoadEvent);
     bool divert(const std::optional<URL>&);
     Task<> runDiversion(std::function<void()>);
     Task<> releaseUnusedProcesses();
@@ -30,6 +32,8 @@ private:
     bool isProvisional_ = false;
     /// The main frame's answer became a download, which ends its load.
     bool becameDownload_ = false;
+    /// The address of a failed load, while the empty page that stands in its place loads.
+    std::string failurePage_;
     /// The redirects that were allowed since the main frame's load last advanced.
     std::vector<URL> redirects_;
     std::vector<Subscription> signals_;
