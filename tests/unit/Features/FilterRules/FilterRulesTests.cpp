@@ -142,7 +142,8 @@ TEST(FilterIndex, IsReadQuicklyAsWrittenAndOtherwiseNotAtAll) {
          {std::string(json.substr(0, json.size() - 1)), std::string(json) + "x",
           Text::replaceAll(json, R"("version":2)", R"("version":1)"), Text::replaceAll(json, R"("styles":{},)", ""),
           Text::replaceAll(json, R"("param":"p",)", ""), Text::replaceAll(json, R"(["z.test"])", "[\"z\xff\"]"),
-          Text::replaceAll(json, R"("e")", R"("\u12")")}) {
+          Text::replaceAll(json, R"("e")", R"("\u12")"), Text::replaceAll(json, R"("version":2)", R"("version":02)"),
+          Text::replaceAll(json, R"("includes":[])", R"("excludes":[])")}) {
         EXPECT_EQ(FilterIndexReader::read(damaged), std::nullopt) << damaged;
         EXPECT_EQ(FilterIndex::decode(damaged), std::nullopt) << damaged;
     }
