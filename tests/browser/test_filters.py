@@ -244,6 +244,16 @@ def serve_real_lists(web, test_data):
     web.file("https://pgl.yoyo.org/adservers/serverlist.php", lists / "hosts.txt", type="text/plain")
 
 
+def test_a_failed_update_is_one_line_of_the_log(browser, web):
+    # This web has none of the lists: each is answered with "Not found".
+    failed = "[privacy] Operation failed; sensitive error details omitted"
+    browser.start("about:blank")
+    web.wait_for(LISTS + "filters/annoyances-cookies.txt")
+    wait_until(lambda: browser.log.count(failed) >= 2, "both families' updates to fail")
+    browser.stop()
+    assert browser.log.count(failed) == 2
+
+
 def test_the_real_lists_download_compile_and_block(browser, web, test_data):
     serve_real_lists(web, test_data)
     web.route("https://cdn.example/*", Response("", type="text/javascript"))
