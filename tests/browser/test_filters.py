@@ -330,6 +330,24 @@ def test_the_protection_lists_screen(browser, web, appearance):
     browser.picture(f"protection-lists-removed-{appearance}")
 
 
+def test_a_separator_at_the_end_of_a_filter_also_matches_the_end_of_the_address(browser, web):
+    serve_one_list(web, "/track.gif^", "/dynaTraceMonitor^", "||ads.example/insert^$third-party")
+    web.route("https://ads.example/*", Response("", type="text/javascript"))
+    blocked = ["https://cdn.example/track.gif", "https://cdn.example/a/track.gif?id=1",
+               "https://cdn.example/dynaTraceMonitor", "https://ads.example/insert"]
+    allowed = ["https://cdn.example/track.gifs", "https://ads.example/inserted"]
+    url = web.page(PAGE, "".join(f'<img src="{address}">' for address in blocked[:3] + allowed[:1]) +
+                   "".join(f'<script src="{address}"></script>' for address in [blocked[3], allowed[1]]))
+    browser.seed({"hwkx.ubo.lists": ["ublock-filters"], "hwkx.ubo.cookies.enabled": False})
+    browser.start("about:blank")
+    wait_installed(browser, files=3)
+    browser.fill("Address or search", url)
+    browser.key("Return")
+    web.wait_loaded(url)
+    assert [address for address in allowed if not web.seen(address)] == []
+    assert [request.url for request in web.requests if request.url in blocked] == []
+
+
 def bad_answers():
     whole = filter_list("||other.example^$script")
     too_long = 7_000_000
