@@ -8,20 +8,22 @@ namespace Harnwick {
 /// words. Those of the info level show with G_MESSAGES_DEBUG=all.
 class Logger {
 public:
-    /// What failed, as one word of ours, such as "filterListDownload": never a text from outside.
+    /// What failed, as one word of ours, such as "filterListDownload": never a text from outside. Made from a
+    /// literal as the program is compiled, so that a call reads `failure("filterListDownload")`.
     class Operation {
     public:
-        consteval Operation(const char* word) : word_(word) { // NOLINT(google-explicit-constructor)
+        consteval Operation(const char* word) : word_(word) {
             for (const char* letter = word; *letter; ++letter) {
                 if (!((*letter >= 'a' && *letter <= 'z') || (*letter >= 'A' && *letter <= 'Z')))
-                    notAWord();
+                    lettersOnly();
             }
         }
 
         const char* word() const { return word_; }
 
     private:
-        static void notAWord() {}
+        /// Not constant, so that a word with anything but letters in it does not compile.
+        static void lettersOnly() {}
 
         const char* word_;
     };
