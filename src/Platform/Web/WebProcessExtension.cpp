@@ -4,6 +4,8 @@
 
 #include <webkit/webkit.h>
 
+#include <utility>
+
 namespace Harnwick::WebProcessExtension {
 namespace {
 
