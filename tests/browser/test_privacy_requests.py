@@ -19,6 +19,7 @@ def test_a_site_that_sends_https_back_to_http_settles_on_http(browser, web, send
     web.wait_loaded(PLAIN)
     browser.find("Plain", "label")  # The tab has the page's title.
     assert browser.find("Address or search").text == PLAIN
+    browser.picture(f"settled-on-http-{sends_back}")
     browser.stop()
     assert len(web.seen("https://plain.example/")) == 1
     assert len(web.seen(PLAIN)) == 1
