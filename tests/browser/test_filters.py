@@ -244,6 +244,16 @@ def serve_real_lists(web, test_data):
     web.file("https://pgl.yoyo.org/adservers/serverlist.php", lists / "hosts.txt", type="text/plain")
 
 
+def test_a_failed_update_is_one_line_of_the_log(browser, web):
+    # This web has none of the lists: each is answered with "Not found".
+    failed = "[privacy] Operation failed; sensitive error details omitted"
+    browser.start("about:blank")
+    web.wait_for(LISTS + "filters/annoyances-cookies.txt")
+    wait_until(lambda: browser.log.count(failed) >= 2, "both families' updates to fail")
+    browser.stop()
+    assert browser.log.count(failed) == 2
+
+
 def test_the_real_lists_download_compile_and_block(browser, web, test_data):
     serve_real_lists(web, test_data)
     web.route("https://cdn.example/*", Response("", type="text/javascript"))
@@ -318,6 +328,24 @@ def test_the_protection_lists_screen(browser, web, appearance):
     browser.wait_for_text("Not downloaded yet")
     assert not browser.find("Remove downloaded filter lists").enabled
     browser.picture(f"protection-lists-removed-{appearance}")
+
+
+def test_a_separator_at_the_end_of_a_filter_also_matches_the_end_of_the_address(browser, web):
+    serve_one_list(web, "/track.gif^", "/dynaTraceMonitor^", "||ads.example/insert^$third-party")
+    web.route("https://ads.example/*", Response("", type="text/javascript"))
+    blocked = ["https://cdn.example/track.gif", "https://cdn.example/a/track.gif?id=1",
+               "https://cdn.example/dynaTraceMonitor", "https://ads.example/insert"]
+    allowed = ["https://cdn.example/track.gifs", "https://ads.example/inserted"]
+    url = web.page(PAGE, "".join(f'<img src="{address}">' for address in blocked[:3] + allowed[:1]) +
+                   "".join(f'<script src="{address}"></script>' for address in [blocked[3], allowed[1]]))
+    browser.seed({"hwkx.ubo.lists": ["ublock-filters"], "hwkx.ubo.cookies.enabled": False})
+    browser.start("about:blank")
+    wait_installed(browser, files=3)
+    browser.fill("Address or search", url)
+    browser.key("Return")
+    web.wait_loaded(url)
+    assert [address for address in allowed if not web.seen(address)] == []
+    assert [request.url for request in web.requests if request.url in blocked] == []
 
 
 def bad_answers():

@@ -40,11 +40,12 @@ def test_only_the_clean_address_reaches_a_server(browser, web, way):
     assert len(web.seen("shop.example/item")) == 1
 
 
-def test_a_site_that_falls_back_to_http_ends_in_an_error(browser, web):
+def test_a_site_that_falls_back_to_http_is_upgraded_once_and_then_shown_over_http(browser, web):
     web.redirect(START, "http://news.example/start")
+    web.page("http://news.example/start")
     browser.start(START)
-    browser.wait_for_text("can’t be rewritten safely")
-    assert not web.seen("http://*")
+    web.wait_loaded("http://news.example/start")
+    assert len(web.seen(START)) == 2
 
 
 def test_a_bad_certificate_is_refused(browser, web):

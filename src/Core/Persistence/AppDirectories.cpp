@@ -39,7 +39,7 @@ void createProtectedDirectory(const Path& directory) {
         Files::excludeFromBackup(directory);
     } catch (const FileError&) {
         // The folder can still be used: it may hold a file of another owner, or the disk may be full.
-        AppLog::persistence.failure();
+        AppLog::persistence.failure("protectFolder");
     }
 }
 

@@ -26,7 +26,7 @@ std::optional<AIConversation> ConversationStore::create(std::string title, const
     try {
         return conversations_.insert(std::move(conversation));
     } catch (const DatabaseError&) {
-        AppLog::persistence.failure();
+        AppLog::persistence.failure("conversationCreation");
         return std::nullopt;
     }
 }
@@ -46,7 +46,7 @@ void ConversationStore::append(const std::optional<AIConversation>& conversation
                               .conversation = conversation->rowID});
         });
     } catch (const DatabaseError&) {
-        AppLog::persistence.failure();
+        AppLog::persistence.failure("messageSave");
     }
 }
 

@@ -12,11 +12,11 @@ constexpr auto indexFile = "index.json";
 constexpr auto metadataFile = "metadata.json";
 constexpr auto stagingFolder = "staging";
 
-void ignoringFailure(const std::function<void()>& operation) {
+void ignoringFailure(Logger::Operation name, const std::function<void()>& operation) {
     try {
         operation();
     } catch (const FileError&) {
-        AppLog::privacy.failure();
+        AppLog::privacy.failure(name);
     }
 }
 
@@ -72,7 +72,7 @@ bool FilterListFolder::has(const UBlockFilterSource::List& list) const {
 
 void FilterListFolder::replace(const Texts& texts, const FilterIndex& index, const FilterListMetadata& metadata) const {
     const auto staging = path_ / stagingFolder;
-    const ScopeExit cleanUp([&] { ignoringFailure([&] { Files::remove(staging); }); });
+    const ScopeExit cleanUp([&] { ignoringFailure("filterListStagingRemoval", [&] { Files::remove(staging); }); });
     Files::createDirectory(staging);
     Files::excludeFromBackup(path_);
     for (const auto& [file, text] : texts)
@@ -90,14 +90,14 @@ void FilterListFolder::replace(const Texts& texts, const FilterIndex& index, con
 }
 
 void FilterListFolder::save(const FilterListMetadata& metadata) const {
-    ignoringFailure([&] {
+    ignoringFailure("filterListMetadataSave", [&] {
         Files::createDirectory(path_);
         Files::write(path_ / metadataFile, jsonText(metadata));
     });
 }
 
 void FilterListFolder::remove() const {
-    ignoringFailure([&] { Files::remove(path_); });
+    ignoringFailure("filterListRemoval", [&] { Files::remove(path_); });
 }
 
 } // namespace Harnwick

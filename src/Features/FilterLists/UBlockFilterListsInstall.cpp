@@ -120,7 +120,7 @@ Task<> UBlockFilterLists::rebuildFromRawFiles() {
         if (lists.empty() || pageFilters_)
             co_await clearCompiled();
     } else if (!co_await orNone(install({std::move(texts), metadata_->files}, 1))) {
-        AppLog::privacy.failure();
+        AppLog::privacy.failure("filterListRebuild");
     }
 }
 

@@ -45,7 +45,7 @@ Task<> UBlockFilterLists::update(NetworkTransparencyLog log, Refresh refresh) {
     try {
         message_.set(co_await runUpdate(refresh));
     } catch (const std::exception&) {
-        AppLog::privacy.failure();
+        AppLog::privacy.failure("filterListUpdate");
         message_.set(
             fmt::format("Update failed. Previously installed {} remain active.", Text::lowercased(family_.label)));
     }
@@ -59,15 +59,16 @@ Task<std::string> UBlockFilterLists::runUpdate(Refresh refresh) {
     std::vector<std::string> failures;
     for (const auto& list : lists) {
         const bool isWanted = refresh == Refresh::all || !stored.contains(list.file()) || isStale(list);
-        if (isWanted && !co_await download(list, material)) {
-            AppLog::privacy.failure();
+        if (isWanted && !co_await download(list, material))
             failures.push_back(list.title);
-        }
     }
     const auto failed = Text::join(failures, ", ");
 
     if (material.texts.empty())
         throw std::runtime_error("There is no list to install.");
+    // One line for the update, however many lists it could not get: the user's sentence names them.
+    if (!failures.empty())
+        AppLog::privacy.failure("filterListDownload");
     if (material.texts == stored && pageFilters_ && isCompiledFrom(lists)) {
         metadata_.update([&](auto& metadata) { metadata.files = std::move(material.files); });
         co_await saveMetadata();

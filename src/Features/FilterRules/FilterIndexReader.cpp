@@ -8,6 +8,7 @@
 #include "Platform/Text/Text.h"
 
 #include <charconv>
+#include <utility>
 
 namespace Harnwick {
 namespace {
@@ -121,8 +122,12 @@ private:
         return elements;
     }
 
+    /// As JSON writes one: no sign but "-", and no zero before other digits.
     int readInteger() {
         skipSpace();
+        const auto digits = text_.substr(position_ + text_.substr(position_).starts_with('-'));
+        if (digits.size() > 1 && digits[0] == '0' && digits[1] >= '0' && digits[1] <= '9')
+            throw Unexpected();
         int value = 0;
         const auto* begin = text_.data() + position_;
         const auto [end, error] = std::from_chars(begin, text_.data() + text_.size(), value);
@@ -276,26 +281,26 @@ private:
         readObject([&](const std::string& key) { builder_.file(table, key, readStringList()); });
     }
 
+    /// A key given twice is left to the general reader, which keeps the last value.
     RemoveParamRule readRemoveParam() {
         RemoveParamRule rule;
-        int required = 0;
+        bool hasParam = false;
+        bool hasIncludes = false;
+        bool hasExcludes = false;
+        const auto first = [](bool& seen) { return !std::exchange(seen, true); };
         readObject([&](std::string_view key) {
-            if (key == "param") {
+            if (key == "param" && first(hasParam))
                 rule.param = readString();
-                ++required;
-            } else if (key == "host" && !rule.host) {
+            else if (key == "host" && !rule.host)
                 rule.host = readString();
-            } else if (key == "includes") {
+            else if (key == "includes" && first(hasIncludes))
                 rule.includes = readStrings();
-                ++required;
-            } else if (key == "excludes") {
+            else if (key == "excludes" && first(hasExcludes))
                 rule.excludes = readStrings();
-                ++required;
-            } else {
+            else
                 throw Unexpected();
-            }
         });
-        if (required != 3)
+        if (!hasParam || !hasIncludes || !hasExcludes)
             throw Unexpected();
         return rule;
     }

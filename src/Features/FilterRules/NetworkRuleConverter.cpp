@@ -12,6 +12,7 @@ using Kind = NetworkFilter::Kind;
 using Action = ContentRule::Action;
 
 constexpr std::size_t maximumPatternLength = 1024;
+constexpr std::string_view separator = "[^a-zA-Z0-9_.%-]";
 
 constexpr std::string_view subresourceTypes[] = {
     "image", "style-sheet", "script", "font", "media", "svg-document", "fetch", "websocket", "ping", "other",
@@ -70,7 +71,7 @@ void appendTranslation(std::string& expression, std::string_view body) {
         if (byte == '*')
             expression += ".*";
         else if (byte == '^')
-            expression += "[^a-zA-Z0-9_.%-]";
+            expression += separator;
         else if (!isLetterOrDigit(byte) && contains(special, byte))
             expression += {'\\', byte};
         else
@@ -141,6 +142,26 @@ std::vector<std::string_view> resourceTypes(const std::set<Kind>& kinds) {
     return types;
 }
 
+/// A separator that ends a filter also matches the end of the address. The engine's expressions have no alternation, so
+/// each rule gets a twin that ends there. After a host name the address always goes on, with a path, so a separator
+/// that follows one needs none.
+void matchAlsoAtEnd(const Pattern& pattern, std::vector<ContentRule>& rules) {
+    const auto beforeSeparator = pattern.body.substr(0, pattern.body.size() - 1);
+    if (pattern.start == Pattern::Start::host && std::ranges::all_of(beforeSeparator, isHostCharacter))
+        return;
+    const auto count = rules.size();
+    for (std::size_t index = 0; index < count; ++index) {
+        std::string_view expression = rules[index].trigger.urlFilter;
+        const bool isAnchored = expression.ends_with('$');
+        if (!expression.substr(0, expression.size() - isAnchored).ends_with(separator))
+            return;
+        expression.remove_suffix(separator.size() + isAnchored);
+        auto twin = rules[index];
+        twin.trigger.urlFilter = std::string(expression) + '$';
+        rules.push_back(std::move(twin));
+    }
+}
+
 void moveTo(std::vector<ContentRule>& target, std::vector<ContentRule>&& rules) {
     std::ranges::move(rules, std::back_inserter(target));
 }
@@ -199,18 +220,20 @@ std::vector<ContentRule> rules(const NetworkFilter& filter) {
     auto base = baseRule(filter, pattern);
     if (!base)
         return {};
-    // Only a bare host is also blocked as the page that the user goes to.
-    if (filter.kinds.empty() && (filter.exception || pattern.namesBareHost()))
-        return {std::move(*base)};
-
     std::vector<ContentRule> rules;
-    if (auto types = resourceTypes(filter.kinds); !types.empty())
-        rules.emplace_back(*base).trigger.resourceType = std::move(types);
-    if (filter.kinds.empty() || filter.kinds.contains(Kind::frame)) {
-        auto& trigger = rules.emplace_back(std::move(*base)).trigger;
-        trigger.resourceType = {"document"};
-        trigger.loadContext = {"child-frame"};
+    // Only a bare host is also blocked as the page that the user goes to.
+    if (filter.kinds.empty() && (filter.exception || pattern.namesBareHost())) {
+        rules.push_back(std::move(*base));
+    } else {
+        if (auto types = resourceTypes(filter.kinds); !types.empty())
+            rules.emplace_back(*base).trigger.resourceType = std::move(types);
+        if (filter.kinds.empty() || filter.kinds.contains(Kind::frame)) {
+            auto& trigger = rules.emplace_back(std::move(*base)).trigger;
+            trigger.resourceType = {"document"};
+            trigger.loadContext = {"child-frame"};
+        }
     }
+    matchAlsoAtEnd(pattern, rules);
     return rules;
 }
 

@@ -10,7 +10,8 @@ namespace Harnwick::NetworkRuleConverter {
 
 inline constexpr std::size_t maximumRules = 120'000;
 
-/// One or two rules; none when the filter cannot be expressed.
+/// One or two rules, and as many again for a pattern that ends in a separator; none when the filter cannot be
+/// expressed.
 std::vector<ContentRule> rules(const NetworkFilter&);
 
 struct Output {

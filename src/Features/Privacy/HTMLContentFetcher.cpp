@@ -2,6 +2,7 @@
 
 #include "Core/Utilities/HarnwickError.h"
 #include "Features/Privacy/PrivateHTTP.h"
+#include "Features/Privacy/RequestPrivacy.h"
 #include "Platform/Async/Background.h"
 #include "Platform/Text/Text.h"
 
@@ -53,7 +54,9 @@ std::string withoutTags(std::string_view html) {
 
 HTTPRequest pageRequest(URL url) {
     return {.url = std::move(url),
-            .headers = {{"User-Agent", userAgent}, {"Sec-GPC", "1"}},
+            .headers = {{"User-Agent", userAgent},
+                        {std::string(RequestPrivacy::globalPrivacyControlHeader),
+                         std::string(RequestPrivacy::globalPrivacyControlValue)}},
             .idleTimeout = 8s,
             // A body that drips for ever is neither silent nor large.
             .totalTimeout = 60s,

@@ -19,7 +19,7 @@ void InjectionLogStore::record(const std::vector<std::string>& matches, const st
         const std::string detail = Text::join(matches, ", ") + " @ " + (url ? url->string() : "unknown");
         store_.table<AgentAuditEvent>().insert({.action = injectionAction, .detail = detail, .allowed = false});
     } catch (const DatabaseError&) {
-        AppLog::privacy.failure();
+        AppLog::privacy.failure("injectionRecord");
     }
 }
 

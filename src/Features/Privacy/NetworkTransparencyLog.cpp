@@ -20,7 +20,7 @@ void NetworkTransparencyLog::record(Request request) {
                                              .dataCategory = std::move(request.dataCategory),
                                              .initiatedByAI = request.initiatedByAI});
     } catch (const DatabaseError&) {
-        AppLog::privacy.failure();
+        AppLog::privacy.failure("networkLogRecord");
     }
 }
 

@@ -117,7 +117,7 @@ std::optional<PermissionRecord> PermissionManager::record(const URL& url, bool i
             table.insert(*site);
     } catch (const DatabaseError&) {
         // A failed lookup may hide a refusal, so it yields nothing. A record that could not be saved still serves.
-        AppLog::privacy.failure();
+        AppLog::privacy.failure("permissionLookup");
     }
     return site;
 }

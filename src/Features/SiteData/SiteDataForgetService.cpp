@@ -75,7 +75,7 @@ Task<std::size_t> SiteDataForgetService::remove(std::string domain, bool include
     const bool historyIsDone = !includeHistory || removeHistory(domain);
 
     if (!records || !privateRecords || !historyIsDone) {
-        AppLog::privacy.failure();
+        AppLog::privacy.failure("siteDataRemoval");
         throw HarnwickError::storage(historyIsDone ? "Some of this site’s data could not be removed."
                                                    : "This site’s history could not be deleted.");
     }

@@ -5,6 +5,8 @@
 #include "Platform/Base/UUID.h"
 #include "Platform/Observation/Observable.h"
 
+#include <set>
+
 namespace Harnwick {
 
 /// What the browser knows of one tab. It outlasts the tab's web view, which comes and goes.
@@ -46,6 +48,9 @@ struct BrowserTab {
 
     /// Grows whenever the page is replaced, so that an answer about an earlier page can be dropped.
     std::uint64_t navigationRevision = 0;
+    /// The hosts, normalized, that the navigation which the user began last has upgraded to HTTPS. When one of them
+    /// sends the tab back to http, another upgrade would only go round again, so the tab stays on http there.
+    std::set<std::string> upgradedHosts;
 
     /// The results page that the tab came from, which the web view's history does not hold.
     struct ResultsMark {

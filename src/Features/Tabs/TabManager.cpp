@@ -2,6 +2,7 @@
 
 #include "Core/Persistence/HistoryStore.h"
 #include "Core/Persistence/TabSessionStore.h"
+#include "Core/Security/Hosts.h"
 #include "Core/Security/PaymentPagePrivacy.h"
 #include "Core/Settings/SettingsStore.h"
 #include "Core/Utilities/HarnwickError.h"
@@ -315,6 +316,9 @@ void TabManager::load(const URL& url, Tab tab) {
     const auto clean = PrivacyNavigation::sanitize(url, rewritePolicy(services_.settings));
     services_.stats.count(clean);
     tab->upgradedAddress = PageLoadFailure::upgradedAddress(clean);
+    tab->upgradedHosts.clear();
+    if (contains(clean.rewrites, PrivacyNavigation::Rewrite::upgradedToHTTPS))
+        tab->upgradedHosts.insert(Hosts::normalized(clean.url.host()));
     auto* page = coordinator(*tab);
     if (tab->showsResults())
         tab->resultsMark = {*tab->url.get(), (page ? page->view().historyDepth() : 0) + 1};

@@ -2,6 +2,7 @@
 
 #include "Core/Page/PageContentExtractor.h"
 #include "Core/Page/PageExtractorJavaScript.h"
+#include "Core/Security/Hosts.h"
 #include "Core/Security/PaymentPagePrivacy.h"
 #include "Core/Security/ScriptMessagePolicy.h"
 #include "Core/Security/URLValidator.h"
@@ -17,6 +18,7 @@
 #include "Features/Tabs/Resources.h"
 #include "Features/Tabs/TabManager.h"
 #include "Platform/Async/FreedMemory.h"
+#include "Platform/Base/Containers.h"
 #include "Platform/JSON/JSON.h"
 
 #include <fmt/format.h>
@@ -81,8 +83,10 @@ Task<NavigationDecision> WebViewCoordinator::decideNavigation(NavigationAction a
         didRequestNewWindow(action);
         co_return NavigationDecision::cancel();
     }
-    if (!action.isRedirect && action.hasUserGesture)
+    if (!action.isRedirect && action.hasUserGesture) {
         rewritten_.clear();
+        tab_.upgradedHosts.clear();
+    }
     co_await refreshRuleLists();
     co_return rewrite(action).value_or(NavigationDecision::allow());
 }
@@ -110,7 +114,10 @@ bool WebViewCoordinator::refuses(const NavigationAction& action) {
 std::optional<NavigationDecision> WebViewCoordinator::rewrite(const NavigationAction& action) {
     if (!URLValidator::canRewriteNavigation(methodOf(action)))
         return std::nullopt;
-    const auto policy = rewritePolicy(services_.settings);
+    auto policy = rewritePolicy(services_.settings);
+    const auto host = Hosts::normalized(action.url.host());
+    if (tab_.upgradedHosts.contains(host))
+        policy.httpsOnly = false;
     auto clean = PrivacyNavigation::sanitize(action.url, policy);
     if (auto shorter = policy.stripTracking && bindings_.cleanedURL ? bindings_.cleanedURL(clean.url) : std::nullopt) {
         clean.url = std::move(*shorter);
@@ -119,13 +126,15 @@ std::optional<NavigationDecision> WebViewCoordinator::rewrite(const NavigationAc
     if (clean.url == action.url)
         return std::nullopt;
 
-    return NavigationDecision::divertMainFrame([this, original = action.url, clean] {
+    return NavigationDecision::divertMainFrame([this, original = action.url, clean, host] {
         constexpr std::size_t mostRewrites = 20;
         const bool isLooping = !rewritten_.insert(original).second || rewritten_.size() > mostRewrites;
         if (isLooping || !URLValidator::rewrittenGET(original, clean.url))
             return fail("This link can’t be rewritten safely. Nothing was loaded.", original);
         services_.stats.count(clean);
         tab_.upgradedAddress = PageLoadFailure::upgradedAddress(clean);
+        if (contains(clean.rewrites, PrivacyNavigation::Rewrite::upgradedToHTTPS))
+            tab_.upgradedHosts.insert(host);
         view_.load(clean.url);
     });
 }

@@ -1,8 +1,11 @@
 #include "Programs/Harnwick/HarnwickApp.h"
 
 #include "Core/Utilities/AppLog.h"
+#include "Platform/Observation/Effect.h"
+#include "Platform/Storage/Directories.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "Platform/UI/Application.h"
+#include "Platform/Web/WebProcessExtension.h"
 #include "Views/Shared/Appearance.h"
 
 namespace Harnwick {
@@ -18,6 +21,11 @@ int HarnwickApp::run(int argc, char** argv) {
 
 void HarnwickApp::start() {
     const auto& settings = process_.emplace(UserDefaults::standard()).settings;
+    const auto requestSettings = [&settings] {
+        return WebProcessExtension::Settings{.signalsGlobalPrivacyControl = settings.signalGlobalPrivacyControl.get()};
+    };
+    WebProcessExtension::load(Directories::helpers() / "web-extension", requestSettings());
+    requestSettings_ = effect([requestSettings] { WebProcessExtension::apply(requestSettings()); });
     appearance_ = applyAppearance([&settings] {
         return Appearance{.mode = settings.appearance.get(),
                           .accent = settings.accent.get(),

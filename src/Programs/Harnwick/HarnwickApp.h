@@ -23,6 +23,8 @@ private:
     /// Only the first process has one; a later start must not touch the settings.
     std::optional<ProcessStore> process_;
     Subscription appearance_;
+    /// Keeps the web processes told of the settings that their requests follow.
+    Subscription requestSettings_;
     /// By the order of opening.
     std::map<int, BrowserWindow> windows_;
     int lastWindowNumber_ = 0;

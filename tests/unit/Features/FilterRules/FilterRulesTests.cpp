@@ -45,6 +45,25 @@ TEST(FilterCompiler, OrdersBlocksBeforeExceptionsBeforeImportantBlocks) {
               R"("action":{"type":"block"}}])");
 }
 
+TEST(FilterCompiler, LetsASeparatorAtTheEndAlsoMatchTheEndOfTheAddress) {
+    const auto result = compile("/track.gif^\n||ads.example/insert^$third-party\n@@||ads.example/ok^|\n||a.test^\n"
+                                "||b.test/^$script");
+    const auto host = std::string(R"(^[^:]+://([^/]*\.)?)");
+    const auto separator = std::string("[^a-zA-Z0-9_.%-]");
+    using Rule = std::pair<std::string, std::size_t>;
+    EXPECT_THAT(
+        mapped(result.networkRules,
+               [](const ContentRule& rule) { return Rule(rule.trigger.urlFilter, rule.trigger.resourceType.size()); }),
+        ElementsAre(Rule(R"(/track\.gif)" + separator, 10), Rule(R"(/track\.gif)" + separator, 1),
+                    Rule(R"(/track\.gif$)", 10), Rule(R"(/track\.gif$)", 1),
+                    Rule(host + R"(ads\.example/insert)" + separator, 10),
+                    Rule(host + R"(ads\.example/insert)" + separator, 1), Rule(host + R"(ads\.example/insert$)", 10),
+                    Rule(host + R"(ads\.example/insert$)", 1), Rule(host + R"(a\.test)" + separator, 0),
+                    Rule(host + R"(b\.test/)" + separator, 1), Rule(host + R"(b\.test/$)", 1),
+                    Rule(host + R"(ads\.example/ok)" + separator + "$", 0), Rule(host + R"(ads\.example/ok$)", 0)));
+    EXPECT_EQ(result.stats, (FilterStats{.networkFilters = 5, .networkRules = 13}));
+}
+
 TEST(FilterIndex, GivesEachHostItsOwnFiltersAlsoAfterStoring) {
     const auto index = compile("##.g\nsite.*,~shop.site.test##.a\nm.site.test##.b\nm.site.test#@#.g\n"
                                "site.test##+js(set.js, x\\,y, 'a, b')\nshop.site.test#@#+js()\n@@||free.test^$document")
@@ -142,7 +161,8 @@ TEST(FilterIndex, IsReadQuicklyAsWrittenAndOtherwiseNotAtAll) {
          {std::string(json.substr(0, json.size() - 1)), std::string(json) + "x",
           Text::replaceAll(json, R"("version":2)", R"("version":1)"), Text::replaceAll(json, R"("styles":{},)", ""),
           Text::replaceAll(json, R"("param":"p",)", ""), Text::replaceAll(json, R"(["z.test"])", "[\"z\xff\"]"),
-          Text::replaceAll(json, R"("e")", R"("\u12")")}) {
+          Text::replaceAll(json, R"("e")", R"("\u12")"), Text::replaceAll(json, R"("version":2)", R"("version":02)"),
+          Text::replaceAll(json, R"("includes":[])", R"("excludes":[])")}) {
         EXPECT_EQ(FilterIndexReader::read(damaged), std::nullopt) << damaged;
         EXPECT_EQ(FilterIndex::decode(damaged), std::nullopt) << damaged;
     }

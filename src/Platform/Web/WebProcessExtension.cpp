@@ -1,0 +1,38 @@
+#include "Platform/Web/WebProcessExtension.h"
+
+#include "Platform/GLib/GSignal.h"
+
+#include <webkit/webkit.h>
+
+#include <utility>
+
+namespace Harnwick::WebProcessExtension {
+namespace {
+
+Settings current;
+
+GVariant* variantOf(const Settings& settings) {
+    return g_variant_new(settingsType, settings.signalsGlobalPrivacyControl);
+}
+
+} // namespace
+
+void load(const std::filesystem::path& folder, const Settings& settings) {
+    current = settings;
+    auto* context = webkit_web_context_get_default();
+    webkit_web_context_set_web_process_extensions_directory(context, folder.c_str());
+    webkit_web_context_add_path_to_sandbox(context, folder.c_str(), true);
+    // Asked for each process that starts, so that it begins with what holds then.
+    connect(context, "initialize-web-process-extensions", [context] {
+        webkit_web_context_set_web_process_extensions_initialization_user_data(context, variantOf(current));
+    });
+}
+
+void apply(const Settings& settings) {
+    if (std::exchange(current, settings) == settings)
+        return;
+    auto* message = webkit_user_message_new(settingsMessage, variantOf(settings));
+    webkit_web_context_send_message_to_all_extensions(webkit_web_context_get_default(), message);
+}
+
+} // namespace Harnwick::WebProcessExtension

@@ -1,0 +1,58 @@
+// The engine loads this into each web process, where it sees every request of a page, for every frame and redirect,
+// before a byte of it leaves: the one place where the browser's policy holds for requests whatever the page did.
+
+#include "Features/Privacy/RequestPrivacy.h"
+#include "Platform/GLib/GSignal.h"
+#include "Platform/Web/WebProcessExtension.h"
+
+#include <webkit/webkit-web-process-extension.h>
+
+namespace Harnwick {
+namespace {
+
+WebProcessExtension::Settings settings;
+
+void take(GVariant* parameters) {
+    if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(WebProcessExtension::settingsType))) {
+        gboolean signalsGlobalPrivacyControl = false;
+        g_variant_get(parameters, WebProcessExtension::settingsType, &signalsGlobalPrivacyControl);
+        settings.signalsGlobalPrivacyControl = signalsGlobalPrivacyControl;
+    }
+}
+
+void protect(WebKitURIRequest* request) {
+    auto* headers = webkit_uri_request_get_http_headers(request);
+    const auto destination = URL::parse(webkit_uri_request_get_uri(request));
+    // Addresses that are not sent over HTTP, such as data:, have no headers.
+    if (!headers || !destination)
+        return;
+    if (const char* sent = soup_message_headers_get_one(headers, "Referer")) {
+        if (const auto referrer = RequestPrivacy::referrer(sent, *destination))
+            soup_message_headers_replace(headers, "Referer", referrer->c_str());
+        else
+            soup_message_headers_remove(headers, "Referer");
+    }
+    if (settings.signalsGlobalPrivacyControl)
+        soup_message_headers_replace(headers, RequestPrivacy::globalPrivacyControlHeader.data(),
+                                     RequestPrivacy::globalPrivacyControlValue.data());
+}
+
+} // namespace
+} // namespace Harnwick
+
+extern "C" G_MODULE_EXPORT void
+webkit_web_process_extension_initialize_with_user_data(WebKitWebProcessExtension* extension, GVariant* data) {
+    using namespace Harnwick;
+    take(data);
+    connect(extension, "user-message-received", [](WebKitUserMessage* message) {
+        if (std::string_view(webkit_user_message_get_name(message)) == WebProcessExtension::settingsMessage)
+            take(webkit_user_message_get_parameters(message));
+    });
+    connect(extension, "page-created", [](WebKitWebPage* page) {
+        // Refusing a request here would replace a page with an empty one; it only ever changes headers.
+        connect(page, "send-request", [](WebKitURIRequest* request, WebKitURIResponse*) -> gboolean {
+            protect(request);
+            return false;
+        });
+    });
+}
