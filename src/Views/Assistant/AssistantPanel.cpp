@@ -305,7 +305,8 @@ View AssistantChatView(AppEnvironment& env) {
 }
 
 View AssistantPanel(AppEnvironment& env) {
-    const auto close = Button("Close", [&env] { env.showAssistant.set(false); });
+    // An icon, since the panel leaves its header little room beside the window's own buttons.
+    const auto close = IconButton("Close", Symbol("sidebar.right"), [&env] { env.showAssistant.set(false); });
     return AssistantChatView(env).title("Assistant").toolbar({close}, trailingControls(env, false));
 }
 
