@@ -80,6 +80,14 @@ def test_reset_replaces_the_store_and_nothing_else(browser, web, page, damaged_s
     assert browser.defaults()["hwkx.appearance"] == "dark"
 
 
+def test_only_the_user_can_open_the_folders_of_data_settings_and_caches(browser, web, page):
+    browser.start(page)
+    web.wait_loaded(page)
+    browser.stop()
+    for folder in [browser.data_dir, browser.config_dir, browser.cache_dir]:
+        assert oct(folder.stat().st_mode & 0o777) == oct(0o700), folder
+
+
 @pytest.mark.parametrize("option, answer", [("--help", r"Usage:"), ("--version", r"^Harnwick \d+\.\d+\.\d+$")])
 def test_answers_on_the_command_line_without_a_desktop(build_dir, home, option, answer):
     output = subprocess.check_output([build_dir / "bin/Harnwick", option], env={"HOME": home}, text=True, timeout=30)

@@ -27,6 +27,15 @@ Path downloads() {
 }
 
 void prepare() {
+    // Folders made by an earlier version, or by another program, may be open to all.
+    for (const auto& folder : {root(), Directories::configuration(), Directories::cache()}) {
+        try {
+            Files::createPrivateDirectory(folder);
+        } catch (const FileError&) {
+            // Of another owner, say; the store's own folder is still closed below.
+            AppLog::persistence.failure();
+        }
+    }
     createProtectedDirectory(store());
     createProtectedDirectory(models());
     AppLog::persistence.info("Prepared local directories");
