@@ -323,9 +323,25 @@ void DownloadManager::settleInterrupted() {
     try {
         for (const auto& record : records_.where(&DownloadRecord::status, DownloadStatus::downloading).all())
             records_.update(record, [](DownloadRecord& stored) { stored.status = DownloadStatus::failed; });
+        for (const auto& record : records_.where(&DownloadRecord::status, DownloadStatus::failed).all())
+            removeRemains(record.localPath);
     } catch (const std::exception&) {
         AppLog::persistence.error("Could not settle interrupted downloads");
     }
+}
+
+void DownloadManager::removeRemains(const Path& destination) {
+    // Only the engine's pair: an empty file of any other kind may be the user's own.
+    const auto part = WebDownload::partFile(destination);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(destination, error)) ||
+        std::filesystem::file_size(destination, error) != 0 || error ||
+        !std::filesystem::is_regular_file(std::filesystem::symlink_status(part, error)))
+        return;
+    std::filesystem::remove(part, error);
+    std::filesystem::remove(destination, error);
+    if (error)
+        AppLog::persistence.error("Could not remove what an interrupted download left");
 }
 
 } // namespace Harnwick
