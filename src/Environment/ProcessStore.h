@@ -39,7 +39,8 @@ public:
     /// Opens the local store, unless a window has it open already. After a failure the next call tries anew.
     std::shared_ptr<RecordStore> container();
 
-    /// Deletes the local store. Refused while a window uses it, since that window's later writes would vanish.
+    /// Sets the local store aside, so that the next open starts an empty one. Refused while a window uses it, since
+    /// that window's later writes would vanish.
     void resetContainer();
 
 private:

@@ -316,7 +316,7 @@ def test_delete_all_leaves_no_address_title_or_chat_text_in_the_store(browser, w
     browser.picture("deleted")
     # What the engine writes late of the pages it showed goes at the next start, before the first page.
     browser.restart()
-    wait_until(lambda: browser.find("Address or search").text == plain, "the tab restored")
+    web.wait_loaded(plain, count=2)
     browser.stop()
     # The engine keeps its HTTP cache and what sites store in both folders.
     for file in [*browser.data_dir.rglob("*"), *browser.cache_dir.rglob("*")]:

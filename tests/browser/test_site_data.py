@@ -130,7 +130,7 @@ def test_what_the_engine_writes_late_of_a_forgotten_site_is_gone_at_the_next_sta
     web.wait_loaded(plain)
 
     browser.restart()
-    wait_until(lambda: browser.find("Address or search").text == plain, "the tab restored")
+    web.wait_loaded(plain, count=2)
     browser.stop()
     # A shred reloads the page, which then keeps its storage anew; its cache goes all the same.
     folders = [browser.cache_dir] + ([browser.data_dir / "WebsiteData"] if way == "closing" else [])
