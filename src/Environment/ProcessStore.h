@@ -10,6 +10,7 @@
 #include "Features/Privacy/SiteSettingsStore.h"
 #include "Features/Search/SearchPreferences.h"
 #include "Features/SearchEngines/KagiAuthService.h"
+#include "Platform/Storage/Directories.h"
 
 namespace Harnwick {
 
@@ -29,7 +30,7 @@ public:
     SearchPreferences searchPreferences{defaults};
     /// The filter lists and the built-in protection, which every web view of every window uses.
     ContentBlocking contentBlocking{defaults};
-    CrashRecoveryService crashRecovery{defaults};
+    CrashRecoveryService crashRecovery{Directories::configuration() / "in-use"};
     /// The steps that look back at the last run are taken by the first window only.
     bool hasTakenStartUpSteps = false;
     DownloadReservations downloadReservations;

@@ -3,6 +3,7 @@
 #include "Core/Utilities/AppLog.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/Presentation.h"
 #include "Views/Shared/Appearance.h"
 
 namespace Harnwick {
@@ -17,13 +18,15 @@ int HarnwickApp::run(int argc, char** argv) {
 }
 
 void HarnwickApp::start() {
-    const auto& settings = process_.emplace(UserDefaults::standard()).settings;
+    auto& settings = process_.emplace(UserDefaults::standard()).settings;
     appearance_ = applyAppearance([&settings] {
         return Appearance{.mode = settings.appearance.get(),
                           .accent = settings.accent.get(),
                           .background = settings.backgroundChoice.get(),
                           .reducesMotion = settings.reduceMotionOverride.get()};
     });
+    // A change comes from a control, so the notice shows in that control's window; the value holds meanwhile.
+    settingsFailure_ = settings.onSaveFailure([&settings] { UI::showToast(settings.saveFailure().value_or("")); });
 }
 
 void HarnwickApp::open(const std::vector<std::string>& arguments) {

@@ -23,6 +23,7 @@ private:
     /// Only the first process has one; a later start must not touch the settings.
     std::optional<ProcessStore> process_;
     Subscription appearance_;
+    Subscription settingsFailure_;
     /// By the order of opening.
     std::map<int, BrowserWindow> windows_;
     int lastWindowNumber_ = 0;
