@@ -18,8 +18,8 @@ View SiteDataDashboardView(AppEnvironment&) {
             const auto listed = records.get();
             try {
                 const auto store = WebsiteDataStore::persistent();
-                for (const auto& record : listed)
-                    store.sweepCacheAtNextStart(record.displayName);
+                // Every site that has data is listed.
+                store.sweepCacheAtNextStart();
                 co_await store.removeRecords([&listed](const std::string& name) {
                     return std::ranges::count(listed, name, &WebsiteDataRecord::displayName) > 0;
                 });
