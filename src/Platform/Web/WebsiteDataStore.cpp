@@ -127,8 +127,8 @@ void sweepCache(const std::filesystem::path& cache) {
 }
 
 WebKitNetworkSession* createPersistentSession() {
+    WebsiteDataStore::sweepPendingCache();
     const auto data = EngineFolders::data();
-    sweepCache(EngineFolders::cache());
     const auto cache = EngineFolders::cache();
     keepIconsOffDisk(cache);
     auto* session = webkit_network_session_new(data.c_str(), cache.c_str());
@@ -255,6 +255,10 @@ Task<> WebsiteDataStore::removeAll(Data data) const {
 
 Task<std::size_t> WebsiteDataStore::deleteCookies(NameTest matches) const {
     return deleteMatchingCookies(*this, std::move(matches));
+}
+
+void WebsiteDataStore::sweepPendingCache() {
+    sweepCache(EngineFolders::cache());
 }
 
 void WebsiteDataStore::sweepCacheAtNextStart() const {

@@ -50,6 +50,9 @@ public:
     /// it is covered too. Stores in memory need neither.
     void sweepCacheAtNextStart() const;
     void sweepCacheAtNextStart(std::string_view site) const;
+    /// Carries out the sweeps that an earlier run noted. The program calls it as it starts, before it makes a view;
+    /// making the store on disk calls it too.
+    static void sweepPendingCache();
 
     _WebKitNetworkSession* session() const { return session_.get(); }
     bool operator==(const WebsiteDataStore&) const = default;

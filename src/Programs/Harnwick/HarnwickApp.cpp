@@ -4,6 +4,7 @@
 #include "Platform/Storage/UserDefaults.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Presentation.h"
+#include "Platform/Web/WebsiteDataStore.h"
 #include "Views/Shared/Appearance.h"
 
 namespace Harnwick {
@@ -18,6 +19,8 @@ int HarnwickApp::run(int argc, char** argv) {
 }
 
 void HarnwickApp::start() {
+    // Before any view, so that no process of the engine can write behind it.
+    WebsiteDataStore::sweepPendingCache();
     auto& settings = process_.emplace(UserDefaults::standard()).settings;
     appearance_ = applyAppearance([&settings] {
         return Appearance{.mode = settings.appearance.get(),
