@@ -10,6 +10,7 @@
 #include "Features/SearchEngines/VeltroseSearchURL.h"
 #include "Platform/Observation/Effect.h"
 #include "Platform/UI/Desktop.h"
+#include "Platform/UI/Presentation.h"
 
 namespace Harnwick {
 namespace {
@@ -111,6 +112,7 @@ void AppEnvironment::connectTabs() {
     tabs.bindings.askPermission = [this](WebPermission permission, std::string host) {
         return askPermission(permission, std::move(host));
     };
+    downloads.onProblem = [](const std::string& message) { UI::showToast(message); };
     downloads.onCompleted = [this](const std::string& filename) {
         if (settings.notifyDownloads.get())
             UI::Desktop::notify(UUID::generate().string(), "Download finished", filename);

@@ -1,6 +1,9 @@
 #include "Environment/AppEnvironment.h"
 #include "Platform/UI/Desktop.h"
+#include "Platform/UI/Presentation.h"
 #include "Platform/Web/WebView.h"
+
+#include <fmt/format.h>
 
 namespace Harnwick {
 namespace {
@@ -22,10 +25,16 @@ void zoom(TabManager& tabs, BrowserTab& tab, double factor) {
 
 void toggleBookmark(BookmarkStore& bookmarks, const BrowserTab& tab) {
     const auto& url = *tab.url;
-    if (url && bookmarks.isBookmarked(*url))
-        bookmarks.remove(*url);
-    else if (url)
-        bookmarks.add(*url, *tab.title);
+    const bool isBookmarked = url && bookmarks.isBookmarked(*url);
+    try {
+        if (isBookmarked)
+            bookmarks.remove(*url);
+        else if (url)
+            bookmarks.add(*url, *tab.title);
+    } catch (const DatabaseError& error) {
+        UI::showToast(fmt::format("{} {}", isBookmarked ? "The bookmark wasn’t removed." : "The bookmark wasn’t added.",
+                                  error.what()));
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Core/Security/PaymentPagePrivacy.h"
 #include "Core/Utilities/AppLog.h"
 #include "Environment/AppEnvironment.h"
+#include "Features/SiteData/WebsiteDataEraser.h"
 #include "Platform/Web/WebsiteDataStore.h"
 
 namespace Harnwick {
@@ -37,7 +38,7 @@ void AppEnvironment::restartPrivacySession() {
 
 Task<> AppEnvironment::clearSiteDataIfNeeded() {
     if (*settings.clearSiteDataOnExit)
-        co_await WebsiteDataStore::persistent().removeAll();
+        co_await WebsiteDataEraser::eraseAll(WebsiteDataStore::persistent());
 }
 
 void AppEnvironment::handleMemoryPressure() {

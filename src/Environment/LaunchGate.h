@@ -11,7 +11,7 @@ public:
 
     /// Does nothing once it has succeeded.
     void boot();
-    /// Deletes the local store and boots again.
+    /// Sets the local store aside and boots again, with an empty one.
     void resetStore();
     /// Hands an address to the environment, now or when there is one.
     void open(URL url);

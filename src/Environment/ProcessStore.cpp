@@ -15,7 +15,7 @@ void ProcessStore::resetContainer() {
     if (container_.use_count() > 1)
         throw HarnwickError::storage("Another window is using the local database. Close it, then try again.");
     container_.reset();
-    AppDirectories::destroyStore();
+    AppDirectories::setStoreAside();
 }
 
 } // namespace Harnwick

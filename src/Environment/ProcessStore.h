@@ -10,6 +10,7 @@
 #include "Features/Privacy/SiteSettingsStore.h"
 #include "Features/Search/SearchPreferences.h"
 #include "Features/SearchEngines/KagiAuthService.h"
+#include "Platform/Storage/Directories.h"
 
 namespace Harnwick {
 
@@ -29,7 +30,7 @@ public:
     SearchPreferences searchPreferences{defaults};
     /// The filter lists and the built-in protection, which every web view of every window uses.
     ContentBlocking contentBlocking{defaults};
-    CrashRecoveryService crashRecovery{defaults};
+    CrashRecoveryService crashRecovery{Directories::configuration() / "in-use"};
     /// The steps that look back at the last run are taken by the first window only.
     bool hasTakenStartUpSteps = false;
     DownloadReservations downloadReservations;
@@ -39,7 +40,8 @@ public:
     /// Opens the local store, unless a window has it open already. After a failure the next call tries anew.
     std::shared_ptr<RecordStore> container();
 
-    /// Deletes the local store. Refused while a window uses it, since that window's later writes would vanish.
+    /// Sets the local store aside, so that the next open starts an empty one. Refused while a window uses it, since
+    /// that window's later writes would vanish.
     void resetContainer();
 
 private:

@@ -203,3 +203,30 @@ def test_a_link_that_turns_into_a_download_on_another_site_leaves_no_web_process
     wait_until(lambda: len(browser.processes("WebKitWebProcess")) == 1, "one web process, the page's")
     browser.key("ctrl+w")
     wait_until(lambda: not browser.processes("WebKitWebProcess"), "no web process")
+
+
+def test_a_download_cut_off_by_a_crash_leaves_no_files_behind(browser, web):
+    gate = web.gate()
+
+    def pieces():
+        yield os.urandom(100_000)
+        gate.wait()
+
+    web.route("https://files.example/big.bin",
+              Response(pieces(), type="application/octet-stream",
+                       headers={"Content-Disposition": 'attachment; filename="big.bin"', "Content-Length": "200000"}))
+    browser.start(link_page(web, "https://files.example/big.bin"))
+    web.wait_loaded(START)
+    browser.page().click(at=(100, 100))
+    folder = browser.home / "Downloads"
+    wait_until(lambda: folder.is_dir() and len(list(folder.iterdir())) == 2, "the download to begin")
+    browser.kill()
+    gate.set()
+    assert sorted((each.name, each.stat().st_size) for each in folder.iterdir()) == [
+        ("big.bin", 0), ("big.bin.wkdownload", 100_000)]
+
+    browser.start()
+    wait_until(lambda: not any(folder.iterdir()), "the remains to go")
+    browser.choose("Main menu", "Downloads")
+    browser.find("big.bin")
+    assert "failed" in browser.texts()

@@ -66,19 +66,39 @@ def test_trying_again_keeps_a_damaged_store_and_starts_once_it_is_gone(browser, 
     browser.wait_gone("Couldn’t start")
 
 
-def test_reset_replaces_the_store_and_nothing_else(browser, web, page, damaged_store):
+@pytest.mark.parametrize("appearance", ["light", "dark"])
+def test_reset_asks_then_sets_the_damaged_store_aside_and_touches_nothing_else(browser, web, page, damaged_store,
+                                                                               appearance):
     model = browser.data_dir / "Models/mine.gguf"
     model.parent.mkdir()
     model.touch()
-    browser.seed({"hwkx.appearance": "dark"})
+    browser.seed({"hwkx.appearance": appearance})
     browser.start(page)
     browser.press("Reset local database")
+    browser.find("Reset the local database?")
+    browser.picture(f"reset-question-{appearance}")
+    browser.press("Cancel")
+    browser.wait_gone("Reset the local database?")
+    assert damaged_store.read_bytes() == GARBAGE
+
+    browser.press("Reset local database")
+    browser.press("Reset")
     web.wait_loaded(page)
     browser.stop()
-
     assert damaged_store.read_bytes().startswith(b"SQLite format 3")
+    [aside] = damaged_store.parent.glob("Harnwick-damaged-*.store")
+    assert re.fullmatch(r"Harnwick-damaged-\d{4}-\d\d-\d\d-\d{6}\.store", aside.name)
+    assert aside.read_bytes() == GARBAGE
     assert model.exists()
-    assert browser.defaults()["hwkx.appearance"] == "dark"
+    assert browser.defaults()["hwkx.appearance"] == appearance
+
+
+def test_only_the_user_can_open_the_folders_of_data_settings_and_caches(browser, web, page):
+    browser.start(page)
+    web.wait_loaded(page)
+    browser.stop()
+    for folder in [browser.data_dir, browser.config_dir, browser.cache_dir]:
+        assert oct(folder.stat().st_mode & 0o777) == oct(0o700), folder
 
 
 @pytest.mark.parametrize("option, answer", [("--help", r"Usage:"), ("--version", r"^Harnwick \d+\.\d+\.\d+$")])

@@ -3,7 +3,6 @@
 import contextlib
 import re
 import sqlite3
-import time
 import uuid
 
 import pytest
@@ -379,8 +378,12 @@ def test_delete_all_leaves_no_address_title_or_chat_text_in_the_store(browser, w
     browser.press("Delete All")
     browser.wait_for_text("Everything on this device was deleted.")
     browser.picture("deleted")
-    # The engine writes what it learnt of the pages it showed a second or two after them, also after a deletion.
-    time.sleep(3)
+    # What the engine writes late of the pages it showed goes at the next start, before any page: this one shows
+    # none, so the engine does not start.
+    browser.key("Escape")
+    browser.wait_gone("Delete All Local Data")
+    browser.choose("Main menu", "Close Tab")
+    browser.restart()
     browser.stop()
     # The engine keeps its HTTP cache and what sites store in both folders.
     for file in [*browser.data_dir.rglob("*"), *browser.cache_dir.rglob("*")]:

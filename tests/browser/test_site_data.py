@@ -6,6 +6,7 @@ import sqlite3
 import pytest
 
 from harness import wait_until
+from harness.web import Response
 
 SHOP = "https://shop.example/"
 COOKIE = "basket=3"
@@ -98,3 +99,38 @@ def test_shredding_a_site_removes_its_data_before_the_reload(browser, web, priva
     wait_until(lambda: forgotten(browser) == 1, "the shred counted")
     if not private:
         assert bool([url for url in history_of(browser) if "shop.example" in url]) == (not with_history)
+
+
+def files_with(folders, text):
+    files = [file for folder in folders for file in folder.rglob("*")]
+    return [file for file in files if file.is_file() and text in file.read_bytes()]
+
+
+@pytest.mark.parametrize("way", ["closing", "shredding"])
+def test_what_the_engine_writes_late_of_a_forgotten_site_is_gone_at_the_next_start(browser, web, way):
+    # Cached with a stylesheet, so that the engine's disk cache lists the page's subresources a moment later.
+    cached = {"Cache-Control": "max-age=86400"}
+    web.route("https://shop.example/shop.css", Response("h1 { color: teal }", type="text/css", headers=cached))
+    web.page(SHOP, "<link rel=stylesheet href=shop.css><h1>Shop</h1>", title="Shop", headers=cached)
+    plain = web.page("https://plain.example/", "<h1>Plain</h1>")
+    browser.seed({"hwkx.privacy.forgetSites": way == "closing"})
+    browser.start(SHOP)
+    web.wait_loaded(SHOP)
+    wait_until(lambda: files_with([browser.cache_dir], b"SubResources"), "the shop's subresources in the engine's cache")
+    if way == "closing":
+        browser.choose("Main menu", "Close Tab")
+    else:
+        browser.press("Tracker Shield")
+        browser.press("Shred this site's data now")
+        browser.key("Escape")
+    wait_until(lambda: forgotten(browser) == 1, "the site forgotten")
+    browser.fill("Address or search", plain)
+    browser.key("Return")
+    web.wait_loaded(plain)
+
+    browser.restart()
+    web.wait_loaded(plain, count=2)
+    browser.stop()
+    # A shred reloads the page, which then keeps its storage anew; its cache goes all the same.
+    folders = [browser.cache_dir] + ([browser.data_dir / "WebsiteData"] if way == "closing" else [])
+    assert files_with(folders, b"shop.example") == []

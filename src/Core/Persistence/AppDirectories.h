@@ -2,6 +2,8 @@
 
 #include "Platform/Storage/File.h"
 
+#include <vector>
+
 /// The browser's folders. Failures throw `FileError`.
 namespace Harnwick::AppDirectories {
 
@@ -12,11 +14,13 @@ Path models();
 /// The user's own download folder. It is made by the first download, and its permissions are never touched.
 Path downloads();
 
-/// Makes the folders of the store and the models.
+/// Makes the folders of the store and the models, and closes those of data, settings and caches to other users.
 void prepare();
 /// Makes a folder if it is missing, closes it and all in it to other users, and keeps it out of backups.
 void createProtectedDirectory(const Path& directory);
-/// Leaves the store's folder empty. Models, downloads, secrets and settings stay.
-void destroyStore();
+/// Moves the store's files aside in its folder, under a name with the date and time, so that the next open starts
+/// an empty store beside them and a repair tool can still read what they hold. Tells where they went. Models,
+/// downloads, secrets and settings stay.
+std::vector<Path> setStoreAside();
 
 } // namespace Harnwick::AppDirectories

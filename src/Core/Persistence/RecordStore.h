@@ -14,8 +14,8 @@ namespace Harnwick {
 ///     store.table<NetworkEvent>().newestFirst(&NetworkEvent::createdAt).limit(200).all();
 class RecordStore : Pinned {
 public:
-    /// Prepares the data folders and opens the user's store. To delete it, let go of it and call
-    /// `AppDirectories::destroyStore()`.
+    /// Prepares the data folders and opens the user's store. To start anew, let go of it and call
+    /// `AppDirectories::setStoreAside()`.
     static std::unique_ptr<RecordStore> open();
 
     /// Creates or migrates the store in `file`, or without one makes a store in memory, and cuts down what was

@@ -46,7 +46,7 @@ Setting<T>::Setting(SettingsFile& file, std::string_view key, T whenAbsent)
 
 template <typename T>
 void Setting<T>::set(T value) {
-    file_.isSaved.set(file_.defaults.set(key_, encode(value)));
+    file_.noteSaved(file_.defaults.set(key_, encode(value)));
     value_.set(std::move(value));
 }
 

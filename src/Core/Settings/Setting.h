@@ -2,6 +2,7 @@
 
 #include "Platform/Base/Handle.h"
 #include "Platform/Observation/Observable.h"
+#include "Platform/Observation/Signal.h"
 
 #include <string_view>
 
@@ -13,6 +14,14 @@ class UserDefaults;
 struct SettingsFile {
     UserDefaults& defaults;
     Observable<bool> isSaved{true};
+    /// Each write that fails, so that the user hears of it where the change was made.
+    Signal<> failedToSave;
+
+    void noteSaved(bool saved) {
+        isSaved.set(saved);
+        if (!saved)
+            failedToSave.emit();
+    }
 };
 
 /// An observable value that is kept under one key of the user defaults. A stored value of the wrong type counts as

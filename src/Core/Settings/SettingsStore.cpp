@@ -54,7 +54,7 @@ std::span<const SettingsStore::ProfileControl> SettingsStore::profileControls() 
 
 void SettingsStore::applyPrivacyProfile(const PrivacyProfile& profile) {
     // One write, so that a crash cannot leave half a preset.
-    file_.isSaved.set(file_.defaults.batch([&] {
+    file_.noteSaved(file_.defaults.batch([&] {
         for (const auto& control : controls) {
             if (const auto held = profile.controls.find(control.name); held != profile.controls.end())
                 (this->*control.setting).set(held->second);

@@ -39,6 +39,10 @@ public:
 
     /// What to tell the user while changes cannot be written to the disk. They hold until the browser quits.
     std::optional<std::string> saveFailure() const;
+    /// Called at each change that could not be written.
+    Subscription onSaveFailure(std::function<void()> listener) {
+        return file_.failedToSave.connect(std::move(listener));
+    }
 
     /// Emitted once a preset has been applied: each window then starts a fresh privacy session.
     Signal<> privacySessionRestarts;

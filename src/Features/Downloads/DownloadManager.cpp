@@ -6,6 +6,7 @@
 #include "Platform/Web/Navigation.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -77,6 +78,12 @@ Path writeToFreePath(const std::function<Path()>& reserve, const std::function<v
     }
 }
 
+/// The engine's description of a failed write is its library's, so a full disk is told in our words.
+std::string reasonOf(const LoadError& error, const Path& destination) {
+    const auto space = Files::availableSpace(destination.parent_path());
+    return space == 0 ? "The disk is full." : error.what();
+}
+
 void ignoringStoreErrors(const std::function<void()>& change) {
     // The change is lost, but the download is not; the list shows what the store holds.
     try {
@@ -126,8 +133,11 @@ void DownloadManager::receive(WebDownload download, bool isPrivate) {
             co_return;
         try {
             co_await download.saveTo(*destination);
-        } catch (const LoadError&) {
+        } catch (const LoadError& error) {
             fail(id);
+            if (error.kind() != LoadError::Kind::cancelled)
+                report(fmt::format("“{}” couldn’t be downloaded. {}", destination->filename().string(),
+                                   reasonOf(error, *destination)));
             co_return;
         }
         finish(id);
@@ -294,14 +304,23 @@ void DownloadManager::release(const Path& path) {
 
 void DownloadManager::startRecord(const std::string& filename, const std::optional<URL>& source,
                                   const Path& destination, std::optional<std::string> mimeType) {
-    ignoringStoreErrors([&] {
+    try {
         records_.insert({.filename = filename,
                          .sourceURLString = source ? source->string() : "",
                          .localPath = destination.string(),
                          .status = DownloadStatus::downloading,
                          .mimeType = std::move(mimeType)});
-    });
+    } catch (const DatabaseError& error) {
+        // The download goes on; only the list will not show it.
+        report(fmt::format("“{}” is downloading but can’t be listed. {}", filename, error.what()));
+    }
     refresh();
+}
+
+void DownloadManager::report(const std::string& message) const {
+    AppLog::persistence.error("A download failed");
+    if (onProblem)
+        onProblem(message);
 }
 
 void DownloadManager::completeRecord(const Path& destination, const std::optional<URL>& source,
@@ -323,9 +342,25 @@ void DownloadManager::settleInterrupted() {
     try {
         for (const auto& record : records_.where(&DownloadRecord::status, DownloadStatus::downloading).all())
             records_.update(record, [](DownloadRecord& stored) { stored.status = DownloadStatus::failed; });
+        for (const auto& record : records_.where(&DownloadRecord::status, DownloadStatus::failed).all())
+            removeRemains(record.localPath);
     } catch (const std::exception&) {
         AppLog::persistence.error("Could not settle interrupted downloads");
     }
+}
+
+void DownloadManager::removeRemains(const Path& destination) {
+    // Only the engine's pair: an empty file of any other kind may be the user's own.
+    const auto part = WebDownload::partFile(destination);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(destination, error)) ||
+        std::filesystem::file_size(destination, error) != 0 || error ||
+        !std::filesystem::is_regular_file(std::filesystem::symlink_status(part, error)))
+        return;
+    std::filesystem::remove(part, error);
+    std::filesystem::remove(destination, error);
+    if (error)
+        AppLog::persistence.error("Could not remove what an interrupted download left");
 }
 
 } // namespace Harnwick

@@ -32,7 +32,8 @@ public:
         bool operator==(const PrivateConfirmation&) const = default;
     };
 
-    /// Downloads that a record still calls running are marked failed, the first time in the process.
+    /// Downloads that a record still calls running are marked failed, and what the engine left of failed ones is
+    /// removed, the first time in the process.
     DownloadManager(RecordStore&, DownloadReservations&, Path directory);
     /// Refuses a private download that still waits, and fails those in flight.
     ~DownloadManager();
@@ -44,6 +45,8 @@ public:
     }
     /// Called with the name of every file of the engine's that is complete; not for those that the browser saves.
     std::function<void(const std::string& filename)> onCompleted;
+    /// Called with a sentence for the user when a download of the engine's fails, or cannot be listed.
+    std::function<void(const std::string& message)> onProblem;
 
     /// Made when it is missing; its permissions are the user's.
     Path directory() const;
@@ -87,7 +90,10 @@ private:
                      std::optional<std::string> mimeType);
     void completeRecord(const Path& destination, const std::optional<URL>& source, std::optional<std::string> mimeType,
                         std::int64_t bytes);
+    /// Fails the downloads that a record still calls running, and removes what the engine left of failed ones.
+    void report(const std::string& message) const;
     void settleInterrupted();
+    void removeRemains(const Path& destination);
 
     Table<DownloadRecord> records_;
     DownloadReservations& reservations_;

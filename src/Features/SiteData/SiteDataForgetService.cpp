@@ -68,7 +68,10 @@ Task<std::size_t> SiteDataForgetService::forget(std::string domain, bool include
 
 Task<std::size_t> SiteDataForgetService::remove(std::string domain, bool includeHistory,
                                                 std::optional<WebsiteDataStore> privateStore) {
-    const auto records = co_await orNone(WebsiteDataStore::persistent().removeRecords(belongingTo(domain)));
+    const auto store = WebsiteDataStore::persistent();
+    // The engine may still write to its disk cache what the site's last pages used.
+    store.sweepCacheAtNextStart(domain);
+    const auto records = co_await orNone(store.removeRecords(belongingTo(domain)));
     std::optional<std::size_t> privateRecords = 0;
     if (privateStore)
         privateRecords = co_await orNone(privateStore->removeRecords(belongingTo(domain)));

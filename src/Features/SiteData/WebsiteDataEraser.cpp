@@ -2,17 +2,8 @@
 
 namespace Harnwick {
 
-namespace {
-
-using namespace std::chrono_literals;
-
-constexpr auto lateCacheWrites = 3s;
-
-} // namespace
-
 Task<> WebsiteDataEraser::eraseAll(WebsiteDataStore store) {
-    co_await store.removeAll();
-    co_await sleepFor(lateCacheWrites);
+    store.sweepCacheAtNextStart();
     co_await store.removeAll();
 }
 

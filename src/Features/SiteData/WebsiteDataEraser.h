@@ -4,9 +4,8 @@
 
 namespace Harnwick::WebsiteDataEraser {
 
-/// Removes all that sites keep in the store, with the engine's caches. A moment after a page has loaded, the engine
-/// writes to its disk cache which subresources the page used, also after a clear; so the store is cleared a second
-/// time once what the open pages had pending has been written.
+/// Removes all that sites keep in the store, with the engine's caches. What the engine still writes to its disk
+/// cache afterwards, of the pages that are open, goes at the next start.
 Task<> eraseAll(WebsiteDataStore);
 
 } // namespace Harnwick::WebsiteDataEraser

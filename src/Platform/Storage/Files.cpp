@@ -104,6 +104,15 @@ void createDirectory(const Path& path) {
         throw FileError(errno);
 }
 
+void createPrivateDirectory(const Path& path) {
+    createDirectory(path);
+    if (typeOf(path) != fs::file_type::directory)
+        return;
+    std::error_code error;
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace, error);
+    check(error);
+}
+
 void protect(const Path& path) {
     const auto type = typeOf(path);
     if (type != fs::file_type::directory && type != fs::file_type::regular)

@@ -42,6 +42,9 @@ void remove(const Path&);
 
 /// Makes the folder and its missing parents; those that exist stay as they are.
 void createDirectory(const Path&);
+/// Makes the folder if it is missing, and closes the folder itself to other users: what it holds is out of their
+/// reach then. A symbolic link is left as the user made it.
+void createPrivateDirectory(const Path&);
 /// Closes a folder of ours, and all in it, to other users, without following symbolic links.
 void protect(const Path&);
 /// Marks a folder with the tag that backup programs honour.

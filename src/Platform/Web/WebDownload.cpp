@@ -74,4 +74,8 @@ Task<> WebDownload::saveTo(std::filesystem::path destination) {
         throw *state_->error;
 }
 
+std::filesystem::path WebDownload::partFile(const std::filesystem::path& destination) {
+    return std::filesystem::path(destination) += ".wkdownload";
+}
+
 } // namespace Harnwick

@@ -30,6 +30,10 @@ public:
     /// Ends when the file is complete. Never replaces a file, and leaves none behind when it throws `LoadError`.
     Task<> saveTo(std::filesystem::path);
 
+    /// Where the engine keeps the bytes of a download to `destination` until it ends. Beside it, the destination
+    /// itself is an empty file that holds the name; a download cut off with its process leaves both.
+    static std::filesystem::path partFile(const std::filesystem::path& destination);
+
 private:
     struct State;
 

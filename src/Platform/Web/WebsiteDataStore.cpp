@@ -1,9 +1,13 @@
 #include "Platform/Web/WebsiteDataStore.h"
 
 #include "Platform/GLib/GAsync.h"
+#include "Platform/Storage/Files.h"
 #include "Platform/Web/Engine/Folders.h"
 
 #include <webkit/webkit.h>
+
+#include <algorithm>
+#include <sstream>
 
 namespace Harnwick {
 
@@ -55,7 +59,75 @@ void keepIconsOffDisk(const std::filesystem::path& cache) {
     std::filesystem::create_directory_symlink(target, link, ignored);
 }
 
+/// In the list of pending sweeps, the line that stands for every site.
+constexpr std::string_view everySite = "*";
+
+std::vector<std::string> pendingSweeps() {
+    std::vector<std::string> sites;
+    std::istringstream lines(Files::tryRead(EngineFolders::pendingCacheSweeps()).value_or(""));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty())
+            sites.push_back(line);
+    }
+    return sites;
+}
+
+void addPendingSweep(std::string_view site) {
+    auto sites = pendingSweeps();
+    if (std::ranges::find(sites, site) != sites.end())
+        return;
+    sites.emplace_back(site);
+    std::string text;
+    for (const auto& each : sites)
+        text += each + "\n";
+    try {
+        Files::write(EngineFolders::pendingCacheSweeps(), text);
+    } catch (const FileError& error) {
+        // The engine's removal goes ahead; only what it writes late may stay.
+        g_message("The cache could not be marked for sweeping: %s", error.what());
+    }
+}
+
+/// Whether the file names one of the sites. A record holds its key, with the addresses of the page and of the
+/// resource, as plain text.
+bool mentions(const std::filesystem::path& file, const std::vector<std::string>& sites) {
+    const auto mapping = Files::tryMap(file);
+    return mapping && std::ranges::any_of(sites, [&](const std::string& site) {
+               return mapping->bytes().find(site) != std::string_view::npos;
+           });
+}
+
+/// Carries out the sweeps noted in an earlier run. Until the cache is made no process of the engine runs, so none
+/// can write behind it.
+void sweepCache(const std::filesystem::path& cache) {
+    const auto sites = pendingSweeps();
+    if (sites.empty())
+        return;
+    try {
+        if (std::ranges::find(sites, everySite) != sites.end()) {
+            Files::remove(cache);
+        } else {
+            std::error_code error;
+            std::vector<std::filesystem::path> doomed;
+            for (std::filesystem::recursive_directory_iterator entry(cache, error), end; !error && entry != end;
+                 entry.increment(error)) {
+                if (entry->is_regular_file(error) && mentions(entry->path(), sites))
+                    doomed.push_back(entry->path());
+            }
+            if (error)
+                throw FileError(error.value());
+            for (const auto& file : doomed)
+                Files::remove(file);
+        }
+        Files::remove(EngineFolders::pendingCacheSweeps());
+    } catch (const FileError& error) {
+        // The list stays, so that the next start tries again.
+        g_message("The cache could not be swept: %s", error.what());
+    }
+}
+
 WebKitNetworkSession* createPersistentSession() {
+    WebsiteDataStore::sweepPendingCache();
     const auto data = EngineFolders::data();
     const auto cache = EngineFolders::cache();
     keepIconsOffDisk(cache);
@@ -183,6 +255,20 @@ Task<> WebsiteDataStore::removeAll(Data data) const {
 
 Task<std::size_t> WebsiteDataStore::deleteCookies(NameTest matches) const {
     return deleteMatchingCookies(*this, std::move(matches));
+}
+
+void WebsiteDataStore::sweepPendingCache() {
+    sweepCache(EngineFolders::cache());
+}
+
+void WebsiteDataStore::sweepCacheAtNextStart() const {
+    if (isPersistent())
+        addPendingSweep(everySite);
+}
+
+void WebsiteDataStore::sweepCacheAtNextStart(std::string_view site) const {
+    if (isPersistent() && !site.empty() && site.find('\n') == std::string_view::npos)
+        addPendingSweep(site);
 }
 
 } // namespace Harnwick

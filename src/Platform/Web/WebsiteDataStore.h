@@ -44,6 +44,16 @@ public:
     /// Deletes the cookies whose domain passes the test, and tells how many did.
     Task<std::size_t> deleteCookies(NameTest) const;
 
+    /// For a moment after a removal, the engine still writes to its disk cache what the open pages used. These
+    /// note on disk that the cache's records of a site, or all of them, go at the next start, before the store is
+    /// made and so while no process of the engine can write. Call them before the removal, so that a crash during
+    /// it is covered too. Stores in memory need neither.
+    void sweepCacheAtNextStart() const;
+    void sweepCacheAtNextStart(std::string_view site) const;
+    /// Carries out the sweeps that an earlier run noted. The program calls it as it starts, before it makes a view;
+    /// making the store on disk calls it too.
+    static void sweepPendingCache();
+
     _WebKitNetworkSession* session() const { return session_.get(); }
     bool operator==(const WebsiteDataStore&) const = default;
 

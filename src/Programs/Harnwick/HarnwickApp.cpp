@@ -5,7 +5,9 @@
 #include "Platform/Storage/Directories.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/Presentation.h"
 #include "Platform/Web/WebProcessExtension.h"
+#include "Platform/Web/WebsiteDataStore.h"
 #include "Views/Shared/Appearance.h"
 
 namespace Harnwick {
@@ -20,7 +22,9 @@ int HarnwickApp::run(int argc, char** argv) {
 }
 
 void HarnwickApp::start() {
-    const auto& settings = process_.emplace(UserDefaults::standard()).settings;
+    // Before any view, so that no process of the engine can write behind it.
+    WebsiteDataStore::sweepPendingCache();
+    auto& settings = process_.emplace(UserDefaults::standard()).settings;
     const auto requestSettings = [&settings] {
         return WebProcessExtension::Settings{.signalsGlobalPrivacyControl = settings.signalGlobalPrivacyControl.get()};
     };
@@ -32,6 +36,8 @@ void HarnwickApp::start() {
                           .background = settings.backgroundChoice.get(),
                           .reducesMotion = settings.reduceMotionOverride.get()};
     });
+    // A change comes from a control, so the notice shows in that control's window; the value holds meanwhile.
+    settingsFailure_ = settings.onSaveFailure([&settings] { UI::showToast(settings.saveFailure().value_or("")); });
 }
 
 void HarnwickApp::open(const std::vector<std::string>& arguments) {

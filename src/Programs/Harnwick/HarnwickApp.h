@@ -25,6 +25,7 @@ private:
     Subscription appearance_;
     /// Keeps the web processes told of the settings that their requests follow.
     Subscription requestSettings_;
+    Subscription settingsFailure_;
     /// By the order of opening.
     std::map<int, BrowserWindow> windows_;
     int lastWindowNumber_ = 0;

@@ -92,13 +92,16 @@ View BookmarksView(AppEnvironment& env) {
         paging.fetched(bookmarks.size(), std::get<2>(request));
         entries.set(entriesOf(folders, std::move(bookmarks)));
     };
-    const auto later = [reload](std::function<void()> change) {
+    const auto later = [reload](std::function<void()> change, std::function<void()> done = {}) {
         // A row's own button, or field, is destroyed by the reload that follows its action.
-        MainLoop::post([reload, change] {
+        MainLoop::post([reload, change, done] {
             try {
                 change();
-            } catch (const std::exception&) {
-                // The list shows what the store holds.
+                if (done)
+                    done();
+            } catch (const std::exception& error) {
+                // The list shows what the store holds, and the fields keep what was typed.
+                showToast(error.what());
             }
             reload();
         });
@@ -107,8 +110,7 @@ View BookmarksView(AppEnvironment& env) {
         const auto name = folderName();
         if (name.empty())
             return;
-        folderName.set("");
-        later([&env, name] { env.bookmarks.addFolder(name); });
+        later([&env, name] { env.bookmarks.addFolder(name); }, [folderName] { folderName.set(""); });
     };
 
     const auto bookmarkRow = [&env, drafts, later](const Bookmark& bookmark) {

@@ -17,7 +17,10 @@ View SiteDataDashboardView(AppEnvironment&) {
         tasks->spawn([](Binding<std::vector<WebsiteDataRecord>> records, Binding<std::string> error) -> Task<> {
             const auto listed = records.get();
             try {
-                co_await WebsiteDataStore::persistent().removeRecords([&listed](const std::string& name) {
+                const auto store = WebsiteDataStore::persistent();
+                // Every site that has data is listed.
+                store.sweepCacheAtNextStart();
+                co_await store.removeRecords([&listed](const std::string& name) {
                     return std::ranges::count(listed, name, &WebsiteDataRecord::displayName) > 0;
                 });
                 records.set({});

@@ -9,14 +9,20 @@ using namespace UI;
 namespace {
 
 View FailureNotice(LaunchGate& gate) {
-    const auto actions = VStack(
-        12,
-        {
-            Button("Try again", [&] { gate.boot(); }).style("pill suggested-action").autofocus(),
-            Button("Reset local database", [&] { gate.resetStore(); }).style("pill destructive-action").visible([&] {
-                return !gate.didResetStore();
-            }),
-        });
+    const auto askBeforeReset = [&] {
+        showAlert(confirmation("Reset the local database?",
+                               "Harnwick starts with an empty database. Bookmarks, history and other records are not "
+                               "carried over. The damaged database stays in its folder, named with today’s date, "
+                               "for a repair tool.",
+                               "Reset", [&] { gate.resetStore(); }));
+    };
+    const auto actions =
+        VStack(12, {
+                       Button("Try again", [&] { gate.boot(); }).style("pill suggested-action").autofocus(),
+                       Button("Reset local database", askBeforeReset).style("pill destructive-action").visible([&] {
+                           return !gate.didResetStore();
+                       }),
+                   });
     return EmptyState(
         Symbol("exclamationmark.triangle"), "Couldn’t start", [&] { return gate.launchError().value_or(""); }, actions);
 }

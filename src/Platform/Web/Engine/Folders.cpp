@@ -26,4 +26,8 @@ std::filesystem::path scratch() {
     return createIn(g_get_user_runtime_dir(), "Scratch");
 }
 
+std::filesystem::path pendingCacheSweeps() {
+    return data().parent_path() / "WebsiteData.sweep";
+}
+
 } // namespace Harnwick::EngineFolders

@@ -9,5 +9,7 @@ std::filesystem::path data();
 std::filesystem::path cache();
 /// In memory, and gone when the user logs out.
 std::filesystem::path scratch();
+/// The file that lists what the disk cache must lose at the next start; beside the data folder, not in it.
+std::filesystem::path pendingCacheSweeps();
 
 } // namespace Harnwick::EngineFolders

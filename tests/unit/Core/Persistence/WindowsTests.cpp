@@ -73,14 +73,29 @@ TEST(AppDirectories, PrepareFoldersForTheOwnerOnly) {
 
     {
         RecordStore store(AppDirectories::storeFile());
-        store.table<Note>().insert({.title = "Gone"});
+        store.table<Note>().insert({.title = "Kept aside"});
     }
+    // As a store that does not open leaves them: its log and shared memory beside it.
+    Files::write(Path(AppDirectories::storeFile()) += "-wal", "log");
+    Files::write(Path(AppDirectories::storeFile()) += "-shm", "memory");
     Files::createDirectory(AppDirectories::models() / "model");
-    AppDirectories::destroyStore();
-    EXPECT_THAT(Files::list(AppDirectories::store()), ElementsAre(AppDirectories::store() / "CACHEDIR.TAG"));
+    const auto first = AppDirectories::setStoreAside();
+    const auto second = AppDirectories::setStoreAside();
+    EXPECT_THAT(second, testing::IsEmpty());
+    ASSERT_THAT(first, SizeIs(3));
+    EXPECT_THAT(first[0].filename().string(),
+                testing::MatchesRegex(R"(Harnwick-damaged-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}\.store)"));
+    EXPECT_EQ(first[1], Path(first[0]) += "-wal");
+    EXPECT_EQ(Files::read(first[2]), "memory");
+    // Files that are not the store's stay where they are.
+    EXPECT_THAT(Files::list(AppDirectories::store()),
+                ElementsAre(AppDirectories::store() / "CACHEDIR.TAG", first[0], first[2], first[1], old));
     EXPECT_EQ(fs::status(AppDirectories::store()).permissions(), fs::perms::owner_all);
     EXPECT_TRUE(Files::exists(AppDirectories::models() / "model"));
     EXPECT_TRUE(RecordStore(AppDirectories::storeFile()).table<Note>().isEmpty());
+    fs::remove(first[1]);
+    fs::remove(first[2]);
+    EXPECT_EQ(RecordStore(first[0]).table<Note>().all().front().title, "Kept aside");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Features/Lifecycle/CrashRecoveryService.h"
 #include "Features/Lifecycle/PerformanceBudgetService.h"
+#include "Platform/Storage/Files.h"
 #include "support/TestSupport.h"
 
 namespace Harnwick {
@@ -7,7 +8,7 @@ namespace {
 
 struct LaunchCase {
     const char* name;
-    JSON marker;
+    bool marked;
     std::size_t restoredPublicTabs;
     bool announces;
 };
@@ -15,32 +16,33 @@ struct LaunchCase {
 class CrashRecoveryLaunch : public testing::TestWithParam<LaunchCase> {};
 
 TEST_P(CrashRecoveryLaunch, AnnouncesOnlyAnExitWhileInUseThatLeftTabs) {
-    UserDefaults defaults;
-    defaults.set(CrashRecoveryService::cleanKey, GetParam().marker);
-    CrashRecoveryService service(defaults);
+    const TemporaryDirectory folder;
+    const auto marker = folder.path() / "in-use";
+    if (GetParam().marked)
+        Files::write(marker, "");
+    CrashRecoveryService service(marker);
     service.noteLaunch(GetParam().restoredPublicTabs);
 
     EXPECT_EQ(service.restoreIfNeeded(), GetParam().announces);
     EXPECT_FALSE(service.restoreIfNeeded());
-    EXPECT_EQ(defaults.get<bool>(CrashRecoveryService::cleanKey), false);
+    EXPECT_TRUE(Files::exists(marker));
 }
 
 INSTANTIATE_TEST_SUITE_P(, CrashRecoveryLaunch,
-                         testing::Values(LaunchCase{"FirstRun", nullptr, 3, false},
-                                         LaunchCase{"CleanExit", true, 3, false},
-                                         LaunchCase{"CrashWithTabs", false, 1, true},
-                                         LaunchCase{"CrashWithoutPublicTabs", false, 0, false},
-                                         LaunchCase{"MarkerOfAnotherType", "false", 3, false}),
+                         testing::Values(LaunchCase{"FirstRunOrCleanExit", false, 3, false},
+                                         LaunchCase{"CrashWithTabs", true, 1, true},
+                                         LaunchCase{"CrashWithoutPublicTabs", true, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CrashRecovery, MarkerFollowsUseAndLeaving) {
-    UserDefaults defaults;
-    CrashRecoveryService service(defaults);
+    const TemporaryDirectory folder;
+    const auto marker = folder.path() / "in-use";
+    CrashRecoveryService service(marker);
     service.noteLaunch(1);
     service.markCleanBackground();
-    EXPECT_EQ(defaults.get<bool>(CrashRecoveryService::cleanKey), true);
+    EXPECT_FALSE(Files::exists(marker));
     service.markActive();
-    EXPECT_EQ(defaults.get<bool>(CrashRecoveryService::cleanKey), false);
+    EXPECT_TRUE(Files::exists(marker));
 }
 
 TEST(PerformanceBudget, PressureLowersTheCapsUntilItPasses) {

@@ -1,0 +1,99 @@
+"""A full disk: each write that fails says so where the user made it, and a clean quit stays clean."""
+
+import errno
+import os
+import subprocess
+
+import pytest
+
+from harness import wait_until
+from harness.web import Response
+
+START = "https://news.example/start"
+BANNER = "The last session did not shut down cleanly. Non-private tabs were restored. Private windows were not."
+
+
+@pytest.fixture
+def small_disks(home):
+    """Mounts a small file system of its own over a folder, with what the folder held, within the test's desktop."""
+    mounted = []
+
+    def mount(folder, size):
+        folder.mkdir(parents=True, exist_ok=True)
+        kept = {file.relative_to(folder): file.read_bytes() for file in folder.rglob("*") if file.is_file()}
+        subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size},mode=700", "tmpfs", folder], check=True)
+        mounted.append(folder)
+        for name, content in kept.items():
+            (folder / name).parent.mkdir(parents=True, exist_ok=True)
+            (folder / name).write_bytes(content)
+        return folder
+
+    yield mount
+    for folder in reversed(mounted):
+        subprocess.run(["umount", "--lazy", folder], check=True)
+
+
+def fill(folder):
+    """Takes all the room that is left, and gives it back when called."""
+    filler = folder / "filler"
+    descriptor = os.open(filler, os.O_WRONLY | os.O_CREAT)
+    try:
+        for chunk in [1 << 20, 4096, 1]:
+            try:
+                while True:
+                    os.write(descriptor, bytes(chunk))
+            except OSError as error:
+                assert error.errno == errno.ENOSPC
+    finally:
+        os.close(descriptor)
+    return filler.unlink
+
+
+def test_each_failed_write_says_so_and_a_clean_quit_stays_clean(small_disks, browser, web):
+    web.route("https://files.example/notes.bin",
+              Response(os.urandom(200_000), type="application/octet-stream",
+                       headers={"Content-Disposition": 'attachment; filename="notes.bin"'}))
+    start = web.page(START, '<a href="https://files.example/notes.bin" style="position: fixed; inset: 0">Get it</a>',
+                     title="Start")
+    browser.seed({"hwkx.appearance": "light"})
+    folders = [small_disks(browser.data_dir, "64m"), small_disks(browser.config_dir, "1m"),
+               small_disks(browser.home / "Downloads", "1m")]
+    browser.start(start)
+    web.wait_loaded(start)
+    free = [fill(folder) for folder in folders]
+
+    browser.key("ctrl+d")
+    browser.wait_for_text("The bookmark wasn’t added.")
+    browser.picture("bookmark-refused")
+    browser.key("ctrl+shift+b")
+    browser.fill("New folder", "Reading list")
+    browser.press("Add")
+    library = wait_until(lambda: next((each for each in browser.windows() if each.name == "Bookmarks"), None))
+    library.wait_for_text("The local database couldn’t be saved because the disk is full.")
+    assert browser.find("New folder").text == "Reading list"
+    browser.picture("folder-refused")
+    browser.press("Done")
+
+    browser.page().click(at=(100, 100))
+    browser.wait_for_text("“notes.bin” couldn’t be downloaded.")
+    browser.picture("download-refused")
+    # So that the tab can be restored: the banner is only for a crash that left tabs.
+    free.pop(0)()
+
+    browser.key("ctrl+comma")
+    browser.press("Appearance")
+    browser.choose("Theme", "Dark")
+    browser.wait_for_text("Settings couldn’t be saved.")
+    browser.picture("setting-refused")
+    # What was chosen holds in this run.
+    browser.find("Dark")
+    browser.press("Back")
+    browser.press("Done")
+
+    browser.stop()
+    for each in free:
+        each()
+    browser.start()
+    # The restored tab shows the site's root.
+    web.wait_for("https://news.example/")
+    assert not browser.has(BANNER)
