@@ -87,7 +87,6 @@ def test_each_failed_write_says_so_and_a_clean_quit_stays_clean(small_disks, bro
     browser.picture("setting-refused")
     # What was chosen holds in this run.
     browser.find("Dark")
-    browser.press("Back")
     browser.press("Done")
 
     browser.stop()

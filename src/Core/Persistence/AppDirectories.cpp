@@ -46,7 +46,7 @@ void prepare() {
             Files::createPrivateDirectory(folder);
         } catch (const FileError&) {
             // Of another owner, say; the store's own folder is still closed below.
-            AppLog::persistence.failure();
+            AppLog::persistence.failure("protectFolder");
         }
     }
     createProtectedDirectory(store());
