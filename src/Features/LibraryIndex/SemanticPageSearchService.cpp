@@ -78,6 +78,19 @@ std::string SemanticPageSearchService::findText(std::string_view excerpt) {
     return std::string(start.substr(0, std::min(start.size(), start.find_first_of("\r\n"))));
 }
 
+std::vector<std::string> SemanticPageSearchService::findTexts(std::string_view excerpt) {
+    const auto text = findText(excerpt);
+    const auto words = Text::words(text);
+    std::vector<std::string> texts;
+    if (!words.empty())
+        texts.push_back(text);
+    for (auto count = words.size(); count-- > 2;) {
+        const auto& last = words[count - 1];
+        texts.emplace_back(text.data(), static_cast<std::size_t>(last.data() + last.size() - text.data()));
+    }
+    return texts;
+}
+
 double SemanticPageSearchService::lexicalOverlap(std::string_view query, std::string_view text) {
     const auto queryTerms = termsOf(query, shortestWord);
     if (queryTerms.empty())

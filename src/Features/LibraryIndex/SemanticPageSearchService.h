@@ -35,6 +35,10 @@ public:
     /// What the find bar looks for to show an excerpt: its first line that is not blank, up to 80 characters. Find
     /// on page never matches across a paragraph break.
     static std::string findText(std::string_view excerpt);
+    /// The find text, then ever shorter starts of it, a word less each, down to two words. The page text puts spaces
+    /// between inline elements where the page itself may have none ("Corporation . [2]"), and find on page then
+    /// matches only the part before them.
+    static std::vector<std::string> findTexts(std::string_view excerpt);
 
     /// The share of the query's words of three or more characters that the text holds, ignoring case.
     static double lexicalOverlap(std::string_view query, std::string_view text);

@@ -43,7 +43,8 @@ View HitRow(AppEnvironment& env, const RankedChunk& hit) {
     const auto content =
         VStack(2, {Label(chunk.pageTitle, {.lines = 1}), Label(chunk.text, {.lines = 3}).style("caption dim-label"),
                    Label(details, {.lines = 1}).style("caption numeric")})
-            .align(Align::fill, Align::center);
+            .align(Align::fill, Align::center)
+            .margin(8, 12);
     return CustomRow(chunk.pageTitle + ", " + details, content, [&env, address = chunk.sourceURLString] {
         // Notes, chats, downloads and research are known by keys, which are no place to go.
         if (const auto url = webAddressOf(address))

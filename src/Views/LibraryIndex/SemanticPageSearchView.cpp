@@ -33,7 +33,13 @@ Task<> jump(AppEnvironment& env, std::string excerpt) {
     co_await jumpToSource(env, {.url = tab ? tab->url.get() : std::nullopt,
                                 .tabID = tab ? std::optional(tab->id) : std::nullopt,
                                 .excerpt = excerpt});
-    env.tabs.findQuery.set(SemanticPageSearchService::findText(excerpt));
+    for (const auto& text : SemanticPageSearchService::findTexts(excerpt)) {
+        co_await env.tabs.findOnPage(text, false);
+        if (*env.tabs.findHadMatch)
+            break;
+    }
+    if (!*env.tabs.findHadMatch)
+        env.tabs.findQuery.set(SemanticPageSearchService::findText(excerpt));
     env.showFindBar.set(true);
 }
 
@@ -41,8 +47,9 @@ View ExcerptRow(AppEnvironment& env, const std::shared_ptr<TaskScope>& jumps, co
     const auto score = "Score " + Text::decimal(excerpt.score, 2);
     const auto content =
         VStack(4, {Label(excerpt.text).style("caption"), Label(score).style("caption numeric dim-label")})
-            .align(Align::fill, Align::center);
-    return CustomRow(score + ", " + std::string(Text::prefix(excerpt.text, 80)), content,
+            .align(Align::fill, Align::center)
+            .margin(8, 12);
+    return CustomRow(score + ", " + excerpt.text, content,
                      [&env, jumps, text = excerpt.text] { jumps->replace(jump(env, text)); });
 }
 

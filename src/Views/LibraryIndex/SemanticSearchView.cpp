@@ -36,7 +36,8 @@ View HitRow(AppEnvironment& env, const SemanticHit& hit) {
     const auto content =
         VStack(2, {Label(hit.pageTitle, {.lines = 1}), Label(hit.text, {.lines = 3}).style("caption dim-label"),
                    Label(details, {.lines = 1}).style("caption numeric")})
-            .align(Align::fill, Align::center);
+            .align(Align::fill, Align::center)
+            .margin(8, 12);
     return CustomRow(hit.pageTitle + ", " + details, content, [&env, address = hit.sourceURLString] {
         // A library item's key, such as "note://…", is no place to go.
         if (const auto url = webAddressOf(address))

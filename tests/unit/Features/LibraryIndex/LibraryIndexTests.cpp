@@ -266,6 +266,10 @@ TEST(SemanticFind, TheFindTextIsTheFirstLineOfTheExcerpt) {
     };
     for (const auto& [excerpt, expected] : cases)
         EXPECT_EQ(SemanticPageSearchService::findText(excerpt), expected) << excerpt;
+    EXPECT_THAT(SemanticPageSearchService::findTexts("\nthe Mozilla Corporation . [2]\nMore"),
+                ElementsAre("the Mozilla Corporation . [2]", "the Mozilla Corporation .", "the Mozilla Corporation",
+                            "the Mozilla"));
+    EXPECT_THAT(SemanticPageSearchService::findTexts(" \n "), IsEmpty());
 }
 
 TEST(SemanticFind, TheInstalledModelFindsAParaphrase) {
