@@ -15,7 +15,7 @@ namespace {
 
 Task<> index(AppEnvironment& env, Binding<std::string> message, Binding<bool> indexing) {
     const auto tab = env.tabs.selectedTab();
-    const bool isPrivate = tab ? tab->isPrivate : *env.tabs.isPrivateWindow;
+    const bool isPrivate = (tab && tab->isPrivate) || *env.tabs.isPrivateWindow;
     try {
         const auto count = co_await env.library.indexLibrary(isPrivate);
         message.set(isPrivate ? "Private Mode never indexes."
