@@ -51,14 +51,16 @@ bool skipWithoutModel(benchmark::State& state) {
 }
 
 const std::vector<std::string> topics = {
-    "sourdough bread that rises overnight",   "winter tyres and the braking distance", "a ferry timetable for the islands",
-    "the history of the printing press",      "planting tomatoes in a small garden",  "tax returns for the self-employed",
-    "repairing a bicycle's rear derailleur",  "a walking tour of the old harbour",     "the migration of swallows in autumn",
-    "choosing a laptop for programming",
+    "sourdough bread that rises overnight",  "winter tyres and the braking distance",
+    "a ferry timetable for the islands",     "the history of the printing press",
+    "planting tomatoes in a small garden",   "tax returns for the self-employed",
+    "repairing a bicycle's rear derailleur", "a walking tour of the old harbour",
+    "the migration of swallows in autumn",   "choosing a laptop for programming",
 };
 
 std::string sentence(std::size_t number) {
-    return fmt::format("Item {} is about {}, with notes kept for later reading.", number, topics[number % topics.size()]);
+    return fmt::format("Item {} is about {}, with notes kept for later reading.", number,
+                       topics[number % topics.size()]);
 }
 
 /// 10,000 items: bookmarks, notes, 40 of the chats, 30 of the downloads, of which some are PDFs and some text
@@ -99,7 +101,10 @@ struct Library {
             std::string text;
             while (text.size() < 3000)
                 text += sentence(number + text.size()) + " ";
-            const auto name = fmt::format("file {}.{}", number, number % 3 == 0 ? "pdf" : number % 3 == 1 ? "txt" : "zip");
+            const auto name = fmt::format("file {}.{}", number,
+                                          number % 3 == 0   ? "pdf"
+                                          : number % 3 == 1 ? "txt"
+                                                            : "zip");
             downloads.saveData(text, name, URL(fmt::format("https://files.example/{}", number)), std::nullopt);
         }
     }
@@ -109,8 +114,9 @@ struct Library {
     /// The stored chunks' texts, a list for each item, as they were handed to the model.
     std::vector<std::vector<std::string>> chunkTexts() {
         std::map<UUID, std::vector<std::pair<std::int64_t, std::string>>> byItem;
-        store.table<EmbeddingChunk>().forEach(
-            [&](EmbeddingChunk chunk) { byItem[chunk.documentID].emplace_back(chunk.chunkNumber, std::move(chunk.text)); });
+        store.table<EmbeddingChunk>().forEach([&](EmbeddingChunk chunk) {
+            byItem[chunk.documentID].emplace_back(chunk.chunkNumber, std::move(chunk.text));
+        });
         std::vector<std::vector<std::string>> items;
         for (auto& [id, chunks] : byItem) {
             std::ranges::sort(chunks);
@@ -155,10 +161,15 @@ void indexALibraryOfTenThousandItems(benchmark::State& state) {
     // The model is loaded before anything is timed.
     wait(sentenceEmbeddings().embed({"warm"}));
     for (auto _ : state) {
-        const StallWatch watch;
+        // Only the runs are watched: reading the chunks back here is no part of them.
+        std::optional<StallWatch> watch;
+        watch.emplace();
         const auto [count, first] = timed(library.service.ingestLibrary(false));
+        const auto firstStall = watch->longestMilliseconds();
+        watch.reset();
         const auto chunks = library.chunkCount();
         const auto [alone, unused] = timed(embedAlone(library.chunkTexts()));
+        watch.emplace();
         const auto [again, second] = timed(library.service.ingestLibrary(false));
         state.counters["items"] = static_cast<double>(count);
         state.counters["chunks"] = static_cast<double>(chunks);
@@ -168,7 +179,7 @@ void indexALibraryOfTenThousandItems(benchmark::State& state) {
         state.counters["second_run_s"] = second / 1s;
         state.counters["ratio_first"] = first / alone;
         state.counters["ratio_second"] = second / alone;
-        state.counters["longest_stall_ms"] = watch.longestMilliseconds();
+        state.counters["longest_stall_ms"] = std::max(firstStall, watch->longestMilliseconds());
         benchmark::DoNotOptimize(again);
     }
 }
