@@ -92,6 +92,17 @@ def test_the_library_index_finds_a_note_by_meaning_once_and_never_indexes_privat
     browser.press(re.compile(r"Car tyres for the winter, bookmark"))
     web.wait_loaded(TYRES)
 
+    # A note deleted leaves the index with the next run.
+    with contextlib.closing(sqlite3.connect(store_path(browser), timeout=10)) as store, store:
+        store.execute("PRAGMA secure_delete = ON")
+        store.execute("DELETE FROM Note")
+    browser.press(index)
+    browser.wait_for_text("Indexed 1 library items on-device.", timeout=SLOW)
+    browser.fill("Search the local library", "baking bread")
+    browser.press("Search")
+    browser.wait_for_text("No library chunks matched.")
+    assert not stored(browser, SOURDOUGH)
+
     browser.press("Back")
     switch(browser, "Privacy", "Store embeddings", False)
     browser.press("Library Index")
