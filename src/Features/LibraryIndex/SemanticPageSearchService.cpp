@@ -107,6 +107,7 @@ Task<std::vector<PageExcerpt>> SemanticPageSearchService::ranked(std::string que
     auto text = searchTextOf(page);
     if (text.empty())
         co_return {};
+    // Cut from the page's own text, each passage is a quotation of it: none is invented.
     auto passages = co_await background([text] { return Chunker::chunk(text, passageLength, passageOverlap); });
 
     // Without the model, or with one that fails, the words decide.
