@@ -6,6 +6,7 @@
 #include "Core/Persistence/TabSessionStore.h"
 #include "Environment/AppCommand.h"
 #include "Environment/AssistantServices.h"
+#include "Environment/LibraryIndexServices.h"
 #include "Environment/ProcessStore.h"
 #include "Environment/WindowState.h"
 #include "Features/Downloads/DownloadManager.h"
@@ -64,6 +65,16 @@ public:
     void answerPermission(bool allows);
     ShareInboxService inbox{*container, notes};
     AssistantServices ai;
+    /// The saved traces of research, for every feature that reads them.
+    ResearchEngine research{*container};
+    LibraryIndexServices library{{.rag = ai.rag,
+                                  .vectors = ai.vectors,
+                                  .settings = settings,
+                                  .bookmarks = bookmarks,
+                                  .notes = notes,
+                                  .conversations = ai.conversations,
+                                  .downloads = downloads,
+                                  .research = research}};
     /// Sees the normal tabs of every window, so that a site open elsewhere keeps its data.
     SiteDataForgetService siteData;
 

@@ -321,7 +321,7 @@ TableDefinition define<AgentTaskEvent>() {
 
 template <StoredRecord... R>
 Version adding() {
-    return {define<R>()...};
+    return {.tables = {define<R>()...}};
 }
 
 } // namespace
@@ -335,6 +335,8 @@ const std::vector<Version>& versions() {
                TrackerBlockEvent, SavedPrompt>(),
         adding<SharedInboxItem>(),
         adding<AgentTaskEvent>(),
+        // The library index replaces an item's chunks by these.
+        {.indexes = {{typeid(EmbeddingChunk), "kind, sourceURLString, pageTitle"}}},
     };
     return versions;
 }

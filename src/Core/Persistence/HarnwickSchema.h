@@ -5,8 +5,17 @@
 /// The tables of the local store.
 namespace Harnwick::HarnwickSchema {
 
-/// The tables that one version added. No version has changed an earlier table.
-using Version = std::vector<TableDefinition>;
+/// An index that a version added to an earlier table.
+struct AddedIndex {
+    std::type_index record;
+    std::string_view columns;
+};
+
+/// What one version added. No version has changed an earlier table but for its indexes.
+struct Version {
+    std::vector<TableDefinition> tables;
+    std::vector<AddedIndex> indexes = {};
+};
 
 /// Oldest first. A store's version number is how many of these it has.
 const std::vector<Version>& versions();

@@ -16,7 +16,7 @@ std::unique_ptr<RecordStore> RecordStore::open() {
 
 RecordStore::RecordStore(const std::optional<std::filesystem::path>& file) : database_(file) {
     for (const auto& version : HarnwickSchema::versions()) {
-        for (const auto& definition : version)
+        for (const auto& definition : version.tables)
             tables_.try_emplace(definition.record, database_, definition);
     }
     linkParentsToChildren();
@@ -45,8 +45,10 @@ void RecordStore::migrate() {
 
     transaction([&] {
         for (const auto& version : versions.subspan(stored)) {
-            for (const auto& definition : version)
+            for (const auto& definition : version.tables)
                 tables_.at(definition.record).create();
+            for (const auto& [record, columns] : version.indexes)
+                tables_.at(record).createIndex(columns);
         }
         database_.setUserVersion(static_cast<int>(versions.size()));
     });

@@ -15,7 +15,7 @@ public:
         try {
             co_return co_await SentenceEmbedder::shared().embed(std::move(texts));
         } catch (const SentenceEmbedder::Unavailable&) {
-            throw HarnwickError::unsupportedCapability("sentence embeddings for this language");
+            throw HarnwickError::modelUnavailable(SentenceEmbedder::modelID);
         }
     }
 };

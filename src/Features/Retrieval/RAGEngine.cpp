@@ -57,6 +57,12 @@ Task<> RAGEngine::ingest(Document document, bool isPrivate) {
     co_await index(std::move(document), [this] { return settings_.storeEmbeddings.get(); });
 }
 
+Task<> RAGEngine::replace(Document document, RowID row) {
+    if (document.kind == "page" || document.kind == pageKind)
+        co_return;
+    co_await index(std::move(document), [this] { return settings_.storeEmbeddings.get(); }, row);
+}
+
 Task<std::vector<RankedChunk>> RAGEngine::searchRanked(std::string query) {
     if (!settings_.storeEmbeddings.get())
         co_return {};
@@ -65,12 +71,14 @@ Task<std::vector<RankedChunk>> RAGEngine::searchRanked(std::string query) {
     co_return filtered(std::move(hits), [](const RankedChunk& hit) { return hit.score >= leastSimilarity; });
 }
 
-Task<> RAGEngine::index(Document document, std::function<bool()> isAllowed) {
-    if (!isAllowed() || document.text.empty())
+Task<> RAGEngine::index(Document document, std::function<bool()> isAllowed, std::optional<RowID> replacing) {
+    if (!isAllowed() || (document.text.empty() && !replacing))
         co_return;
     auto texts = Chunker::chunk(document.text);
     const auto clearings = store_.clearings();
-    auto vectors = co_await embeddings_.embed(texts);
+    std::vector<Embedding> vectors;
+    if (!texts.empty())
+        vectors = co_await embeddings_.embed(texts);
     // A long page takes seconds, in which the user may have switched indexing off or deleted the index.
     if (!isAllowed() || store_.clearings() != clearings)
         co_return;
@@ -89,7 +97,10 @@ Task<> RAGEngine::index(Document document, std::function<bool()> isAllowed) {
             .embeddingModel = embeddings_.modelName(),
         });
     }
-    store_.upsert(chunks);
+    if (replacing)
+        store_.replace({document.kind, document.urlString, document.title}, *replacing, chunks);
+    else
+        store_.upsert(chunks);
 }
 
 std::vector<RankedChunk> rerank(std::string_view query, std::vector<RankedChunk> hits) {

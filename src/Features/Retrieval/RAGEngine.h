@@ -25,12 +25,15 @@ public:
     Task<> ingest(PageContent page, bool isPrivate);
     /// For anything but a page, which must come the other way.
     Task<> ingest(Document document, bool isPrivate);
+    /// The same, in place of the chunks with the document's kind, address and title that were stored up to `row`,
+    /// which go also when the document stores none.
+    Task<> replace(Document document, RowID row);
 
     /// Up to eight chunks that are related to the query, best first. The caller minds private browsing.
     Task<std::vector<RankedChunk>> searchRanked(std::string query);
 
 private:
-    Task<> index(Document, std::function<bool()> isAllowed);
+    Task<> index(Document, std::function<bool()> isAllowed, std::optional<RowID> replacing = std::nullopt);
 
     VectorStore& store_;
     EmbeddingProvider& embeddings_;

@@ -90,18 +90,54 @@ void VectorStore::upsert(const std::vector<EmbeddingChunk>& chunks) {
     });
 }
 
+void VectorStore::replace(const ChunkSource& source, RowID row, const std::vector<EmbeddingChunk>& chunks) {
+    store_.transaction([&] {
+        remove(chunks_.where(&EmbeddingChunk::kind, source.kind)
+                   .where(&EmbeddingChunk::sourceURLString, source.urlString)
+                   .where(&EmbeddingChunk::pageTitle, source.title),
+               row);
+        for (const auto& chunk : chunks)
+            chunks_.insert(chunk);
+    });
+}
+
+void VectorStore::removeKind(std::string_view kind, RowID row) {
+    store_.transaction([&] { remove(chunks_.where(&EmbeddingChunk::kind, std::string(kind)), row); });
+    chunks_.eraseDeletedRows();
+}
+
+RowID VectorStore::lastRow() const {
+    const auto last = chunks_.orderedBy(&EmbeddingChunk::rowID, SortOrder::descending).first();
+    return last ? last->rowID : RowID{};
+}
+
+void VectorStore::remove(const Rows<EmbeddingChunk>& rows, RowID row) {
+    // Sketches are read in the order of the rows, so those up to the last one read are in the cache.
+    rows.upTo(std::min(row, cache_.lastRow)).forEach([&](const EmbeddingChunk& chunk) {
+        if (cache_.deleted.insert(chunk.rowID).second)
+            --cache_.rowCount;
+    });
+    rows.upTo(row).removeAllKeepingOnDisk();
+}
+
 Task<std::vector<RankedChunk>> VectorStore::search(Embedding query, std::string model, std::size_t limit) {
     co_await bringCacheUpToDate(std::move(model));
-    const auto candidates = co_await background([blocks = cache_.blocks, sketch = Sketch(query), limit] {
+    // Deleted rows may be among the best, so as many more are taken.
+    const auto wanted = limit * candidatesPerResult + cache_.deleted.size();
+    const auto candidates = co_await background([blocks = cache_.blocks, sketch = Sketch(query), wanted] {
         std::vector<Candidate> scored;
         for (const auto& block : blocks)
             block->score(sketch, scored);
-        keepBest(scored, limit * candidatesPerResult, std::mem_fn(&Candidate::row));
+        keepBest(scored, wanted, std::mem_fn(&Candidate::row));
         return scored;
     });
 
     std::vector<RankedChunk> ranked;
     for (const auto& candidate : candidates) {
+        if (ranked.size() == limit * candidatesPerResult)
+            break;
+        if (cache_.deleted.contains(candidate.row))
+            continue;
         if (const auto chunk = chunks_.find(candidate.row))
             ranked.push_back({*chunk, cosineSimilarity(query, chunk->embedding)});
     }
@@ -118,7 +154,9 @@ void VectorStore::clearAll() {
 Task<> VectorStore::bringCacheUpToDate(std::string model) {
     const auto turn = co_await reading_.lock();
     for (;; co_await yield()) {
-        if (cache_.model != model || (cache_.revision != chunks_.revision() && wereCachedRowsDeleted()))
+        // Passing over deleted rows costs a little each search: beyond a quarter, they are read again.
+        const bool isWorn = cache_.deleted.size() > cache_.rowCount / 4 + rowsPerStep;
+        if (cache_.model != model || isWorn || (cache_.revision != chunks_.revision() && wereCachedRowsDeleted()))
             cache_ = {.model = model};
         cache_.revision = chunks_.revision();
 

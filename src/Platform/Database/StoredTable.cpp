@@ -29,6 +29,8 @@ std::vector<SQLValue> parametersOf(const StoredTable::Selection& selection) {
         parameters.push_back(toSQL(*selection.row));
     if (selection.afterRow)
         parameters.push_back(toSQL(*selection.afterRow));
+    if (selection.upToRow)
+        parameters.push_back(toSQL(*selection.upToRow));
     if (selection.limit)
         parameters.push_back(toSQL(*selection.limit));
     return parameters;
@@ -56,9 +58,13 @@ void StoredTable::create() {
             indexes.push_back(column.name);
     }
     for (const auto columns : indexes)
-        database_.execute(fmt::format("CREATE INDEX [{0} by {1}] ON {0} ({1})", table, columns));
+        createIndex(columns);
     for (const auto& [name, condition] : definition_.subsets)
         database_.execute(fmt::format("CREATE INDEX [{0} {1}] ON {0} (rowID) WHERE {2}", table, name, condition));
+}
+
+void StoredTable::createIndex(std::string_view columns) {
+    database_.execute(fmt::format("CREATE INDEX [{0} by {1}] ON {0} ({1})", definition_.name, columns));
 }
 
 void StoredTable::select(const Selection& selection, const std::function<void(Database::Row)>& receive) const {
@@ -143,6 +149,8 @@ std::string StoredTable::statement(std::string_view head, const Selection& selec
         require("rowID = ?");
     if (selection.afterRow)
         require("rowID > ?");
+    if (selection.upToRow)
+        require("rowID <= ?");
     return sql;
 }
 

@@ -18,6 +18,7 @@ public:
         std::vector<SQLValue> values;
         std::optional<RowID> row;
         std::optional<RowID> afterRow;
+        std::optional<RowID> upToRow;
         std::string_view subset;
         std::vector<std::pair<std::size_t, SortOrder>> order;
         std::optional<std::size_t> limit;
@@ -30,6 +31,8 @@ public:
 
     /// Adds the table and its indexes to the database.
     void create();
+    /// Adds an index to the table as it is, for a version of the store that added none of its tables.
+    void createIndex(std::string_view columns);
     /// Lets `child` know when rows of this table, and with them some of its own, are deleted.
     void addChild(StoredTable& child) { children_.push_back(&child); }
 

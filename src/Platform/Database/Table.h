@@ -32,6 +32,13 @@ public:
         return rows;
     }
 
+    /// The rows that were inserted no later than `row`.
+    Rows upTo(RowID row) const {
+        auto rows = *this;
+        rows.selection_.upToRow = row;
+        return rows;
+    }
+
     /// The rows of a `Subset` in the table's definition.
     Rows within(std::string_view subset) const {
         auto rows = *this;
@@ -85,6 +92,10 @@ public:
         table_->database().eraseDeletedRows();
         return count;
     }
+
+    /// Deletes the rows with their children, leaving their erasure from the disk to the next `removeAll` or
+    /// `eraseDeletedRows`: for many small deletions in a row.
+    std::size_t removeAllKeepingOnDisk() const { return table_->remove(selection_); }
 
     /// Deletes every other row of the table. This is for routine trimming, and does not wait for the disk.
     void keepOnly() const { table_->removeAllBut(selection_); }
@@ -147,6 +158,9 @@ public:
                 this->table_->insert(&record);
         });
     }
+
+    /// Erases from the disk what was deleted and is still there.
+    void eraseDeletedRows() const { this->table_->database().eraseDeletedRows(); }
 
     /// Counts the changes to the table, for those who keep something derived from it.
     std::uint64_t revision() const { return this->table_->revision().read(); }

@@ -204,4 +204,11 @@ std::string grouped(std::int64_t number) {
     return ICU::toUTF8(formatter.formatInt(number, status).toString(status));
 }
 
+std::string decimal(double number, int fractionDigits) {
+    UErrorCode status = U_ZERO_ERROR;
+    const auto formatter = icu::number::NumberFormatter::withLocale(icu::Locale::getDefault())
+                               .precision(icu::number::Precision::fixedFraction(fractionDigits));
+    return ICU::toUTF8(formatter.formatDouble(number, status).toString(status));
+}
+
 } // namespace Harnwick::Text

@@ -121,5 +121,7 @@ std::optional<std::int64_t> toInteger(std::string_view text);
 std::optional<double> toDouble(std::string_view text);
 /// With the user's grouping separators.
 std::string grouped(std::int64_t number);
+/// With exactly this many digits after the user's decimal separator.
+std::string decimal(double number, int fractionDigits);
 
 } // namespace Harnwick::Text

@@ -4,6 +4,7 @@
 #include "Platform/UI/UI.h"
 #include "Views/AIModels/ModelsSettingsView.h"
 #include "Views/AIModels/PrivateAIServerView.h"
+#include "Views/LibraryIndex/LibraryIndexViews.h"
 #include "Views/Roadmap/PhaseRoadmapView.h"
 #include "Views/Settings/SettingsPanes.h"
 
@@ -39,7 +40,10 @@ constexpr Entry entries[] = {
     {"", "Accessibility", Symbol("accessibility"), AccessibilitySettingsView},
     {"", "Data & Storage", Symbol("internaldrive"), DataStorageSettingsView},
     {"", "Advanced", Symbol("slider.horizontal.3"), AdvancedSettingsView},
+    {"Research & Library", "Semantic Search", {}, SemanticSearchView},
     {"Research & Library", "Private AI Server", {}, PrivateAIServerView},
+    {"Assistant", "Semantic Find", {}, SemanticPageSearchView},
+    {"Assistant", "Library Index", {}, LibraryIndexView},
     {"", "Site Data", {}, SiteDataDashboardView},
     {"", "Buildout", {}, [](AppEnvironment&) { return PhaseRoadmapView(); }},
 };

@@ -234,7 +234,7 @@ TEST_F(RefusingDisk, AFullDiskGivesAClearErrorAndLosesNothing) {
     for (int index = 0; index < 5000; ++index)
         many.push_back({URL(fmt::format("https://many{}.example/", index)), "Many", {"Folder"}});
     {
-        const FileSizeLimit full(largestFile() + 16'384);
+        const FileSizeLimit full(largestFile() + 4096);
         EXPECT_THAT([&] { wait(history.importVisits(visitsToSites(1000, 20'000))); },
                     ThrowsMessage<DatabaseError>(HasSubstr("disk")));
         EXPECT_THAT([&] { bookmarks.importBookmarks(many); }, ThrowsMessage<DatabaseError>(HasSubstr("disk")));

@@ -16,14 +16,14 @@ void writeStoreOfVersion(const Path& file, std::size_t version) {
     Database database(file);
     std::vector<std::unique_ptr<StoredTable>> tables;
     for (const auto& added : std::span(HarnwickSchema::versions()).first(version)) {
-        for (const auto& definition : added)
+        for (const auto& definition : added.tables)
             tables.push_back(std::make_unique<StoredTable>(database, definition)), tables.back()->create();
     }
     database.setUserVersion(static_cast<int>(version));
 }
 
 TEST(RecordStore, MigratesOlderStoresKeepingTheirRows) {
-    for (const std::size_t version : {1, 2}) {
+    for (const std::size_t version : {1, 2, 3}) {
         const TemporaryDirectory folder;
         const auto file = folder.path() / "store";
         writeStoreOfVersion(file, version);
@@ -38,7 +38,7 @@ TEST(RecordStore, MigratesOlderStoresKeepingTheirRows) {
         EXPECT_THAT(store.table<HistoryItem>().all(), SizeIs(1));
         store.table<SharedInboxItem>().insert({.urlString = "https://example.org/"});
         store.table<AgentTaskEvent>().insert({.action = "open"});
-        EXPECT_EQ(Database(file).userVersion(), 3);
+        EXPECT_EQ(Database(file).userVersion(), 4);
     }
 }
 
@@ -51,7 +51,7 @@ TEST(RecordStore, RefusesAStoreOfANewerVersionAndLeavesItAsItWas) {
     }
     {
         Database database(file);
-        database.setUserVersion(4);
+        database.setUserVersion(5);
         database.execute("CREATE TABLE FutureRecord (value TEXT)");
     }
     const auto before = Files::read(file);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Features/LibraryIndex/LibraryIndexService.h"
+#include "Features/LibraryIndex/SemanticPageSearchService.h"
+#include "Features/LibraryIndex/SemanticSearchService.h"
+
+namespace Harnwick {
+
+/// One window's search by meaning: of the library, of the history and of the open page.
+struct LibraryIndexServices : Pinned {
+    explicit LibraryIndexServices(LibraryIndexService::Services services)
+        : libraryIndex(services), semantic(services.rag, services.settings) {}
+
+    LibraryIndexService libraryIndex;
+    SemanticSearchService semantic;
+    SemanticPageSearchService semanticPage;
+
+    /// A run of the library index that goes on when the caller stops waiting, until the window closes.
+    Task<std::size_t> indexLibrary(bool isPrivate) {
+        co_return co_await suspend<std::size_t>([this, isPrivate](const Continuation<std::size_t>& done) {
+            runs_.spawn([this, isPrivate, done]() -> Task<> {
+                try {
+                    done.resume(co_await libraryIndex.ingestLibrary(isPrivate));
+                } catch (const std::exception&) {
+                    done.fail(std::current_exception());
+                }
+            });
+        });
+    }
+
+private:
+    TaskScope runs_;
+};
+
+} // namespace Harnwick

@@ -1,0 +1,88 @@
+#include "Environment/AppEnvironment.h"
+#include "Platform/Text/Text.h"
+#include "Platform/UI/UI.h"
+#include "Views/LibraryIndex/LibraryIndexViews.h"
+#include "Views/LibraryIndex/ResultLinks.h"
+#include "Views/Roadmap/FeatureStatusBanner.h"
+
+#include <fmt/format.h>
+
+namespace Harnwick {
+
+using namespace UI;
+
+namespace {
+
+Task<> index(AppEnvironment& env, Binding<std::string> message, Binding<bool> indexing) {
+    const auto tab = env.tabs.selectedTab();
+    const bool isPrivate = (tab && tab->isPrivate) || *env.tabs.isPrivateWindow;
+    try {
+        const auto count = co_await env.library.indexLibrary(isPrivate);
+        message.set(isPrivate ? "Private Mode never indexes."
+                              : fmt::format("Indexed {} library items on-device.", Text::grouped(std::int64_t(count))));
+    } catch (const std::exception& error) {
+        message.set(error.what());
+    }
+    indexing.set(false);
+}
+
+Task<> search(AppEnvironment& env, std::string query, Binding<std::string> message,
+              Binding<std::vector<RankedChunk>> hits) {
+    try {
+        auto found = co_await env.library.libraryIndex.search(query);
+        hits.set(rerank(query, std::move(found)));
+        message.set(hits.get().empty() ? "No library chunks matched." : "");
+    } catch (const std::exception& error) {
+        message.set(error.what());
+    }
+}
+
+View HitRow(AppEnvironment& env, const RankedChunk& hit) {
+    const auto& chunk = hit.chunk;
+    const auto details = fmt::format("{} · {}", chunk.kind, Text::decimal(hit.score, 2));
+    const auto content =
+        VStack(2, {Label(chunk.pageTitle, {.lines = 1}), Label(chunk.text, {.lines = 3}).style("caption dim-label"),
+                   Label(details, {.lines = 1}).style("caption numeric")})
+            .align(Align::fill, Align::center)
+            .margin(8, 12);
+    return CustomRow(chunk.pageTitle + ", " + details, content, [&env, address = chunk.sourceURLString] {
+        // Notes, chats, downloads and research are known by keys, which are no place to go.
+        if (const auto url = webAddressOf(address))
+            env.tabs.load(*url);
+    });
+}
+
+} // namespace
+
+View LibraryIndexView(AppEnvironment& env) {
+    const auto query = makeState<std::string>();
+    const auto message = makeState<std::string>();
+    const auto hits = makeState<std::vector<RankedChunk>>();
+    const auto indexing = makeState<bool>(false);
+    const auto tasks = makeTasks();
+    const auto startIndexing = [&env, tasks, message, indexing] {
+        indexing.set(true);
+        tasks->spawn(index(env, message, indexing));
+    };
+    const auto startSearch = [&env, tasks, query, message, hits] {
+        tasks->spawn(search(env, query.get(), message, hits));
+    };
+    const auto indexTitle = [indexing] {
+        return indexing.get() ? "Indexing…" : "Index bookmarks, notes, chats, downloads, and research";
+    };
+    return Form("Library Index",
+                {FeatureStatusBanner("p5.libraryIndex"),
+                 Section("", {Button(indexTitle, startIndexing).enabled([indexing] { return !indexing.get(); })}),
+                 Section("", {HStack(8, {TextField("Search the local library", query).expandWidth(),
+                                         Button("Search", startSearch)})}),
+                 Section("", {ForEach([hits] { return hits.get(); },
+                                      [&env](const RankedChunk& hit) { return HitRow(env, hit); })}),
+                 Footnote("Requires Store embeddings. Private Mode never indexes. This is not a remote vector "
+                          "database."),
+                 Label(message, {.isSelectable = true}).style("caption").visible([message] {
+                     return !message.get().empty();
+                 })})
+        .keep(tasks);
+}
+
+} // namespace Harnwick

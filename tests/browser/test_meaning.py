@@ -1,0 +1,211 @@
+"""Finding by meaning, on the device: the library index, the history search and the search of the open page."""
+
+import contextlib
+import re
+import sqlite3
+import time
+import uuid
+
+import pytest
+
+from harness import wait_until
+
+# Embedding a long page takes a while on a busy machine.
+SLOW = 180
+
+
+@pytest.fixture
+def model(build_dir):
+    if not (build_dir / "share/harnwick/all-MiniLM-L6-v2.gguf").exists():
+        pytest.skip("the embedding model was not set up")
+
+
+def store_path(browser):
+    return browser.data_dir / "Store/Harnwick.store"
+
+
+def stored(browser, text):
+    """Whether any file of the browser's holds the text, as the local store keeps it."""
+    data = text.encode()
+    return any(path.is_file() and data in path.read_bytes() for path in browser.data_dir.rglob("*"))
+
+
+def open_screen(browser, title):
+    browser.key("ctrl+comma")
+    browser.find("Done")
+    browser.press(title)
+    browser.find("Back")
+
+
+def switch(browser, pane, title, on):
+    browser.press(pane)
+    control = browser.find(title, "switch")
+    if control.checked != on:
+        control.click()
+    wait_until(lambda: browser.find(title, "switch").checked == on, f"{title} switched")
+    browser.press("Back")
+
+
+def rows(browser, pattern):
+    return [each.name for each in browser.find_all(re.compile(pattern), "list item")]
+
+
+SOURDOUGH = ("Feed the sourdough starter with flour and water, then let the dough rise overnight in a warm kitchen "
+             "before it goes into the oven.")
+TYRES = "https://tyres.example/winter"
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_the_library_index_finds_a_note_by_meaning_once_and_never_indexes_privately(browser, web, model, scheme):
+    web.page(TYRES, "<p>Winter tyres</p>", title="Winter tyres")
+    browser.seed({"hwkx.embed": True, "hwkx.appearance": scheme})
+    browser.start()
+    browser.stop()
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store, store:
+        now = time.time()
+        store.execute("INSERT INTO Note (id, title, markdown, createdAt, updatedAt) VALUES (?, 'Sourdough', ?, ?, ?)",
+                      (str(uuid.uuid4()).upper(), SOURDOUGH, now, now))
+        store.execute("INSERT INTO Bookmark (id, urlString, title, createdAt, tags, notes) "
+                      "VALUES (?, ?, 'Car tyres for the winter', ?, '', '')", (str(uuid.uuid4()).upper(), TYRES, now))
+    browser.start()
+    open_screen(browser, "Library Index")
+    index = "Index bookmarks, notes, chats, downloads, and research"
+    browser.press(index)
+    browser.wait_for_text("Indexed 2 library items on-device.", timeout=SLOW)
+
+    for run in range(2):
+        browser.fill("Search the local library", "baking bread")
+        browser.press("Search")
+        wait_until(lambda: rows(browser, r" · \d[.,]\d\d$"), "the rows")
+        found = rows(browser, r" · \d[.,]\d\d$")
+        assert re.fullmatch(r"Sourdough, note · \d[.,]\d\d", found[0]), found
+        assert sum(name.startswith("Sourdough,") for name in found) == 1, found
+        if run == 0:
+            browser.picture(f"library-index-{scheme}")
+            # The search cleared the message.
+            assert not browser.has("Indexed 2 library items on-device.")
+            browser.press(index)
+            browser.wait_for_text("Indexed 2 library items on-device.", timeout=SLOW)
+
+    browser.fill("Search the local library", "snow tyres for my car")
+    browser.press("Search")
+    browser.press(re.compile(r"Car tyres for the winter, bookmark"))
+    web.wait_loaded(TYRES)
+
+    # A note deleted leaves the index with the next run.
+    with contextlib.closing(sqlite3.connect(store_path(browser), timeout=10)) as store, store:
+        store.execute("PRAGMA secure_delete = ON")
+        store.execute("DELETE FROM Note")
+    browser.press(index)
+    browser.wait_for_text("Indexed 1 library items on-device.", timeout=SLOW)
+    browser.fill("Search the local library", "baking bread")
+    browser.press("Search")
+    browser.wait_for_text("No library chunks matched.")
+    assert not stored(browser, SOURDOUGH)
+
+    browser.press("Back")
+    switch(browser, "Privacy", "Store embeddings", False)
+    browser.press("Library Index")
+    browser.press(index)
+    browser.wait_for_text("Indexed 0 library items on-device.")
+    browser.press("Search")
+    browser.wait_for_text("No library chunks matched.")
+    browser.picture(f"library-index-nothing-{scheme}")
+
+    browser.press("Back")
+    browser.press("Done")
+    browser.choose("Main menu", "New Private Tab")
+    open_screen(browser, "Library Index")
+    browser.press(index)
+    browser.wait_for_text("Private Mode never indexes.")
+
+
+FERRY = "https://ferries.example/timetable"
+DEPARTURES = "The first ferry departs from the harbour at six in the morning, every day of the year."
+TOUR = "https://lighthouse.example/tour"
+CLIMB = "Visitors climb two hundred steps and end with a wide view over the whole bay."
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_history_search_finds_a_paraphrase_and_opens_only_web_addresses(browser, web, model, scheme):
+    web.page(FERRY, f"<p>{DEPARTURES}</p>", title="Timetable")
+    web.page(TOUR, f"<p>{CLIMB}</p>", title="Tour")
+    site = web.page("https://ferries.example/", "<p>Ferries</p>")
+    browser.seed({"hwkx.index": True, "hwkx.embed": True, "hwkx.appearance": scheme})
+    browser.start()
+    open_screen(browser, "Semantic Search")
+    browser.press("Search locally")
+    browser.wait_for_text("No indexed chunks matched. Open pages with Index browsing history and Store embeddings on.")
+    browser.press("Back")
+    browser.press("Done")
+
+    for page in (FERRY, TOUR):
+        browser.open(page)
+        web.wait_loaded(page)
+    wait_until(lambda: stored(browser, DEPARTURES) and stored(browser, CLIMB), "the pages in the index", SLOW)
+
+    open_screen(browser, "Semantic Search")
+    browser.fill("What did I read about…", "What time do boats leave port?")
+    for period in ("Any time", "Last 7 days"):
+        browser.choose("When", period)
+        browser.press("Search locally")
+        wait_until(lambda: rows(browser, r"^ferries\.example, "), "the ferry's site")
+        hit = rows(browser, r" · score \d[.,]\d\d$")[0]
+        assert re.fullmatch(r"ferries\.example, .+ · score \d[.,]\d\d", hit), hit
+    browser.picture(f"semantic-search-{scheme}")
+    browser.press(re.compile(r"^ferries\.example, "))
+    web.wait_loaded(site)
+
+    browser.press("Back")
+    switch(browser, "Privacy", "Store embeddings", False)
+    browser.press("Semantic Search")
+    browser.press("Search locally")
+    browser.wait_for_text("Turn on Store embeddings in Privacy to index pages you permit.")
+    browser.picture(f"semantic-search-off-{scheme}")
+
+
+NO_MATCH = "No excerpts on this page matched. Quotes are only shown when they appear in the page text."
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_semantic_find_lists_passages_of_the_page_and_opens_the_find_bar_on_one(browser, web, model, test_data,
+                                                                                scheme):
+    article = web.file("https://en.wikipedia.example/wiki/Mozilla", test_data / "pages/wikipedia.html")
+    browser.seed({"hwkx.appearance": scheme})
+    browser.start(article)
+    web.wait_for(article)
+    browser.find("Mozilla - Wikipedia")
+    open_screen(browser, "Semantic Find")
+    browser.fill("Where does this page talk about…", "a")
+    browser.press("Find excerpts")
+    browser.wait_for_text(NO_MATCH)
+
+    browser.fill("Where does this page talk about…", "Which program for reading mail does the project make?")
+
+    def passages():
+        # The page may not have been read yet: then it has no passages, and the search is asked again.
+        if not browser.has("Reading the page…") and browser.has(NO_MATCH):
+            browser.press("Find excerpts")
+        return rows(browser, r"^Score ")
+
+    browser.press("Find excerpts")
+    wait_until(passages, "the passages", SLOW)
+    found = rows(browser, r"^Score ")
+    assert 1 <= len(found) <= 8
+    assert all(re.match(r"Score \d[.,]\d\d, ", name) for name in found), found
+    assert any("Thunderbird" in name for name in found), found
+    browser.picture(f"semantic-find-{scheme}")
+
+    browser.fill("Where does this page talk about…", "BUG TRACKING SYSTEM")
+    browser.press("Find excerpts")
+    wait_until(lambda: any("bug tracking system" in name for name in rows(browser, r"^Score ")), "the phrase")
+    literal = next(name for name in rows(browser, r"^Score ") if "bug tracking system" in name)
+    assert float(literal[6:10].replace(",", ".")) >= 0.55, literal
+
+    browser.press(literal)
+    field = browser.find("Find on page", "search box")
+    excerpt = literal[12:]
+    wait_until(lambda: field.text, "the find text")
+    assert field.text in excerpt.lstrip().split("\n")[0], (field.text, excerpt)
+    assert 0 < len(field.text) <= 80
+    assert not browser.has("No matches")
