@@ -1,0 +1,220 @@
+#include "Core/Utilities/HarnwickError.h"
+#include "Features/Import/JSONTree.h"
+#include "Features/Import/Reading.h"
+#include "Platform/JSON/JSON.h"
+#include "Platform/Text/Text.h"
+
+#include <algorithm>
+#include <deque>
+#include <unordered_map>
+
+namespace Harnwick::BrowserDataImport {
+
+namespace {
+
+using Key = JSONTree::Key;
+using Index = JSONTree::Index;
+using Source = BrowserImportPayload::Source;
+
+constexpr auto firefoxRoots = std::to_array<std::string_view>(
+    {"placesRoot", "bookmarksMenuFolder", "toolbarFolder", "unfiledBookmarksFolder", "mobileFolder"});
+
+/// A list still to be walked, and the folders around it.
+struct PendingList {
+    std::vector<Index> nodes;
+    std::size_t next = 0;
+    FolderPath path;
+};
+
+BrowserImportPayload chromiumBookmarks(const JSONTree& tree) {
+    const auto roots = tree.member(tree.root(), Key::roots);
+    if (!roots || tree.kind(*roots) != JSONTree::Kind::object)
+        throw HarnwickError::fileUnsupported("Not a Chromium Bookmarks file");
+
+    BrowserImportPayload payload{.source = Source::chromiumBookmarks};
+    for (const auto key : {Key::bookmarkBar, Key::other, Key::synced}) {
+        const auto root = tree.member(*roots, key);
+        if (!root || tree.kind(*root) != JSONTree::Kind::object)
+            continue;
+        std::vector<PendingList> stack;
+        stack.push_back({.nodes = tree.objects(*root, Key::children).value_or(std::vector<Index>())});
+        while (!stack.empty()) {
+            auto& list = stack.back();
+            if (list.next == list.nodes.size()) {
+                stack.pop_back();
+                continue;
+            }
+            const auto node = list.nodes[list.next++];
+            const auto type = tree.text(node, Key::type);
+            if (tree.isEmptyObject(node) || !type)
+                continue;
+            if (*type == "url") {
+                const auto address = tree.text(node, Key::url);
+                const auto url = address ? webURL(*address) : std::nullopt;
+                if (!url) {
+                    ++payload.skipped;
+                    continue;
+                }
+                if (payload.bookmarks.size() >= maximumBookmarks)
+                    continue;
+                const auto added = tree.text(node, Key::dateAdded);
+                const auto microseconds = added ? Text::toInteger(*added) : std::nullopt;
+                payload.bookmarks.push_back({
+                    .url = *url,
+                    .title = cleanTitle(tree.text(node, Key::name).value_or(""), *url),
+                    .folderPath = list.path,
+                    .addedAt = microseconds ? chromiumDate(*microseconds) : std::nullopt,
+                });
+            } else if (*type == "folder") {
+                const auto name = Text::trim(tree.text(node, Key::name).value_or(""));
+                auto path = name.empty() ? list.path : list.path.appending(std::string(name));
+                auto children = tree.objects(node, Key::children).value_or(std::vector<Index>());
+                stack.push_back({.nodes = std::move(children), .path = std::move(path)});
+            }
+        }
+    }
+    return payload;
+}
+
+BrowserImportPayload firefoxBackup(const JSONTree& tree) {
+    BrowserImportPayload payload{.source = Source::firefoxBackup};
+    std::vector<PendingList> stack;
+    stack.push_back({.nodes = {tree.root()}});
+    while (!stack.empty()) {
+        auto& list = stack.back();
+        if (list.next == list.nodes.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const auto node = list.nodes[list.next++];
+        const auto type = tree.text(node, Key::type);
+        if (tree.isEmptyObject(node) || !type)
+            continue;
+        if (*type == "text/x-moz-place-container") {
+            const auto root = tree.text(node, Key::root);
+            const auto title = Text::trim(tree.text(node, Key::title).value_or(""));
+            const bool isRoot = root && std::ranges::find(firefoxRoots, *root) != firefoxRoots.end();
+            auto path = isRoot || title.empty() ? list.path : list.path.appending(std::string(title));
+            auto children = tree.objects(node, Key::children).value_or(std::vector<Index>());
+            stack.push_back({.nodes = std::move(children), .path = std::move(path)});
+        } else if (*type == "text/x-moz-place") {
+            const auto address = tree.text(node, Key::uri);
+            const auto url = address ? webURL(*address) : std::nullopt;
+            if (!url) {
+                ++payload.skipped;
+                continue;
+            }
+            if (payload.bookmarks.size() >= maximumBookmarks)
+                continue;
+            const auto added = tree.number(node, Key::dateAddedMicroseconds);
+            payload.bookmarks.push_back({
+                .url = *url,
+                .title = cleanTitle(tree.text(node, Key::title).value_or(""), *url),
+                .folderPath = list.path,
+                .addedAt = added ? unixDate(*added) : std::nullopt,
+            });
+        }
+    }
+    return payload;
+}
+
+std::optional<std::int64_t> wholeNumber(double value) {
+    if (!std::isfinite(value) || value < -9.0e18 || value > 9.0e18)
+        return std::nullopt;
+    return static_cast<std::int64_t>(value);
+}
+
+BrowserImportPayload visitList(const JSONTree& tree, const std::vector<Index>& elements, Source source) {
+    struct Entry {
+        URL url;
+        std::string title;
+        Date lastVisit;
+        std::int64_t visitCount;
+    };
+    // Entries stay where they are, so the table can look them up by their own addresses.
+    std::deque<Entry> entries;
+    std::unordered_map<std::string_view, std::size_t> byAddress;
+    BrowserImportPayload payload{.source = source};
+
+    for (const auto element : elements) {
+        const auto address = tree.text(element, Key::url);
+        const auto url = address ? webURL(*address) : std::nullopt;
+        if (!url) {
+            ++payload.skipped;
+            continue;
+        }
+        auto time = tree.number(element, Key::timeUsec);
+        if (!time) {
+            if (const auto text = tree.text(element, Key::timeUsec))
+                time = Detail::decimal(*text);
+        }
+        const auto date = time && *time > 0 ? unixDate(*time) : std::nullopt;
+        if (!date) {
+            ++payload.skipped;
+            continue;
+        }
+        const auto counted = tree.number(element, Key::visitCount);
+        const auto count = std::max<std::int64_t>(counted ? wholeNumber(*counted).value_or(1) : 1, 1);
+        const auto rawTitle = tree.text(element, Key::title).value_or("");
+
+        const auto known = byAddress.find(url->string());
+        if (known == byAddress.end()) {
+            entries.push_back({*url, cleanTitle(rawTitle, *url), *date, count});
+            byAddress.emplace(entries.back().url.string(), entries.size() - 1);
+            continue;
+        }
+        auto& entry = entries[known->second];
+        entry.visitCount = source == Source::chromeTakeout ? entry.visitCount + 1 : std::max(entry.visitCount, count);
+        if (*date > entry.lastVisit) {
+            entry.lastVisit = *date;
+            if (!rawTitle.empty())
+                entry.title = cleanTitle(rawTitle, entry.url);
+        }
+    }
+
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t index = 0; index < order.size(); ++index)
+        order[index] = index;
+    std::ranges::stable_sort(order,
+                             [&](std::size_t a, std::size_t b) { return entries[a].lastVisit > entries[b].lastVisit; });
+    order.resize(std::min(order.size(), maximumVisits));
+    payload.history.reserve(order.size());
+    for (const auto index : order) {
+        auto& entry = entries[index];
+        payload.history.push_back({entry.url, std::move(entry.title), entry.lastVisit, entry.visitCount});
+    }
+    return payload;
+}
+
+} // namespace
+
+BrowserImportPayload parseJSON(std::string_view data) {
+    const auto tree = JSONTree::parse(data);
+    if (!tree)
+        throw HarnwickError::fileUnsupported("The JSON file could not be read");
+    const auto top = tree->root();
+    const auto notAnExport = [] {
+        return HarnwickError::fileUnsupported("This JSON file is not a bookmarks or history export");
+    };
+    if (tree->kind(top) != JSONTree::Kind::object || tree->isEmptyObject(top))
+        throw notAnExport();
+    if (tree->member(top, Key::roots))
+        return chromiumBookmarks(*tree);
+    if (const auto visits = tree->objects(top, Key::history))
+        return visitList(*tree, *visits, Source::safariHistory);
+    if (const auto visits = tree->objects(top, Key::browserHistory))
+        return visitList(*tree, *visits, Source::chromeTakeout);
+    if (tree->text(top, Key::type) == "text/x-moz-place-container")
+        return firefoxBackup(*tree);
+    throw notAnExport();
+}
+
+BrowserImportPayload parseChromiumBookmarks(const JSON& object) {
+    // The caller's value is written out and read back, so that one walk serves both.
+    const auto tree = JSONTree::parse(object.dump(-1, ' ', false, JSON::error_handler_t::replace));
+    if (!tree || tree->kind(tree->root()) != JSONTree::Kind::object)
+        throw HarnwickError::fileUnsupported("Not a Chromium Bookmarks file");
+    return chromiumBookmarks(*tree);
+}
+
+} // namespace Harnwick::BrowserDataImport
