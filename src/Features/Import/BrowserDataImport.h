@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 
 /// Reads the files that other browsers export: bookmarks HTML, the JSON files of Chromium, Firefox, Safari and
@@ -24,6 +25,11 @@ inline constexpr int maximumArchiveDepth = 4;
 inline constexpr std::size_t maximumExtractedBytes = 300'000'000;
 /// How long a database copy may keep its queries running.
 inline constexpr std::chrono::milliseconds databaseTimeLimit{3000};
+
+/// The bytes of a file that the user chose, read no further than one byte past `maximumFileBytes`, whatever the
+/// file is: a pipe without a writer ends at once, and a device that never ends fails as too large. Throws
+/// `FileError` when the system refuses, and `HarnwickError::cancelled` when `stop` is requested on the way.
+std::string readFile(const std::filesystem::path& path, const std::stop_token& stop = {});
 
 /// Recognises the file and reads it. `filename` only names the file in a failure, and may be empty.
 BrowserImportPayload parse(std::string_view data, std::string_view filename);
