@@ -1,17 +1,23 @@
 """Bookmarks and history brought over from other browsers' files, through "Import…" in the library windows."""
 
+import gzip
 import io
 import json
 import os
+import re
+import shutil
 import sqlite3
 import threading
 import zipfile
+from pathlib import Path
 
 import pytest
 
 from harness import wait_until
 from test_library import run
 
+SAMPLES = Path(__file__).resolve().parents[1] / "data/import"
+MANIFEST = json.loads((SAMPLES / "manifest.json").read_text())["files"]
 SHEET_TITLE = "Import from Another Browser"
 CHOOSER_TITLE = "Choose a File to Import"
 UNSUPPORTED = "This file type isn’t supported: "
@@ -37,18 +43,16 @@ TAKEOUT_JSON = json.dumps({"Browser History": [
     {"title": "Aurora", "url": "https://aurora.example/", "time_usec": 1704153600000000}]})
 
 
-def safari_export():
-    """The archive that Safari's "Export Browsing Data to File" writes, made by hand from its documented shape."""
-    history = {"metadata": {"browser_name": "Safari", "data_type": "history"}, "history": [
-        {"url": "https://tides.example/today", "title": "Tides", "time_usec": 1704067200000000, "visit_count": 3},
-        {"url": "https://aurora.example/", "title": "Aurora", "time_usec": 1704153600000000, "visit_count": 1}]}
-    buffer = io.BytesIO()
-    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
-        archive.writestr("Safari Export/Bookmarks.html", BOOKMARKS_HTML)
-        archive.writestr("Safari Export/History.json", json.dumps(history))
-        archive.writestr("Safari Export/Passwords.csv", "Title,URL,Username,Password\n")
-        archive.writestr("Safari Export/PaymentCards.json", "{}")
-    return buffer.getvalue()
+def sample(name, folder):
+    """A copy of a file that a browser wrote, unpacked where it is kept packed, named as the browser names it."""
+    target = folder / {"firefox-places.sqlite.gz": "places.sqlite", "chromium-History.gz": "History",
+                       "handmade-safari-export.zip": "Safari Export.zip"}.get(name, name)
+    if name.endswith(".gz"):
+        with gzip.open(SAMPLES / name) as packed, open(target, "wb") as unpacked:
+            shutil.copyfileobj(packed, unpacked)
+    else:
+        shutil.copyfile(SAMPLES / name, target)
+    return target
 
 
 def open_import(browser, window="History", picture=None):
@@ -86,10 +90,8 @@ def import_copies(browser):
 def test_a_bookmarks_file_is_imported_undone_and_imported_again(browser, scheme):
     exported = browser.home / "bookmarks.html"
     exported.write_text(BOOKMARKS_HTML)
-    safari = browser.home / "Safari Export.zip"
-    safari.write_bytes(safari_export())
-    compressed = browser.home / "bookmarks-2024-01-01.jsonlz4"
-    compressed.write_bytes(b"mozLz40\0" + os.urandom(200))
+    safari = sample("handmade-safari-export.zip", browser.home)
+    compressed = sample("firefox-bookmarks.jsonlz4", browser.home)
     browser.seed({"hwkx.appearance": scheme})
     browser.start()
     open_import(browser, "Bookmarks")
@@ -100,7 +102,7 @@ def test_a_bookmarks_file_is_imported_undone_and_imported_again(browser, scheme)
     browser.find("Safari export")
     browser.find(NOT_READ)
     browser.find("1 entries that aren’t web pages will be skipped.")
-    assert browser.find("Bookmarks (3)").checked and browser.find("History (2)").checked
+    assert browser.find("Bookmarks (5)").checked and browser.find("History (2)").checked
     browser.picture(f"import-preview-{scheme}")
 
     choose_file(browser, compressed)
@@ -211,3 +213,59 @@ def test_hostile_files_end_soon_with_a_message_and_change_nothing(browser):
     browser.wait_gone("Search history")
     run(browser, "bookmarks", "Bookmarks")
     assert not browser.find("Bookmarks", "list").has("Halley & friends")
+
+
+def bookmark_rows(browser):
+    return browser.find("Bookmarks", "list")
+
+
+def test_real_browsers_files_are_read_and_imported(browser):
+    places = sample("firefox-places.sqlite.gz", browser.home)
+    history = sample("chromium-History.gz", browser.home)
+    longer = browser.home / "long" / "History"
+    longer.parent.mkdir()
+    shutil.copyfile(history, longer)
+    with sqlite3.connect(longer) as database:
+        database.executemany("INSERT INTO urls (url, title, visit_count, last_visit_time) VALUES (?, '', 1, ?)",
+                             ((f"https://site{index}.example/", 13_348_540_800_000_000 + index)
+                              for index in range(70_000)))
+    archives = [sample(name, browser.home) for name in ("zip-info.zip", "zip-bsdtar.zip", "zip-piped.zip")]
+    firefox = MANIFEST["firefox-places.sqlite.gz"]
+    browser.start()
+    open_import(browser, "History")
+
+    for archive in archives:
+        choose_file(browser, archive)
+        browser.find(f"Found in {archive.name}", "heading")
+        browser.find("Browser data archive")
+        browser.find(f"Bookmarks ({len(MANIFEST[archive.name]['bookmarks'])})")
+    choose_file(browser, longer)
+    browser.find("History (50000)")
+    choose_file(browser, history)
+    browser.find("Chrome, Brave, Edge or Arc history")
+    browser.find(f"History ({len(MANIFEST['chromium-History.gz']['history'])})")
+    browser.find("1 entries that aren’t web pages will be skipped.")
+
+    choose_file(browser, places)
+    browser.find("Firefox profile (places.sqlite)")
+    browser.find(f"Bookmarks ({len(firefox['bookmarks'])})")
+    browser.find(f"History ({len(firefox['history'])})")
+    browser.find("1 entries that aren’t web pages will be skipped.")
+    assert import_copies(browser) == []
+    browser.press("Import")
+    browser.find(re.compile(r"^5 bookmarks added in 2 new folders\. 5 history pages added"))
+    browser.press("Done")
+    for site in ("fjord.example", "empty.example"):
+        browser.find(f"http://{site}/")
+    browser.press("Done")
+    browser.wait_gone("Search history")
+
+    run(browser, "bookmarks", "Bookmarks")
+    rows = bookmark_rows(browser)
+    for title in ("日本語のページ", "empty.example", "Recipes & More", "Reading"):
+        rows.find(title)
+    assert not rows.has("Weeknight"), "only the outermost folder is kept"
+    assert not rows.has("travel"), "tags are no folders"
+    browser.fill("Name, URL, or tag", "fjord")
+    rows.find("Fjörd ✓ Café")
+    assert import_copies(browser) == []

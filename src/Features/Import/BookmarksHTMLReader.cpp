@@ -262,7 +262,8 @@ BrowserImportPayload Detail::parseBookmarksHTML(std::string_view text, bool isLa
             const auto end = headingEnd.find(text, position);
             if (!end)
                 continue;
-            const auto heading = std::string(Text::trim(decodeEntities(taken(text.substr(position, *end - position)))));
+            const auto heading =
+                Text::repaired(Text::trim(decodeEntities(taken(text.substr(position, *end - position)))));
             position = *end + headingEnd.length();
             bool isContainer = false;
             if (namedLevels == 0) {

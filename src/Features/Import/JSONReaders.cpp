@@ -67,7 +67,7 @@ BrowserImportPayload chromiumBookmarks(const JSONTree& tree) {
                 });
             } else if (*type == "folder") {
                 const auto name = Text::trim(tree.text(node, Key::name).value_or(""));
-                auto path = name.empty() ? list.path : list.path.appending(std::string(name));
+                auto path = name.empty() ? list.path : list.path.appending(Text::repaired(name));
                 auto children = tree.objects(node, Key::children).value_or(std::vector<Index>());
                 stack.push_back({.nodes = std::move(children), .path = std::move(path)});
             }
@@ -94,7 +94,7 @@ BrowserImportPayload firefoxBackup(const JSONTree& tree) {
             const auto root = tree.text(node, Key::root);
             const auto title = Text::trim(tree.text(node, Key::title).value_or(""));
             const bool isRoot = root && std::ranges::find(firefoxRoots, *root) != firefoxRoots.end();
-            auto path = isRoot || title.empty() ? list.path : list.path.appending(std::string(title));
+            auto path = isRoot || title.empty() ? list.path : list.path.appending(Text::repaired(title));
             auto children = tree.objects(node, Key::children).value_or(std::vector<Index>());
             stack.push_back({.nodes = std::move(children), .path = std::move(path)});
         } else if (*type == "text/x-moz-place") {

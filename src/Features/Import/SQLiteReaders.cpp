@@ -111,7 +111,7 @@ std::optional<FolderPath> folderPath(const std::unordered_map<std::string, Folde
             break;
         if (std::ranges::find(firefoxRootGUIDs, folder->second.guid) == firefoxRootGUIDs.end()) {
             if (const auto title = Text::trim(folder->second.title); !title.empty())
-                names.emplace_back(title);
+                names.push_back(Text::repaired(title));
         }
         parent = folder->second.parent;
     }
