@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace Harnwick::BrowserDataImport {
@@ -49,7 +50,9 @@ std::string readFile(const std::filesystem::path& path, const std::stop_token& s
             throw HarnwickError::cancelled();
         const auto room = maximumFileBytes + 1 - data.size();
         const auto size = data.size();
-        const auto wanted = std::min(room, chunkBytes);
+        // Within what is reserved for a regular file, so that its last read, which finds the end, moves nothing.
+        const auto reserved = data.capacity() - size;
+        const auto wanted = std::min({room, chunkBytes, isRegular && reserved > 0 ? reserved : chunkBytes});
         data.resize(size + wanted);
         const auto got = ::read(descriptor, data.data() + size, wanted);
         if (got < 0) {

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <deque>
-#include <unordered_map>
+#include <limits>
 
 namespace Harnwick::BrowserDataImport {
 
@@ -124,16 +124,59 @@ std::optional<std::int64_t> wholeNumber(double value) {
     return static_cast<std::int64_t>(value);
 }
 
-BrowserImportPayload visitList(const JSONTree& tree, const std::vector<Index>& elements, Source source) {
+/// The visits of a list, one for each address. A large list holds hundreds of thousands of addresses, so an entry
+/// keeps views into the tree, and the table holds only their positions.
+class VisitTable {
+public:
     struct Entry {
-        URL url;
-        std::string title;
+        std::string_view address;
+        std::string_view rawTitle;
         Date lastVisit;
         std::int64_t visitCount;
     };
-    // Entries stay where they are, so the table can look them up by their own addresses.
-    std::deque<Entry> entries;
-    std::unordered_map<std::string_view, std::size_t> byAddress;
+
+    /// The entry for `address`, or a new one made by `make`.
+    template <typename Make>
+    std::pair<Entry&, bool> find(std::string_view address, Make make) {
+        if (2 * (entries_.size() + 1) > slots_.size())
+            grow();
+        for (auto slot = hash(address) & (slots_.size() - 1);; slot = (slot + 1) & (slots_.size() - 1)) {
+            if (slots_[slot] == empty) {
+                slots_[slot] = static_cast<std::uint32_t>(entries_.size());
+                entries_.push_back(make());
+                return {entries_.back(), true};
+            }
+            if (auto& entry = entries_[slots_[slot]]; entry.address == address)
+                return {entry, false};
+        }
+    }
+
+    std::deque<Entry>& entries() { return entries_; }
+
+private:
+    static constexpr std::uint32_t empty = std::numeric_limits<std::uint32_t>::max();
+
+    static std::size_t hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+    void grow() {
+        std::vector<std::uint32_t> slots(std::max<std::size_t>(64, slots_.size() * 2), empty);
+        for (std::uint32_t index = 0; index < entries_.size(); ++index) {
+            auto slot = hash(entries_[index].address) & (slots.size() - 1);
+            while (slots[slot] != empty)
+                slot = (slot + 1) & (slots.size() - 1);
+            slots[slot] = index;
+        }
+        slots_ = std::move(slots);
+    }
+
+    std::deque<Entry> entries_;
+    std::vector<std::uint32_t> slots_;
+};
+
+BrowserImportPayload visitList(const JSONTree& tree, const std::vector<Index>& elements, Source source) {
+    VisitTable table;
+    // Addresses that the web-address rule changed, such as those with a scheme in capitals, are kept here.
+    std::deque<std::string> changedAddresses;
     BrowserImportPayload payload{.source = source};
 
     for (const auto element : elements) {
@@ -157,31 +200,32 @@ BrowserImportPayload visitList(const JSONTree& tree, const std::vector<Index>& e
         const auto count = std::max<std::int64_t>(counted ? wholeNumber(*counted).value_or(1) : 1, 1);
         const auto rawTitle = tree.text(element, Key::title).value_or("");
 
-        const auto known = byAddress.find(url->string());
-        if (known == byAddress.end()) {
-            entries.push_back({*url, cleanTitle(rawTitle, *url), *date, count});
-            byAddress.emplace(entries.back().url.string(), entries.size() - 1);
+        std::string_view key = Text::trim(*address);
+        if (key != url->string())
+            key = changedAddresses.emplace_back(url->string());
+        auto [entry, isNew] = table.find(key, [&] { return VisitTable::Entry{key, rawTitle, *date, count}; });
+        if (isNew)
             continue;
-        }
-        auto& entry = entries[known->second];
         entry.visitCount = source == Source::chromeTakeout ? entry.visitCount + 1 : std::max(entry.visitCount, count);
         if (*date > entry.lastVisit) {
             entry.lastVisit = *date;
             if (!rawTitle.empty())
-                entry.title = cleanTitle(rawTitle, entry.url);
+                entry.rawTitle = rawTitle;
         }
     }
 
-    std::vector<std::size_t> order(entries.size());
-    for (std::size_t index = 0; index < order.size(); ++index)
+    auto& entries = table.entries();
+    std::vector<std::uint32_t> order(entries.size());
+    for (std::uint32_t index = 0; index < order.size(); ++index)
         order[index] = index;
-    std::ranges::stable_sort(order,
-                             [&](std::size_t a, std::size_t b) { return entries[a].lastVisit > entries[b].lastVisit; });
+    std::ranges::stable_sort(
+        order, [&](std::uint32_t a, std::uint32_t b) { return entries[a].lastVisit > entries[b].lastVisit; });
     order.resize(std::min(order.size(), maximumVisits));
     payload.history.reserve(order.size());
     for (const auto index : order) {
-        auto& entry = entries[index];
-        payload.history.push_back({entry.url, std::move(entry.title), entry.lastVisit, entry.visitCount});
+        const auto& entry = entries[index];
+        const auto url = *URL::parse(entry.address);
+        payload.history.push_back({url, cleanTitle(entry.rawTitle, url), entry.lastVisit, entry.visitCount});
     }
     return payload;
 }

@@ -72,6 +72,7 @@ private:
     struct Open {
         Index node;
         std::size_t textsSize;
+        std::size_t longTextsSize;
     };
 
     /// Whether the value that begins now is kept; an array's element that is no object drops the array's elements.
@@ -87,23 +88,24 @@ private:
             return false;
         if (kind != Kind::object || isTopLevelArray()) {
             parent.hasOtherElements = true;
-            tree_.nodes_.resize(open_.back().node + 1);
-            tree_.texts_.resize(open_.back().textsSize);
+            tree_.nodes_.shrink(open_.back().node + 1);
+            tree_.texts_.shrink(open_.back().textsSize);
+            tree_.longTexts_.resize(open_.back().longTextsSize);
             return false;
         }
         return true;
     }
 
     /// A document that is an array is never read, so nothing of it is kept.
-    bool isTopLevelArray() const { return open_.size() == 1 && tree_.nodes_.front().kind == Kind::array; }
+    bool isTopLevelArray() const { return open_.size() == 1 && tree_.nodes_[0].kind == Kind::array; }
 
     Index append(Kind kind) {
-        JSONTree::Node node{};
+        auto& node = *tree_.nodes_.append(1);
+        node = {};
         node.kind = kind;
         node.key = open_.empty() || tree_.nodes_[open_.back().node].kind != Kind::object ? Key::none : lastKey_;
-        tree_.nodes_.push_back(node);
         const auto index = static_cast<Index>(tree_.nodes_.size() - 1);
-        tree_.nodes_[index].end = index + 1;
+        node.end = index + 1;
         return index;
     }
 
@@ -112,10 +114,18 @@ private:
         if (!keeps(kind))
             return true;
         const auto index = append(kind);
-        if (kind == Kind::text) {
-            tree_.nodes_[index].text = {static_cast<std::uint32_t>(tree_.texts_.size()),
-                                        static_cast<std::uint32_t>(text.size())};
-            tree_.texts_.append(text);
+        if (kind != Kind::text)
+            return true;
+        auto& node = tree_.nodes_[index];
+        if (text.size() > JSONTree::textBlockSize) {
+            node.isLongText = true;
+            node.text = {static_cast<std::uint32_t>(tree_.longTexts_.size()), 0};
+            tree_.longTexts_.emplace_back(text);
+        } else if (!text.empty()) {
+            auto* run = tree_.texts_.append(text.size());
+            std::ranges::copy(text, run);
+            node.text = {static_cast<std::uint32_t>(tree_.texts_.size() - text.size()),
+                         static_cast<std::uint32_t>(text.size())};
         }
         return true;
     }
@@ -136,7 +146,7 @@ private:
             ++skipDepth_;
             return true;
         }
-        open_.push_back({append(kind), tree_.texts_.size()});
+        open_.push_back({append(kind), tree_.texts_.size(), tree_.longTexts_.size()});
         return true;
     }
 
@@ -164,12 +174,11 @@ std::optional<JSONTree> JSONTree::parse(std::string_view text) {
     JSONTree tree;
     JSONTreeBuilder builder(tree);
     try {
-        if (!nlohmann::json::sax_parse(text.begin(), text.end(), &builder) || tree.nodes_.empty())
+        if (!nlohmann::json::sax_parse(text.begin(), text.end(), &builder) || tree.nodes_.size() == 0)
             return std::nullopt;
     } catch (const nlohmann::json::exception&) {
         return std::nullopt;
     }
-    tree.nodes_.shrink_to_fit();
     return tree;
 }
 
@@ -188,7 +197,13 @@ std::optional<std::string_view> JSONTree::text(Index object, Key key) const {
     const auto value = member(object, key);
     if (!value || nodes_[*value].kind != Kind::text)
         return std::nullopt;
-    return std::string_view(texts_).substr(nodes_[*value].text.offset, nodes_[*value].text.length);
+    return textOf(nodes_[*value]);
+}
+
+std::string_view JSONTree::textOf(const Node& node) const {
+    if (node.isLongText)
+        return longTexts_[node.text.offset];
+    return node.text.length == 0 ? std::string_view() : std::string_view(&texts_[node.text.offset], node.text.length);
 }
 
 std::optional<double> JSONTree::number(Index object, Key key) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,8 @@ private:
         Key key = Key::none;
         /// Of an array: some element was not an object, and none is kept.
         bool hasOtherElements = false;
+        /// Of a text: it is one of `longTexts_`, and `text.offset` is its index.
+        bool isLongText = false;
         /// One past the last node inside this one.
         Index end = 0;
         union {
@@ -72,8 +75,39 @@ private:
     };
     friend class JSONTreeBuilder;
 
-    std::vector<Node> nodes_;
-    std::string texts_;
+    /// Grows a block at a time, so that it never moves what it holds nor reserves much more than it needs.
+    template <typename T, std::size_t blockSize>
+    class Blocks {
+    public:
+        std::size_t size() const { return size_; }
+        T& operator[](std::size_t index) { return blocks_[index / blockSize][index % blockSize]; }
+        const T& operator[](std::size_t index) const { return blocks_[index / blockSize][index % blockSize]; }
+        /// Room for `count` more in one run, which may begin a new block.
+        T* append(std::size_t count) {
+            if (size_ % blockSize + count > blockSize || size_ == blocks_.size() * blockSize) {
+                size_ = blocks_.size() * blockSize;
+                blocks_.push_back(std::make_unique<T[]>(blockSize));
+            }
+            auto* run = &(*this)[size_];
+            size_ += count;
+            return run;
+        }
+        void shrink(std::size_t size) {
+            size_ = size;
+            blocks_.resize((size + blockSize - 1) / blockSize);
+        }
+
+    private:
+        std::vector<std::unique_ptr<T[]>> blocks_;
+        std::size_t size_ = 0;
+    };
+    static constexpr std::size_t textBlockSize = 1 << 20;
+
+    std::string_view textOf(const Node& node) const;
+
+    Blocks<Node, 1 << 16> nodes_;
+    Blocks<char, textBlockSize> texts_;
+    std::vector<std::string> longTexts_;
 };
 
 } // namespace Harnwick
