@@ -7,8 +7,10 @@ import os
 import re
 import shutil
 import sqlite3
+import struct
 import threading
 import zipfile
+import zlib
 from pathlib import Path
 
 import pytest
@@ -163,9 +165,31 @@ def nested_archives(depth):
     return data
 
 
+def shared_member_bomb(path, members=65_535, size=300_000_000):
+    """Directory records that all point at one member, which unpacks to `size` bytes of zeros."""
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    chunk = bytes(1 << 20)
+    compressed = b"".join(packer.compress(chunk[:min(len(chunk), size - done)]) for done in range(0, size, len(chunk)))
+    compressed += packer.flush()
+    name = b"x.html"
+    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 8, 0, 0, 0, len(compressed), size, len(name), 0)
+    record = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 8, 0, 0, 0, len(compressed), size, len(name),
+                         0, 0, 0, 0, 0, 0) + name
+    with open(path, "wb") as archive:
+        archive.write(local + name + compressed)
+        directory = len(local) + len(name) + len(compressed)
+        archive.write(record * members)
+        archive.write(struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, members, members, len(record) * members, directory, 0))
+
+
 def test_hostile_files_end_soon_with_a_message_and_change_nothing(browser):
     files = browser.home / "hostile"
     files.mkdir()
+    shared_member_bomb(files / "shared.zip")
+    (files / "brackets.json").write_text("[" * 100_000)
+    places = sample("firefox-places.sqlite.gz", files)
+    (files / "truncated.sqlite").write_bytes(places.read_bytes()[:65_536])
+    (files / "garbage.sqlite").write_bytes(b"SQLite format 3\0" + os.urandom(4096))
     (files / "nested.zip").write_bytes(nested_archives(1000))
     (files / "unclosed.html").write_text("<!DOCTYPE NETSCAPE-Bookmark-file-1>" + "<a><h3>" * 1_000_000)
     with open(files / "large.html", "wb") as large:
@@ -187,6 +211,10 @@ def test_hostile_files_end_soon_with_a_message_and_change_nothing(browser):
 
     cases = [
         ("nested.zip", "The archive has no bookmarks or history files"),
+        ("shared.zip", "The archive has no bookmarks or history files"),
+        ("brackets.json", "The JSON file could not be read"),
+        ("truncated.sqlite", "This database is not a browser history file"),
+        ("garbage.sqlite", "This database is not a browser history file"),
         ("unclosed.html", "No bookmarks or history were found in unclosed.html"),
         ("large.html", "File is larger than 300 MB"),
         ("recipes.sqlite", "This database is not a browser history file"),
