@@ -151,6 +151,7 @@ def test_history_waits_for_save_history(browser):
         assert not control.checked and not control.enabled, toggle
     browser.find(SAVE_HISTORY_NOTE)
     assert not browser.find("Import", "button").enabled
+    browser.picture("import-history-off")
 
 
 def nested_archives(depth):
