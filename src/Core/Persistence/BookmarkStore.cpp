@@ -70,9 +70,21 @@ void BookmarkStore::move(const Bookmark& bookmark, const std::optional<BookmarkF
 
 BookmarkStore::ImportResult BookmarkStore::importBookmarks(const std::vector<ImportedBookmark>& items) {
     ImportResult result;
+    // Each outermost folder is looked up once, however many bookmarks it holds.
+    StringMap<std::optional<RowID>> folderRows;
+    const auto folderOf = [&](const ImportedBookmark& item) {
+        if (item.folderPath.empty())
+            return std::optional<RowID>();
+        if (const auto known = folderRows.find(item.folderPath.front()); known != folderRows.end())
+            return known->second;
+        return folderRows.emplace(item.folderPath.front(), importFolder(item, result)).first->second;
+    };
     store_.transaction([&] {
+        // The addresses saved already, read once, so that each item costs no query of its own.
+        StringSet saved;
+        bookmarks_.forEach([&](Bookmark bookmark) { saved.insert(std::move(bookmark.urlString)); });
         for (const auto& item : items) {
-            if (!bookmarksOf(item.url).isEmpty()) {
+            if (!saved.insert(item.url.string()).second) {
                 ++result.duplicates;
                 continue;
             }
@@ -80,7 +92,7 @@ BookmarkStore::ImportResult BookmarkStore::importBookmarks(const std::vector<Imp
                                                         .title = item.title,
                                                         .createdAt = item.addedAt.value_or(Date::now()),
                                                         .tags = defaultTags(item.url),
-                                                        .folder = importFolder(item, result)}));
+                                                        .folder = folderOf(item)}));
         }
     });
     revision_.changed();

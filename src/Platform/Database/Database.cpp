@@ -7,6 +7,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cctype>
+
 namespace Harnwick {
 
 namespace {
@@ -86,6 +88,45 @@ Database::Database(const std::optional<std::filesystem::path>& file) {
     for (const auto* setting : {"journal_mode = WAL", "synchronous = NORMAL", "foreign_keys = ON", "secure_delete = ON",
                                 "temp_store = MEMORY"})
         execute(fmt::format("PRAGMA {}", setting));
+}
+
+namespace {
+
+/// A file URI that SQLite reads as it stands: every byte but the unreserved ones and "/" is escaped.
+std::string immutableFileURI(const std::filesystem::path& file) {
+    std::string uri = "file:";
+    for (const unsigned char byte : file.native()) {
+        if (std::isalnum(byte) || byte == '/' || byte == '-' || byte == '.' || byte == '_' || byte == '~')
+            uri += static_cast<char>(byte);
+        else
+            uri += fmt::format("%{:02X}", byte);
+    }
+    return uri + "?immutable=1";
+}
+
+} // namespace
+
+Database::Database(Foreign, const std::filesystem::path& file, std::chrono::milliseconds timeLimit)
+    : deadline_(std::chrono::steady_clock::now() + timeLimit) {
+    sqlite3* connection = nullptr;
+    const int status = sqlite3_open_v2(immutableFileURI(file).c_str(), &connection,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    connection_.reset(connection);
+    check(status);
+    sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(connection, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_progress_handler(connection, 1000, &Database::checkDeadline, this);
+}
+
+std::unique_ptr<Database> Database::openForeign(const std::filesystem::path& file,
+                                                std::chrono::milliseconds timeLimit) {
+    return std::unique_ptr<Database>(new Database(Foreign{}, file, timeLimit));
+}
+
+int Database::checkDeadline(void* database) {
+    return std::chrono::steady_clock::now() > *static_cast<Database*>(database)->deadline_ ? 1 : 0;
 }
 
 Database::~Database() = default;

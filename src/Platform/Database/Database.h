@@ -4,8 +4,10 @@
 #include "Platform/Base/Handle.h"
 #include "Platform/Database/SQLValue.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <stdexcept>
 
@@ -33,6 +35,11 @@ public:
     explicit Database(const std::optional<std::filesystem::path>& file = std::nullopt);
     ~Database();
 
+    /// Opens another program's database to read it, trusting nothing in it: it is never written or locked, its
+    /// schema calls none of our functions, and every statement fails once `timeLimit` has passed since the opening.
+    static std::unique_ptr<Database> openForeign(const std::filesystem::path& file,
+                                                 std::chrono::milliseconds timeLimit);
+
     /// Returns how many rows the statement changed.
     std::size_t execute(std::string_view sql, Parameters parameters = {});
     void query(std::string_view sql, Parameters parameters, const std::function<void(Row)>& receive);
@@ -53,6 +60,10 @@ public:
     std::int64_t othersChanges();
 
 private:
+    struct Foreign {};
+    Database(Foreign, const std::filesystem::path& file, std::chrono::milliseconds timeLimit);
+    static int checkDeadline(void* database);
+
     static void close(sqlite3* connection);
     static void finalize(sqlite3_stmt* statement);
     using Statement = Handle<sqlite3_stmt, finalize>;
@@ -64,6 +75,7 @@ private:
     Handle<sqlite3, close> connection_;
     StringMap<Statement> idleStatements_;
     int depth_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
     bool isErasureDue_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "Platform/UI/Desktop.h"
 
 #include "Platform/Async/Continuation.h"
+#include "Platform/Storage/Directories.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/Widget.h"
 
@@ -43,6 +44,29 @@ Task<std::optional<Path>> chooseFileToSave(std::string suggestedName) {
         adopt(gtk_file_chooser_native_new(nullptr, actingWindow(), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr));
     auto* dialog = GTK_NATIVE_DIALOG(chooser.get());
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), Text::repaired(suggestedName).c_str());
+    gtk_native_dialog_set_modal(dialog, TRUE);
+    const ScopeExit close([dialog] { gtk_native_dialog_destroy(dialog); });
+    const int response = co_await suspend<int>([dialog](const Continuation<int>& done) {
+        connect(dialog, "response", [done](int answer) { done.resume(answer); });
+        gtk_native_dialog_show(dialog);
+    });
+    const auto file =
+        adopt(response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)) : nullptr);
+    const char* path = file ? g_file_peek_path(file.get()) : nullptr;
+    co_return path ? std::optional<Path>(path) : std::nullopt;
+}
+
+Task<std::optional<Path>> chooseFileToOpen(std::string title) {
+    const auto chooser = adopt(gtk_file_chooser_native_new(Text::repaired(title).c_str(), actingWindow(),
+                                                           GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr));
+    auto* dialog = GTK_NATIVE_DIALOG(chooser.get());
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), FALSE);
+    // A file from elsewhere has most likely been downloaded; without a folder the chooser would show recent files.
+    std::error_code ignored;
+    const auto downloads = Directories::downloads();
+    const auto start = adopt(g_file_new_for_path(
+        (std::filesystem::is_directory(downloads, ignored) ? downloads : Directories::home()).c_str()));
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), start.get(), nullptr);
     gtk_native_dialog_set_modal(dialog, TRUE);
     const ScopeExit close([dialog] { gtk_native_dialog_destroy(dialog); });
     const int response = co_await suspend<int>([dialog](const Continuation<int>& done) {

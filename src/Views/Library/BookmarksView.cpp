@@ -1,6 +1,7 @@
 #include "Platform/Async/MainLoop.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
+#include "Views/Import/BrowserImportView.h"
 #include "Views/Library/LibraryPaging.h"
 #include "Views/Library/LibraryViews.h"
 
@@ -72,6 +73,7 @@ View BookmarksView(AppEnvironment& env) {
     const auto query = makeState<std::string>();
     const auto revision = makeState<int>(0);
     const auto folderName = makeState<std::string>();
+    const auto importShown = makeState(false);
     // Typed tags, kept until the window closes, so that a reload does not take them back.
     const auto drafts = std::make_shared<std::map<UUID, std::string>>();
     const auto entries = makeState<std::vector<BookmarkEntry>>();
@@ -165,11 +167,15 @@ View BookmarksView(AppEnvironment& env) {
         }
     };
     const auto more = paging.moreButton();
-    return VStack(6, {SearchField("Name, URL, or tag", query).margin({6, 12, 0, 12}),
-                      List("Bookmarks", entries, build, open).expand(), more})
-        .title("Bookmarks")
-        .toolbar({DoneButton()}, {})
-        .keep(observe([query, revision, paging] { return std::tuple(query(), revision(), paging.limit()); }, load));
+    const auto screen = VStack(6, {SearchField("Name, URL, or tag", query).margin({6, 12, 0, 12}),
+                                   List("Bookmarks", entries, build, open).expand(), more})
+                            .title("Bookmarks")
+                            .toolbar({DoneButton()}, {Button("Import…", [importShown] { importShown.set(true); })});
+    // The list is read again when the import sheet closes.
+    const auto request = [query, revision, paging, importShown] {
+        return std::tuple(query(), revision() + (importShown() ? 1 : 0), paging.limit());
+    };
+    return BrowserImportSheet(env, screen, importShown).keep(observe(request, load));
 }
 
 } // namespace Harnwick

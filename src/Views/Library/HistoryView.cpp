@@ -1,5 +1,6 @@
 #include "Platform/Async/MainLoop.h"
 #include "Platform/UI/UI.h"
+#include "Views/Import/BrowserImportView.h"
 #include "Views/Library/LibraryPaging.h"
 #include "Views/Library/LibraryViews.h"
 
@@ -37,6 +38,7 @@ std::vector<HistoryEntry> entriesOf(std::vector<HistoryItem> items) {
 View HistoryView(AppEnvironment& env) {
     const auto query = makeState<std::string>();
     const auto revision = makeState<int>(0);
+    const auto importShown = makeState(false);
     const LibraryPaging paging(query);
     const auto reload = [revision] { revision.set(revision() + 1); };
     const auto entries = makeState<std::vector<HistoryEntry>>();
@@ -102,11 +104,17 @@ View HistoryView(AppEnvironment& env) {
                            }
                            reload();
                        }).style("destructive-action");
-    return VStack(6, {SearchField("Search history", query).margin({6, 12, 0, 12}),
-                      Overlay(list.expand(), {VStack(0, {empty}).visible(isEmpty).centered()}).expand(), more})
-        .title("History")
-        .toolbar({DoneButton()}, {clear})
-        .keep(observe([query, revision, paging] { return std::tuple(query(), revision(), paging.limit()); }, load));
+    const auto import = Button("Import…", [importShown] { importShown.set(true); });
+    const auto screen =
+        VStack(6, {SearchField("Search history", query).margin({6, 12, 0, 12}),
+                   Overlay(list.expand(), {VStack(0, {empty}).visible(isEmpty).centered()}).expand(), more})
+            .title("History")
+            .toolbar({DoneButton()}, {clear, import});
+    // The list is read again when the import sheet closes.
+    const auto request = [query, revision, paging, importShown] {
+        return std::tuple(query(), revision() + (importShown() ? 1 : 0), paging.limit());
+    };
+    return BrowserImportSheet(env, screen, importShown).keep(observe(request, load));
 }
 
 } // namespace Harnwick

@@ -1,0 +1,300 @@
+"""Bookmarks and history brought over from other browsers' files, through "Import…" in the library windows."""
+
+import gzip
+import io
+import json
+import os
+import re
+import shutil
+import sqlite3
+import struct
+import threading
+import zipfile
+import zlib
+from pathlib import Path
+
+import pytest
+
+from harness import wait_until
+from test_library import run
+
+SAMPLES = Path(__file__).resolve().parents[1] / "data/import"
+MANIFEST = json.loads((SAMPLES / "manifest.json").read_text())["files"]
+SHEET_TITLE = "Import from Another Browser"
+CHOOSER_TITLE = "Choose a File to Import"
+UNSUPPORTED = "This file type isn’t supported: "
+NOT_READ = "Not read: Passwords.csv, PaymentCards.json. Veltrose never imports passwords, payment cards or extensions."
+SAVE_HISTORY_NOTE = "Save history is off, so history can’t be imported. Turn it on in Settings to include it."
+
+BOOKMARKS_HTML = """<!DOCTYPE NETSCAPE-Bookmark-file-1>
+<META HTTP-EQUIV="Content-Type" CONTENT="text/html; charset=UTF-8">
+<TITLE>Bookmarks</TITLE>
+<H1>Bookmarks</H1>
+<DL><p>
+    <DT><H3 ADD_DATE="1704067200">Astronomy</H3>
+    <DL><p>
+        <DT><A HREF="https://comets.example/halley" ADD_DATE="1704067200">Halley &amp; friends</A>
+        <DT><A HREF="https://moons.example/europa" ADD_DATE="1704067200">Europa</A>
+        <DT><A HREF="https://rings.example/saturn" ADD_DATE="1704067200"><b>Saturn</b></A>
+        <DT><A HREF="javascript:void(document.body.style.background='black')">Night mode</A>
+    </DL><p>
+</DL><p>
+"""
+TAKEOUT_JSON = json.dumps({"Browser History": [
+    {"title": "Tides", "url": "https://tides.example/today", "time_usec": 1704067200000000},
+    {"title": "Aurora", "url": "https://aurora.example/", "time_usec": 1704153600000000}]})
+
+
+def sample(name, folder):
+    """A copy of a file that a browser wrote, unpacked where it is kept packed, named as the browser names it."""
+    target = folder / {"firefox-places.sqlite.gz": "places.sqlite", "chromium-History.gz": "History",
+                       "handmade-safari-export.zip": "Safari Export.zip"}.get(name, name)
+    if name.endswith(".gz"):
+        with gzip.open(SAMPLES / name) as packed, open(target, "wb") as unpacked:
+            shutil.copyfileobj(packed, unpacked)
+    else:
+        shutil.copyfile(SAMPLES / name, target)
+    return target
+
+
+def open_import(browser, window="History", picture=None):
+    run(browser, window.lower(), window)
+    if picture:
+        browser.picture(picture)
+    browser.press("Import…")
+    browser.find("Choose File…", "button")
+    return wait_until(lambda: next((each for each in browser.windows() if each.name == SHEET_TITLE), None),
+                      "the import sheet")
+
+
+def chooser(browser):
+    return next((each for each in browser.windows() if each.name == CHOOSER_TITLE), None)
+
+
+def choose_file(browser, path):
+    """Picks the file in the desktop's file chooser, by typing its path."""
+    browser.press("Choose File…")
+    dialog = wait_until(lambda: chooser(browser), "the file chooser")
+    browser.key("ctrl+l")
+    # Set whole, so that the chooser's completion of typed names has nothing to add.
+    field = wait_until(lambda: next(iter(dialog.find_all(role="text box")), None), "the location field")
+    field.call("EditableText.SetTextContents", "s", str(path))
+    wait_until(lambda: field.text == str(path), "the path")
+    browser.key("Return")
+    wait_until(lambda: not chooser(browser), "the file chooser to close")
+
+
+def import_copies(browser):
+    return sorted(path.name for path in browser.cache_dir.glob("import-*"))
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_a_bookmarks_file_is_imported_undone_and_imported_again(browser, scheme):
+    exported = browser.home / "bookmarks.html"
+    exported.write_text(BOOKMARKS_HTML)
+    safari = sample("handmade-safari-export.zip", browser.home)
+    compressed = sample("firefox-bookmarks.jsonlz4", browser.home)
+    browser.seed({"hwkx.appearance": scheme})
+    browser.start()
+    open_import(browser, "Bookmarks")
+    browser.picture(f"import-idle-{scheme}")
+
+    choose_file(browser, safari)
+    browser.find("Found in Safari Export.zip", "heading")
+    browser.find("Safari export")
+    browser.find(NOT_READ)
+    browser.find("1 entries that aren’t web pages will be skipped.")
+    assert browser.find("Bookmarks (5)").checked and browser.find("History (2)").checked
+    browser.picture(f"import-preview-{scheme}")
+
+    choose_file(browser, compressed)
+    browser.find(UNSUPPORTED + "Firefox compressed backup (.jsonlz4). In Firefox choose Export Bookmarks to HTML "
+                 "instead.")
+    assert not browser.has("Safari export")
+    browser.picture(f"import-warning-{scheme}")
+
+    choose_file(browser, exported)
+    browser.find("Bookmarks file (HTML)")
+    assert not browser.find("History (0)").enabled
+    browser.press("Import")
+    browser.find("3 bookmarks added in 1 new folders.")
+    browser.picture(f"import-done-{scheme}")
+    browser.press("Undo Import")
+    browser.find("Import undone.")
+    browser.wait_gone("Undo Import")
+
+    choose_file(browser, exported)
+    browser.press("Import")
+    browser.find("3 bookmarks added in 1 new folders.")
+    choose_file(browser, exported)
+    browser.press("Import")
+    browser.find("0 bookmarks added (3 already saved).")
+    browser.press("Done")
+    browser.wait_gone("Choose File…")
+
+    rows = browser.find("Bookmarks", "list")
+    for title in ("Halley & friends", "Europa", "Saturn", "Astronomy"):
+        rows.find(title)
+    assert not rows.has("Night mode")
+
+
+def test_history_waits_for_save_history(browser):
+    takeout = browser.home / "BrowserHistory.json"
+    takeout.write_text(TAKEOUT_JSON)
+    browser.seed({"hwkx.history": False})
+    browser.start()
+    open_import(browser, "History", picture="history-with-import")
+    choose_file(browser, takeout)
+    browser.find("Google Takeout browser history")
+    for toggle in ("Bookmarks (0)", "History (2)"):
+        control = browser.find(toggle)
+        assert not control.checked and not control.enabled, toggle
+    browser.find(SAVE_HISTORY_NOTE)
+    assert not browser.find("Import", "button").enabled
+    browser.picture("import-history-off")
+
+
+def nested_archives(depth):
+    """Archives in archives under ".json" names, as deep as asked, around one bookmarks file."""
+    data = BOOKMARKS_HTML.encode()
+    name = "bookmarks.html"
+    for _ in range(depth):
+        buffer = io.BytesIO()
+        with zipfile.ZipFile(buffer, "w", zipfile.ZIP_STORED) as archive:
+            archive.writestr(name, data)
+        data, name = buffer.getvalue(), "inner.json"
+    return data
+
+
+def shared_member_bomb(path, members=65_535, size=300_000_000):
+    """Directory records that all point at one member, which unpacks to `size` bytes of zeros."""
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    chunk = bytes(1 << 20)
+    compressed = b"".join(packer.compress(chunk[:min(len(chunk), size - done)]) for done in range(0, size, len(chunk)))
+    compressed += packer.flush()
+    name = b"x.html"
+    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 8, 0, 0, 0, len(compressed), size, len(name), 0)
+    record = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 8, 0, 0, 0, len(compressed), size, len(name),
+                         0, 0, 0, 0, 0, 0) + name
+    with open(path, "wb") as archive:
+        archive.write(local + name + compressed)
+        directory = len(local) + len(name) + len(compressed)
+        archive.write(record * members)
+        archive.write(struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, members, members, len(record) * members, directory, 0))
+
+
+def test_hostile_files_end_soon_with_a_message_and_change_nothing(browser):
+    files = browser.home / "hostile"
+    files.mkdir()
+    shared_member_bomb(files / "shared.zip")
+    (files / "brackets.json").write_text("[" * 100_000)
+    places = sample("firefox-places.sqlite.gz", files)
+    (files / "truncated.sqlite").write_bytes(places.read_bytes()[:65_536])
+    (files / "garbage.sqlite").write_bytes(b"SQLite format 3\0" + os.urandom(4096))
+    (files / "nested.zip").write_bytes(nested_archives(1000))
+    (files / "unclosed.html").write_text("<!DOCTYPE NETSCAPE-Bookmark-file-1>" + "<a><h3>" * 1_000_000)
+    with open(files / "large.html", "wb") as large:
+        large.truncate(300_000_001)
+    with sqlite3.connect(files / "recipes.sqlite") as database:
+        database.execute("CREATE TABLE recipes (id INTEGER PRIMARY KEY, name TEXT)")
+    os.mkfifo(files / "silent")
+    os.mkfifo(files / "endless")
+    refused = []
+
+    def feed():
+        chunk = bytes(1 << 20)
+        with open(files / "endless", "wb") as pipe:
+            try:
+                while True:
+                    pipe.write(chunk)
+            except BrokenPipeError:
+                refused.append(True)
+
+    cases = [
+        ("nested.zip", "The archive has no bookmarks or history files"),
+        ("shared.zip", "The archive has no bookmarks or history files"),
+        ("brackets.json", "The JSON file could not be read"),
+        ("truncated.sqlite", "This database is not a browser history file"),
+        ("garbage.sqlite", "This database is not a browser history file"),
+        ("unclosed.html", "No bookmarks or history were found in unclosed.html"),
+        ("large.html", "File is larger than 300 MB"),
+        ("recipes.sqlite", "This database is not a browser history file"),
+        ("silent", "silent"),
+        ("endless", "File is larger than 300 MB"),
+    ]
+    browser.start()
+    open_import(browser, "History")
+    writer = threading.Thread(target=feed, daemon=True)
+    writer.start()
+    for name, detail in cases:
+        choose_file(browser, files / name)
+        browser.find(UNSUPPORTED + detail, timeout=10)
+        assert not browser.has("Import", "button")
+        assert import_copies(browser) == []
+    writer.join(30)
+    assert refused, "the writer of the pipe is told that nobody reads"
+    choose_file(browser, "/dev/zero")
+    browser.find(UNSUPPORTED + "File is larger than 300 MB", timeout=10)
+
+    browser.press("Done")
+    browser.find("No History")
+    browser.press("Done")
+    browser.wait_gone("Search history")
+    run(browser, "bookmarks", "Bookmarks")
+    assert not browser.find("Bookmarks", "list").has("Halley & friends")
+
+
+def bookmark_rows(browser):
+    return browser.find("Bookmarks", "list")
+
+
+def test_real_browsers_files_are_read_and_imported(browser):
+    places = sample("firefox-places.sqlite.gz", browser.home)
+    history = sample("chromium-History.gz", browser.home)
+    longer = browser.home / "long" / "History"
+    longer.parent.mkdir()
+    shutil.copyfile(history, longer)
+    with sqlite3.connect(longer) as database:
+        database.executemany("INSERT INTO urls (url, title, visit_count, last_visit_time) VALUES (?, '', 1, ?)",
+                             ((f"https://site{index}.example/", 13_348_540_800_000_000 + index)
+                              for index in range(70_000)))
+    archives = [sample(name, browser.home) for name in ("zip-info.zip", "zip-bsdtar.zip", "zip-piped.zip")]
+    firefox = MANIFEST["firefox-places.sqlite.gz"]
+    browser.start()
+    open_import(browser, "History")
+
+    for archive in archives:
+        choose_file(browser, archive)
+        browser.find(f"Found in {archive.name}", "heading")
+        browser.find("Browser data archive")
+        browser.find(f"Bookmarks ({len(MANIFEST[archive.name]['bookmarks'])})")
+    choose_file(browser, longer)
+    browser.find("History (50000)")
+    choose_file(browser, history)
+    browser.find("Chrome, Brave, Edge or Arc history")
+    browser.find(f"History ({len(MANIFEST['chromium-History.gz']['history'])})")
+    browser.find("1 entries that aren’t web pages will be skipped.")
+
+    choose_file(browser, places)
+    browser.find("Firefox profile (places.sqlite)")
+    browser.find(f"Bookmarks ({len(firefox['bookmarks'])})")
+    browser.find(f"History ({len(firefox['history'])})")
+    browser.find("1 entries that aren’t web pages will be skipped.")
+    assert import_copies(browser) == []
+    browser.press("Import")
+    browser.find(re.compile(r"^5 bookmarks added in 2 new folders\. 5 history pages added"))
+    browser.press("Done")
+    for site in ("fjord.example", "empty.example"):
+        browser.find(f"http://{site}/")
+    browser.press("Done")
+    browser.wait_gone("Search history")
+
+    run(browser, "bookmarks", "Bookmarks")
+    rows = bookmark_rows(browser)
+    for title in ("日本語のページ", "empty.example", "Recipes & More", "Reading"):
+        rows.find(title)
+    assert not rows.has("Weeknight"), "only the outermost folder is kept"
+    assert not rows.has("travel"), "tags are no folders"
+    browser.fill("Name, URL, or tag", "fjord")
+    rows.find("Fjörd ✓ Café")
+    assert import_copies(browser) == []

@@ -1,0 +1,98 @@
+#include "Features/Import/BrowserImportSession.h"
+#include "Platform/Storage/Files.h"
+#include "Platform/Storage/UserDefaults.h"
+#include "support/TestSupport.h"
+
+namespace Harnwick {
+namespace {
+
+constexpr std::string_view exported = R"({"metadata": {}, "history": [
+    {"url": "https://tides.example/today", "title": "Tides", "time_usec": 1704067200000000}]})";
+
+class ImportSession : public testing::Test {
+protected:
+    ImportSession() {
+        settings.saveHistory.set(true);
+        Files::write(file, exported);
+        Files::write(bookmarksFile, "<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><DT><H3>Sea</H3><DL>"
+                                    "<DT><A HREF=\"https://waves.example/\">Waves</A></DL></DL>");
+    }
+
+    void readAndWait(const std::filesystem::path& path) {
+        session.read(path);
+        runUntil([&] { return !session.reading.get() && !session.isBusy(); });
+    }
+
+    void importAndWait() {
+        session.runImport();
+        runUntil([&] { return !session.importing.get() && !session.isBusy(); });
+    }
+
+    const TemporaryDirectory folder;
+    const std::filesystem::path file = folder.path() / "History.json";
+    const std::filesystem::path bookmarksFile = folder.path() / "bookmarks.html";
+    UserDefaults defaults;
+    SettingsStore settings{defaults};
+    RecordStore store;
+    HistoryStore history{store, settings};
+    BookmarkStore bookmarks{store};
+    BrowserImportSession session{bookmarks, history, settings};
+};
+
+TEST_F(ImportSession, HistoryThatIsRefusedCanBeImportedAgainAndUndoTakesBackBothTries) {
+    readAndWait(bookmarksFile);
+    ASSERT_TRUE(session.payload.get());
+    // A payload of both kinds, as an archive gives, with history switched off after reading.
+    auto both = *session.payload.get();
+    both.history.push_back({URL("https://tides.example/"), "Tides", Date::fromUnixTime(1'704'067'200), 2});
+    session.payload.set(std::make_shared<const BrowserImportPayload>(both));
+    session.includeHistory.set(true);
+    settings.saveHistory.set(false);
+    EXPECT_TRUE(session.canImport()) << "for the bookmarks";
+
+    importAndWait();
+    EXPECT_EQ(session.errorMessage.get(), "Turn on Save history in Settings to import history.");
+    EXPECT_EQ(session.summary.get(), "1 bookmarks added in 1 new folders.");
+    EXPECT_TRUE(session.payload.get()) << "the preview stays";
+
+    settings.saveHistory.set(true);
+    importAndWait();
+    EXPECT_EQ(session.errorMessage.get(), std::nullopt);
+    EXPECT_EQ(session.summary.get(), "0 bookmarks added (1 already saved). 1 history pages added.");
+    EXPECT_FALSE(session.payload.get());
+    EXPECT_EQ(bookmarks.bookmarks().size(), 1u);
+
+    session.undo();
+    EXPECT_EQ(session.summary.get(), "Import undone.");
+    EXPECT_FALSE(session.canUndo.get());
+    EXPECT_TRUE(bookmarks.bookmarks().empty());
+    EXPECT_TRUE(history.items().empty());
+    EXPECT_EQ(bookmarks.folders().size(), 1u) << "the folder that the first try made is gone too";
+}
+
+TEST_F(ImportSession, AHistoryFileWhileSaveHistoryIsOffOffersNothingToImport) {
+    settings.saveHistory.set(false);
+    readAndWait(file);
+    ASSERT_TRUE(session.payload.get());
+    EXPECT_FALSE(session.includeBookmarks.get());
+    EXPECT_FALSE(session.includeHistory.get());
+    EXPECT_FALSE(session.canImport());
+}
+
+TEST_F(ImportSession, ReadingFailuresLeaveNoPreview) {
+    const auto empty = folder.path() / "empty.html";
+    Files::write(empty, "<!DOCTYPE NETSCAPE-Bookmark-file-1><DL></DL>");
+    const std::pair<std::filesystem::path, std::string> rows[] = {
+        {empty, "This file type isn’t supported: No bookmarks or history were found in empty.html"},
+        {folder.path() / "missing.json", "No such file or directory"},
+    };
+    for (const auto& [path, message] : rows) {
+        readAndWait(bookmarksFile);
+        readAndWait(path);
+        EXPECT_EQ(session.errorMessage.get(), message);
+        EXPECT_FALSE(session.payload.get());
+    }
+}
+
+} // namespace
+} // namespace Harnwick

@@ -1,0 +1,161 @@
+#include "Platform/Database/Database.h"
+#include "Platform/Storage/Files.h"
+#include "unit/Features/Import/ImportTestSupport.h"
+
+#include <fmt/format.h>
+
+namespace Harnwick {
+namespace {
+
+using namespace BrowserDataImport;
+using namespace Testing;
+using Source = BrowserImportPayload::Source;
+
+/// A database file made by `fill`, as bytes.
+std::string databaseBytes(const std::function<void(Database&)>& fill) {
+    const TemporaryDirectory folder;
+    const auto file = folder.path() / "made.sqlite";
+    {
+        Database database(file);
+        database.transaction([&] { fill(database); });
+    }
+    return Files::read(file);
+}
+
+std::vector<std::string> leftoverCopies() {
+    std::vector<std::string> names;
+    for (const auto& entry : Files::list(temporaryFolder())) {
+        if (entry.filename().string().starts_with("import-"))
+            names.push_back(entry.filename().string());
+    }
+    return names;
+}
+
+void makeChromiumTables(Database& database) {
+    database.execute("CREATE TABLE urls (id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR, visit_count "
+                     "INTEGER DEFAULT 0 NOT NULL, typed_count INTEGER DEFAULT 0 NOT NULL, last_visit_time INTEGER NOT "
+                     "NULL, hidden INTEGER DEFAULT 0 NOT NULL)");
+    database.execute("CREATE TABLE visits (id INTEGER PRIMARY KEY, url INTEGER NOT NULL, visit_time INTEGER NOT NULL)");
+}
+
+TEST(SQLiteReaders, ReadChromiumHistoryNewestFirst) {
+    const auto data = databaseBytes([](Database& database) {
+        makeChromiumTables(database);
+        const std::tuple<const char*, const char*, std::int64_t, SQLValue> rows[] = {
+            {"https://old.example/", "Old", 3, std::int64_t{13'348'540'800'000'000}},
+            {"https://new.example/page", "", 0, std::int64_t{13'348'627'200'000'000}},
+            {"file:///home/me/notes.html", "Notes", 1, std::int64_t{13'348'600'000'000'000}},
+            {"chrome://settings/", "Settings", 1, std::int64_t{13'348'600'000'000'001}},
+            {"https://odd.example/", "Odd", 1, std::string("soon")},
+            {"https://never.example/", "Never", 1, std::int64_t{0}},
+        };
+        for (const auto& [url, title, count, time] : rows) {
+            const SQLValue values[] = {std::string(url), std::string(title), count, time};
+            database.execute("INSERT INTO urls (url, title, visit_count, last_visit_time) VALUES (?, ?, ?, ?)", values);
+        }
+    });
+    const auto payload = parse(data, "History");
+    EXPECT_EQ(payload.source, Source::chromiumHistory);
+    EXPECT_TRUE(payload.bookmarks.empty());
+    ASSERT_EQ(payload.history.size(), 2u);
+    EXPECT_EQ(payload.history[0],
+              (ImportedVisit{URL("https://new.example/page"), "new.example", Date::fromUnixTime(1'704'153'600), 1}));
+    EXPECT_EQ(payload.history[1],
+              (ImportedVisit{URL("https://old.example/"), "Old", Date::fromUnixTime(1'704'067'200), 3}));
+    EXPECT_EQ(payload.skipped, 3) << "file:, chrome: and a time that is no number";
+    EXPECT_EQ(leftoverCopies(), std::vector<std::string>());
+}
+
+TEST(SQLiteReaders, KeepTheFiftyThousandNewestOfALongHistory) {
+    const auto data = databaseBytes([](Database& database) {
+        makeChromiumTables(database);
+        for (std::int64_t index = 0; index < 70'000; ++index) {
+            const SQLValue values[] = {fmt::format("https://s{}.example/", index), 13'348'540'800'000'000 + index};
+            database.execute("INSERT INTO urls (url, title, visit_count, last_visit_time) VALUES (?, '', 1, ?)",
+                             values);
+        }
+    });
+    const auto payload = parse(data, "History");
+    ASSERT_EQ(payload.history.size(), maximumVisits);
+    EXPECT_EQ(payload.history.front().url.string(), "https://s69999.example/");
+    EXPECT_EQ(payload.history.back().url.string(), "https://s20000.example/");
+}
+
+void makeFirefoxTables(Database& database, bool withBookmarks) {
+    database.execute("CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR, "
+                     "visit_count INTEGER DEFAULT 0, last_visit_date INTEGER, guid TEXT)");
+    database.execute("INSERT INTO moz_places VALUES (1, 'https://read.example/', 'Read', 2, 1704067200000000, 'a'), "
+                     "(2, 'https://tagged.example/', NULL, 0, NULL, 'b'), "
+                     "(3, 'place:tag=x', 'Tag query', 1, 1704000000000000, 'c')");
+    if (!withBookmarks)
+        return;
+    database.execute("CREATE TABLE moz_bookmarks (id INTEGER PRIMARY KEY, type INTEGER, fk INTEGER DEFAULT NULL, "
+                     "parent INTEGER, position INTEGER, title LONGVARCHAR, dateAdded INTEGER, guid TEXT)");
+    database.execute(R"(INSERT INTO moz_bookmarks VALUES
+        (1, 2, NULL, 0, 0, '', 1, 'root________'),
+        (2, 2, NULL, 1, 0, 'menu', 1, 'menu________'),
+        (3, 2, NULL, 1, 1, 'toolbar', 1, 'toolbar_____'),
+        (4, 2, NULL, 1, 2, 'tags', 1, 'tags________'),
+        (5, 2, NULL, 1, 3, 'unfiled', 1, 'unfiled_____'),
+        (6, 2, NULL, 3, 1, ' Work ', 1, 'work________'),
+        (7, 2, NULL, 6, 0, 'Inner', 1, 'inner_______'),
+        (8, 2, NULL, 4, 0, 'news', 1, 'tagnews_____'),
+        (10, 1, 1, 3, 0, 'On the toolbar', 1704067200000000, 'b1'),
+        (11, 1, 2, 7, 0, 'Nested', NULL, 'b2'),
+        (12, 1, 2, 8, 0, NULL, 1, 'b3'),
+        (13, 3, NULL, 2, 0, NULL, 1, 'sep'),
+        (14, 1, 99, 5, 0, 'Gone', 1, 'b4'),
+        (15, 1, 1, 2, 1, 'From the menu', 1704067200000, 'b5'),
+        (20, 2, NULL, 21, 0, 'Loop A', 1, 'loopa'),
+        (21, 2, NULL, 20, 0, 'Loop B', 1, 'loopb'),
+        (22, 1, 1, 20, 0, 'In a loop', 1, 'b6'))");
+}
+
+TEST(SQLiteReaders, ReadFirefoxBookmarksWithTheirFoldersButNotTags) {
+    const auto payload =
+        parse(databaseBytes([](Database& database) { makeFirefoxTables(database, true); }), "places.sqlite");
+    EXPECT_EQ(payload.source, Source::firefoxProfile);
+    ASSERT_EQ(payload.history.size(), 1u);
+    EXPECT_EQ(payload.history[0],
+              (ImportedVisit{URL("https://read.example/"), "Read", Date::fromUnixTime(1'704'067'200), 2}));
+
+    std::vector<std::pair<std::string, std::vector<std::string>>> placed;
+    for (const auto& bookmark : payload.bookmarks)
+        placed.emplace_back(bookmark.title, bookmark.folderPath.names());
+    ASSERT_EQ(placed.size(), 4u);
+    EXPECT_EQ(placed[0], (std::pair<std::string, std::vector<std::string>>{"From the menu", {}}));
+    EXPECT_EQ(placed[1], (std::pair<std::string, std::vector<std::string>>{"On the toolbar", {}}));
+    EXPECT_EQ(placed[2], (std::pair<std::string, std::vector<std::string>>{"Nested", {"Work", "Inner"}}));
+    EXPECT_EQ(placed[3].first, "In a loop");
+    EXPECT_EQ(placed[3].second.size(), 64u) << "a cycle ends after 64 folders";
+    EXPECT_EQ(payload.bookmarks[0].addedAt, Date::fromUnixTime(1'704'067'200));
+    EXPECT_EQ(payload.skipped, 2) << "the place: visit and the bookmark whose place is gone";
+}
+
+TEST(SQLiteReaders, RefuseDatabasesOfOtherKindsAndLeaveNoCopy) {
+    const auto otherProgram = databaseBytes(
+        [](Database& database) { database.execute("CREATE TABLE recipes (id INTEGER PRIMARY KEY, name TEXT)"); });
+    const auto firefoxHistoryOnly = databaseBytes([](Database& database) { makeFirefoxTables(database, false); });
+    const std::pair<std::string, std::string> rows[] = {
+        {otherProgram, unsupported("This database is not a browser history file")},
+        {std::string("SQLite format 3\0", 16) + std::string(4096, 'g'),
+         unsupported("This database is not a browser history file")},
+        {firefoxHistoryOnly.substr(0, 600), unsupported("This database is not a browser history file")},
+    };
+    for (const auto& [data, expected] : rows)
+        EXPECT_EQ(failureOf([&] { parse(data, "x.sqlite"); }), expected);
+    EXPECT_EQ(parse(firefoxHistoryOnly, "").history.size(), 1u);
+    EXPECT_EQ(leftoverCopies(), std::vector<std::string>());
+}
+
+TEST(SQLiteReaders, LeftoverCopiesAreRemoved) {
+    Files::createDirectory(temporaryFolder());
+    Files::write(temporaryFolder() / "import-0.sqlite", "x");
+    Files::write(temporaryFolder() / "kept.sqlite", "x");
+    removeLeftoverCopies();
+    EXPECT_EQ(leftoverCopies(), std::vector<std::string>());
+    EXPECT_TRUE(Files::exists(temporaryFolder() / "kept.sqlite"));
+}
+
+} // namespace
+} // namespace Harnwick
