@@ -4,6 +4,7 @@
 #include "Core/Utilities/AppLaunch.h"
 #include "Core/Utilities/AppLog.h"
 #include "Features/Downloads/MediaDownloadPolicy.h"
+#include "Features/Import/BrowserDataImport.h"
 #include "Features/Privacy/PrivateHTTP.h"
 #include "Features/Retrieval/OriginalPageRetriever.h"
 #include "Features/SearchEngines/SearchCatalog.h"
@@ -99,6 +100,12 @@ void AppEnvironment::takeStartUpSteps(ProcessStore& process) {
     const auto restoredPublicTabs =
         std::ranges::count_if(tabs.tabs(), [](const auto& tab) { return !tab->isPrivate && tab->url->has_value(); });
     process.crashRecovery.noteLaunch(static_cast<std::size_t>(restoredPublicTabs));
+    // Copies of other browsers' databases that an import ended by a crash left behind.
+    try {
+        BrowserDataImport::removeLeftoverCopies();
+    } catch (const std::exception&) {
+        AppLog::persistence.failure("importCopyRemoval");
+    }
     showCrashRestoreBanner.set(process.crashRecovery.restoreIfNeeded());
 }
 

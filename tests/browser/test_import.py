@@ -298,3 +298,14 @@ def test_real_browsers_files_are_read_and_imported(browser):
     browser.fill("Name, URL, or tag", "fjord")
     rows.find("Fjörd ✓ Café")
     assert import_copies(browser) == []
+
+
+def test_a_copy_that_an_import_left_behind_in_a_crash_is_gone_at_the_next_start(browser):
+    browser.cache_dir.mkdir(parents=True, exist_ok=True)
+    left = browser.cache_dir / "import-1a2b3c.sqlite"
+    left.write_bytes(b"SQLite format 3\0")
+    kept = browser.cache_dir / "important.sqlite"
+    kept.write_bytes(b"SQLite format 3\0")
+    browser.start()
+    wait_until(lambda: not left.exists(), "the copy to go")
+    assert kept.exists()
