@@ -6,6 +6,7 @@
 #include "Core/Persistence/TabSessionStore.h"
 #include "Environment/AppCommand.h"
 #include "Environment/AssistantServices.h"
+#include "Environment/OrganisationServices.h"
 #include "Environment/ProcessStore.h"
 #include "Environment/WindowState.h"
 #include "Features/Downloads/DownloadManager.h"
@@ -48,6 +49,7 @@ public:
     PerformanceBudgetService performance;
     RecentlyClosedService closedTabs{*container};
     WorkspaceService workspaces{*container};
+    OrganisationServices organisation{*container};
     PrivateSuggestionService suggestions{history, bookmarks};
     PrintPDFService printPDF{downloads};
 

@@ -184,7 +184,7 @@ private:
         };
         using enum AppCommand;
         // Commands whose feature has yet to come to this window are left out: the agent's timeline, comparing and
-        // organising tabs, saving and watching pages, saved pages, collections and what's new.
+        // organising tabs, watching pages, collections and what's new.
         return {
             {"New Tab", Symbol("plus.square"), {"open"}, perform(newTab)},
             {"New Private Tab", Symbol("eyeglasses"), {"incognito"}, perform(newPrivateTab)},
@@ -202,6 +202,18 @@ private:
             {"Add or Remove Bookmark", Symbol("bookmark"), {"favorite", "star"}, perform(bookmarkPage)},
             {"Copy Link", Symbol("link"), {"copy url", "address"}, perform(copyURL)},
             {"Print", Symbol("printer"), {"pdf"}, perform(printPage)},
+            {"Save Page",
+             Symbol("square.and.arrow.down"),
+             {"offline", "snapshot"},
+             [&env] {
+                 env.organisation.tasks.spawn([&env]() -> Task<> {
+                     try {
+                         co_await env.organisation.saveSelectedPage(env.tabs);
+                     } catch (const std::exception&) {
+                         // The saved pages screen shows what the store holds.
+                     }
+                 });
+             }},
             {"Pin Tab", Symbol("pin"), {"unpin"}, withTab([&env](const auto& tab) { env.tabs.togglePin(tab); })},
             {"Duplicate Tab", Symbol("plus.rectangle.on.rectangle"), {}, withTab([&env](const auto& tab) {
                  env.tabs.newTab(tab->isPrivate, *tab->url);
@@ -218,6 +230,7 @@ private:
             {"History", Symbol("clock"), {}, perform(history)},
             {"Bookmarks", Symbol("star"), {}, perform(bookmarks)},
             {"Notes", Symbol("note.text"), {}, perform(notes)},
+            {"Saved Pages", Symbol("square.and.arrow.down.on.square"), {}, perform(savedPages)},
             {"Downloads", Symbol("arrow.down.circle"), {}, perform(downloads)},
             {"New Chat", Symbol("bubble.left.and.text.bubble.right"), {"reset conversation"}, perform(newChat)},
             {"Clear History",

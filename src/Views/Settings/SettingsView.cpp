@@ -4,6 +4,7 @@
 #include "Platform/UI/UI.h"
 #include "Views/AIModels/ModelsSettingsView.h"
 #include "Views/AIModels/PrivateAIServerView.h"
+#include "Views/Organisation/OrganisationViews.h"
 #include "Views/Roadmap/PhaseRoadmapView.h"
 #include "Views/Settings/SettingsPanes.h"
 
@@ -39,6 +40,7 @@ constexpr Entry entries[] = {
     {"", "Accessibility", Symbol("accessibility"), AccessibilitySettingsView},
     {"", "Data & Storage", Symbol("internaldrive"), DataStorageSettingsView},
     {"", "Advanced", Symbol("slider.horizontal.3"), AdvancedSettingsView},
+    {"Research & Library", "Saved Pages", {}, SavedPagesView},
     {"Research & Library", "Private AI Server", {}, PrivateAIServerView},
     {"", "Site Data", {}, SiteDataDashboardView},
     {"", "Buildout", {}, [](AppEnvironment&) { return PhaseRoadmapView(); }},

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Environment/AppEnvironment.h"
+#include "Platform/UI/View.h"
+
+namespace Harnwick {
+
+/// Saves the selected tab's page on this device, and lists the saved pages, newest first, to open or delete.
+UI::View SavedPagesView(AppEnvironment& env);
+
+/// `base` presenting the saved pages as a sheet while the window asks for them.
+UI::View withOrganisationSheets(AppEnvironment& env, UI::View base);
+
+} // namespace Harnwick
