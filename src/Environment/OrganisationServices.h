@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Organisation/SavedPageStore.h"
+#include "Features/Organisation/TabOrganizer.h"
 #include "Features/Tabs/TabManager.h"
 #include "Platform/Async/TaskScope.h"
 
@@ -11,6 +12,8 @@ struct OrganisationServices : Pinned {
     explicit OrganisationServices(RecordStore& store) : savedPages(store) {}
 
     SavedPageStore savedPages;
+    TabGroupService tabGroups;
+    TabOrganizer tabOrganizer;
 
     /// Saves what the selected tab shows now, or else what was last read from it. None when there is nothing to
     /// save; the store's failure is thrown.

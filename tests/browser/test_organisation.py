@@ -1,7 +1,11 @@
 """Pages kept for later, and the open tabs sorted into groups."""
 
+import json
+import re
+
 from harness import wait_until
-from test_assistant import stored
+from harness.web import Response
+from test_assistant import MODEL_SERVER, stored, with_model_server
 from test_library import new_tab, run
 
 TIDES = "https://tarn.example/tides"
@@ -56,3 +60,155 @@ def test_a_page_is_saved_reopened_and_deleted_with_all_its_text(browser, web):
     browser.wait_for_text("Saved locally. Not synced.")
     browser.find("Open " + TITLE)
     browser.picture("saved-pages-dark")
+
+
+TABS = [("https://docs.lumen.example/guide", "Lumen guide <b>&"), ("https://lumen.example/prices", "Lumen _prices_"),
+        ("https://tarn.example/walks", "Tarn walks"), ("https://tarn.example/maps", "Tarn maps"),
+        ("https://kelp.example/forests", "Kelp forests"), ("https://kelp.example/diving", "Kelp diving")]
+SECRET = ("https://secret.example/hidden?token=9", "Secret plans")
+
+
+class ScriptedModel:
+    """A model server of the user's own that gives the scripted replies in turn, and the last one after them."""
+
+    def __init__(self, web):
+        self.replies = []
+        self.gate = None
+        web.listen(11434)
+        web.route(MODEL_SERVER + "/v1/chat/completions", self.answer)
+
+    def answer(self, request):
+        reply = self.replies.pop(0) if len(self.replies) > 1 else self.replies[0]
+        if reply == 500:
+            return Response("", status=500)
+        cut = isinstance(reply, tuple)
+        content = reply[0] if cut else reply
+        stream = f"data: {json.dumps({'choices': [{'delta': {'content': content}}]})}\n\n"
+        if not cut:
+            stream += "data: [DONE]\n\n"
+
+        def pieces(gate=self.gate):
+            if gate:
+                gate.wait()
+            yield stream.encode()
+        # A length that the pieces fall short of makes a broken transfer.
+        headers = {"Content-Length": str(len(stream.encode()) + 100)} if cut else {}
+        return Response(pieces(), type="text/event-stream", headers=headers)
+
+
+def open_tabs(browser, web, tabs):
+    for index, (url, title) in enumerate(tabs):
+        web.page(url, f"<h1>{title}</h1>", title=title)
+        if index:
+            new_tab(browser)
+        browser.fill("Address or search", url)
+        browser.key("Return")
+        wait_until(lambda: title in [window.name for window in browser.windows()], "the page's title")
+
+
+def organise(browser):
+    browser.choose("Organize Tabs", "Organize with Local AI")
+
+
+def test_the_model_suggests_groups_that_move_nothing_until_applied(browser, web):
+    model = ScriptedModel(web)
+    model.gate = web.gate()
+    model.replies = [json.dumps({"groups": [{"name": "Lumen pages", "tabs": [1, 2]},
+                                            {"name": "Maps & _walks_", "tabs": [3, 4]},
+                                            {"name": "Sea life", "tabs": [6, 5]}]})]
+    with_model_server(browser)
+    browser.start()
+    open_tabs(browser, web, TABS)
+    browser.key("ctrl+shift+n")
+    open_tabs(browser, web, [SECRET])
+    run(browser, "search open tabs", "Search Open Tabs")
+    organise(browser)
+    browser.wait_for_text("Organizing tabs…")
+    browser.picture("organiser-busy-light")
+    model.gate.set()
+    browser.wait_for_text("Suggested groups")
+    browser.find("Lumen guide <b>& · Lumen _prices_")
+    browser.find("Kelp forests · Kelp diving")
+    browser.find("Only tab titles and sites were shared with the model; private tabs were left out. "
+                 "Nothing moves until you apply.")
+    sent = web.seen(MODEL_SERVER + "/*")
+    assert len(sent) == 1
+    body = json.loads(sent[0].body)
+    system = " ".join(str(message["content"]) for message in body["messages"] if message["role"] == "system")
+    everything = json.dumps(body, ensure_ascii=False)
+    lines = [f"{number}. {title} — {url.split('/')[2]}" for number, (url, title) in enumerate(TABS, 1)]
+    for line in lines:
+        assert line in everything and line not in system
+    for secret in ("Secret plans", "secret.example", "/guide", "token=9"):
+        assert secret not in everything
+    browser.picture("organiser-suggestions-light")
+    # Nothing moved yet: the grid has no group sections.
+    assert not browser.has(re.compile(", [0-9]+ tabs$"))
+
+    browser.press("Apply Maps & _walks_")
+    browser.wait_gone("Apply Maps & _walks_")
+    browser.find("Apply Lumen pages")
+    browser.find("Apply Sea life")
+    assert not browser.has(re.compile("^Applied|^Grouped as"))
+    browser.press("Apply all")
+    browser.wait_for_text("Applied 2 groups.")
+    browser.find("Lumen pages, 2 tabs")
+    browser.find("Other tabs, 1 tabs")
+    browser.picture("organiser-message-light")
+
+    browser.restart()
+    run(browser, "search open tabs", "Search Open Tabs")
+    browser.find("Lumen pages, 2 tabs")
+    browser.find("Maps & _walks_, 2 tabs")
+    browser.choose("Organize Tabs", "Clear Groups")
+    browser.wait_gone("Lumen pages, 2 tabs")
+    browser.press("Organize Tabs")
+    browser.find("Organize with Local AI")
+    assert not browser.has("Clear Groups")
+    browser.key("Escape")
+
+
+REPLIES = [
+    ('Here you go: {"groups":[{"name":"Reading","tabs":[1,"2"]}]} Enjoy.', ["Reading"], "1 groups for 2 of 6 tabs."),
+    ('{"tab_groups":[{"topic":"Hiking","tab_ids":[3,3,4]}]}', ["Hiking"], "1 groups for 2 of 6 tabs."),
+    ('{"groups":[{"name":"Reading","tabs":[1,2]},{"name":"Mixed","tabs":[2,5]}]}', ["Reading"],
+     "1 groups for 2 of 6 tabs."),
+    ('{"groups":[{"name":"topic","tabs":[1,2]},{"name":"AI","tabs":[3,4]},{"name":"kelp diving","tabs":[5,6]}]}',
+     ["Lumen", "Tarn", "Kelp"], "3 groups for 6 of 6 tabs."),
+    ('{"groups":[{"name":"Shopping","tabs":[1,2]},{"name":"shopping","tabs":[3,4]}]}', ["Shopping"],
+     "1 groups for 4 of 6 tabs."),
+    ('{"groups":[{"name":"Broken","tabs":[1,2]},]} {"groups":[{"name":"Valid","tabs":[1,2]}]}',
+     ["lumen.example", "tarn.example", "kelp.example"],
+     "Grouped by site (the model found no topics): 3 groups for 6 of 6 tabs."),
+    (('{"groups":[{"name":"Reading","tabs":[1,2]}]}',), ["Reading"], "1 groups for 2 of 6 tabs."),
+    (500, ["lumen.example", "tarn.example", "kelp.example"],
+     "Grouped by site (the model found no topics): 3 groups for 6 of 6 tabs."),
+]
+
+
+def test_every_reply_of_the_model_gives_groups_of_two_tabs_or_more(browser, web):
+    model = ScriptedModel(web)
+    with_model_server(browser)
+    browser.seed({"hwkx.appearance": "dark"})
+    browser.start()
+    run(browser, "organize tabs", "Organize Tabs")
+    browser.wait_for_text("Open at least two pages first.")
+    browser.picture("organiser-refused-dark")
+    browser.press("Done")
+    open_tabs(browser, web, TABS)
+    run(browser, "search open tabs", "Search Open Tabs")
+    model.gate = web.gate()
+    for reply, names, summary in REPLIES:
+        model.replies = [reply]
+        organise(browser)
+        if model.gate:
+            browser.wait_for_text("Organizing tabs…")
+            browser.picture("organiser-busy-dark")
+            model.gate.set()
+            model.gate = None
+        wait_until(lambda: any(text.endswith(summary) for text in browser.texts()), f"the summary {summary}")
+        shown = [control.name.removeprefix("Apply ") for control in browser.find_all(re.compile("^Apply (?!all)"))]
+        assert shown == names, reply
+        if len(names) == 3:
+            browser.picture("organiser-suggestions-dark")
+    assert not web.seen("secret.example")

@@ -183,8 +183,8 @@ private:
             };
         };
         using enum AppCommand;
-        // Commands whose feature has yet to come to this window are left out: the agent's timeline, comparing and
-        // organising tabs, watching pages, collections and what's new.
+        // Commands whose feature has yet to come to this window are left out: the agent's timeline, comparing tabs,
+        // watching pages, collections and what's new.
         return {
             {"New Tab", Symbol("plus.square"), {"open"}, perform(newTab)},
             {"New Private Tab", Symbol("eyeglasses"), {"incognito"}, perform(newPrivateTab)},
@@ -192,6 +192,10 @@ private:
             {"Key Points", Symbol("list.bullet"), {"bullets", "highlights"}, perform(keyPoints)},
             {"Ask AI", Symbol("sparkles"), {"assistant", "chat"}, perform(askAI)},
             {"Translate Page", Symbol("character.book.closed"), {"language"}, perform(translatePage)},
+            {"Organize Tabs",
+             Symbol("square.grid.2x2"),
+             {"group", "tab groups", "sort tabs", "ai", "tidy"},
+             perform(organizeTabs)},
             {"Reader Mode", Symbol("doc.plaintext"), {"reading view"}, perform(toggleReader)},
             {"Find on Page", Symbol("text.magnifyingglass"), {"search page"}, perform(findOnPage)},
             {"Stop Loading", Symbol("xmark.circle"), {"cancel"}, perform(stopLoading)},
