@@ -212,3 +212,58 @@ def test_every_reply_of_the_model_gives_groups_of_two_tabs_or_more(browser, web)
         if len(names) == 3:
             browser.picture("organiser-suggestions-dark")
     assert not web.seen("secret.example")
+
+
+def tab_groups_screen(browser):
+    browser.key("ctrl+comma")
+    browser.press("Tab Groups")
+    return browser.find("Suggest topics with Local AI")
+
+
+def test_the_tab_groups_screen_offers_sites_and_topics_and_applies_a_group(browser, web):
+    model = ScriptedModel(web)
+    model.gate = web.gate()
+    model.replies = [json.dumps({"groups": [{"name": "First topics", "tabs": [1, 2]}]}),
+                     json.dumps({"groups": [{"name": "Second topics", "tabs": [2, 1]}]})]
+    with_model_server(browser)
+    browser.seed({"hwkx.appearance": "dark"})
+    browser.start()
+    open_tabs(browser, web, TABS[:1])
+    for number in range(3):
+        browser.key("ctrl+shift+n")
+        open_tabs(browser, web, [(f"https://secret.example/{number}", f"Secret {number}")])
+    assert not tab_groups_screen(browser).enabled
+    browser.press("Suggest groups for open tabs")
+    browser.find("3 tabs share secret.example")
+    browser.press("Done")
+
+    new_tab(browser)
+    open_tabs(browser, web, TABS[1:2])
+    topics = tab_groups_screen(browser)
+    wait_until(lambda: topics.enabled, "the topic button")
+    topics.click()
+    browser.wait_for_text("Asking the model…")
+    browser.picture("tab-groups-asking-dark")
+    first = web.wait_for(MODEL_SERVER + "/*")
+    topics.click()
+    web.wait_for(MODEL_SERVER + "/*", count=2)
+    model.gate.set()
+    wait_until(lambda: any(text.endswith("1 groups for 2 of 2 tabs.") for text in browser.texts()), "the summary")
+    wait_until(lambda: first.abandoned, "the first run's connection to end")
+    browser.find("Apply Second topics")
+    assert not browser.has("Apply First topics")
+    browser.press("Apply Second topics")
+    browser.wait_for_text("Grouped as Second topics.")
+    browser.picture("tab-groups-dark")
+    browser.press("Done")
+
+    browser.stop()
+    browser.seed({"hwkx.appearance": "light"})
+    browser.start()
+    run(browser, "search open tabs", "Search Open Tabs")
+    browser.find("Second topics, 2 tabs")
+    browser.press("Done")
+    tab_groups_screen(browser)
+    browser.press("Suggest groups for open tabs")
+    browser.find("2 tabs share lumen.example")
+    browser.picture("tab-groups-light")
