@@ -2,10 +2,12 @@
 
 import json
 import re
+import time
 
+import pytest
 from harness import wait_until
 from harness.web import Response
-from test_assistant import MODEL_SERVER, stored, with_model_server
+from test_assistant import MODEL_SERVER, install_test_model, stored, with_model_server
 from test_library import new_tab, run
 
 TIDES = "https://tarn.example/tides"
@@ -211,7 +213,52 @@ def test_every_reply_of_the_model_gives_groups_of_two_tabs_or_more(browser, web)
         assert shown == names, reply
         if len(names) == 3:
             browser.picture("organiser-suggestions-dark")
-    assert not web.seen("secret.example")
+    browser.press("Done")
+
+    asked = len(web.seen(MODEL_SERVER + "/*"))
+    browser.choose("Main menu", "Private Mode")
+    run(browser, "organize tabs", "Organize Tabs")
+    browser.wait_for_text("Private tabs are never sent to the model.")
+    browser.press("Organize Tabs")
+    wait_until(lambda: any(not item.enabled for item in browser.find_all("Organize with Local AI")), "a disabled item")
+    browser.key("Escape")
+    assert len(web.seen(MODEL_SERVER + "/*")) == asked
+
+
+def summary_of(browser):
+    """The summary of the run that has ended, if one has."""
+    return next((text for text in browser.texts()
+                 if text.startswith(("Grouped by", "No groups to suggest for ")) and text.endswith(" tabs.")), None)
+
+
+def groups_shown(browser):
+    """The tab titles of each suggested group."""
+    return [label.name.split(" · ") for label in browser.find_all(re.compile(" · "), "label")
+            if not label.name.startswith(("Grouped by", "2 tabs", "3 tabs", "4 tabs", "5 tabs", "6 tabs"))]
+
+
+@pytest.mark.parametrize("model", ["real", "none"])
+def test_the_organiser_ends_in_groups_of_the_model_or_of_the_sites(browser, web, build_dir, model):
+    if model == "real":
+        install_test_model(browser, build_dir)
+    browser.start()
+    open_tabs(browser, web, TABS)
+    browser.key("ctrl+shift+n")
+    open_tabs(browser, web, [SECRET])
+    run(browser, "search open tabs", "Search Open Tabs")
+    started = time.monotonic()
+    organise(browser)
+    summary = wait_until(lambda: summary_of(browser), "the end of the run", timeout=600)
+    print(f"organising six tabs with the {model} model: {time.monotonic() - started:.1f} s: {summary}")
+    assert "Tool grammar rejected" not in browser.log
+    groups = groups_shown(browser)
+    titles = [title for group in groups for title in group]
+    assert all(len(group) >= 2 for group in groups)
+    assert len(titles) == len(set(titles)) and SECRET[1] not in titles
+    if summary.startswith("Grouped by site"):
+        assert sorted(map(sorted, groups)) == sorted(sorted(titles) for titles in
+                                                     ([t for _, t in TABS[0:2]], [t for _, t in TABS[2:4]],
+                                                      [t for _, t in TABS[4:6]]))
 
 
 def tab_groups_screen(browser):
