@@ -314,3 +314,34 @@ def test_the_tab_groups_screen_offers_sites_and_topics_and_applies_a_group(brows
     browser.press("Suggest groups for open tabs")
     browser.find("2 tabs share lumen.example")
     browser.picture("tab-groups-light")
+
+
+def test_a_new_space_is_switched_to_and_shows_only_its_tabs(browser, web):
+    browser.start()
+    open_tabs(browser, web, TABS[:2])
+    browser.key("ctrl+comma")
+    browser.press("Spaces")
+    browser.find("Personal, default, active")
+    browser.fill("New space", "  ")
+    browser.press("Create")
+    browser.find("Space")
+    wait_until(lambda: browser.find("New space").text == "", "the field to empty")
+    browser.press("Switch to Space")
+    browser.find("Space, active")
+    browser.find("Personal, default")
+    sidebar = [window for window in browser.windows() if window.has("Show Sidebar")][0]
+    # The sidebar's button for new tabs, and the one new tab of the space.
+    wait_until(lambda: len(sidebar.find_all("New Tab", "button")) == 2, "the space's new tab")
+    assert not sidebar.has(TABS[0][1], "button") and not sidebar.has(TABS[1][1], "button")
+    browser.picture("spaces-light")
+    browser.press("Switch to Personal")
+    browser.find("Personal, default, active")
+    wait_until(lambda: sidebar.has(TABS[0][1], "button"), "the first space's tabs")
+
+    browser.stop()
+    browser.seed({"hwkx.appearance": "dark"})
+    browser.start()
+    browser.key("ctrl+comma")
+    browser.press("Spaces")
+    browser.find("Space")
+    browser.picture("spaces-dark")

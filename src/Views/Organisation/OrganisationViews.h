@@ -5,6 +5,8 @@
 
 namespace Harnwick {
 
+/// The spaces, the default and the active one marked, to switch to or add.
+UI::View SpacesView(AppEnvironment& env);
 /// Groups of the window's tabs by site, or by topic from the window's model, to apply one at a time.
 UI::View TabGroupsView(AppEnvironment& env);
 /// Saves the selected tab's page on this device, and lists the saved pages, newest first, to open or delete.

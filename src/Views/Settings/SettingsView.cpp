@@ -40,6 +40,7 @@ constexpr Entry entries[] = {
     {"", "Accessibility", Symbol("accessibility"), AccessibilitySettingsView},
     {"", "Data & Storage", Symbol("internaldrive"), DataStorageSettingsView},
     {"", "Advanced", Symbol("slider.horizontal.3"), AdvancedSettingsView},
+    {"Research & Library", "Spaces", {}, SpacesView},
     {"Research & Library", "Tab Groups", {}, TabGroupsView},
     {"Research & Library", "Saved Pages", {}, SavedPagesView},
     {"Research & Library", "Private AI Server", {}, PrivateAIServerView},
