@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Organisation/CollectionStore.h"
 #include "Features/Organisation/SavedPageStore.h"
 #include "Features/Organisation/TabOrganizer.h"
 #include "Features/Tabs/TabManager.h"
@@ -9,11 +10,12 @@ namespace Harnwick {
 
 /// One window's ways of keeping pages and sorting tabs.
 struct OrganisationServices : Pinned {
-    explicit OrganisationServices(RecordStore& store) : savedPages(store) {}
+    explicit OrganisationServices(RecordStore& store) : savedPages(store), collections(store) {}
 
     SavedPageStore savedPages;
     TabGroupService tabGroups;
     TabOrganizer tabOrganizer;
+    CollectionStore collections;
 
     /// Saves what the selected tab shows now, or else what was last read from it. None when there is nothing to
     /// save; the store's failure is thrown.

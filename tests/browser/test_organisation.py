@@ -345,3 +345,43 @@ def test_a_new_space_is_switched_to_and_shows_only_its_tabs(browser, web):
     browser.press("Spaces")
     browser.find("Space")
     browser.picture("spaces-dark")
+
+
+def test_a_collection_is_created_and_keeps_the_current_tab(browser, web):
+    browser.seed({"hwkx.appearance": "dark"})
+    browser.start()
+    open_tabs(browser, web, TABS[2:3])
+    run(browser, "create collection", "Create Collection")
+    browser.key("ctrl+comma")
+    browser.press("Collections")
+    browser.find("New Collection")
+    browser.press("Create")
+    browser.find("Untitled")
+    browser.fill("Name", "  Trip <b>&_  ")
+    browser.press("Create")
+    wait_until(lambda: browser.find("Name").text == "", "the field to empty")
+    rows = [label.name for label in browser.find_all(re.compile("^(Trip <b>&_|Untitled|New Collection)$"), "label")]
+    assert rows == ["Trip <b>&_", "Untitled", "New Collection"]
+    assert len(browser.find_all("0 items", "label")) == 3
+    browser.picture("collections-dark")
+
+    browser.press("Trip <b>&_")
+    browser.press("Add current tab")
+    browser.find(TABS[2][1])
+    browser.find("tab")
+    browser.picture("collection-items-dark")
+    browser.press(TABS[2][1])
+    web.wait_for(TABS[2][0], count=2)
+    browser.press("Back")
+    browser.find("1 items")
+
+    browser.stop()
+    browser.seed({"hwkx.appearance": "light"})
+    browser.start()
+    browser.key("ctrl+comma")
+    browser.press("Collections")
+    browser.find("1 items")
+    browser.picture("collections-light")
+    browser.press("Trip <b>&_")
+    browser.find("tab")
+    browser.picture("collection-items-light")

@@ -184,7 +184,7 @@ private:
         };
         using enum AppCommand;
         // Commands whose feature has yet to come to this window are left out: the agent's timeline, comparing tabs,
-        // watching pages, collections and what's new.
+        // watching pages and what's new.
         return {
             {"New Tab", Symbol("plus.square"), {"open"}, perform(newTab)},
             {"New Private Tab", Symbol("eyeglasses"), {"incognito"}, perform(newPrivateTab)},
@@ -236,6 +236,15 @@ private:
             {"Notes", Symbol("note.text"), {}, perform(notes)},
             {"Saved Pages", Symbol("square.and.arrow.down.on.square"), {}, perform(savedPages)},
             {"Downloads", Symbol("arrow.down.circle"), {}, perform(downloads)},
+            {"Create Collection",
+             Symbol("folder.badge.plus"),
+             {"research"},
+             [&env] {
+                 orEmpty([&env] {
+                     env.organisation.collections.create("New Collection");
+                     return 0;
+                 });
+             }},
             {"New Chat", Symbol("bubble.left.and.text.bubble.right"), {"reset conversation"}, perform(newChat)},
             {"Clear History",
              Symbol("trash"),

@@ -42,6 +42,7 @@ constexpr Entry entries[] = {
     {"", "Advanced", Symbol("slider.horizontal.3"), AdvancedSettingsView},
     {"Research & Library", "Spaces", {}, SpacesView},
     {"Research & Library", "Tab Groups", {}, TabGroupsView},
+    {"Research & Library", "Collections", {}, CollectionsView},
     {"Research & Library", "Saved Pages", {}, SavedPagesView},
     {"Research & Library", "Private AI Server", {}, PrivateAIServerView},
     {"", "Site Data", {}, SiteDataDashboardView},
