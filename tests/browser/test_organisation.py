@@ -1,7 +1,9 @@
 """Pages kept for later, and the open tabs sorted into groups."""
 
+import contextlib
 import json
 import re
+import sqlite3
 import time
 
 import pytest
@@ -9,6 +11,7 @@ from harness import wait_until
 from harness.web import Response
 from test_assistant import MODEL_SERVER, install_test_model, stored, with_model_server
 from test_library import new_tab, run
+from test_settings import store_path
 
 TIDES = "https://tarn.example/tides"
 TITLE = "Tide <b>& charts</b> _of_ the bay"
@@ -62,6 +65,32 @@ def test_a_page_is_saved_reopened_and_deleted_with_all_its_text(browser, web):
     browser.wait_for_text("Saved locally. Not synced.")
     browser.find("Open " + TITLE)
     browser.picture("saved-pages-dark")
+
+
+def characters(text):
+    """Characters as the reader counts them, for text whose only clusters of several code points are an emoji with
+    its skin tone."""
+    return len(text) - sum(1 for code in text if 0x1F3FB <= ord(code) <= 0x1F3FF)
+
+
+def test_a_long_page_is_cut_in_the_saved_page_and_kept_whole_in_its_snapshot(browser, web):
+    # 80,001 characters of text and the title; every hundredth an emoji of two code points.
+    words = "".join("\U0001F44D\U0001F3FD" if index % 100 == 0 else "a" for index in range(80_001))
+    page = web.page("https://tarn.example/long", f"<p>{words}</p>", title="Long")
+    browser.start(page)
+    web.wait_loaded(page)
+    saved_pages(browser)
+    browser.press("Save current page")
+    browser.wait_for_text("Saved locally. Not synced.")
+    browser.stop()
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store:
+        (saved,), = store.execute("SELECT readerText FROM SavedPage").fetchall()
+        (whole,), = store.execute("SELECT readerText FROM PageSnapshot").fetchall()
+    # The web engine splits a long text, and the reader joins the pieces with a space.
+    assert whole.replace(" ", "").endswith(words + "\n\n") and characters(whole) > 80_001
+    assert saved.endswith("\n\n[truncated]")
+    kept = saved.removesuffix("\n\n[truncated]")
+    assert characters(kept) == 80_000 and whole.startswith(kept)
 
 
 TABS = [("https://docs.lumen.example/guide", "Lumen guide <b>&"), ("https://lumen.example/prices", "Lumen _prices_"),
