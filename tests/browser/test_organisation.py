@@ -73,15 +73,29 @@ def characters(text):
     return len(text) - sum(1 for code in text if 0x1F3FB <= ord(code) <= 0x1F3FF)
 
 
-def test_a_long_page_is_cut_in_the_saved_page_and_kept_whole_in_its_snapshot(browser, web):
+def test_a_long_page_is_cut_in_the_saved_page_kept_whole_in_its_snapshot_or_not_saved_at_all(browser, web):
     # 80,001 characters of text and the title; every hundredth an emoji of two code points.
     words = "".join("\U0001F44D\U0001F3FD" if index % 100 == 0 else "a" for index in range(80_001))
     page = web.page("https://tarn.example/long", f"<p>{words}</p>", title="Long")
     browser.start(page)
     web.wait_loaded(page)
     saved_pages(browser)
+    # A store that refuses the snapshot keeps neither record, and says why.
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store, store:
+        store.execute("CREATE TRIGGER refuse BEFORE INSERT ON PageSnapshot BEGIN SELECT RAISE(ABORT, 'refused'); END")
+    browser.press("Save current page")
+    browser.wait_for_text("The local database failed: refused.")
+    assert not browser.has("Open Long")
+    browser.stop()
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store, store:
+        assert store.execute("SELECT (SELECT count(*) FROM SavedPage) + (SELECT count(*) FROM PageSnapshot)").fetchall() == [(0,)]
+        store.execute("DROP TRIGGER refuse")
+    browser.start(page)
+    web.wait_for(page, count=2)
+    saved_pages(browser)
     browser.press("Save current page")
     browser.wait_for_text("Saved locally. Not synced.")
+    browser.find("Open Long")
     browser.stop()
     with contextlib.closing(sqlite3.connect(store_path(browser))) as store:
         (saved,), = store.execute("SELECT readerText FROM SavedPage").fetchall()

@@ -1,6 +1,7 @@
 #include "Features/Organisation/SavedPageStore.h"
 #include "Platform/Text/Text.h"
 #include "support/TestSupport.h"
+#include "unit/Core/Persistence/StoreFailures.h"
 
 namespace Harnwick {
 namespace {
@@ -81,5 +82,20 @@ TEST_F(SavedPages, TakeTheSnapshotsOfTheirAddressWithTheLastOfThem) {
     EXPECT_EQ(snapshots.count(), 1);
 }
 
+TEST(SavedPagesOnDisk, KeepNeitherRecordWhenTheStoreRefusesOneAndSaveOnceItAcceptsAgain) {
+    TemporaryDirectory folder;
+    RecordStore store(folder.path() / "store");
+    SavedPageStore pages(store);
+    auto content = PageContent::empty(URL("https://tarn.example/"), "Tarn");
+    content.readerText = "Walks";
+    {
+        const RefusedChanges refused(folder.path() / "store", "PageSnapshot", "INSERT");
+        EXPECT_THROW(pages.save(content), DatabaseError);
+        EXPECT_THAT(pages.all(), IsEmpty());
+    }
+    pages.save(content);
+    EXPECT_THAT(pages.all(), SizeIs(1));
+    EXPECT_EQ(store.table<PageSnapshot>().count(), 1);
+}
 } // namespace
 } // namespace Harnwick
