@@ -256,6 +256,16 @@ def test_every_reply_of_the_model_gives_groups_of_two_tabs_or_more(browser, web)
         assert shown == names, reply
         if len(names) == 3:
             browser.picture("organiser-suggestions-dark")
+        if reply == REPLIES[0][0]:
+            assert not browser.has("Apply all")
+            browser.press("Apply Reading")
+            browser.wait_for_text("Grouped as Reading.")
+            browser.find("Reading, 2 tabs")
+            browser.find("Other tabs, 4 tabs")
+        elif reply == REPLIES[1][0]:
+            browser.press("Dismiss")
+            browser.wait_gone("Apply Hiking")
+            assert browser.has("Reading, 2 tabs") and not browser.has("Hiking, 2 tabs")
     browser.press("Done")
 
     asked = len(web.seen(MODEL_SERVER + "/*"))
@@ -266,6 +276,22 @@ def test_every_reply_of_the_model_gives_groups_of_two_tabs_or_more(browser, web)
     wait_until(lambda: any(not item.enabled for item in browser.find_all("Organize with Local AI")), "a disabled item")
     browser.key("Escape")
     assert len(web.seen(MODEL_SERVER + "/*")) == asked
+
+
+def test_at_most_forty_tabs_are_offered_to_the_model(browser, web):
+    model = ScriptedModel(web)
+    model.replies = ["{}"]
+    with_model_server(browser)
+    browser.start()
+    open_tabs(browser, web, [(f"https://site{number}.example/", f"Page {number}") for number in range(45)])
+    run(browser, "search open tabs", "Search Open Tabs")
+    organise(browser)
+    # Forty sites, none twice: the site fallback finds nothing either.
+    browser.wait_for_text("No groups to suggest for 40 tabs.")
+    (request,) = web.seen(MODEL_SERVER + "/*")
+    sent = json.dumps(json.loads(request.body), ensure_ascii=False)
+    assert all(f"{number}. Page {number - 1} — site{number - 1}.example" in sent for number in range(1, 41))
+    assert "41. " not in sent and "Page 40" not in sent
 
 
 def summary_of(browser):
