@@ -38,11 +38,15 @@ def test_a_page_is_saved_reopened_and_deleted_with_all_its_text(browser, web):
     browser.wait_for_text(TEXT[:60])
     browser.picture("saved-pages-light")
 
-    browser.find_all("Open " + TITLE)[0].click()
+    opened = browser.find_all("Open " + TITLE)[0]
+    opened.click()
     web.wait_for(TIDES, count=2)
-    for left in (1, 0):
-        browser.find_all("Delete " + TITLE)[0].click()
-        wait_until(lambda: len(browser.find_all("Delete " + TITLE)) == left, "the row to go")
+    # The Delete key deletes the row that holds the focus.
+    wait_until(lambda: opened.focused, "the focus on the row's button")
+    browser.key("Delete")
+    wait_until(lambda: len(browser.find_all("Delete " + TITLE)) == 1, "the row to go")
+    browser.find("Delete " + TITLE).click()
+    browser.wait_gone("Delete " + TITLE)
     browser.press("Done")
     browser.wait_gone("Save current page")
     browser.stop()
