@@ -447,13 +447,31 @@ def test_a_collection_is_created_and_keeps_the_current_tab(browser, web):
     web.wait_for(TABS[2][0], count=2)
     browser.press("Back")
     browser.find("1 items")
+    browser.press("Done")
+
+    # A blank tab gives an item without an address, which opens nothing.
+    new_tab(browser)
+    browser.key("ctrl+comma")
+    browser.press("Collections")
+    browser.press("Trip <b>&_")
+    browser.press("Add current tab")
+    settings = next(window for window in browser.windows() if window.has("Settings", "heading"))
+    settings.press("New Tab")
+    main = next(window for window in browser.windows() if window.has("Show Sidebar"))
+    browser.press("Back")
+    browser.find("2 items")
+    browser.press("Done")
+    browser.wait_gone("Done")
+    assert browser.find("Address or search").text == "" and len(web.seen(TABS[2][0])) == 2
+    # The sidebar's button for new tabs, and the blank tab: no tab was opened.
+    assert len(main.find_all("New Tab", "button")) == 2
 
     browser.stop()
     browser.seed({"hwkx.appearance": "light"})
     browser.start()
     browser.key("ctrl+comma")
     browser.press("Collections")
-    browser.find("1 items")
+    browser.find("2 items")
     browser.picture("collections-light")
     browser.press("Trip <b>&_")
     browser.find("tab")
