@@ -7,6 +7,7 @@
 #include "Environment/AppCommand.h"
 #include "Environment/AssistantServices.h"
 #include "Environment/LibraryIndexServices.h"
+#include "Environment/OrganisationServices.h"
 #include "Environment/ProcessStore.h"
 #include "Environment/WindowState.h"
 #include "Features/Downloads/DownloadManager.h"
@@ -49,6 +50,7 @@ public:
     PerformanceBudgetService performance;
     RecentlyClosedService closedTabs{*container};
     WorkspaceService workspaces{*container};
+    OrganisationServices organisation{*container};
     PrivateSuggestionService suggestions{history, bookmarks};
     PrintPDFService printPDF{downloads};
 

@@ -183,8 +183,8 @@ private:
             };
         };
         using enum AppCommand;
-        // Commands whose feature has yet to come to this window are left out: the agent's timeline, comparing and
-        // organising tabs, saving and watching pages, saved pages, collections and what's new.
+        // Commands whose feature has yet to come to this window are left out: the agent's timeline, comparing tabs,
+        // watching pages and what's new.
         return {
             {"New Tab", Symbol("plus.square"), {"open"}, perform(newTab)},
             {"New Private Tab", Symbol("eyeglasses"), {"incognito"}, perform(newPrivateTab)},
@@ -192,6 +192,10 @@ private:
             {"Key Points", Symbol("list.bullet"), {"bullets", "highlights"}, perform(keyPoints)},
             {"Ask AI", Symbol("sparkles"), {"assistant", "chat"}, perform(askAI)},
             {"Translate Page", Symbol("character.book.closed"), {"language"}, perform(translatePage)},
+            {"Organize Tabs",
+             Symbol("square.grid.2x2"),
+             {"group", "tab groups", "sort tabs", "ai", "tidy"},
+             perform(organizeTabs)},
             {"Reader Mode", Symbol("doc.plaintext"), {"reading view"}, perform(toggleReader)},
             {"Find on Page", Symbol("text.magnifyingglass"), {"search page"}, perform(findOnPage)},
             {"Stop Loading", Symbol("xmark.circle"), {"cancel"}, perform(stopLoading)},
@@ -202,6 +206,18 @@ private:
             {"Add or Remove Bookmark", Symbol("bookmark"), {"favorite", "star"}, perform(bookmarkPage)},
             {"Copy Link", Symbol("link"), {"copy url", "address"}, perform(copyURL)},
             {"Print", Symbol("printer"), {"pdf"}, perform(printPage)},
+            {"Save Page",
+             Symbol("square.and.arrow.down"),
+             {"offline", "snapshot"},
+             [&env] {
+                 env.organisation.tasks.spawn([&env]() -> Task<> {
+                     try {
+                         co_await env.organisation.saveSelectedPage(env.tabs);
+                     } catch (const std::exception&) {
+                         // The saved pages screen shows what the store holds.
+                     }
+                 });
+             }},
             {"Pin Tab", Symbol("pin"), {"unpin"}, withTab([&env](const auto& tab) { env.tabs.togglePin(tab); })},
             {"Duplicate Tab", Symbol("plus.rectangle.on.rectangle"), {}, withTab([&env](const auto& tab) {
                  env.tabs.newTab(tab->isPrivate, *tab->url);
@@ -218,7 +234,17 @@ private:
             {"History", Symbol("clock"), {}, perform(history)},
             {"Bookmarks", Symbol("star"), {}, perform(bookmarks)},
             {"Notes", Symbol("note.text"), {}, perform(notes)},
+            {"Saved Pages", Symbol("square.and.arrow.down.on.square"), {}, perform(savedPages)},
             {"Downloads", Symbol("arrow.down.circle"), {}, perform(downloads)},
+            {"Create Collection",
+             Symbol("folder.badge.plus"),
+             {"research"},
+             [&env] {
+                 orEmpty([&env] {
+                     env.organisation.collections.create("New Collection");
+                     return 0;
+                 });
+             }},
             {"New Chat", Symbol("bubble.left.and.text.bubble.right"), {"reset conversation"}, perform(newChat)},
             {"Clear History",
              Symbol("trash"),

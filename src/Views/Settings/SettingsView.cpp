@@ -5,6 +5,7 @@
 #include "Views/AIModels/ModelsSettingsView.h"
 #include "Views/AIModels/PrivateAIServerView.h"
 #include "Views/LibraryIndex/LibraryIndexViews.h"
+#include "Views/Organisation/OrganisationViews.h"
 #include "Views/Roadmap/PhaseRoadmapView.h"
 #include "Views/Settings/SettingsPanes.h"
 
@@ -41,6 +42,10 @@ constexpr Entry entries[] = {
     {"", "Data & Storage", Symbol("internaldrive"), DataStorageSettingsView},
     {"", "Advanced", Symbol("slider.horizontal.3"), AdvancedSettingsView},
     {"Research & Library", "Semantic Search", {}, SemanticSearchView},
+    {"Research & Library", "Spaces", {}, SpacesView},
+    {"Research & Library", "Tab Groups", {}, TabGroupsView},
+    {"Research & Library", "Collections", {}, CollectionsView},
+    {"Research & Library", "Saved Pages", {}, SavedPagesView},
     {"Research & Library", "Private AI Server", {}, PrivateAIServerView},
     {"Assistant", "Semantic Find", {}, SemanticPageSearchView},
     {"Assistant", "Library Index", {}, LibraryIndexView},

@@ -9,6 +9,7 @@
 #include "Views/Downloads/DownloadsView.h"
 #include "Views/Home/NewTabPage.h"
 #include "Views/Library/LibraryViews.h"
+#include "Views/Organisation/OrganisationViews.h"
 #include "Views/Reader/ReaderModeView.h"
 #include "Views/Search/SearchAIOverview.h"
 #include "Views/Search/VeltroseSearchSettingsView.h"
@@ -439,7 +440,7 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
     const auto addressState = [&tabs] {
         return std::tuple(tabs.selectedTab(), addressOf(*tabs.selectedTab()), *tabs.showSensitiveAddressNotice);
     };
-    const auto withScreens = withLibrarySheets(env, CommandPaletteOverlay(env, layout));
+    const auto withScreens = withOrganisationSheets(env, withLibrarySheets(env, CommandPaletteOverlay(env, layout)));
     const auto view =
         withPermissionQuestion(env, presentingDownloads(env.downloads, env.showDownloads, withScreens))
             .readsWidth(chrome->width, 320)

@@ -1,11 +1,13 @@
 #include "Views/TabSwitcher/TabSwitcherView.h"
 
+#include "Features/Organisation/TabSection.h"
 #include "Features/Tabs/AddressSuggestions.h"
 #include "Platform/Async/MainLoop.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
 #include "Platform/Web/WebView.h"
 #include "Views/TabSwitcher/Resources.h"
+#include "Views/TabSwitcher/TabOrganizerPanel.h"
 
 #include <fmt/format.h>
 
@@ -18,33 +20,6 @@ namespace {
 using Tab = TabManager::Tab;
 
 constexpr int cardWidth = 220;
-
-struct TabSection {
-    std::optional<std::string> name;
-    std::vector<Tab> tabs;
-
-    bool operator==(const TabSection&) const = default;
-};
-
-/// One section a group, in the order in which groups first occur, then the tabs of none.
-std::vector<TabSection> sectionsOf(const std::vector<Tab>& tabs) {
-    std::vector<TabSection> sections;
-    TabSection ungrouped;
-    for (const auto& tab : tabs) {
-        const auto& group = tab->groupName.get();
-        if (!group || group->empty()) {
-            ungrouped.tabs.push_back(tab);
-            continue;
-        }
-        auto section = std::ranges::find(sections, group, &TabSection::name);
-        if (section == sections.end())
-            section = sections.insert(sections.end(), TabSection{group, {}});
-        section->tabs.push_back(tab);
-    }
-    if (!ungrouped.tabs.empty() || sections.empty())
-        sections.push_back(std::move(ungrouped));
-    return sections;
-}
 
 View Card(AppEnvironment& env, const Tab& tab) {
     auto& tabs = env.tabs;
@@ -105,7 +80,7 @@ View TabSwitcherView(AppEnvironment& env) {
     const auto filtered = [&tabs, query] { return OpenTabSearchService::matches(query(), tabs.visibleTabs()); };
 
     const auto sections = Dynamic([&env, &tabs, filtered] {
-        const auto found = sectionsOf(filtered());
+        const auto found = TabSection::sections(filtered());
         std::vector<View> views;
         for (const auto& section : found) {
             if (section.name || found.size() > 1) {
@@ -137,7 +112,11 @@ View TabSwitcherView(AppEnvironment& env) {
                                   return EmptyState(Symbol("magnifyingglass"), "No Results",
                                                     [query] { return fmt::format("No tab matches “{}”.", query()); });
                               });
-    const auto content = Scroll(VStack(14, {sections}).margin(16)).expand();
+    const auto organizer = std::make_shared<TabOrganizerPanel>(env);
+    const auto content = Scroll(VStack(14, {organizer->body(), sections}).margin(16)).expand();
+    const auto organize = MenuButton("Organize Tabs", Symbol("square.grid.2x2"), [organizer] {
+                              return organizer->menu();
+                          }).identifier("tabs.organize");
     const auto newTab = IconButton("New Tab", Symbol("plus"), [&tabs] {
         tabs.newTab();
         dismiss();
@@ -148,8 +127,16 @@ View TabSwitcherView(AppEnvironment& env) {
                        .expand()})
         .style("tab-grid-page")
         .title([&tabs] { return *tabs.isPrivateWindow ? "Private Tabs" : "Tabs"; })
-        .toolbar({DoneButton()}, {newTab})
-        .task([&tabs]() -> Task<> { co_await tabs.captureVisiblePreviews(); });
+        .toolbar({DoneButton()}, {newTab, organize})
+        .keep(organizer)
+        .task([&tabs]() -> Task<> { co_await tabs.captureVisiblePreviews(); })
+        .task([&env, organizer]() -> Task<> {
+            // The palette's and the menu's command asks for a run as the switcher appears.
+            if (!*env.organizeTabsRequested)
+                co_return;
+            env.organizeTabsRequested.set(false);
+            co_await organizer->organize();
+        });
 }
 
 View OpenTabSearchView(AppEnvironment& env) {
