@@ -34,7 +34,7 @@ def open_screen(browser, title):
     browser.key("ctrl+comma")
     browser.find("Done")
     browser.press(title)
-    browser.find("Back")
+    browser.find(title, "heading")
 
 
 def switch(browser, pane, title, on):
@@ -43,7 +43,6 @@ def switch(browser, pane, title, on):
     if control.checked != on:
         control.click()
     wait_until(lambda: browser.find(title, "switch").checked == on, f"{title} switched")
-    browser.press("Back")
 
 
 def rows(browser, pattern):
@@ -103,7 +102,6 @@ def test_the_library_index_finds_a_note_by_meaning_once_and_never_indexes_privat
     browser.wait_for_text("No library chunks matched.")
     assert not stored(browser, SOURDOUGH)
 
-    browser.press("Back")
     switch(browser, "Privacy", "Store embeddings", False)
     browser.press("Library Index")
     browser.press(index)
@@ -112,7 +110,6 @@ def test_the_library_index_finds_a_note_by_meaning_once_and_never_indexes_privat
     browser.wait_for_text("No library chunks matched.")
     browser.picture(f"library-index-nothing-{scheme}")
 
-    browser.press("Back")
     browser.press("Done")
     browser.choose("Main menu", "New Private Tab")
     open_screen(browser, "Library Index")
@@ -136,7 +133,6 @@ def test_history_search_finds_a_paraphrase_and_opens_only_web_addresses(browser,
     open_screen(browser, "Semantic Search")
     browser.press("Search locally")
     browser.wait_for_text("No indexed chunks matched. Open pages with Index browsing history and Store embeddings on.")
-    browser.press("Back")
     browser.press("Done")
 
     for page in (FERRY, TOUR):
@@ -156,7 +152,6 @@ def test_history_search_finds_a_paraphrase_and_opens_only_web_addresses(browser,
     browser.press(re.compile(r"^ferries\.example, "))
     web.wait_loaded(site)
 
-    browser.press("Back")
     switch(browser, "Privacy", "Store embeddings", False)
     browser.press("Semantic Search")
     browser.press("Search locally")

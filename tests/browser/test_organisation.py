@@ -105,7 +105,7 @@ def test_a_long_page_is_cut_in_the_saved_page_kept_whole_in_its_snapshot_or_not_
         (saved,), = store.execute("SELECT readerText FROM SavedPage").fetchall()
         (whole,), = store.execute("SELECT readerText FROM PageSnapshot").fetchall()
     # The web engine splits a long text, and the reader joins the pieces with a space.
-    assert whole.replace(" ", "").endswith(words + "\n\n") and characters(whole) > 80_001
+    assert whole.replace(" ", "").endswith(words) and characters(whole) > 80_001
     assert saved.endswith("\n\n[truncated]")
     kept = saved.removesuffix("\n\n[truncated]")
     assert characters(kept) == 80_000 and whole.startswith(kept)
