@@ -50,7 +50,7 @@ public:
     PerformanceBudgetService performance;
     RecentlyClosedService closedTabs{*container};
     WorkspaceService workspaces{*container};
-    OrganisationServices organisation{*container};
+    OrganisationServices organisation{*container, bookmarks};
     PrivateSuggestionService suggestions{history, bookmarks};
     PrintPDFService printPDF{downloads};
 

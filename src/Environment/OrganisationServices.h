@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Organisation/BookmarkHTMLImportService.h"
 #include "Features/Organisation/CollectionStore.h"
 #include "Features/Organisation/SavedPageStore.h"
 #include "Features/Organisation/TabOrganizer.h"
@@ -10,12 +11,15 @@ namespace Harnwick {
 
 /// One window's ways of keeping pages and sorting tabs.
 struct OrganisationServices : Pinned {
-    explicit OrganisationServices(RecordStore& store) : savedPages(store), collections(store) {}
+    OrganisationServices(RecordStore& store, BookmarkStore& bookmarks)
+        : savedPages(store), collections(store), bookmarkImport(bookmarks) {}
 
     SavedPageStore savedPages;
     TabGroupService tabGroups;
     TabOrganizer tabOrganizer;
     CollectionStore collections;
+    /// For code that brings in another browser's bookmarks; the import screen reads and stores them itself.
+    BookmarkHTMLImportService bookmarkImport;
 
     /// Saves what the selected tab shows now, or else what was last read from it. None when there is nothing to
     /// save; the store's failure is thrown.
