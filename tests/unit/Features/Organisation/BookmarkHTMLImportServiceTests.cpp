@@ -11,6 +11,7 @@ constexpr std::string_view html = R"html(<!DOCTYPE NETSCAPE-Bookmark-file-1>
     <DL><p>
         <DT><A HREF="https://comets.example/halley">Halley</A>
         <DT><A HREF="https://moons.example/europa">Europa</A>
+        <DT><A HREF="https://rings.example/saturn">Saturn</A>
         <DT><A HREF="javascript:void(0)">Night mode</A>
     </DL><p>
 </DL><p>
@@ -27,11 +28,11 @@ protected:
 };
 
 TEST_F(BookmarkImport, CountsWhatItAddsAndAddsItOnce) {
-    EXPECT_EQ(service.importHTML(html), 2u);
+    EXPECT_EQ(service.importHTML(html), 3u);
     EXPECT_EQ(service.importHTML(html), 0u);
     EXPECT_EQ(service.importAny(html), 0u);
     EXPECT_EQ(service.importChromiumJSON(chromium), 1u);
-    EXPECT_EQ(bookmarks.bookmarks().size(), 3u);
+    EXPECT_EQ(bookmarks.bookmarks().size(), 4u);
 }
 
 TEST_F(BookmarkImport, TakesOnlyTheBookmarksOfAFileThatHoldsHistoryToo) {
