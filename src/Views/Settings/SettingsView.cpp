@@ -6,6 +6,7 @@
 #include "Views/AIModels/PrivateAIServerView.h"
 #include "Views/LibraryIndex/LibraryIndexViews.h"
 #include "Views/Roadmap/PhaseRoadmapView.h"
+#include "Views/ScreenText/ScreenshotAskView.h"
 #include "Views/Settings/SettingsPanes.h"
 
 namespace Harnwick {
@@ -44,6 +45,7 @@ constexpr Entry entries[] = {
     {"Research & Library", "Private AI Server", {}, PrivateAIServerView},
     {"Assistant", "Semantic Find", {}, SemanticPageSearchView},
     {"Assistant", "Library Index", {}, LibraryIndexView},
+    {"Tools & Automation", "Ask About Screen", {}, ScreenshotAskView},
     {"", "Site Data", {}, SiteDataDashboardView},
     {"", "Buildout", {}, [](AppEnvironment&) { return PhaseRoadmapView(); }},
 };
