@@ -3,9 +3,10 @@
 #include "Platform/Text/Regex.h"
 #include "Platform/Text/Text.h"
 
-#include <algorithm>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+
+#include <algorithm>
 
 namespace Harnwick {
 

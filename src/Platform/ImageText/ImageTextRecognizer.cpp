@@ -1,8 +1,12 @@
 #include "Platform/ImageText/ImageTextRecognizer.h"
 
-#include <cstdlib>
+#include <allheaders.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <malloc.h>
 #include <tesseract/capi.h>
+
+#include <atomic>
+#include <cstdlib>
 
 namespace Harnwick {
 
@@ -38,14 +42,22 @@ struct TextDeleter {
 
 } // namespace
 
-/// One recogniser, used by one thread at a time.
+/// One recogniser, used by one thread at a time. Its model takes some 15 MB, which it gives back when no picture
+/// waits.
 class ImageTextRecognizer::Engine {
 public:
-    ~Engine() {
-        if (api_) {
-            TessBaseAPIEnd(api_);
-            TessBaseAPIDelete(api_);
-        }
+    /// Pictures handed over and not yet done with.
+    std::atomic<int> pending = 0;
+
+    ~Engine() { release(); }
+
+    void release() {
+        if (!api_)
+            return;
+        TessBaseAPIEnd(api_);
+        TessBaseAPIDelete(api_);
+        api_ = nullptr;
+        malloc_trim(0);
     }
 
     std::string recognize(const Bytes& bytes) {
@@ -56,7 +68,7 @@ public:
             return {};
         if (!api_)
             load();
-        // Results of one picture are not kept for the next.
+        // Nothing of one picture is kept for the next.
         const ScopeExit clear([&] { TessBaseAPIClear(api_); });
         TessBaseAPISetImage(api_, gdk_pixbuf_read_pixels(picture.get()), gdk_pixbuf_get_width(picture.get()),
                             gdk_pixbuf_get_height(picture.get()), gdk_pixbuf_get_n_channels(picture.get()),
@@ -70,6 +82,8 @@ public:
 
 private:
     void load() {
+        // Its image library reports what it finds odd in a picture on standard error.
+        setMsgSeverity(L_SEVERITY_NONE);
         api_ = TessBaseAPICreate();
         // The recogniser writes its notes to standard error unless told otherwise.
         TessBaseAPISetVariable(api_, "debug_file", "/dev/null");
@@ -87,7 +101,8 @@ private:
         if (!line)
             return text;
         do {
-            const std::unique_ptr<char, TextDeleter> found(TessResultIteratorGetUTF8Text(line, tesseract::RIL_TEXTLINE));
+            const std::unique_ptr<char, TextDeleter> found(
+                TessResultIteratorGetUTF8Text(line, tesseract::RIL_TEXTLINE));
             std::string_view piece = found ? found.get() : "";
             // Each line comes with a line feed of its own, and a paragraph's last with two.
             while (piece.ends_with('\n'))
@@ -125,7 +140,18 @@ bool ImageTextRecognizer::isAvailable() {
 }
 
 Task<std::string> ImageTextRecognizer::recognize(Bytes image) {
-    return queue_.run([engine = engine_, image = std::move(image)] { return engine->recognize(image); });
+    /// Ends a picture's turn, also one that was cancelled before it came. The last one releases the model, on the
+    /// queue's thread.
+    struct Turn {
+        explicit Turn(std::shared_ptr<Engine> engine) : engine(std::move(engine)) { ++this->engine->pending; }
+        Turn(Turn&& other) noexcept = default;
+        ~Turn() {
+            if (engine && --engine->pending == 0)
+                engine->release();
+        }
+        std::shared_ptr<Engine> engine;
+    };
+    return queue_.run([turn = Turn(engine_), image = std::move(image)] { return turn.engine->recognize(image); });
 }
 
 } // namespace Harnwick

@@ -10,7 +10,7 @@
 namespace Harnwick {
 
 /// Reads the English text of a picture, on this computer. It has a thread of its own, on which the recogniser is made
-/// once, at the first picture.
+/// for a picture and kept while more wait.
 class ImageTextRecognizer : Pinned {
 public:
     class Unavailable : public std::runtime_error {

@@ -2,8 +2,9 @@
 #include "support/TestSupport.h"
 
 #include <cairo.h>
-#include <cstdlib>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <cstdlib>
 
 namespace Harnwick {
 namespace {
