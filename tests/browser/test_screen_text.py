@@ -127,6 +127,8 @@ def test_the_visible_page_is_read_on_this_computer_and_its_text_is_the_only_page
                "the private answer")
     browser.stop()
     assert not stored(browser, "zebra crossing")
+    # The chat of the ordinary tab was kept, with the passages of its answer.
+    assert stored(browser, "See also: Mozilla Foundation and Mozilla Corporation")
 
 
 def test_without_a_page_or_the_english_data_nothing_is_read_or_asked(browser, web, tmp_path):
