@@ -5,6 +5,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdlib>
+#include <fontconfig/fontconfig.h>
 
 namespace Harnwick {
 namespace {
@@ -50,6 +51,17 @@ Bytes asJPEG(const Bytes& png) {
     g_object_unref(loader);
     return jpeg;
 }
+
+/// The fonts that the pictures were drawn with stay in caches to the end otherwise, which the leak check reports.
+class FontCaches : public testing::Environment {
+public:
+    void TearDown() override {
+        cairo_debug_reset_static_data();
+        FcFini();
+    }
+};
+
+const auto* const fontCaches = testing::AddGlobalTestEnvironment(new FontCaches);
 
 class ImageTextRecognizerTest : public testing::Test {
 protected:
