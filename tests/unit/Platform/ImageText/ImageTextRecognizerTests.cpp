@@ -2,10 +2,10 @@
 #include "support/TestSupport.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdlib>
-#include <fontconfig/fontconfig.h>
 
 namespace Harnwick {
 namespace {
