@@ -3,10 +3,11 @@
 #include "Features/LibraryIndex/LibraryIndexService.h"
 #include "Features/LibraryIndex/SemanticPageSearchService.h"
 #include "Features/LibraryIndex/SemanticSearchService.h"
+#include "Features/ScreenText/ChartVisionService.h"
 
 namespace Harnwick {
 
-/// One window's search by meaning: of the library, of the history and of the open page.
+/// One window's search by meaning (of the library, of the history and of the open page) and its reading of the screen.
 struct LibraryIndexServices : Pinned {
     explicit LibraryIndexServices(LibraryIndexService::Services services)
         : libraryIndex(services), semantic(services.rag, services.settings) {}
@@ -14,6 +15,8 @@ struct LibraryIndexServices : Pinned {
     LibraryIndexService libraryIndex;
     SemanticSearchService semantic;
     SemanticPageSearchService semanticPage;
+    VisionAnalysisService vision;
+    ChartVisionService chartVision{vision};
 
     /// A run of the library index that goes on when the caller stops waiting, until the window closes.
     Task<std::size_t> indexLibrary(bool isPrivate) {

@@ -449,7 +449,7 @@ Task<std::optional<std::string>> TabManager::currentBarSelection(std::string tex
 
 // Pictures
 
-Task<std::optional<Bytes>> TabManager::captureIf(std::string condition, Tab tab) {
+Task<std::optional<Bytes>> TabManager::captureIf(std::string condition, Tab tab, Picture kind) {
     constexpr int width = 420;
     constexpr double quality = 0.55;
     const auto revision = tab->navigationRevision;
@@ -461,12 +461,17 @@ Task<std::optional<Bytes>> TabManager::captureIf(std::string condition, Tab tab)
     const auto answer = co_await orNone(view(*tab)->evaluate(condition));
     if (!fromJSON<bool>(answer.value_or(JSON())).value_or(false) || !showsSamePage())
         co_return std::nullopt;
-    auto picture = co_await orNone(view(*tab)->snapshotJPEG(width, quality));
+    auto picture = co_await orNone(kind == Picture::preview ? view(*tab)->snapshotJPEG(width, quality)
+                                                            : view(*tab)->snapshotPNG());
     co_return showsSamePage() ? std::move(picture) : std::nullopt;
 }
 
 Task<std::optional<Bytes>> TabManager::captureJPEG(Tab tab) {
     return captureIf("!" + PaymentPagePrivacy::isProtectedJavaScript(), std::move(tab));
+}
+
+Task<std::optional<Bytes>> TabManager::capturePNG(Tab tab) {
+    return captureIf("!" + PaymentPagePrivacy::isProtectedJavaScript(), std::move(tab), Picture::fullSize);
 }
 
 Task<> TabManager::capturePreview(Tab tab) {

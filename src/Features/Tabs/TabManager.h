@@ -90,6 +90,8 @@ public:
     Task<std::optional<std::string>> currentBarSelection(std::string text);
     /// A small picture of the visible area. None of a payment page, and when the page changes meanwhile.
     Task<std::optional<Bytes>> captureJPEG(Tab);
+    /// The visible area at full size and without loss, for reading its text, on the same terms.
+    Task<std::optional<Bytes>> capturePNG(Tab);
     /// Refreshes the thumbnails of the first few tabs that have a page.
     Task<> captureVisiblePreviews();
 
@@ -110,7 +112,8 @@ private:
     void dropView(const BrowserTab&);
     void sleepDownTo(std::size_t viewCount, bool sparesPlayback);
     void resetPrivateStore();
-    Task<std::optional<Bytes>> captureIf(std::string condition, Tab);
+    enum class Picture { preview, fullSize };
+    Task<std::optional<Bytes>> captureIf(std::string condition, Tab, Picture = Picture::preview);
     Task<> capturePreview(Tab);
 
     TabServices services_;

@@ -273,6 +273,10 @@ Task<Bytes> WebView::snapshotJPEG(int maximumWidth, double quality) {
     return PageRendering::snapshotJPEG(parts_->engineView, maximumWidth, quality);
 }
 
+Task<Bytes> WebView::snapshotPNG() {
+    return PageRendering::snapshotPNG(parts_->engineView);
+}
+
 Task<Bytes> WebView::createPDF() {
     return PageRendering::createPDF(parts_->engineView);
 }

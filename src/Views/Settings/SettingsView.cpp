@@ -7,6 +7,7 @@
 #include "Views/LibraryIndex/LibraryIndexViews.h"
 #include "Views/Organisation/OrganisationViews.h"
 #include "Views/Roadmap/PhaseRoadmapView.h"
+#include "Views/ScreenText/ScreenshotAskView.h"
 #include "Views/Settings/SettingsPanes.h"
 
 namespace Harnwick {
@@ -49,6 +50,7 @@ constexpr Entry entries[] = {
     {"Research & Library", "Private AI Server", {}, PrivateAIServerView},
     {"Assistant", "Semantic Find", {}, SemanticPageSearchView},
     {"Assistant", "Library Index", {}, LibraryIndexView},
+    {"Tools & Automation", "Ask About Screen", {}, ScreenshotAskView},
     {"", "Site Data", {}, SiteDataDashboardView},
     {"", "Buildout", {}, [](AppEnvironment&) { return PhaseRoadmapView(); }},
 };

@@ -59,18 +59,35 @@ std::optional<Bytes> iconPNG(WebKitWebView* view) {
     return encoded(fitted(pixelsOf(icon), widestIcon), "png", "compression", "6");
 }
 
-Task<Bytes> snapshotJPEG(GRef<WebKitWebView> view, int maximumWidth, double quality) {
+namespace {
+
+/// What the view shows, rendered by the engine at its own pixel size.
+Task<GRef<GdkTexture>> snapshot(GRef<WebKitWebView> view) {
     const auto result = co_await awaitGIO([&](GAsyncCall call) {
         webkit_web_view_get_snapshot(view.get(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
                                      call.cancellable, call.callback, call.data);
     });
-    auto texture = adopt(checked(webkit_web_view_get_snapshot_finish, view.get(), result.get()));
+    co_return adopt(checked(webkit_web_view_get_snapshot_finish, view.get(), result.get()));
+}
+
+} // namespace
+
+Task<Bytes> snapshotJPEG(GRef<WebKitWebView> view, int maximumWidth, double quality) {
+    auto texture = co_await snapshot(std::move(view));
     // Reading the pixels out of the texture costs as much as the rest, so it too stays off the main thread, which
     // is taking a picture of the tab that the user is leaving. The texture holds the pixels in memory and is never
     // changed.
     co_return co_await background([texture = std::move(texture), maximumWidth, quality] {
         const auto picture = fitted(pixelsOf(texture.get()), maximumWidth);
         return encoded(picture, "jpeg", "quality", std::to_string(std::lround(quality * 100)));
+    });
+}
+
+Task<Bytes> snapshotPNG(GRef<WebKitWebView> view) {
+    auto texture = co_await snapshot(std::move(view));
+    co_return co_await background([texture = std::move(texture)] {
+        // The least compression: the picture is read once, at once, and never stored.
+        return encoded(pixelsOf(texture.get()), "png", "compression", "1");
     });
 }
 

@@ -9,6 +9,7 @@ namespace Harnwick::PageRendering {
 
 std::optional<Bytes> iconPNG(WebKitWebView*);
 Task<Bytes> snapshotJPEG(GRef<WebKitWebView>, int maximumWidth, double quality);
+Task<Bytes> snapshotPNG(GRef<WebKitWebView>);
 Task<Bytes> createPDF(GRef<WebKitWebView>);
 void showPrintDialog(WebKitWebView*, const std::string& jobName);
 

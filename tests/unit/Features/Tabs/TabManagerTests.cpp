@@ -323,11 +323,20 @@ TEST_F(TabPageTest, APaymentPageIsNeitherReadNorPictured) {
     gtk_window_present(window);
     runUntil([&] { return run(tab, "innerWidth") > 0; }, 20s);
     EXPECT_THAT(std::string(asStringView(wait(tabs.captureJPEG(tab)).value())), testing::StartsWith("\xFF\xD8"));
+    // For reading its text, the visible area as it is, and without loss.
+    const auto png = wait(tabs.capturePNG(tab)).value();
+    ASSERT_THAT(std::string(asStringView(png)), testing::StartsWith("\x89PNG"));
+    const auto readInt = [&](std::size_t offset) {
+        return png[offset] << 24 | png[offset + 1] << 16 | png[offset + 2] << 8 | png[offset + 3];
+    };
+    EXPECT_EQ(readInt(16), run(tab, "innerWidth * devicePixelRatio"));
+    EXPECT_EQ(readInt(20), run(tab, "innerHeight * devicePixelRatio"));
 
     tabs.load(server.url("/checkout"));
     runUntil([&] { return tab->containsPaymentFields.get() && !tab->isLoading.get(); }, 20s);
     EXPECT_FALSE(wait(tabs.extractContent(tab)));
     EXPECT_FALSE(wait(tabs.captureJPEG(tab)));
+    EXPECT_FALSE(wait(tabs.capturePNG(tab)));
     EXPECT_ANY_THROW(wait(tabs.evaluateBundledJavaScript("1")));
     gtk_window_destroy(window);
 }
