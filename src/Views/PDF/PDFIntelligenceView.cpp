@@ -63,21 +63,20 @@ View DocumentSection(AppEnvironment& env, Binding<std::optional<PDFDocumentSumma
             found.set(env.library.pdf.find(query.get(), *document));
     };
     return Section(
-        "", {Value("File", shown([](const PDFDocumentSummary& document) { return document.filename; })),
-             Value("Pages",
-                   shown([](const PDFDocumentSummary& document) { return std::to_string(document.pageCount); })),
-             Footnote(headings, {.isSelectable = true}),
-             Footnote(shown([](const PDFDocumentSummary& document) {
-                          return std::string(Text::prefix(document.text, previewLength));
-                      }),
-                      {.isSelectable = true}),
-             HStack(8, {TextField("Find a section", query, {.onSubmit = findSection}).expandWidth(),
-                        Button("Find in PDF", findSection)}),
-             Footnote(found, {.isSelectable = true}),
-             Button("Ask local AI about this PDF", [&env, summary] {
-                 if (const auto& document = summary.get())
-                     ask(env, *document);
-             }).align(Align::start)});
+        "",
+        {Value("File", shown([](const PDFDocumentSummary& document) { return document.filename; })),
+         Value("Pages", shown([](const PDFDocumentSummary& document) { return std::to_string(document.pageCount); })),
+         Footnote(headings, {.isSelectable = true}),
+         Footnote(shown([](const PDFDocumentSummary& document) {
+                      return std::string(Text::prefix(document.text, previewLength));
+                  }),
+                  {.isSelectable = true}),
+         HStack(8, {TextField("Find a section", query, {.onSubmit = findSection}).expandWidth(),
+                    Button("Find in PDF", findSection)}),
+         Footnote(found, {.isSelectable = true}), Button("Ask local AI about this PDF", [&env, summary] {
+                                                      if (const auto& document = summary.get())
+                                                          ask(env, *document);
+                                                  }).align(Align::start)});
 }
 
 } // namespace

@@ -68,9 +68,10 @@ TEST_F(PDFIntelligence, EveryPageEndsInALineFeedAndAShortFirstLineIsItsHeading) 
     const auto summary = wait(service.read(path));
     EXPECT_EQ(summary.filename, "Guide.pdf");
     EXPECT_EQ(summary.pageCount, 5);
-    EXPECT_EQ(summary.text, fmt::format("Introduction\nThe first page.\n\n{0}\nUnder the longest heading.\n{0}y\nA later "
-                                        "line is never a heading.\nIndex\n",
-                                        longest));
+    EXPECT_EQ(summary.text,
+              fmt::format("Introduction\nThe first page.\n\n{0}\nUnder the longest heading.\n{0}y\nA later "
+                          "line is never a heading.\nIndex\n",
+                          longest));
     EXPECT_THAT(summary.headings, ElementsAre("p1: Introduction", "p3: " + longest, "p5: Index"));
     EXPECT_EQ(service.extract(path), summary);
 }
