@@ -3,15 +3,18 @@
 #include "Features/LibraryIndex/LibraryIndexService.h"
 #include "Features/LibraryIndex/SemanticPageSearchService.h"
 #include "Features/LibraryIndex/SemanticSearchService.h"
+#include "Features/PDF/PDFIntelligenceService.h"
 #include "Features/ScreenText/ChartVisionService.h"
 
 namespace Harnwick {
 
-/// One window's search by meaning (of the library, of the history and of the open page) and its reading of the screen.
+/// One window's search by meaning, of the library, of the history and of the open page, its reading of PDF files, and
+/// its reading of the screen.
 struct LibraryIndexServices : Pinned {
     explicit LibraryIndexServices(LibraryIndexService::Services services)
-        : libraryIndex(services), semantic(services.rag, services.settings) {}
+        : libraryIndex(readingPDFs(services)), semantic(services.rag, services.settings) {}
 
+    PDFIntelligenceService pdf;
     LibraryIndexService libraryIndex;
     SemanticSearchService semantic;
     SemanticPageSearchService semanticPage;
@@ -32,6 +35,11 @@ struct LibraryIndexServices : Pinned {
     }
 
 private:
+    LibraryIndexService::Services readingPDFs(LibraryIndexService::Services services) const {
+        services.readPDF = [&pdf = pdf](Path path) { return pdf.readText(std::move(path)); };
+        return services;
+    }
+
     TaskScope runs_;
 };
 

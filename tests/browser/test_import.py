@@ -67,21 +67,21 @@ def open_import(browser, window="History", picture=None):
                       "the import sheet")
 
 
-def chooser(browser):
-    return next((each for each in browser.windows() if each.name == CHOOSER_TITLE), None)
+def chooser(browser, title=CHOOSER_TITLE):
+    return next((each for each in browser.windows() if each.name == title), None)
 
 
-def choose_file(browser, path):
+def choose_file(browser, path, button="Choose File…", title=CHOOSER_TITLE):
     """Picks the file in the desktop's file chooser, by typing its path."""
-    browser.press("Choose File…")
-    dialog = wait_until(lambda: chooser(browser), "the file chooser")
+    browser.press(button)
+    dialog = wait_until(lambda: chooser(browser, title), "the file chooser")
     browser.key("ctrl+l")
     # Set whole, so that the chooser's completion of typed names has nothing to add.
     field = wait_until(lambda: next(iter(dialog.find_all(role="text box")), None), "the location field")
     field.call("EditableText.SetTextContents", "s", str(path))
     wait_until(lambda: field.text == str(path), "the path")
     browser.key("Return")
-    wait_until(lambda: not chooser(browser), "the file chooser to close")
+    wait_until(lambda: not chooser(browser, title), "the file chooser to close")
 
 
 def import_copies(browser):

@@ -35,6 +35,24 @@ bool isAccent(char16_t unit) {
     return unit >= 0x0300 && unit <= 0x036F;
 }
 
+/// Each code point in small letters on its own, so that each byte of the result comes from one code point of `text`;
+/// `origins` gets where that code point starts.
+std::string lowercasedByCodePoint(std::string_view text, std::vector<std::size_t>* origins = nullptr) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t offset = 0; offset < text.size();) {
+        const auto start = offset;
+        const auto codePoint = nextCodePoint(text, offset);
+        if (codePoint < 0x80)
+            result += toLowerASCII(static_cast<char>(codePoint));
+        else
+            icu::UnicodeString(static_cast<UChar32>(codePoint)).toLower(icu::Locale::getRoot()).toUTF8String(result);
+        if (origins)
+            origins->resize(result.size(), start);
+    }
+    return result;
+}
+
 std::unique_ptr<icu::Collator> makeNaturalCollator() {
     UErrorCode status = U_ZERO_ERROR;
     // The POSIX locale sorts by code point, which nobody wants to read.
@@ -168,6 +186,25 @@ bool containsIgnoringCase(std::string_view text, std::string_view part) {
 
 bool containsIgnoringCaseAndAccents(std::string_view text, std::string_view part) {
     return contains(searchFolded(text), searchFolded(part));
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> findIgnoringCase(std::string_view text, std::string_view part) {
+    if (isASCII(text) && isASCII(part)) {
+        const auto start = lowercasedASCII(text).find(lowercasedASCII(part));
+        return start == std::string::npos ? std::nullopt : std::optional(std::pair(start, start + part.size()));
+    }
+    std::vector<std::size_t> origins;
+    const auto lowered = lowercasedByCodePoint(text, &origins);
+    const auto needle = lowercasedByCodePoint(part);
+    const auto start = lowered.find(needle);
+    if (start == std::string::npos)
+        return std::nullopt;
+    if (needle.empty())
+        return std::pair(std::size_t{0}, std::size_t{0});
+    // The match ends with the whole code point from which its last byte came.
+    auto end = origins[start + needle.size() - 1];
+    nextCodePoint(text, end);
+    return std::pair(origins[start], end);
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {

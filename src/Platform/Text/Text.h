@@ -108,6 +108,8 @@ inline bool contains(std::string_view text, std::string_view part) {
 }
 bool containsIgnoringCase(std::string_view text, std::string_view part);
 bool containsIgnoringCaseAndAccents(std::string_view text, std::string_view part);
+/// The bytes of `text` where `part` first stands when both are in small letters, whatever that does to their lengths.
+std::optional<std::pair<std::size_t, std::size_t>> findIgnoringCase(std::string_view text, std::string_view part);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 bool equalsIgnoringASCIICase(std::string_view a, std::string_view b);
 bool startsWithIgnoringASCIICase(std::string_view text, std::string_view prefix);

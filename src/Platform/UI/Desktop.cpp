@@ -56,11 +56,18 @@ Task<std::optional<Path>> chooseFileToSave(std::string suggestedName) {
     co_return path ? std::optional<Path>(path) : std::nullopt;
 }
 
-Task<std::optional<Path>> chooseFileToOpen(std::string title) {
+Task<std::optional<Path>> chooseFileToOpen(std::string title, std::optional<FileType> type) {
     const auto chooser = adopt(gtk_file_chooser_native_new(Text::repaired(title).c_str(), actingWindow(),
                                                            GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr));
     auto* dialog = GTK_NATIVE_DIALOG(chooser.get());
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), FALSE);
+    if (type) {
+        const auto filter = adopt(gtk_file_filter_new());
+        gtk_file_filter_set_name(filter.get(), Text::repaired(type->name).c_str());
+        gtk_file_filter_add_mime_type(filter.get(), type->contentType.c_str());
+        gtk_file_filter_add_suffix(filter.get(), type->extension.c_str());
+        gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter.get());
+    }
     // A file from elsewhere has most likely been downloaded; without a folder the chooser would show recent files.
     std::error_code ignored;
     const auto downloads = Directories::downloads();

@@ -13,9 +13,16 @@ void copyLink(const URL&, Duration lifetime = 300s);
 
 /// None when the user cancels.
 Task<std::optional<Path>> chooseFileToSave(std::string suggestedName);
-/// One existing file of any type, under the chooser's `title`, starting in the download folder; none when the user
-/// cancels.
-Task<std::optional<Path>> chooseFileToOpen(std::string title);
+/// Files of one kind, known by their content type or their extension.
+struct FileType {
+    std::string name;
+    std::string contentType;
+    std::string extension;
+};
+
+/// One existing file, of any type or of `type`, under the chooser's `title`, starting in the download folder; none
+/// when the user cancels.
+Task<std::optional<Path>> chooseFileToOpen(std::string title, std::optional<FileType> type = std::nullopt);
 
 /// Hands an address to the program that is registered for its scheme. A file is only shown in its folder, so
 /// that nothing can be made to run.

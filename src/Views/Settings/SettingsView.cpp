@@ -6,6 +6,7 @@
 #include "Views/AIModels/PrivateAIServerView.h"
 #include "Views/LibraryIndex/LibraryIndexViews.h"
 #include "Views/Organisation/OrganisationViews.h"
+#include "Views/PDF/PDFIntelligenceView.h"
 #include "Views/Roadmap/PhaseRoadmapView.h"
 #include "Views/ScreenText/ScreenshotAskView.h"
 #include "Views/Settings/SettingsPanes.h"
@@ -43,6 +44,7 @@ constexpr Entry entries[] = {
     {"", "Data & Storage", Symbol("internaldrive"), DataStorageSettingsView},
     {"", "Advanced", Symbol("slider.horizontal.3"), AdvancedSettingsView},
     {"Research & Library", "Semantic Search", {}, SemanticSearchView},
+    {"Research & Library", "PDF AI", {}, PDFIntelligenceView},
     {"Research & Library", "Spaces", {}, SpacesView},
     {"Research & Library", "Tab Groups", {}, TabGroupsView},
     {"Research & Library", "Collections", {}, CollectionsView},

@@ -45,6 +45,20 @@ TEST(Text, FoldsAndOrders) {
     EXPECT_LT(Text::compareNaturally("a9", "A10"), 0);
 }
 
+TEST(Text, FindsInSmallLettersWhereTheOriginalStands) {
+    // "İ" becomes two code points in small letters, so the offsets of the lowered text are not those of the original.
+    const std::string text = "İİ École, ÉCOLE";
+    const auto range = [&](std::string_view part) {
+        const auto found = Text::findIgnoringCase(text, part);
+        return found ? text.substr(found->first, found->second - found->first) : "(none)";
+    };
+    EXPECT_EQ(range("écolE"), "École");
+    EXPECT_EQ(range(", é"), ", É");
+    EXPECT_EQ(range("i\u0307"), "İ");
+    EXPECT_EQ(range("ecole"), "(none)");
+    EXPECT_EQ(Text::findIgnoringCase("ABC", "bc"), std::pair(std::size_t{1}, std::size_t{3}));
+}
+
 TEST(Text, NumbersMustBeWhole) {
     EXPECT_EQ(Text::toInteger("+12"), 12);
     for (const auto* text : {"", "1 ", "1.0", "+-1", "99999999999999999999"})

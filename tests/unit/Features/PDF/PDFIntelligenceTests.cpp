@@ -1,0 +1,167 @@
+#include "Core/Utilities/HarnwickError.h"
+#include "Features/PDF/PDFIntelligenceService.h"
+#include "Platform/Storage/Files.h"
+#include "Platform/Text/Text.h"
+#include "support/TestSupport.h"
+
+#include <fmt/format.h>
+
+namespace Harnwick {
+namespace {
+
+using namespace testing;
+
+/// A PDF whose pages hold these lines, in a font that every reader knows. Lines are ASCII without parentheses.
+std::string makePDF(const std::vector<std::vector<std::string>>& pages) {
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    std::vector<std::string> kids;
+    for (const auto& lines : pages) {
+        const auto number = objects.size() + 1;
+        kids.push_back(fmt::format("{} 0 R", number));
+        objects.push_back(fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 "
+                                      "3 0 R >> >> /Contents {} 0 R >>",
+                                      number + 1));
+        std::string drawing = "BT /F1 7 Tf 9 TL 20 770 Td";
+        for (const auto& line : lines)
+            drawing += fmt::format(" ({}) Tj T*", line);
+        drawing += " ET";
+        objects.push_back(fmt::format("<< /Length {} >>\nstream\n{}\nendstream", drawing.size(), drawing));
+    }
+    objects[1] = fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", Text::join(kids, " "), pages.size());
+
+    std::string file = "%PDF-1.4\n";
+    std::string table = fmt::format("xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
+    for (std::size_t index = 0; index < objects.size(); ++index) {
+        table += fmt::format("{:010} 00000 n \n", file.size());
+        file += fmt::format("{} 0 obj\n{}\nendobj\n", index + 1, objects[index]);
+    }
+    return file + table +
+           fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, file.size());
+}
+
+std::string repeated(std::string_view piece, std::size_t count) {
+    std::string text;
+    for (std::size_t index = 0; index < count; ++index)
+        text += piece;
+    return text;
+}
+
+struct PDFIntelligence : Test {
+    std::filesystem::path save(const std::string& name, std::string_view bytes) {
+        const auto path = folder.path() / name;
+        Files::write(path, bytes);
+        return path;
+    }
+
+    TemporaryDirectory folder;
+    PDFIntelligenceService service;
+};
+
+TEST_F(PDFIntelligence, EveryPageEndsInALineFeedAndAShortFirstLineIsItsHeading) {
+    const std::string longest(PDFIntelligenceService::longestHeading, 'x');
+    const auto path = save("Guide.pdf", makePDF({{"Introduction", "The first page."},
+                                                 {},
+                                                 {longest, "Under the longest heading."},
+                                                 {longest + "y", "A later line is never a heading."},
+                                                 {"Index"}}));
+    const auto summary = wait(service.read(path));
+    EXPECT_EQ(summary.filename, "Guide.pdf");
+    EXPECT_EQ(summary.pageCount, 5);
+    EXPECT_EQ(summary.text,
+              fmt::format("Introduction\nThe first page.\n\n{0}\nUnder the longest heading.\n{0}y\nA later "
+                          "line is never a heading.\nIndex\n",
+                          longest));
+    EXPECT_THAT(summary.headings, ElementsAre("p1: Introduction", "p3: " + longest, "p5: Index"));
+    EXPECT_EQ(service.extract(path), summary);
+}
+
+TEST_F(PDFIntelligence, TextAndHeadingsAreCutAfterEveryPageIsRead) {
+    std::vector<std::vector<std::string>> pages;
+    for (int number = 1; number <= 50; ++number) {
+        pages.push_back({fmt::format("Chapter {}", number)});
+        for (int line = 0; line < 40; ++line)
+            pages.back().push_back(fmt::format("Line {} of chapter {} goes on for a good many words.", line, number));
+    }
+    const auto summary = wait(service.read(save("long.pdf", makePDF(pages))));
+    EXPECT_EQ(summary.pageCount, 50);
+    EXPECT_EQ(Text::count(summary.text), PDFIntelligenceService::longestText);
+    EXPECT_THAT(summary.text, StartsWith("Chapter 1\nLine 0 of chapter 1 "));
+    ASSERT_EQ(summary.headings.size(), PDFIntelligenceService::mostHeadings);
+    EXPECT_EQ(summary.headings.back(), "p40: Chapter 40");
+}
+
+TEST_F(PDFIntelligence, ADocumentWithoutTextHasALineFeedForEachPageAndGivesTheIndexNoText) {
+    const auto empty = save("empty.pdf", makePDF({}));
+    EXPECT_EQ(wait(service.read(empty)), (PDFDocumentSummary{.filename = "empty.pdf"}));
+    const auto scan = save("scan.pdf", makePDF({{}, {}, {}}));
+    EXPECT_EQ(wait(service.read(scan)), (PDFDocumentSummary{.filename = "scan.pdf", .pageCount = 3, .text = "\n\n\n"}));
+    EXPECT_EQ(wait(service.readText(scan)), "");
+    EXPECT_EQ(wait(service.readText(save("one.pdf", makePDF({{"One line"}})))), "One line\n");
+}
+
+TEST_F(PDFIntelligence, WhatIsNoReadablePDFIsRefusedByItsName) {
+    const auto whole = makePDF({{"A page of text"}, {"Another"}});
+    const std::vector<std::pair<std::string, std::string>> files{
+        {"x.pdf", "Only some words in a text file.\n"},
+        {"cut short.pdf", whole.substr(0, whole.size() / 2)},
+        {"empty.pdf", ""},
+    };
+    for (const auto& [name, bytes] : files) {
+        const auto path = save(name, bytes);
+        try {
+            wait(service.read(path));
+            ADD_FAILURE() << name << " was read";
+        } catch (const HarnwickError& error) {
+            EXPECT_EQ(error.kind(), HarnwickError::Kind::fileUnsupported);
+            EXPECT_STREQ(error.what(), ("This file type isn’t supported: " + name).c_str());
+        }
+        EXPECT_THROW(wait(service.readText(path)), HarnwickError);
+    }
+    EXPECT_THROW(service.extract(folder.path() / "missing.pdf"), HarnwickError);
+}
+
+TEST_F(PDFIntelligence, FindGivesTheTextAroundTheFirstMatchInItsOwnCase) {
+    // Characters, not bytes: each thumb is four bytes, and each "é" two code points.
+    const auto thumbs = [](std::size_t count) { return repeated("👍", count); };
+    const auto accents = repeated("e\u0301", 500);
+    const PDFDocumentSummary summary{.text = thumbs(200) + "The WEATHER Report\n" + accents + "weather" + thumbs(10)};
+    const auto excerpt = service.find("  weather report\t", summary);
+    EXPECT_EQ(excerpt, thumbs(116) + "The WEATHER Report\n" + std::string(Text::prefix(accents, 399)));
+
+    struct Case {
+        std::string_view query;
+        std::string text;
+        std::string found;
+    };
+    const std::vector<Case> cases{
+        {"Weather", "Hello Weather", "Hello Weather"},
+        {"start", "Start " + thumbs(500), "Start " + thumbs(399)},
+        {"end", thumbs(50) + " the END", thumbs(50) + " the END"},
+        {" \n\t ", "Anything", "Enter a heading or phrase to find."},
+        {"", "Anything", "Enter a heading or phrase to find."},
+        {"  Zzzz \n", "zz zz", "“Zzzz” was not found in this PDF."},
+        // In small letters "İ" has two code points, so offsets there are not those of the text.
+        {"STRASSE straße", repeated("İ", 300) + "Strasse Straße" + repeated("x", 500),
+         repeated("İ", 120) + "Strasse Straße" + repeated("x", 400)},
+    };
+    for (const auto& [query, text, found] : cases)
+        EXPECT_EQ(service.find(query, {.text = text}), found) << query;
+}
+
+TEST_F(PDFIntelligence, ThePageForTheAssistantHoldsTheWholeText) {
+    const PDFDocumentSummary summary{
+        .filename = "report.pdf", .pageCount = 2, .text = "Results\nAll good.\n\n", .headings = {"p1: Results"}};
+    const auto page = service.pageContent(summary);
+    EXPECT_EQ(page.title, "report.pdf");
+    EXPECT_EQ(page.url.string(), "file://report.pdf");
+    EXPECT_EQ(page.readerText, summary.text);
+    EXPECT_THAT(page.paragraphs, ElementsAre(summary.text));
+    EXPECT_EQ(page.headings, summary.headings);
+    EXPECT_THAT(page.metadata, ElementsAre(Pair("pages", "2")));
+    EXPECT_FALSE(page.author || page.publishedAt || page.schemaJSON || page.selectedText || page.searchResults);
+    EXPECT_EQ(service.pageContent({.filename = "two words.pdf"}).url.string(), "about:blank");
+}
+
+} // namespace
+} // namespace Harnwick
