@@ -33,7 +33,8 @@ class Browser(Scope):
         # What a web process that is still starting says as it ends: when the browser quits, or when the test's
         # desktop, with its accessibility bus, goes away first.
         self._allowed = ["Error writing credentials to socket",
-                         r"^\(process:\d+\).*(AddMatch|GetNameOwner)\(\) message: The connection is closed"]
+                         r"^\(process:\d+\).*(AddMatch|GetNameOwner)\(\) message: The connection is closed",
+                         r"^\(process:\d+\).*Failed to connect to atspi registry: .*The connection is closed"]
         self._results.mkdir(parents=True, exist_ok=True)
         self._log.write_text("")
         self.seed({"hwkx.onboarding": True})
