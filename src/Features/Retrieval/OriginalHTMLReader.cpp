@@ -13,6 +13,8 @@ namespace Harnwick::OriginalHTMLReader {
 
 namespace {
 
+/// Most of a load is the start of a page process, which a busy computer can hold up for seconds.
+constexpr Duration loadLimit = 20s;
 constexpr Duration timeLimit = 5s;
 constexpr std::size_t shortestArticle = 120;
 
@@ -20,7 +22,7 @@ Task<JSON> extract(std::string html, URL url) {
     OfflineWebView offline;
     const auto script = PageExtractorJavaScript::source() + std::string(PageExtractorJavaScript::invocation);
     try {
-        co_await withTimeout(timeLimit, offline.load(std::move(html), std::move(url)));
+        co_await withTimeout(loadLimit, offline.load(std::move(html), std::move(url)));
         co_return co_await withTimeout(timeLimit, offline.view().evaluate(script));
     } catch (const TimedOut&) {
         throw HarnwickError::extractionFailed();
