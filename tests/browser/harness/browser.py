@@ -161,15 +161,7 @@ class Browser(Scope):
 
     def picture(self, name):
         """Saves the windows once they have stopped changing, as `name`.png among the test's results."""
-        path = (self._results / name).with_suffix(".png")
-        seen = set()
-        for _ in range(5):
-            screen.picture(path)
-            pixels = screen.output("identify", "-format", "%#", path)
-            if pixels in seen:
-                break
-            seen.add(pixels)
-        return path
+        return screen.steady_picture((self._results / name).with_suffix(".png"))
 
     def _spawn(self, arguments):
         with self._log.open("a") as log:

@@ -45,6 +45,18 @@ def picture(path):
     subprocess.run(["import", "-silent", "-window", "root", *crop, f"png24:{path}"], check=True)
 
 
+def steady_picture(path):
+    """Saves the windows once they have stopped changing."""
+    seen = set()
+    for _ in range(5):
+        picture(path)
+        pixels = output("identify", "-format", "%#", path)
+        if pixels in seen:
+            break
+        seen.add(pixels)
+    return path
+
+
 def clipboard():
     return output("xclip", "-out", "-selection", "clipboard")
 

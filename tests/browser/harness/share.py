@@ -41,12 +41,4 @@ class ShareProgram(Scope):
 
     def picture(self, name):
         """Saves the window once it has stopped changing."""
-        path = (self._results / name).with_suffix(".png")
-        seen = set()
-        for _ in range(5):
-            screen.picture(path)
-            pixels = screen.output("identify", "-format", "%#", path)
-            if pixels in seen:
-                break
-            seen.add(pixels)
-        return path
+        return screen.steady_picture((self._results / name).with_suffix(".png"))
