@@ -7,6 +7,7 @@
 #include "Platform/Inference/SentenceEmbedder.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "Platform/Text/Text.h"
+#include "StallWatch.h"
 #include "support/TestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -19,21 +20,6 @@
 
 namespace Harnwick {
 namespace {
-
-/// The longest time that the main loop went without turning, while it lives.
-class StallWatch {
-public:
-    StallWatch()
-        : heartbeat_(Timer::repeating(1ms, [this, last = Date::now()]() mutable {
-              longest_ = std::max(longest_, Date::now() - std::exchange(last, Date::now()));
-          })) {}
-
-    double longestMilliseconds() const { return longest_ / 1ms; }
-
-private:
-    Duration longest_{};
-    Subscription heartbeat_;
-};
 
 /// Runs the task on the main loop and returns its result and how long it took.
 template <typename T>

@@ -1,5 +1,6 @@
 #include "Features/PDF/PDFIntelligenceService.h"
 #include "Platform/Async/MainLoop.h"
+#include "StallWatch.h"
 #include "support/TestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -16,21 +17,6 @@ namespace {
 
 const std::filesystem::path guide = "/usr/share/doc/python-reportlab-doc/reportlab-userguide.pdf";
 constexpr int rounds = 7;
-
-/// The longest time that the main loop went without turning, while it lives.
-class StallWatch {
-public:
-    StallWatch()
-        : heartbeat_(Timer::repeating(1ms, [this, last = Date::now()]() mutable {
-              longest_ = std::max(longest_, Date::now() - std::exchange(last, Date::now()));
-          })) {}
-
-    double longestMilliseconds() const { return longest_ / 1ms; }
-
-private:
-    Duration longest_{};
-    Subscription heartbeat_;
-};
 
 /// How long the command takes to write the file's text, or none when it cannot be run.
 std::optional<Duration> timePDFToText() {

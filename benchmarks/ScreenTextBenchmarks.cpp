@@ -2,6 +2,7 @@
 #include "Platform/ImageText/ImageTextRecognizer.h"
 #include "Platform/Storage/Files.h"
 #include "Platform/Web/OfflineWebView.h"
+#include "StallWatch.h"
 #include "support/TestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -17,21 +18,6 @@
 
 namespace Harnwick {
 namespace {
-
-/// The longest time that the main loop went without turning, while it lives.
-class StallWatch {
-public:
-    StallWatch()
-        : heartbeat_(Timer::repeating(1ms, [this, last = Date::now()]() mutable {
-              longest_ = std::max(longest_, Date::now() - std::exchange(last, Date::now()));
-          })) {}
-
-    double longestMilliseconds() const { return longest_ / 1ms; }
-
-private:
-    Duration longest_{};
-    Subscription heartbeat_;
-};
 
 double residentMegabytes() {
     std::ifstream statm("/proc/self/statm");
