@@ -241,6 +241,11 @@ class Control(Scope):
             x, y = x - self.bounds.width // 2 + at[0], y - self.bounds.height // 2 + at[1]
         screen.click(x, y, button, count)
 
+    def bring_forward(self):
+        """Raises the window that the control is on and waits until it has the keyboard."""
+        screen.raise_window(self.surface.bounds)
+        wait_until(lambda: self.surface.has_state("active"), f"{self.surface} to be active")
+
     def hover(self):
         screen.xdotool("mousemove", *wait_until(self.reach, f"{self} to hold still"))
 
