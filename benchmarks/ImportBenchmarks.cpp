@@ -18,7 +18,6 @@
 #include <fmt/format.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
 #include <zlib.h>
 
 #include <fstream>
@@ -272,8 +271,8 @@ std::string storedArchive(std::string_view name, std::string_view content, std::
                    littleEndian(0, 4) + sizes + std::string(name) + std::string(content);
     const auto directoryStart = archive.size();
     const auto record = littleEndian(0x02014B50, 4) + littleEndian(20, 2) + littleEndian(20, 2) + littleEndian(0, 2) +
-                        littleEndian(method, 2) + littleEndian(0, 4) + sizes + littleEndian(0, 8) +
-                        littleEndian(0, 4) + littleEndian(0, 4) + std::string(name);
+                        littleEndian(method, 2) + littleEndian(0, 4) + sizes + littleEndian(0, 8) + littleEndian(0, 4) +
+                        littleEndian(0, 4) + std::string(name);
     for (std::uint32_t copy = 0; copy < copies; ++copy)
         archive += record;
     return archive + littleEndian(0x06054B50, 4) + littleEndian(0, 4) + littleEndian(copies, 2) +
@@ -321,7 +320,8 @@ void stallsWhileReadingHostileFiles(benchmark::State& state) {
         {"sharedMember", write("shared.zip", sharedMemberArchive())},
         {"brackets", write("brackets.json", std::string(100'000, '['))},
         {"unclosed", write("unclosed.html", unclosed)},
-        {"large", [&] {
+        {"large",
+         [&] {
              const auto path = write("large.html", "");
              std::filesystem::resize_file(path, 300'000'001);
              return path;
@@ -342,8 +342,8 @@ void stallsWhileReadingHostileFiles(benchmark::State& state) {
                 MainLoop::runOnce();
             if (!session.errorMessage.get())
                 state.SkipWithError(fmt::format("{} was read without a refusal", label).c_str());
-            state.counters[label + "StallMs"] = std::max(state.counters[label + "StallMs"].value,
-                                                         watch.longestMilliseconds());
+            state.counters[label + "StallMs"] =
+                std::max(state.counters[label + "StallMs"].value, watch.longestMilliseconds());
         }
     }
     Files::remove(folder);

@@ -1,5 +1,6 @@
 """Bookmarks and history brought over from other browsers' files, through "Import…" in the library windows."""
 
+import contextlib
 import gzip
 import io
 import json
@@ -18,7 +19,7 @@ import pytest
 from harness import wait_until
 from harness.zip_quine import zip_quine
 from test_library import run
-from test_settings import open_settings, switch
+from test_settings import settings_window, store_path, switch
 
 SAMPLES = Path(__file__).resolve().parents[1] / "data/import"
 MANIFEST = json.loads((SAMPLES / "manifest.json").read_text())["files"]
@@ -159,8 +160,9 @@ def test_history_waits_for_save_history(browser):
 def set_save_history(browser, window, on):
     """Switches Save history in the settings of another window, while the import sheet holds up its own."""
     window.bring_forward()
-    settings = open_settings(browser)
-    switch(browser, "Privacy", "Save history", on)
+    browser.key("ctrl+comma")
+    settings = settings_window(browser)
+    switch(settings, "Privacy", "Save history", on)
     settings.press("Done")
     wait_until(lambda: not any(each.has("Settings", "heading") for each in browser.windows()), "the settings to close")
 
@@ -195,10 +197,8 @@ def test_history_refused_imports_once_save_history_is_on_and_one_undo_takes_back
     browser.wait_gone("Choose File…")
     library = wait_until(lambda: next((each for each in browser.windows() if each.name == "History"), None))
     library.wait_gone("Tides")
-    run(browser, "bookmarks", "Bookmarks")
-    rows = browser.find("Bookmarks", "list")
-    for title in ("Salt & Pepper", "Plain page"):
-        assert not rows.has(title), "the first attempt's bookmarks went with the undo"
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store:
+        assert store.execute("SELECT count(*) FROM Bookmark").fetchone() == (0,), "both attempts' bookmarks went"
 
 
 def nested_archives(depth):

@@ -242,9 +242,8 @@ class Control(Scope):
         screen.click(x, y, button, count)
 
     def bring_forward(self):
-        """Raises the window that the control is on and waits until it has the keyboard."""
+        """Raises the window that the control is on and gives it the keyboard."""
         screen.raise_window(self.surface.bounds)
-        wait_until(lambda: self.surface.has_state("active"), f"{self.surface} to be active")
 
     def hover(self):
         screen.xdotool("mousemove", *wait_until(self.reach, f"{self} to hold still"))

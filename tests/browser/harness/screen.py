@@ -40,7 +40,7 @@ def raise_window(inner):
                and "IsViewable" in output("xwininfo", "-id", window)]
     assert fitting, f"no window around {inner}"
     window = min(fitting)[1]
-    xdotool("windowraise", window, "windowfocus", window)
+    xdotool("windowraise", window, "windowfocus", "--sync", window)
 
 
 def click(x, y, button=1, count=1):
