@@ -206,7 +206,8 @@ GenerationStream LocalLLMEngine::streamRequest(GenerationRequest request, bool i
     request.maxTokens = std::min(request.maxTokens, clampedMaxTokens());
     const auto tokens = TokenEstimate::of(request.allText());
     const auto pages = std::ssize(request.webpageBlocks);
-    auto provider = requiresOnDevice ? onDeviceProvider(AITaskKind::chat, tokens) : resolveProvider(AITaskKind::chat, tokens);
+    auto provider =
+        requiresOnDevice ? onDeviceProvider(AITaskKind::chat, tokens) : resolveProvider(AITaskKind::chat, tokens);
     if (requiresOnDevice && provider->descriptor().location != InferenceLocation::onDevice)
         return refusal(HarnwickError::modelUnavailable("on-device model"));
     return start({

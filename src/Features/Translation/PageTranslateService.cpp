@@ -69,8 +69,7 @@ Task<std::string> PageTranslateService::translateOnDevice(std::string text, std:
     throw HarnwickError::permissionDenied(notInstalled);
 }
 
-Task<std::string> PageTranslateService::translateWithModel(std::string text, std::string source,
-                                                           std::string target) {
+Task<std::string> PageTranslateService::translateWithModel(std::string text, std::string source, std::string target) {
     const auto from = Language::englishName(source).value_or(source);
     const auto to = Language::englishName(target).value_or(target);
     const auto pieces = TranslationText::pieces(text);

@@ -1,10 +1,10 @@
 #include "Platform/Language/Language.h"
 
 // The recogniser's header uses the C library's size types without including it.
-#include <cstdio>
-
 #include <cld2/public/compact_lang_det.h>
 #include <unicode/locid.h>
+
+#include <cstdio>
 
 namespace Harnwick::Language {
 namespace {
@@ -25,8 +25,8 @@ std::optional<icu::Locale> localeOf(std::string_view code) {
 std::optional<std::string> recognised(std::string_view text) {
     bool isReliable = false;
     int validBytes = 0;
-    const auto language = CLD2::DetectLanguageCheckUTF8(text.data(), static_cast<int>(text.size()), true, &isReliable,
-                                                        &validBytes);
+    const auto language =
+        CLD2::DetectLanguageCheckUTF8(text.data(), static_cast<int>(text.size()), true, &isReliable, &validBytes);
     if (!isReliable || language == CLD2::UNKNOWN_LANGUAGE)
         return std::nullopt;
     return canonical(CLD2::LanguageCode(language));

@@ -51,8 +51,8 @@ private:
         if (request_.action != PageAIAction::translate || !context_.translator)
             co_return std::nullopt;
         try {
-            const auto page = co_await context_.translator->translate(request_.pages.front().content,
-                                                                      Calendar::languageCode());
+            const auto page =
+                co_await context_.translator->translate(request_.pages.front().content, Calendar::languageCode());
             co_return fmt::format("Original\n\n{}\n\nTranslation\n\n{}\n\n{}", page.original, page.translated,
                                   page.note);
         } catch (const std::exception& error) {

@@ -62,9 +62,9 @@ TEST(ApertiumTranslator, APairIsFoundByItsLanguagesWhateverTheirCodes) {
         std::string_view source, target;
         std::optional<std::string> pair;
     } cases[] = {
-        {"es", "en", "spa-eng"}, {"en", "es", "eng-spa"}, {"spa", "en-GB", "spa-eng"}, {"es", "ca", "es-ca"},
-        {"oc", "es", "oc-es_valencia"}, {"es", "de", std::nullopt}, {"es", " en", std::nullopt},
-        {"xx", "en", std::nullopt},
+        {"es", "en", "spa-eng"},     {"en", "es", "eng-spa"},        {"spa", "en-GB", "spa-eng"},
+        {"es", "ca", "es-ca"},       {"oc", "es", "oc-es_valencia"}, {"es", "de", std::nullopt},
+        {"es", " en", std::nullopt}, {"xx", "en", std::nullopt},
     };
     for (const auto& [source, target, pair] : cases)
         EXPECT_EQ(ApertiumTranslator::pairFor(listing, source, target), pair) << source << " " << target;
