@@ -30,3 +30,10 @@ harnwick_system_library(Tesseract tesseract lept)
 harnwick_system_library(WebKit webkitgtk-6.0)
 harnwick_system_library(WebKitExtension webkitgtk-web-process-extension-6.0)
 harnwick_system_library(ZLib zlib)
+
+# CLD2 ships no pkg-config file.
+find_path(CLD2_INCLUDE_DIR cld2/public/compact_lang_det.h REQUIRED)
+find_library(CLD2_LIBRARY cld2 REQUIRED)
+add_library(CLD2::CLD2 UNKNOWN IMPORTED GLOBAL)
+set_target_properties(CLD2::CLD2 PROPERTIES IMPORTED_LOCATION "${CLD2_LIBRARY}" INTERFACE_INCLUDE_DIRECTORIES
+                                                                               "${CLD2_INCLUDE_DIR}")

@@ -9,6 +9,7 @@
 #include "Environment/LibraryIndexServices.h"
 #include "Environment/OrganisationServices.h"
 #include "Environment/ProcessStore.h"
+#include "Environment/TranslationServices.h"
 #include "Environment/WindowState.h"
 #include "Features/Downloads/DownloadManager.h"
 #include "Features/Downloads/PrintPDFService.h"
@@ -77,6 +78,7 @@ public:
                                   .conversations = ai.conversations,
                                   .downloads = downloads,
                                   .research = research}};
+    TranslationServices translation{ai.llm, ai.assistant};
     /// Sees the normal tabs of every window, so that a site open elsewhere keeps its data.
     SiteDataForgetService siteData;
 

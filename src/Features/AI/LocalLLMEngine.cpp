@@ -111,6 +111,14 @@ std::shared_ptr<LLMProvider> LocalLLMEngine::resolveProvider(AITaskKind task, st
     return onDeviceProvider(task, tokens);
 }
 
+bool LocalLLMEngine::hasOnDeviceModel(std::int64_t tokens) {
+    // Only a look: the route that the window shows stays as it was.
+    const auto reason = lastRouteReason.get();
+    const bool has = onDeviceProvider(AITaskKind::chat, tokens)->descriptor().location == InferenceLocation::onDevice;
+    lastRouteReason.set(reason);
+    return has;
+}
+
 std::shared_ptr<LLMProvider> LocalLLMEngine::onDeviceProvider(AITaskKind task, std::int64_t tokens) {
     std::vector<std::string> runnable;
     for (const auto& model : services_.modelManager.installed()) {
@@ -193,13 +201,17 @@ GenerationStream LocalLLMEngine::stream(Question question) {
     });
 }
 
-GenerationStream LocalLLMEngine::streamRequest(GenerationRequest request, bool isPrivate) {
+GenerationStream LocalLLMEngine::streamRequest(GenerationRequest request, bool isPrivate, bool requiresOnDevice) {
     stop();
     request.maxTokens = std::min(request.maxTokens, clampedMaxTokens());
     const auto tokens = TokenEstimate::of(request.allText());
     const auto pages = std::ssize(request.webpageBlocks);
+    auto provider =
+        requiresOnDevice ? onDeviceProvider(AITaskKind::chat, tokens) : resolveProvider(AITaskKind::chat, tokens);
+    if (requiresOnDevice && provider->descriptor().location != InferenceLocation::onDevice)
+        return refusal(HarnwickError::modelUnavailable("on-device model"));
     return start({
-        .provider = resolveProvider(AITaskKind::chat, tokens),
+        .provider = std::move(provider),
         .request = std::move(request),
         .estimatedTokens = tokens,
         .pages = pages,

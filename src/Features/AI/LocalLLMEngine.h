@@ -60,7 +60,9 @@ public:
     // Each of these stops the generation before it, whose stream then throws `HarnwickError::cancelled()`. A stream's
     // reader is never resumed inside a call of the engine, and dropping a stream stops its generation.
     GenerationStream stream(Question question);
-    GenerationStream streamRequest(GenerationRequest request, bool isPrivate);
+    /// With `requiresOnDevice` it goes only to a real model on this device, whatever the settings, and fails with
+    /// `modelUnavailable` when there is none.
+    GenerationStream streamRequest(GenerationRequest request, bool isPrivate, bool requiresOnDevice = false);
     void stop();
 
     /// One for each page, or for each row of a page of search results. `tabs` are those of the pages, in order.
@@ -69,6 +71,8 @@ public:
     /// What the user has asked the assistant to remember; nothing in private.
     Task<std::string> memoryContext(bool isPrivate) const;
 
+    /// Whether a real model on this device, not the demo, would take a request of so many tokens now.
+    bool hasOnDeviceModel(std::int64_t tokens);
     /// Never null: at worst it is the demo.
     std::shared_ptr<LLMProvider> resolveProvider(AITaskKind task, std::int64_t tokens);
     std::shared_ptr<LLMProvider> provider(std::string_view modelID);
