@@ -9,6 +9,7 @@
 #include "Environment/LibraryIndexServices.h"
 #include "Environment/OrganisationServices.h"
 #include "Environment/ProcessStore.h"
+#include "Environment/ResearchServices.h"
 #include "Environment/TranslationServices.h"
 #include "Environment/WindowState.h"
 #include "Features/Downloads/DownloadManager.h"
@@ -69,7 +70,7 @@ public:
     ShareInboxService inbox{*container, notes};
     AssistantServices ai;
     /// The saved traces of research, for every feature that reads them.
-    ResearchEngine research{*container};
+    ResearchEngine researchEngine{*container};
     LibraryIndexServices library{{.rag = ai.rag,
                                   .vectors = ai.vectors,
                                   .settings = settings,
@@ -77,7 +78,14 @@ public:
                                   .notes = notes,
                                   .conversations = ai.conversations,
                                   .downloads = downloads,
-                                  .research = research}};
+                                  .research = researchEngine}};
+    /// Research, fact checks, product tables, and watched pages and prices.
+    ResearchServices research{{.store = *container,
+                               .research = researchEngine,
+                               .notes = notes,
+                               .networkLog = networkLog,
+                               .background = process.backgroundTasks,
+                               .tabs = tabs}};
     TranslationServices translation{ai.llm, ai.assistant};
     /// Sees the normal tabs of every window, so that a site open elsewhere keeps its data.
     SiteDataForgetService siteData;

@@ -7,6 +7,7 @@
 #include "Views/LibraryIndex/LibraryIndexViews.h"
 #include "Views/Organisation/OrganisationViews.h"
 #include "Views/PDF/PDFIntelligenceView.h"
+#include "Views/Research/ResearchViews.h"
 #include "Views/Roadmap/PhaseRoadmapView.h"
 #include "Views/ScreenText/ScreenshotAskView.h"
 #include "Views/Settings/SettingsPanes.h"
@@ -48,12 +49,18 @@ constexpr Entry entries[] = {
     {"Research & Library", "PDF AI", {}, PDFIntelligenceView},
     {"Research & Library", "Spaces", {}, SpacesView},
     {"Research & Library", "Tab Groups", {}, TabGroupsView},
+    {"Research & Library", "Research", {}, ResearchModeView},
     {"Research & Library", "Collections", {}, CollectionsView},
+    {"Research & Library", "Export Notes", {}, NotesExportView},
     {"Research & Library", "Saved Pages", {}, SavedPagesView},
+    {"Research & Library", "Fact Check", {}, FactCheckView},
+    {"Research & Library", "Product Tables", {}, ProductCompareView},
     {"Research & Library", "Private AI Server", {}, PrivateAIServerView},
     {"Assistant", "Semantic Find", {}, SemanticPageSearchView},
     {"Assistant", "Library Index", {}, LibraryIndexView},
     {"Assistant", "Translate Page", {}, PageTranslateView},
+    {"Tools & Automation", "Page Monitor", {}, PageMonitorView},
+    {"Tools & Automation", "Price Watch", {}, PriceWatchView},
     {"Tools & Automation", "Ask About Screen", {}, ScreenshotAskView},
     {"", "Site Data", {}, SiteDataDashboardView},
     {"", "Buildout", {}, [](AppEnvironment&) { return PhaseRoadmapView(); }},
