@@ -6,6 +6,7 @@
 #include "Core/Persistence/TabSessionStore.h"
 #include "Environment/AppCommand.h"
 #include "Environment/AssistantServices.h"
+#include "Environment/BackupAndSyncServices.h"
 #include "Environment/LibraryIndexServices.h"
 #include "Environment/OrganisationServices.h"
 #include "Environment/ProcessStore.h"
@@ -77,6 +78,13 @@ public:
                                   .conversations = ai.conversations,
                                   .downloads = downloads,
                                   .research = research}};
+    BackupAndSyncServices backupAndSync{{.store = *container,
+                                         .defaults = process.defaults,
+                                         .settings = settings,
+                                         .bookmarks = bookmarks,
+                                         .notes = notes,
+                                         .conversations = ai.conversations,
+                                         .research = research}};
     /// Sees the normal tabs of every window, so that a site open elsewhere keeps its data.
     SiteDataForgetService siteData;
 

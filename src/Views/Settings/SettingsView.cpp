@@ -10,6 +10,7 @@
 #include "Views/Roadmap/PhaseRoadmapView.h"
 #include "Views/ScreenText/ScreenshotAskView.h"
 #include "Views/Settings/SettingsPanes.h"
+#include "Views/Sync/SyncViews.h"
 
 namespace Harnwick {
 
@@ -53,6 +54,9 @@ constexpr Entry entries[] = {
     {"Assistant", "Semantic Find", {}, SemanticPageSearchView},
     {"Assistant", "Library Index", {}, LibraryIndexView},
     {"Tools & Automation", "Ask About Screen", {}, ScreenshotAskView},
+    {"Tools & Automation", "Import / Export", {}, ImportExportView},
+    {"Backup & Help", "Library Sync", {}, LibrarySyncView},
+    {"Backup & Help", "Encrypted Backup", {}, EncryptedBackupView},
     {"", "Site Data", {}, SiteDataDashboardView},
     {"", "Buildout", {}, [](AppEnvironment&) { return PhaseRoadmapView(); }},
 };
