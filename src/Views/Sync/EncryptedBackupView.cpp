@@ -26,7 +26,8 @@ struct BackupScreen {
 
 /// Blank means the device key.
 std::optional<std::string> passphraseOf(const BackupScreen& screen) {
-    const auto trimmed = Text::trim(screen.passphrase.get());
+    const auto typed = screen.passphrase.get();
+    const auto trimmed = Text::trim(typed);
     return trimmed.empty() ? std::nullopt : std::optional<std::string>(trimmed);
 }
 
