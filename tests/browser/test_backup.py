@@ -159,3 +159,92 @@ def test_a_backup_restores_an_old_archive_exports_one_that_another_program_opens
     wait_until(lambda: device.is_file() and device.read_bytes()[:5] == b"HWKX1", "the device-key backup")
     restore(browser, device, "anything typed here", re.escape("Restored 2 bookmarks, 4 notes, 0 chats. Skipped 0 invalid URLs."))
     browser.picture("backup-dark")
+
+
+def synced(count):
+    return (f"Sync complete. Added {count} items and published this device’s library. Run sync on your other devices "
+            "to receive it.")
+
+
+def sync(browser, folder, passphrase=PASSPHRASE, confirmation=None):
+    """Runs one sync from the open Library Sync pane, and returns its line once the run has ended."""
+    browser.fill("Passphrase (12 or more characters)", passphrase)
+    browser.fill("Confirm passphrase", passphrase if confirmation is None else confirmation)
+    assert browser.find("Passphrase (12 or more characters)").text != ""
+    assert browser.find("Choose folder and sync now", "button").enabled
+    choose_file(browser, folder, button="Choose folder and sync now", title="Choose the Sync Folder")
+    # Both fields are emptied as the sync ends.
+    wait_until(lambda: browser.find("Passphrase (12 or more characters)").text == ""
+               and not browser.has("Syncing library…"), "the end of the sync")
+    return status(browser, "Sync ")
+
+
+def sync_files(folder):
+    return sorted(path.name for path in folder.iterdir())
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_library_sync_publishes_a_profile_and_brings_it_to_an_empty_one_once(browser, scheme):
+    folder = browser.home / "Sync <b>&_"
+    folder.mkdir()
+    seed = browser.home / "seed.hwkx"
+    seed.write_bytes(seal_hkdf_archive({"bookmarks": [
+        {"title": "Kettle", "url": "https://kettle.example/", "tags": "home,kitchen"},
+        {"title": "Tea", "url": "https://tea.example/"}, {"title": "Local file", "url": "https://file.example/"}],
+        "notes": [{"title": "Descale", "markdown": "Monthly.", "sourceURL": "https://notes.example/page"}]},
+        PASSPHRASE))
+    browser.seed({"hwkx.appearance": scheme})
+    browser.start()
+    open_pane(browser, "Encrypted Backup")
+    restore(browser, seed, PASSPHRASE, "Restored 3 bookmarks")
+    browser.stop()
+    # What no screen of ours makes, but older stores and other programs' notes hold.
+    with contextlib.closing(sqlite3.connect(browser.data_dir / "Store/Harnwick.store")) as store, store:
+        store.execute("UPDATE Bookmark SET urlString = 'file:///etc/hosts' WHERE urlString = 'https://file.example/'")
+        store.execute("UPDATE Note SET sourceURLString = 'HTTPS://Notes.EXAMPLE/page'")
+
+    browser.start()
+    open_pane(browser, "Library Sync")
+    # Too short, or two different texts: no sync.
+    for first, second in [("ü" * 11, "ü" * 11), (PASSPHRASE, PASSPHRASE + "!")]:
+        browser.fill("Passphrase (12 or more characters)", first)
+        browser.fill("Confirm passphrase", second)
+        assert not browser.find("Choose folder and sync now", "button").enabled
+    assert sync(browser, folder) == synced(0)
+    browser.picture(f"sync-{scheme}")
+    (own,) = sync_files(folder)
+    device = browser.defaults()["hwkx.sync.device"]
+    assert own == f"Veltrose-Library-{device}.veltrosesync" and device == str(uuid.UUID(device)).upper()
+
+    plain = open_passphrase_file((folder / own).read_bytes(), PASSPHRASE)
+    library = json.loads(plain)
+    assert list(library) == ["version", "bookmarks", "notes"] and library["version"] == 1
+    assert b"null" not in plain and b" " not in plain.replace(b"Local file", b"").replace(b"Monthly.", b"")
+    assert [list(each) for each in library["bookmarks"]] == [["url", "title", "tags"]] * 2
+    assert {each["url"] for each in library["bookmarks"]} == {"https://kettle.example/", "https://tea.example/"}
+    assert [list(each) for each in library["notes"]] == [["title", "markdown", "sourceURL"]]
+
+    # An empty profile, which the same folder and passphrase fill once.
+    browser.stop()
+    shutil.rmtree(browser.data_dir / "Store")
+    browser.seed({"hwkx.sync.device": None})
+    browser.start()
+    open_pane(browser, "Library Sync")
+    assert sync(browser, folder) == synced(3)
+    for _ in range(2):
+        assert sync(browser, folder) == synced(0)
+    assert len(store_rows(browser, "SELECT id FROM Note")) == 1
+    assert len(sync_files(folder)) == 2
+
+    # A third computer with another passphrase merges nothing and writes no file of its own.
+    other = browser.home / "other"
+    shutil.copytree(folder, other)
+    browser.stop()
+    shutil.rmtree(browser.data_dir / "Store")
+    browser.seed({"hwkx.sync.device": None})
+    browser.start()
+    open_pane(browser, "Library Sync")
+    assert sync(browser, other, "a different passphrase") == SYNC_FAILED + (
+        "The file couldn’t be decrypted. The passphrase is wrong, or the file was changed.")
+    assert len(sync_files(other)) == 2 and not store_rows(browser, "SELECT id FROM Note")
+    browser.picture(f"sync-failed-{scheme}")
