@@ -6,6 +6,7 @@
 #include "Core/Persistence/TabSessionStore.h"
 #include "Environment/AppCommand.h"
 #include "Environment/AssistantServices.h"
+#include "Environment/BackupAndSyncServices.h"
 #include "Environment/LibraryIndexServices.h"
 #include "Environment/OrganisationServices.h"
 #include "Environment/ProcessStore.h"
@@ -87,7 +88,13 @@ public:
                                .background = process.backgroundTasks,
                                .tabs = tabs}};
     TranslationServices translation{ai.llm, ai.assistant};
-    /// Sees the normal tabs of every window, so that a site open elsewhere keeps its data.
+    BackupAndSyncServices backupAndSync{{.store = *container,
+                                         .defaults = process.defaults,
+                                         .settings = settings,
+                                         .bookmarks = bookmarks,
+                                         .notes = notes,
+                                         .conversations = ai.conversations,
+           /// Sees the normal tabs of every window, so that a site open elsewhere keeps its data.
     SiteDataForgetService siteData;
 
     /// An address from outside that the window has yet to load.

@@ -11,6 +11,7 @@
 #include "Views/Roadmap/PhaseRoadmapView.h"
 #include "Views/ScreenText/ScreenshotAskView.h"
 #include "Views/Settings/SettingsPanes.h"
+#include "Views/Sync/SyncViews.h"
 #include "Views/Translation/PageTranslateView.h"
 
 namespace Harnwick {
@@ -62,6 +63,9 @@ constexpr Entry entries[] = {
     {"Tools & Automation", "Page Monitor", {}, PageMonitorView},
     {"Tools & Automation", "Price Watch", {}, PriceWatchView},
     {"Tools & Automation", "Ask About Screen", {}, ScreenshotAskView},
+    {"Tools & Automation", "Import / Export", {}, ImportExportView},
+    {"Backup & Help", "Library Sync", {}, LibrarySyncView},
+    {"Backup & Help", "Encrypted Backup", {}, EncryptedBackupView},
     {"", "Site Data", {}, SiteDataDashboardView},
     {"", "Buildout", {}, [](AppEnvironment&) { return PhaseRoadmapView(); }},
 };
