@@ -94,7 +94,8 @@ public:
                                          .bookmarks = bookmarks,
                                          .notes = notes,
                                          .conversations = ai.conversations,
-           /// Sees the normal tabs of every window, so that a site open elsewhere keeps its data.
+                                         .research = researchEngine}};
+    /// Sees the normal tabs of every window, so that a site open elsewhere keeps its data.
     SiteDataForgetService siteData;
 
     /// An address from outside that the window has yet to load.
