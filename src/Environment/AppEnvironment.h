@@ -6,6 +6,7 @@
 #include "Core/Persistence/TabSessionStore.h"
 #include "Environment/AppCommand.h"
 #include "Environment/AssistantServices.h"
+#include "Environment/BackupAndSyncServices.h"
 #include "Environment/LibraryIndexServices.h"
 #include "Environment/OrganisationServices.h"
 #include "Environment/ProcessStore.h"
@@ -53,6 +54,7 @@ public:
     OrganisationServices organisation{*container, bookmarks};
     PrivateSuggestionService suggestions{history, bookmarks};
     PrintPDFService printPDF{downloads};
+    BackupAndSyncServices backupAndSync{settings};
 
     /// What a page asks for that the user has not decided for its site; the answer is not stored.
     struct PermissionQuestion {
@@ -87,6 +89,8 @@ public:
     bool isBrowsingPrivately() const;
     void togglePrivateBrowsing();
 
+    /// While the lock is on and this window is locked; the gate then covers the window and its sheets.
+    bool isLockGateShown() const { return *isAppLocked && *settings.appLockEnabled; }
     /// A command that has nothing to act on does nothing.
     void perform(AppCommand);
     /// Saves the selected page among the downloads and shows them; a failure becomes the tab's error.
@@ -151,6 +155,8 @@ private:
     /// Does nothing where the program came without it.
     void loadExampleArticle();
     void connectPageIndexing();
+
+    void connectAppLock();
 
     std::vector<Subscription> subscriptions_;
     TaskScope tasks_;

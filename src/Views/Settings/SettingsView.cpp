@@ -4,6 +4,7 @@
 #include "Platform/UI/UI.h"
 #include "Views/AIModels/ModelsSettingsView.h"
 #include "Views/AIModels/PrivateAIServerView.h"
+#include "Views/AppLock/AppLockViews.h"
 #include "Views/LibraryIndex/LibraryIndexViews.h"
 #include "Views/Organisation/OrganisationViews.h"
 #include "Views/PDF/PDFIntelligenceView.h"
@@ -53,6 +54,7 @@ constexpr Entry entries[] = {
     {"Assistant", "Semantic Find", {}, SemanticPageSearchView},
     {"Assistant", "Library Index", {}, LibraryIndexView},
     {"Tools & Automation", "Ask About Screen", {}, ScreenshotAskView},
+    {"Tools & Automation", "App Lock", {}, AppLockView},
     {"", "Site Data", {}, SiteDataDashboardView},
     {"", "Buildout", {}, [](AppEnvironment&) { return PhaseRoadmapView(); }},
 };
