@@ -105,6 +105,8 @@ public:
     bool isBrowsingPrivately() const;
     void togglePrivateBrowsing();
 
+    /// While the lock is on and this window is locked; the gate then covers the window and its sheets.
+    bool isLockGateShown() const { return *isAppLocked && *settings.appLockEnabled; }
     /// A command that has nothing to act on does nothing.
     void perform(AppCommand);
     /// Saves the selected page among the downloads and shows them; a failure becomes the tab's error.
@@ -169,6 +171,8 @@ private:
     /// Does nothing where the program came without it.
     void loadExampleArticle();
     void connectPageIndexing();
+
+    void connectAppLock();
 
     std::vector<Subscription> subscriptions_;
     TaskScope tasks_;

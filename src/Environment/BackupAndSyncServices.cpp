@@ -3,7 +3,8 @@
 namespace Harnwick {
 
 BackupAndSyncServices::BackupAndSyncServices(Stores stores)
-    : sync(stores.store, stores.bookmarks, stores.notes, stores.defaults),
+    : lock(stores.settings),
+      sync(stores.store, stores.bookmarks, stores.notes, stores.defaults),
       backup(stores.store, stores.bookmarks, stores.notes, stores.conversations, stores.settings),
       transfer(stores.store, stores.notes, stores.bookmarks, stores.conversations, stores.research) {}
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/AppLock/AppLockService.h"
 #include "Features/Sync/EncryptedBackupService.h"
 #include "Features/Sync/ImportExportService.h"
 #include "Features/Sync/LibrarySyncService.h"
@@ -11,8 +12,8 @@ class ResearchEngine;
 class SettingsStore;
 class UserDefaults;
 
-/// One window's ways for the library to leave the computer and come back: library sync, encrypted backups and the
-/// plain JSON export.
+/// One window's ways for the library to leave the computer and come back (library sync, encrypted backups and the
+/// plain JSON export), and the lock that keeps it from other eyes.
 struct BackupAndSyncServices : Pinned {
     struct Stores {
         RecordStore& store;
@@ -26,12 +27,13 @@ struct BackupAndSyncServices : Pinned {
 
     explicit BackupAndSyncServices(Stores stores);
 
+    AppLockService lock;
     LibrarySyncService sync;
     EncryptedBackupService backup;
     ImportExportService transfer;
 
     /// Work begun on a screen that must finish against the stores it began with when the screen closes first, such
-    /// as a sync or a restore.
+    /// as a sync, a restore or a check of the password.
     TaskScope tasks;
 };
 

@@ -4,6 +4,7 @@
 #include "Platform/UI/UI.h"
 #include "Views/AIModels/ModelsSettingsView.h"
 #include "Views/AIModels/PrivateAIServerView.h"
+#include "Views/AppLock/AppLockViews.h"
 #include "Views/LibraryIndex/LibraryIndexViews.h"
 #include "Views/Organisation/OrganisationViews.h"
 #include "Views/PDF/PDFIntelligenceView.h"
@@ -66,6 +67,7 @@ constexpr Entry entries[] = {
     {"Tools & Automation", "Import / Export", {}, ImportExportView},
     {"Backup & Help", "Library Sync", {}, LibrarySyncView},
     {"Backup & Help", "Encrypted Backup", {}, EncryptedBackupView},
+    {"Tools & Automation", "App Lock", {}, AppLockView},
     {"", "Site Data", {}, SiteDataDashboardView},
     {"", "Buildout", {}, [](AppEnvironment&) { return PhaseRoadmapView(); }},
 };

@@ -433,7 +433,10 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
             ? DuoBrowserLayout(
                   env, [column] { return column; }, chrome->parts.assistantPanel)
             : Overlay(HStack(0, {Sidebar(chrome), column.expand(), AssistantColumn(chrome)}), {CompactTabs(chrome)});
-    const auto windowTitle = [&] { return tabs.selectedTab()->isHome() ? "Harnwick" : *tabs.selectedTab()->title; };
+    // A locked window's title names no page.
+    const auto windowTitle = [&] {
+        return tabs.selectedTab()->isHome() || env.isLockGateShown() ? "Harnwick" : *tabs.selectedTab()->title;
+    };
     auto isCompact =
         observe([chrome] { return chrome->isCompact(); }, [&env](bool compact) { env.isCompact.set(compact); });
 
