@@ -3,6 +3,7 @@
 #include "Environment/AppEnvironment.h"
 #include "Platform/UI/UI.h"
 #include "Views/AIModels/ModelsSettingsView.h"
+#include "Views/AIModels/OptionalCloudAIView.h"
 #include "Views/AIModels/PrivateAIServerView.h"
 #include "Views/LibraryIndex/LibraryIndexViews.h"
 #include "Views/Organisation/OrganisationViews.h"
@@ -52,6 +53,7 @@ constexpr Entry entries[] = {
     {"Research & Library", "Private AI Server", {}, PrivateAIServerView},
     {"Assistant", "Semantic Find", {}, SemanticPageSearchView},
     {"Assistant", "Library Index", {}, LibraryIndexView},
+    {"Assistant", "Cloud AI (opt-in)", {}, OptionalCloudAIView},
     {"Tools & Automation", "Ask About Screen", {}, ScreenshotAskView},
     {"", "Site Data", {}, SiteDataDashboardView},
     {"", "Buildout", {}, [](AppEnvironment&) { return PhaseRoadmapView(); }},
