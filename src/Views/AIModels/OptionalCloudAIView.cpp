@@ -49,6 +49,7 @@ void confirmSession(AppEnvironment& env, Binding<std::string> message) {
                      .action =
                          [&env, message, title, host] {
                              env.ai.privacy.grantSessionCloudAuthorization();
+                             env.ai.llm.refreshActiveDescriptor();
                              message.set(fmt::format("Until Veltrose quits, AI requests may go to {} ({}). Changing "
                                                      "the vendor or endpoint asks again.",
                                                      title, host));
@@ -70,34 +71,35 @@ View OptionalCloudAIView(AppEnvironment& env) {
     const Binding<CloudAIVendor> vendor(
         [&cloud] { return cloud.vendor(); },
         [&settings](CloudAIVendor chosen) { settings.cloudVendorID.set(std::string(rawValue(chosen))); });
+    // The outcome stands right under the buttons, so that it is in sight without scrolling.
     return Form("Cloud AI",
                 {FeatureStatusBanner("p5.cloudProviders"),
-                 Section("Vendor",
+                 Section("Vendor and key",
                          {Picker("Vendor", choicesOf(vendor, allCases<CloudAIVendor>(), titleOf<CloudAIVendor>)),
                           FieldRow("HTTPS endpoint", Binding<std::string>(settings.cloudBaseURL), {.isLiteral = true}),
                           FieldRow("Model id", Binding<std::string>(settings.cloudModelID), {.isLiteral = true}),
                           FieldRow("API key (keyring)", key, {.isSecret = true, .isLiteral = true}),
-                          ButtonRow("Store key on this device",
-                                    [=, &cloud] { tasks->spawn(storeKey(cloud, key.get(), message)); })}),
-                 Section("Approval",
-                         {Picker("Cloud policy", choicesOf(settings.cloudPolicy)),
-                          ButtonRow("Authorize this session…", [&env, message] { confirmSession(env, message); }),
-                          ButtonRow("Revoke session",
-                                    [&env, message] {
-                                        env.ai.privacy.revokeSessionCloudAuthorization();
-                                        message.set("Session cloud authorization cleared.");
-                                    }),
-                          ButtonRow("Send a test prompt",
-                                    [=, &cloud] { tasks->spawn(sendTestPrompt(cloud, reply, message)); })},
-                         "Default remains Never Use Cloud. HTTPS only. Webpage contents are not sent unless you change "
-                         "the policy, authorize the session after seeing where requests go, and ask. Every policy, "
-                         "including Cloud First, needs that approval once per session."),
+                          Picker("Cloud policy", choicesOf(settings.cloudPolicy))}),
+                 HStack(8, {Button("Store key on this device",
+                                   [=, &cloud] { tasks->spawn(storeKey(cloud, key.get(), message)); }),
+                            Button("Authorize this session…", [&env, message] { confirmSession(env, message); })}),
+                 HStack(8, {Button("Revoke session",
+                                   [&env, message] {
+                                       env.ai.privacy.revokeSessionCloudAuthorization();
+                                       env.ai.llm.refreshActiveDescriptor();
+                                       message.set("Session cloud authorization cleared.");
+                                   }),
+                            Button("Send a test prompt",
+                                   [=, &cloud] { tasks->spawn(sendTestPrompt(cloud, reply, message)); })}),
+                 Label(message, {.isSelectable = true}).spokenAs("Status").visible([message] {
+                     return !message.get().empty();
+                 }),
                  Label(reply, {.isSelectable = true}).spokenAs("Reply").visible([reply] {
                      return !reply.get().empty();
                  }),
-                 Label(message, {.isSelectable = true}).style("caption").spokenAs("Status").visible([message] {
-                     return !message.get().empty();
-                 })})
+                 Footnote("Default remains Never Use Cloud. HTTPS only. Webpage contents are not sent unless you "
+                          "change the policy, authorize the session after seeing where requests go, and ask. Every "
+                          "policy, including Cloud First, needs that approval once per session.")})
         .keep(tasks);
 }
 
