@@ -8,6 +8,7 @@
 #include "Core/Utilities/HarnwickError.h"
 #include "Features/AI/LocalModelRouter.h"
 #include "Features/AI/LocalNetworkInferenceService.h"
+#include "Features/AI/OptionalCloudAIService.h"
 #include "Features/AI/Prompt/SystemPrompts.h"
 #include "Features/AI/Providers/LlamaCppProvider.h"
 #include "Features/AI/Resources.h"
@@ -106,6 +107,15 @@ std::shared_ptr<LLMProvider> LocalLLMEngine::resolveProvider(AITaskKind task, st
             lastRouteReason.set(fmt::format("{}{} Your server was not asked; {} answers on this device instead.", why,
                                             why.ends_with('.') ? "" : ".", provider->descriptor().displayName));
             return provider;
+        }
+    }
+    if (services_.cloudAI && services_.settings.executionMode.get() == AIExecutionMode::cloudWithConfirmation) {
+        try {
+            auto vendor = services_.cloudAI->makeProvider();
+            lastRouteReason.set("Confirmed cloud AI. Prompts leave this device.");
+            return vendor;
+        } catch (const HarnwickError&) {
+            // The on-device route's reason replaces the refusal's.
         }
     }
     return onDeviceProvider(task, tokens);
@@ -290,6 +300,8 @@ Task<> LocalLLMEngine::relay(Run& run) {
     services_.privacy.authorizeCloudIfNeeded(model.location);
     if (model.location == InferenceLocation::privateNetwork)
         services_.networkAI->recordRequest(run.isPrivate);
+    if (model.location == InferenceLocation::cloud && services_.cloudAI)
+        services_.cloudAI->recordRequest(run.isPrivate);
     AppLog::ai.info(fmt::format("Generation started location={}", rawValue(model.location)));
     if (model.contextLength > 0 && model.contextLength * 3 / 4 < run.estimatedTokens)
         throw HarnwickError::contextTooLarge(run.estimatedTokens);

@@ -15,6 +15,7 @@ class InjectionLogStore;
 class LocalNetworkInferenceService;
 class MemoryStore;
 class ModelManager;
+class OptionalCloudAIService;
 class PrivacyManager;
 class SettingsStore;
 
@@ -29,6 +30,7 @@ public:
         InjectionLogStore* injectionLog = nullptr;
         MemoryStore* memory = nullptr;
         LocalNetworkInferenceService* networkAI = nullptr;
+        OptionalCloudAIService* cloudAI = nullptr;
     };
 
     /// What the user asks about some pages.

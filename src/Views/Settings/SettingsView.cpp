@@ -3,6 +3,7 @@
 #include "Environment/AppEnvironment.h"
 #include "Platform/UI/UI.h"
 #include "Views/AIModels/ModelsSettingsView.h"
+#include "Views/AIModels/OptionalCloudAIView.h"
 #include "Views/AIModels/PrivateAIServerView.h"
 #include "Views/AppLock/AppLockViews.h"
 #include "Views/LibraryIndex/LibraryIndexViews.h"
@@ -63,6 +64,7 @@ constexpr Entry entries[] = {
     {"Assistant", "Translate Page", {}, PageTranslateView},
     {"Tools & Automation", "Page Monitor", {}, PageMonitorView},
     {"Tools & Automation", "Price Watch", {}, PriceWatchView},
+    {"Assistant", "Cloud AI (opt-in)", {}, OptionalCloudAIView},
     {"Tools & Automation", "Ask About Screen", {}, ScreenshotAskView},
     {"Tools & Automation", "Import / Export", {}, ImportExportView},
     {"Backup & Help", "Library Sync", {}, LibrarySyncView},
