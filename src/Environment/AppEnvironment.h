@@ -6,6 +6,7 @@
 #include "Core/Persistence/TabSessionStore.h"
 #include "Environment/AppCommand.h"
 #include "Environment/AssistantServices.h"
+#include "Environment/ComputerLinkServices.h"
 #include "Environment/LibraryIndexServices.h"
 #include "Environment/OrganisationServices.h"
 #include "Environment/ProcessStore.h"
@@ -67,6 +68,7 @@ public:
     void answerPermission(bool allows);
     ShareInboxService inbox{*container, notes};
     AssistantServices ai;
+    ComputerLinkServices computerLink{process, networkLog, ai};
     /// The saved traces of research, for every feature that reads them.
     ResearchEngine research{*container};
     LibraryIndexServices library{{.rag = ai.rag,
