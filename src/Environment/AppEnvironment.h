@@ -7,6 +7,7 @@
 #include "Environment/AppCommand.h"
 #include "Environment/AssistantServices.h"
 #include "Environment/BackupAndSyncServices.h"
+#include "Environment/ComputerLinkServices.h"
 #include "Environment/LibraryIndexServices.h"
 #include "Environment/OrganisationServices.h"
 #include "Environment/ProcessStore.h"
@@ -70,6 +71,7 @@ public:
     void answerPermission(bool allows);
     ShareInboxService inbox{*container, notes};
     AssistantServices ai;
+    ComputerLinkServices computerLink{process, networkLog, ai};
     /// The saved traces of research, for every feature that reads them.
     ResearchEngine researchEngine{*container};
     LibraryIndexServices library{{.rag = ai.rag,

@@ -2,6 +2,7 @@
 
 #include "Core/Persistence/RecordStore.h"
 #include "Core/Settings/SettingsStore.h"
+#include "Features/ComputerLink/ComputerLinkHostController.h"
 #include "Features/Downloads/DownloadReservations.h"
 #include "Features/FilterLists/ContentBlocking.h"
 #include "Features/Lifecycle/CrashRecoveryService.h"
@@ -37,6 +38,8 @@ public:
     /// The steps that look back at the last run are taken by the first window only.
     bool hasTakenStartUpSteps = false;
     DownloadReservations downloadReservations;
+    /// Serves this computer's models to the user's other computers, for every window.
+    ComputerLinkHostController computerLinkHost{settings};
     /// The tabs of each open window.
     std::vector<const TabManager*> windowTabs;
     /// The checks of watched pages and prices while the program runs.

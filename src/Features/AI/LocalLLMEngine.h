@@ -12,6 +12,7 @@
 namespace Harnwick {
 
 class InjectionLogStore;
+class LinkedComputer;
 class LocalNetworkInferenceService;
 class MemoryStore;
 class ModelManager;
@@ -76,7 +77,7 @@ public:
     /// Whether a real model on this device, not the demo, would take a request of so many tokens now.
     bool hasOnDeviceModel(std::int64_t tokens);
     /// Never null: at worst it is the demo.
-    std::shared_ptr<LLMProvider> resolveProvider(AITaskKind task, std::int64_t tokens);
+    std::shared_ptr<LLMProvider> resolveProvider(AITaskKind task, std::int64_t tokens, bool allowComputerLink = true);
     std::shared_ptr<LLMProvider> provider(std::string_view modelID);
     void refreshActiveDescriptor();
     /// The system has no language model of its own.
@@ -87,6 +88,9 @@ public:
     std::int64_t clampedMaxTokens() const;
     /// Frees the model's memory once no window is using it. Returns at once.
     void unloadOnDeviceWeights();
+
+    /// The user's paired computer, which routing asks first while the setting allows it; null for none.
+    void setComputerLink(LinkedComputer* computerLink);
 
     /// In unit tests, any behaviour but the normal one also sends every request to the demo.
     void setDemoBehavior(MockLLMBehavior behavior);
@@ -102,7 +106,11 @@ private:
     Task<> relay(Run& run);
     void end(std::exception_ptr error);
 
+    /// A provider of this device for one more try after the linked computer failed before answering.
+    std::shared_ptr<LLMProvider> localFallback(const LLMProvider& failed, const std::exception_ptr& error);
+
     Services services_;
+    LinkedComputer* computerLink_ = nullptr;
     std::shared_ptr<MockLLMProvider> mock_ = std::make_shared<MockLLMProvider>();
     bool demoTestOverride_ = false;
     std::optional<Channel<GenerationEvent>> output_;

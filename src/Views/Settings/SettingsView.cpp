@@ -6,6 +6,7 @@
 #include "Views/AIModels/OptionalCloudAIView.h"
 #include "Views/AIModels/PrivateAIServerView.h"
 #include "Views/AppLock/AppLockViews.h"
+#include "Views/ComputerLink/ComputerLinkSettingsView.h"
 #include "Views/LibraryIndex/LibraryIndexViews.h"
 #include "Views/Organisation/OrganisationViews.h"
 #include "Views/PDF/PDFIntelligenceView.h"
@@ -38,6 +39,7 @@ constexpr Entry entries[] = {
     {"", "Search", Symbol("magnifyingglass"), SearchSettingsView},
     {"", "AI", Symbol("sparkles"), AISettingsView},
     {"", "Local Models", Symbol("cpu"), ModelsSettingsView},
+    {"", "Computer Link", Symbol("macbook.and.iphone"), ComputerLinkSettingsView},
     {"", "Privacy Presets", Symbol("shield.lefthalf.filled"), PrivacyPresetsView, "settings.privacyPresets"},
     {"", "Privacy", Symbol("hand.raised"), PrivacySettingsView},
     {"", "Permissions", Symbol("switch.2"), PermissionsSettingsView},

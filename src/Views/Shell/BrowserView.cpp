@@ -350,6 +350,7 @@ Subscription followPhase(AppEnvironment& env, Window& window, const std::shared_
                     [&env, &window, tasks](ScenePhase phase) {
                         if (phase == ScenePhase::active) {
                             window.setCovered(false);
+                            env.computerLink.store.refreshIfLinked();
                             return;
                         }
                         // The desktop may take a picture of the window for its switcher now.
