@@ -20,6 +20,8 @@ PARAGRAPHS = ["La biblioteca de la ciudad abre todos los días a las nueve.",
               "El museo del puerto cierra los lunes por la tarde.",
               "La estación de tren tiene un café nuevo en el andén."]
 LONG = "https://diario.example/largo"
+# Enough paragraphs that the model is still at them when the next request comes.
+LONG_ROUNDS = 10
 TRANSLATE = "Translate reader text on-device"
 NOTE = "Translated on-device. The original text is kept above."
 NOT_INSTALLED = ("These languages are not installed for on-device translation. Use Translate with the local model; "
@@ -105,7 +107,7 @@ def test_without_a_model_a_spanish_page_is_translated_by_its_installed_pair_and_
     assert [url for url in page_requests(web)[len(before):] if not url.endswith("/favicon.ico")] == [BLANK, LIBRARY]
 
 
-def test_the_model_translates_each_paragraph_on_this_computer_and_a_question_meanwhile_stops_it_quietly(
+def test_the_model_translates_each_paragraph_on_this_computer_and_another_request_meanwhile_stops_it_quietly(
         browser, web, build_dir):
     install_test_model(browser, build_dir)
     # A server of the user's own, which the translation must never ask.
@@ -113,7 +115,7 @@ def test_the_model_translates_each_paragraph_on_this_computer_and_a_question_mea
     with_model_server(browser)
     body = "".join(f"<p>{each}</p>" for each in PARAGRAPHS)
     web.page(THREE, body, title="")
-    web.page(LONG, "".join(f"<p>{index}. {each}</p>" for index in range(12) for each in PARAGRAPHS), title="")
+    web.page(LONG, "".join(f"<p>{index}. {each}</p>" for index in range(LONG_ROUNDS) for each in PARAGRAPHS), title="")
     browser.start(THREE)
     web.wait_loaded(THREE)
 
@@ -128,9 +130,21 @@ def test_the_model_translates_each_paragraph_on_this_computer_and_a_question_mea
     assert "smollm2" in Path(f"/proc/{browser.process.pid}/maps").read_text(), "the model translated"
     assert not web.seen(MODEL_SERVER + "/*")
 
-    # The assistant's translation goes one paragraph at a time; a question ends it, and only the answer shows.
+    # The assistant's translation is a generation of the window's engine, paragraph by paragraph; the screen's takes the
+    # engine over, and the assistant's ends as cancelled: with no answer of the model in its place, and no sentence.
     browser.press("Done")
     go(browser, web, LONG)
+    run(browser, "Translate Page", "Translate Page")
+    browser.find("Stop", "button")
+    open_screen(browser)
+    original, translation = translate(browser, timeout=240)
+    assert len(translation.split("\n\n")) == len(original.split("\n\n")) == 3 * LONG_ROUNDS
+    browser.press("Done")
+    browser.wait_gone("Stop", "button")
+    assert "Translation" not in browser.texts() and NOT_INSTALLED not in browser.texts()
+    assert not web.seen(MODEL_SERVER + "/*")
+
+    # A question ends it too, and only the answer shows.
     run(browser, "Translate Page", "Translate Page")
     browser.find("Stop", "button")
     ask(browser, QUESTION)
