@@ -118,6 +118,7 @@ def test_the_model_translates_each_paragraph_on_this_computer_and_another_reques
     web.page(LONG, "".join(f"<p>{index}. {each}</p>" for index in range(LONG_ROUNDS) for each in PARAGRAPHS), title="")
     browser.start(THREE)
     web.wait_loaded(THREE)
+    before = page_requests(web)
 
     open_screen(browser)
     original, translation = translate(browser, timeout=120)
@@ -129,6 +130,7 @@ def test_the_model_translates_each_paragraph_on_this_computer_and_another_reques
     assert "DEMO" not in translation
     assert "smollm2" in Path(f"/proc/{browser.process.pid}/maps").read_text(), "the model translated"
     assert not web.seen(MODEL_SERVER + "/*")
+    assert [url for url in page_requests(web)[len(before):] if not url.endswith("/favicon.ico")] == []
 
     # The assistant's translation is a generation of the window's engine, paragraph by paragraph; the screen's takes the
     # engine over, and the assistant's ends as cancelled: with no answer of the model in its place, and no sentence.
