@@ -27,6 +27,7 @@ NOTE = "Translated on-device. The original text is kept above."
 NOT_INSTALLED = ("These languages are not installed for on-device translation. Use Translate with the local model; "
                  "nothing was uploaded.")
 NO_TEXT = "The page has no reader text to translate."
+NOTHING = "Nothing to translate."
 QUESTION = "What does the museum do on Mondays?"
 
 
@@ -105,6 +106,13 @@ def test_without_a_model_a_spanish_page_is_translated_by_its_installed_pair_and_
     assert "Translation\n\nLibrary\n\nThe library of the city opens every day" in answer
     browser.picture(f"assistant-{scheme}")
     assert [url for url in page_requests(web)[len(before):] if not url.endswith("/favicon.ico")] == [BLANK, LIBRARY]
+
+    # A start page has no reader text, and never had.
+    browser.key("ctrl+t")
+    wait_until(lambda: browser.find("Address or search").text == "", "the start page")
+    open_screen(browser)
+    browser.press(TRANSLATE)
+    browser.wait_for_text(NOTHING)
 
 
 def test_the_model_translates_each_paragraph_on_this_computer_and_another_request_meanwhile_stops_it_quietly(
