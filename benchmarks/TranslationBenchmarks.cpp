@@ -69,7 +69,8 @@ void apertiumTwentyThousandCharacters(benchmark::State& state) {
         try {
             translated = Text::count(runToEnd(ApertiumTranslator::translate(text, "es", "en")));
         } catch (const std::exception& error) {
-            state.SkipWithError(fmt::format("Apertium with its Spanish pair is not installed: {}", error.what()).c_str());
+            state.SkipWithError(
+                fmt::format("Apertium with its Spanish pair is not installed: {}", error.what()).c_str());
             return;
         }
         stall = std::max(stall, watch.longestMilliseconds());
@@ -151,7 +152,8 @@ void modelTranslationPiecesAsBareGenerations(benchmark::State& state) {
     for (auto _ : state) {
         translated = 0;
         for (const auto& piece : TranslationText::pieces(modelText))
-            translated += Text::count(runToEnd(collectText(window.engine.streamRequest(request(piece.text), false, true))));
+            translated +=
+                Text::count(runToEnd(collectText(window.engine.streamRequest(request(piece.text), false, true))));
     }
     state.counters["translatedCharacters"] = static_cast<double>(translated);
 }
