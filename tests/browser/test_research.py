@@ -196,26 +196,33 @@ CLAIMS = [f"Claim {number} says the harbour ferry sails at dawn every single day
 CLAIM_PAGE = "https://claims.example/ferry"
 
 
+LABEL = re.compile("^(On page|Unverified|Supported by retrieved page)$")
+
+
+def labels(browser):
+    return [each.name for each in browser.find_all(LABEL, "label")]
+
+
 def assess(browser, rows):
     """Presses the button until the page has been read, and returns the labels of the rows."""
     def attempt():
         browser.press("Assess claims on this page")
-        wait_until(lambda: browser.has(re.compile("^(On page|Unverified|Supported by retrieved page)$"))
-                   or browser.has("No claim-like sentences were found on this page."), "the assessments")
-        labels = [each.name for each in browser.find_all(re.compile("^(On page|Unverified|Supported by retrieved "
-                                                                    "page)$"), "label")]
-        return len(labels) == rows and labels
+        wait_until(lambda: browser.has(LABEL) or browser.has("No claim-like sentences were found on this page."),
+                   "the assessments")
+        found = labels(browser)
+        return len(found) == rows and found
     return wait_until(attempt, f"{rows} assessments", timeout=60)
 
 
 def test_fact_check_labels_claims_only_by_pages_it_retrieved_itself(browser, web):
-    agrees, fails = "https://agrees.example/ferry", "https://fails.example/"
+    agrees, differs, fails = "https://agrees.example/ferry", "https://differs.example/", "https://fails.example/"
     # The title runs into the first sentence, which is too long to be a claim.
     web.page(CLAIM_PAGE, f"<p>{'The timetable of the ferry across the bay, ' * 6}in full.</p>"
              + "".join(f"<p>{claim}.</p>" for claim in CLAIMS), title="Ferry")
     text_page(web, agrees, "The HARBOUR ferry sails at dawn from the quay.")
+    text_page(web, differs, "Buses leave the square hourly.")
     web.route(fails, Response("Gone", 502))
-    answers = {CLAIMS[0]: results([agrees]), CLAIMS[1]: results([fails]), CLAIMS[2]: Response("Slow down", 429)}
+    answers = {CLAIMS[0]: results([agrees]), CLAIMS[1]: results([differs]), CLAIMS[2]: results([agrees])}
     serve_search(web, answers)
     browser.start(CLAIM_PAGE)
     web.wait_loaded(CLAIM_PAGE)
@@ -225,14 +232,24 @@ def test_fact_check_labels_claims_only_by_pages_it_retrieved_itself(browser, web
     browser.find("Not checked against other retrieved pages.")
 
     browser.press("Search DuckDuckGo HTML for corroboration", "switch")
-    assert assess(browser, 3) == ["Supported by retrieved page", "Unverified", "Unverified"]
+    assert assess(browser, 3) == ["Supported by retrieved page", "Unverified", "Supported by retrieved page"]
     assert queries(web) == CLAIMS[:3]
-    browser.find(f"{agrees} — The HARBOUR ferry sails at dawn from the quay.")
-    browser.find("No independent page was retrieved.")
+    assert len(web.seen(agrees)) == 2 and len(web.seen(differs)) == 1
+    assert len(browser.find_all(f"{agrees} — The HARBOUR ferry sails at dawn from the quay.")) == 2
+    browser.find(f"{differs} — Buses leave the square hourly.")
+
+    # A result page that fails, and a search that answers 429.
+    answers[CLAIMS[1]] = results([fails])
+    answers[CLAIMS[2]] = Response("Slow down", 429)
+    before = len(logged(browser))
+    browser.press("Assess claims on this page")
     browser.find("Search did not return a page.")
-    assert logged(browser) == ["Fact check search html.duckduckgo.com", "Fact check fetch agrees.example",
-                               "Fact check search html.duckduckgo.com", "Fact check fetch fails.example",
-                               "Fact check search html.duckduckgo.com"]
+    assert labels(browser) == ["Supported by retrieved page", "Unverified", "Unverified"]
+    browser.find("No independent page was retrieved.")
+    assert logged(browser)[before:] == [
+        "Fact check search html.duckduckgo.com", "Fact check fetch agrees.example",
+        "Fact check search html.duckduckgo.com", "Fact check fetch fails.example",
+        "Fact check search html.duckduckgo.com"]
     browser.picture("fact-check-light")
 
     # A search that never answers, and a result on this computer, which is never asked.
@@ -290,11 +307,17 @@ def test_product_tables_compare_the_public_tabs_as_they_show(browser, web):
     load(browser, web, mug)
     browser.key("ctrl+shift+n")
     load(browser, web, secret)
+    # Six pages stay awake, so the kettle's and the mug's go to sleep and give what was last read of them.
+    for number in range(5):
+        browser.open(web.page(f"https://shelf{number}.example/", "<p>Nothing for sale here.</p>", title=""))
+        web.wait_loaded(f"https://shelf{number}.example/")
+    wait_until(lambda: len(browser.processes("WebKitWebProcess")) <= 6, "two pages to sleep")
     open_screen(browser, "Product Tables", "Extract products from open tabs")
     browser.press("Extract products from open tabs")
     table = browser.wait_for_text("| Product | Price | Source |")
-    assert table == ("| Product | Price | Source |\n|---|---|---|\n| Kettle | Steel | $1,299.99 | kettle.example |\n"
-                     "| Mug | — | mug.example |\n")
+    assert table.startswith("| Product | Price | Source |\n|---|---|---|\n| Kettle | Steel | $1,299.99 | kettle.example |\n"
+                            "| Mug | — | mug.example |\n")
+    assert "secret" not in table.lower() and "$5.00" not in table
     assert browser.wait_for_text("Kettle | Steel $1,299.99") == "Kettle | Steel $1,299.99\nMug "
     browser.picture("product-tables-light")
     go_dark(browser, "Product Tables")
