@@ -91,7 +91,8 @@ View ResearchModeView(AppEnvironment& env) {
                                              }),
                                          Spinner().visible([state] { return state.running.get(); })})
                                   .margin(8, 12)}),
-                 Section("Projects", {rows}), Footnote(state.message, {.isSelectable = true}).margin(0, 12),
+                 // Above the projects, where the outcome of a run is seen without scrolling past every report.
+                 Footnote(state.message, {.isSelectable = true}).margin(0, 12), Section("Projects", {rows}),
                  Footnote("Research Mode searches DuckDuckGo HTML, fetches result pages, and cites only those "
                           "retrieved texts. It does not invent sources.")
                      .margin(0, 12)})
