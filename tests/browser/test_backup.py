@@ -248,3 +248,59 @@ def test_library_sync_publishes_a_profile_and_brings_it_to_an_empty_one_once(bro
         "The file couldn’t be decrypted. The passphrase is wrong, or the file was changed.")
     assert len(sync_files(other)) == 2 and not store_rows(browser, "SELECT id FROM Note")
     browser.picture(f"sync-failed-{scheme}")
+
+
+def save_from_dialog(browser, button, path):
+    browser.press(button)
+    browser.find("Name:")
+    browser.key("ctrl+a")
+    browser.type(str(path))
+    browser.key("Return")
+    wait_until(lambda: path.is_file(), f"“{path.name}”")
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_the_plain_export_shows_sorted_json_offers_the_notes_and_imports_back(browser, scheme):
+    seed = browser.home / "seed.hwkx"
+    chats = [{"title": f"Chat {index}", "messages": [{"role": "user", "content": f"Question {index}"}]}
+             for index in range(32)]
+    seed.write_bytes(seal_hkdf_archive({
+        "bookmarks": [{"title": "Kettle <b>&_", "url": "https://kettle.example/"}, {"url": "https://tea.example/"}],
+        "notes": [{"title": "Descale", "markdown": "Monthly.", "sourceURL": "https://kettle.example/"}],
+        "chats": chats}, PASSPHRASE))
+    browser.seed({"hwkx.appearance": scheme, "hwkx.chats": True})
+    browser.start()
+    open_pane(browser, "Encrypted Backup")
+    restore(browser, seed, PASSPHRASE, "Restored 2 bookmarks, 1 notes, 32 chats")
+    browser.press("Import / Export")
+    browser.press("Export all")
+    browser.wait_for_text("Exported JSON plus notes Markdown.")
+    browser.picture(f"export-{scheme}")
+
+    browser.press("Copy JSON")
+    text = wait_until(lambda: browser.clipboard if browser.clipboard.startswith("{") else None, "the JSON copied")
+    document = json.loads(text)
+    assert text == json.dumps(document, indent=2, sort_keys=True, ensure_ascii=False)
+    assert set(document) == {"app", "bookmarks", "chats", "research", "watches"}
+    assert len(document["chats"]) == 30 and document["chats"][0] == {"title": "Chat 31", "url": ""}
+    assert {"title": "Kettle <b>&_", "url": "https://kettle.example/", "tags": "kettle.example"} in \
+        document["bookmarks"]
+    browser.press("Copy Notes Markdown")
+    wait_until(lambda: browser.clipboard == "# Descale\n\nSource: https://kettle.example/\n\nMonthly.", "the notes")
+    notes = browser.home / "notes.md"
+    save_from_dialog(browser, "Save Notes Markdown…", notes)
+    assert notes.read_text() == "# Descale\n\nSource: https://kettle.example/\n\nMonthly."
+
+    # The export imports back: every bookmark counted, none added.
+    exported = browser.home / "export.json"
+    save_from_dialog(browser, "Save JSON…", exported)
+    imported = "Imported {} bookmarks. Notes and chats stay local unless you paste them separately."
+    choose_file(browser, exported, button="Import bookmarks JSON", title="Choose a JSON File to Import")
+    browser.wait_for_text(imported.format(2))
+    odd = browser.home / "odd.json"
+    odd.write_text(json.dumps({"bookmarks": [{"url": "https://new.example/"}, {"url": "https://x.example/", "n": 1}]}))
+    choose_file(browser, odd, button="Import bookmarks JSON", title="Choose a JSON File to Import")
+    browser.wait_for_text(imported.format(0))
+    choose_file(browser, notes, button="Import bookmarks JSON", title="Choose a JSON File to Import")
+    browser.wait_for_text("The file isn’t valid JSON, so nothing was imported.")
+    assert len(store_rows(browser, "SELECT id FROM Bookmark")) == 2
