@@ -11,6 +11,7 @@
 #include "Platform/Text/Text.h"
 
 #include <chrono>
+#include <thread>
 #include <unordered_set>
 
 namespace Harnwick {
@@ -59,16 +60,78 @@ std::optional<std::string> storedSource(const std::optional<std::string>& text) 
     return url ? url->string() : *text;
 }
 
-/// Reads, decrypts and checks every sync file of the folder, one at a time; the first failure ends it.
+/// One sync file, opened and checked.
+SyncLibrary readLibrary(const Path& folder, const std::string& name, const std::string& passphrase) {
+    auto plainText = PortableEncryption::open(SyncFolder::read(folder, name), passphrase);
+    const ScopeExit forget([&] { wipe(plainText); });
+    auto library = SyncLibrary::decode(plainText);
+    library.validate();
+    return library;
+}
+
+/// Keeps the first copy of each item of all the libraries, since the merge passes over later ones: the devices of
+/// one user hold mostly the same library, and 64 copies of it need not be held at once.
+class FirstCopies {
+public:
+    void add(SyncLibrary library, std::vector<SyncLibrary>& into) {
+        std::erase_if(library.bookmarks, [&](const SyncLibrary::Link& link) {
+            auto canonical = URLValidator::url(link.url)->string();
+            const bool isSeen = addresses_.contains(link.url) || addresses_.contains(canonical);
+            addresses_.insert(link.url);
+            addresses_.insert(std::move(canonical));
+            return isSeen;
+        });
+        std::erase_if(library.notes, [&](const SyncLibrary::Memo& memo) {
+            return !notes_
+                        .insert(noteKey(memo.title, memo.markdown, storedSource(memo.sourceURL), memo.sourceTitle,
+                                        memo.quote))
+                        .second;
+        });
+        into.push_back(std::move(library));
+    }
+
+private:
+    std::unordered_set<std::string> addresses_;
+    std::unordered_set<std::string> notes_;
+};
+
+/// Reads, decrypts and checks every sync file of the folder, two at a time and in the order of their names, so that
+/// no more than two files' bytes are held at once. The first failure ends it, before anything is merged.
 std::vector<SyncLibrary> readFolder(const Path& folder, std::string passphrase) {
     const ScopeExit forget([&] { wipe(passphrase); });
+    const auto names = SyncFolder::syncFiles(folder);
     std::vector<SyncLibrary> libraries;
-    for (const auto& name : SyncFolder::syncFiles(folder)) {
-        auto plainText = PortableEncryption::open(SyncFolder::read(folder, name), passphrase);
-        auto library = SyncLibrary::decode(plainText);
-        wipe(plainText);
-        library.validate();
-        libraries.push_back(std::move(library));
+    FirstCopies firstCopies;
+    for (std::size_t index = 0; index < names.size(); index += 2) {
+        std::optional<SyncLibrary> second;
+        std::exception_ptr secondFailure;
+        std::thread partner;
+        if (index + 1 < names.size()) {
+            partner = std::thread([&] {
+                try {
+                    second = readLibrary(folder, names[index + 1], passphrase);
+                } catch (...) {
+                    secondFailure = std::current_exception();
+                }
+            });
+        }
+        std::exception_ptr firstFailure;
+        std::optional<SyncLibrary> first;
+        try {
+            first = readLibrary(folder, names[index], passphrase);
+        } catch (...) {
+            firstFailure = std::current_exception();
+        }
+        if (partner.joinable())
+            partner.join();
+        // The failure of the file that sorts first is the one reported.
+        if (firstFailure)
+            std::rethrow_exception(firstFailure);
+        if (secondFailure)
+            std::rethrow_exception(secondFailure);
+        firstCopies.add(std::move(*first), libraries);
+        if (second)
+            firstCopies.add(std::move(*second), libraries);
     }
     return libraries;
 }
