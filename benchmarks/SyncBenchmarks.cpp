@@ -41,7 +41,8 @@ SyncLibrary largeLibrary() {
     SyncLibrary library;
     for (int index = 0; index < 50'000; ++index) {
         library.bookmarks.push_back({fmt::format("https://site{}.example/articles/{}", index % 5'000, index),
-                                     fmt::format("Article {} on travel", index), {"travel", "later"}});
+                                     fmt::format("Article {} on travel", index),
+                                     {"travel", "later"}});
     }
     for (int index = 0; index < 10'000; ++index) {
         library.notes.push_back({.title = fmt::format("Note {}", index),
@@ -94,9 +95,8 @@ void syncSixtyFourFilesIntoAnEmptyProfile(benchmark::State& state) {
     std::int64_t added = 0;
     for (auto _ : state) {
         Profile profile;
-        longest = runWatched([&]() -> Task<> {
-            added = co_await profile.sync.sync(folder.path(), std::string(passphrase));
-        }());
+        longest = runWatched(
+            [&]() -> Task<> { added = co_await profile.sync.sync(folder.path(), std::string(passphrase)); }());
     }
     state.counters["added"] = static_cast<double>(added);
     state.counters["longestStallMs"] = longest / 1ms;
@@ -134,9 +134,8 @@ void exportAndRestoreFiftyThousandBookmarks(benchmark::State& state) {
     for (auto _ : state) {
         Profile target;
         auto start = Date::now();
-        longestExport = runWatched([&]() -> Task<> {
-            archive = co_await source.backup.exportArchive(std::string(passphrase));
-        }());
+        longestExport =
+            runWatched([&]() -> Task<> { archive = co_await source.backup.exportArchive(std::string(passphrase)); }());
         exportTime = Date::now() - start;
         start = Date::now();
         longestRestore = runWatched([&]() -> Task<> {

@@ -20,6 +20,8 @@ from harness import wait_until
 from test_import import choose_file
 
 PASSPHRASE = "correct horse battery"
+# Twelve characters of two bytes each.
+WIDE_PASSPHRASE = "ü" * 12
 SHORT = "Use a passphrase of at least 12 characters. Keep it safe; Veltrose cannot recover it."
 SYNC_FAILED = ("Sync did not complete. Check the passphrase and wait for your file provider to download every sync "
                "file. ")
@@ -115,7 +117,7 @@ def test_a_backup_restores_an_old_archive_exports_one_that_another_program_opens
     browser.find(SHORT)
     assert not browser.has("Name:")
 
-    browser.fill("Passphrase (12+ characters; empty for device-only backup)", PASSPHRASE)
+    browser.fill("Passphrase (12+ characters; empty for device-only backup)", WIDE_PASSPHRASE)
     browser.press("Export encrypted backup")
     size = int(re.search(r"Backup is (\d+) bytes", status(browser, "Backup is ")).group(1))
     saved = browser.home / "Harnwick-backup.hwkx"
@@ -126,7 +128,7 @@ def test_a_backup_restores_an_old_archive_exports_one_that_another_program_opens
     assert oct(saved.stat().st_mode & 0o777) == "0o600"
 
     data = saved.read_bytes()
-    plain = open_passphrase_file(data, PASSPHRASE)
+    plain = open_passphrase_file(data, WIDE_PASSPHRASE)
     assert len(data) == len(plain) + 49
     payload = json.loads(plain)
     assert plain == json.dumps(payload, sort_keys=True, separators=(",", ":"), ensure_ascii=False).encode() or \
@@ -139,12 +141,12 @@ def test_a_backup_restores_an_old_archive_exports_one_that_another_program_opens
     quoted = [each for each in payload["notes"] if each.get("quote") == "Hard water leaves scale."]
     assert quoted and quoted[0]["markdown"] == ""
     with pytest.raises(InvalidTag):
-        open_passphrase_file(data, PASSPHRASE + " ")
+        open_passphrase_file(data, WIDE_PASSPHRASE + " ")
 
     # One bit changed in the cipher text: a sentence, and nothing added.
     damaged = browser.home / "damaged.hwkx"
     damaged.write_bytes(data[:40] + bytes([data[40] ^ 4]) + data[41:])
-    restore(browser, damaged, PASSPHRASE, re.escape("The file couldn’t be decrypted. The passphrase is wrong, or the "
+    restore(browser, damaged, WIDE_PASSPHRASE, re.escape("The file couldn’t be decrypted. The passphrase is wrong, or the "
                                                     "file was changed."))
     assert len(store_rows(browser, "SELECT id FROM Note")) == 4
 

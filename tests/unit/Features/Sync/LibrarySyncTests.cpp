@@ -207,6 +207,19 @@ TEST(LibrarySync, EndsEveryKindOfBadFolderWithItsSentence) {
     }
 }
 
+TEST(LibrarySync, WritesNoFileThatOtherDevicesWouldRefuse) {
+    TemporaryDirectory folder;
+    Profile profile;
+    std::vector<ImportedBookmark> items;
+    for (int index = 0; index <= 50'000; ++index)
+        items.push_back({.url = URL(fmt::format("https://site{}.example/", index)), .title = "Site"});
+    profile.bookmarks.importBookmarks(items);
+    EXPECT_EQ(profile.failure(folder.path()), "This device has more than 50,000 bookmarks or 10,000 notes, more than a "
+                                              "sync file may hold, so its sync file wasn’t written.");
+    EXPECT_THAT(syncFilesIn(folder.path()), SizeIs(0));
+    EXPECT_FALSE(profile.sync.busy().get());
+}
+
 TEST(LibrarySync, KeepsAStoredIdentifierAndReplacesOneThatIsNone) {
     RecordStore store;
     BookmarkStore bookmarks(store);
