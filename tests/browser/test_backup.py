@@ -250,6 +250,13 @@ def test_library_sync_publishes_a_profile_and_brings_it_to_an_empty_one_once(bro
         "The file couldn’t be decrypted. The passphrase is wrong, or the file was changed.")
     assert len(sync_files(other)) == 2 and not store_rows(browser, "SELECT id FROM Note")
     browser.picture(f"sync-failed-{scheme}")
+    # The screen starts afresh each time, and leads to a backup of its own.
+    browser.press("Encrypted Backup")
+    browser.press("Library Sync")
+    browser.find("Choose folder and sync now")
+    assert not any(text.startswith("Sync ") for text in browser.texts())
+    browser.press("Create a separate encrypted backup")
+    browser.find("Export encrypted backup")
 
 
 def save_from_dialog(browser, button, path):
