@@ -94,7 +94,7 @@ OLD_ARCHIVE = {
 }
 
 
-def test_a_backup_restores_an_old_archive_exports_one_that_another_program_opens_and_refuses_damage(browser):
+def test_a_backup_restores_an_old_archive_exports_one_that_another_program_opens_and_refuses_damage(browser, keyring):
     old = browser.home / "old.hwkx"
     old.write_bytes(seal_hkdf_archive(OLD_ARCHIVE, PASSPHRASE))
     browser.seed({"hwkx.accent": "sage", "hwkx.cloud": "cloudFirst", "hwkx.chats": True})
@@ -159,8 +159,16 @@ def test_a_backup_restores_an_old_archive_exports_one_that_another_program_opens
     browser.type(str(device))
     browser.key("Return")
     wait_until(lambda: device.is_file() and device.read_bytes()[:5] == b"HWKX1", "the device-key backup")
-    restore(browser, device, "anything typed here", re.escape("Restored 2 bookmarks, 4 notes, 0 chats. Skipped 0 invalid URLs."))
+    restore(browser, device, "anything typed here",
+            re.escape("Restored 2 bookmarks, 4 notes, 0 chats. Skipped 0 invalid URLs."))
     browser.picture("backup-dark")
+    # A keyring that has lost the key.
+    keyring.stop()
+    shutil.rmtree(browser.home / ".local/share/keyrings")
+    keyring.start()
+    restore(browser, device, "", re.escape("This backup couldn’t be decrypted with this computer’s key. It was made on "
+                                           "another computer or profile, or it was changed."))
+    assert len(store_rows(browser, "SELECT id FROM Note")) == 8
 
 
 def synced(count):
