@@ -20,6 +20,8 @@ from harness import wait_until
 from test_import import choose_file
 
 PASSPHRASE = "correct horse battery"
+# Twelve characters of two bytes each.
+WIDE_PASSPHRASE = "ü" * 12
 SHORT = "Use a passphrase of at least 12 characters. Keep it safe; Veltrose cannot recover it."
 SYNC_FAILED = ("Sync did not complete. Check the passphrase and wait for your file provider to download every sync "
                "file. ")
@@ -92,7 +94,7 @@ OLD_ARCHIVE = {
 }
 
 
-def test_a_backup_restores_an_old_archive_exports_one_that_another_program_opens_and_refuses_damage(browser):
+def test_a_backup_restores_an_old_archive_exports_one_that_another_program_opens_and_refuses_damage(browser, keyring):
     old = browser.home / "old.hwkx"
     old.write_bytes(seal_hkdf_archive(OLD_ARCHIVE, PASSPHRASE))
     browser.seed({"hwkx.accent": "sage", "hwkx.cloud": "cloudFirst", "hwkx.chats": True})
@@ -115,7 +117,7 @@ def test_a_backup_restores_an_old_archive_exports_one_that_another_program_opens
     browser.find(SHORT)
     assert not browser.has("Name:")
 
-    browser.fill("Passphrase (12+ characters; empty for device-only backup)", PASSPHRASE)
+    browser.fill("Passphrase (12+ characters; empty for device-only backup)", WIDE_PASSPHRASE)
     browser.press("Export encrypted backup")
     size = int(re.search(r"Backup is (\d+) bytes", status(browser, "Backup is ")).group(1))
     saved = browser.home / "Harnwick-backup.hwkx"
@@ -126,7 +128,7 @@ def test_a_backup_restores_an_old_archive_exports_one_that_another_program_opens
     assert oct(saved.stat().st_mode & 0o777) == "0o600"
 
     data = saved.read_bytes()
-    plain = open_passphrase_file(data, PASSPHRASE)
+    plain = open_passphrase_file(data, WIDE_PASSPHRASE)
     assert len(data) == len(plain) + 49
     payload = json.loads(plain)
     assert plain == json.dumps(payload, sort_keys=True, separators=(",", ":"), ensure_ascii=False).encode() or \
@@ -139,12 +141,12 @@ def test_a_backup_restores_an_old_archive_exports_one_that_another_program_opens
     quoted = [each for each in payload["notes"] if each.get("quote") == "Hard water leaves scale."]
     assert quoted and quoted[0]["markdown"] == ""
     with pytest.raises(InvalidTag):
-        open_passphrase_file(data, PASSPHRASE + " ")
+        open_passphrase_file(data, WIDE_PASSPHRASE + " ")
 
     # One bit changed in the cipher text: a sentence, and nothing added.
     damaged = browser.home / "damaged.hwkx"
     damaged.write_bytes(data[:40] + bytes([data[40] ^ 4]) + data[41:])
-    restore(browser, damaged, PASSPHRASE, re.escape("The file couldn’t be decrypted. The passphrase is wrong, or the "
+    restore(browser, damaged, WIDE_PASSPHRASE, re.escape("The file couldn’t be decrypted. The passphrase is wrong, or the "
                                                     "file was changed."))
     assert len(store_rows(browser, "SELECT id FROM Note")) == 4
 
@@ -157,8 +159,16 @@ def test_a_backup_restores_an_old_archive_exports_one_that_another_program_opens
     browser.type(str(device))
     browser.key("Return")
     wait_until(lambda: device.is_file() and device.read_bytes()[:5] == b"HWKX1", "the device-key backup")
-    restore(browser, device, "anything typed here", re.escape("Restored 2 bookmarks, 4 notes, 0 chats. Skipped 0 invalid URLs."))
+    restore(browser, device, "anything typed here",
+            re.escape("Restored 2 bookmarks, 4 notes, 0 chats. Skipped 0 invalid URLs."))
     browser.picture("backup-dark")
+    # A keyring that has lost the key.
+    keyring.stop()
+    shutil.rmtree(browser.home / ".local/share/keyrings")
+    keyring.start()
+    restore(browser, device, "", re.escape("This backup couldn’t be decrypted with this computer’s key. It was made on "
+                                           "another computer or profile, or it was changed."))
+    assert len(store_rows(browser, "SELECT id FROM Note")) == 8
 
 
 def synced(count):
@@ -248,3 +258,66 @@ def test_library_sync_publishes_a_profile_and_brings_it_to_an_empty_one_once(bro
         "The file couldn’t be decrypted. The passphrase is wrong, or the file was changed.")
     assert len(sync_files(other)) == 2 and not store_rows(browser, "SELECT id FROM Note")
     browser.picture(f"sync-failed-{scheme}")
+    # The screen starts afresh each time, and leads to a backup of its own.
+    browser.press("Encrypted Backup")
+    browser.press("Library Sync")
+    browser.find("Choose folder and sync now")
+    assert not any(text.startswith("Sync ") for text in browser.texts())
+    browser.press("Create a separate encrypted backup")
+    browser.find("Export encrypted backup")
+
+
+def save_from_dialog(browser, button, path):
+    browser.press(button)
+    browser.find("Name:")
+    browser.key("ctrl+a")
+    browser.type(str(path))
+    browser.key("Return")
+    wait_until(lambda: path.is_file(), f"“{path.name}”")
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_the_plain_export_shows_sorted_json_offers_the_notes_and_imports_back(browser, scheme):
+    seed = browser.home / "seed.hwkx"
+    chats = [{"title": f"Chat {index}", "messages": [{"role": "user", "content": f"Question {index}"}]}
+             for index in range(32)]
+    seed.write_bytes(seal_hkdf_archive({
+        "bookmarks": [{"title": "Kettle <b>&_", "url": "https://kettle.example/"}, {"url": "https://tea.example/"}],
+        "notes": [{"title": "Descale", "markdown": "Monthly.", "sourceURL": "https://kettle.example/"}],
+        "chats": chats}, PASSPHRASE))
+    browser.seed({"hwkx.appearance": scheme, "hwkx.chats": True})
+    browser.start()
+    open_pane(browser, "Encrypted Backup")
+    restore(browser, seed, PASSPHRASE, "Restored 2 bookmarks, 1 notes, 32 chats")
+    browser.press("Import / Export")
+    browser.press("Export all")
+    browser.wait_for_text("Exported JSON plus notes Markdown.")
+    browser.picture(f"export-{scheme}")
+
+    browser.press("Copy JSON")
+    text = wait_until(lambda: browser.clipboard if browser.clipboard.startswith("{") else None, "the JSON copied")
+    document = json.loads(text)
+    assert text == json.dumps(document, indent=2, sort_keys=True, ensure_ascii=False)
+    assert set(document) == {"app", "bookmarks", "chats", "research", "watches"}
+    assert len(document["chats"]) == 30 and document["chats"][0] == {"title": "Chat 31", "url": ""}
+    assert {"title": "Kettle <b>&_", "url": "https://kettle.example/", "tags": "kettle.example"} in \
+        document["bookmarks"]
+    browser.press("Copy Notes Markdown")
+    wait_until(lambda: browser.clipboard == "# Descale\n\nSource: https://kettle.example/\n\nMonthly.", "the notes")
+    notes = browser.home / "notes.md"
+    save_from_dialog(browser, "Save Notes Markdown…", notes)
+    assert notes.read_text() == "# Descale\n\nSource: https://kettle.example/\n\nMonthly."
+
+    # The export imports back: every bookmark counted, none added.
+    exported = browser.home / "export.json"
+    save_from_dialog(browser, "Save JSON…", exported)
+    imported = "Imported {} bookmarks. Notes and chats stay local unless you paste them separately."
+    choose_file(browser, exported, button="Import bookmarks JSON", title="Choose a JSON File to Import")
+    browser.wait_for_text(imported.format(2))
+    odd = browser.home / "odd.json"
+    odd.write_text(json.dumps({"bookmarks": [{"url": "https://new.example/"}, {"url": "https://x.example/", "n": 1}]}))
+    choose_file(browser, odd, button="Import bookmarks JSON", title="Choose a JSON File to Import")
+    browser.wait_for_text(imported.format(0))
+    choose_file(browser, notes, button="Import bookmarks JSON", title="Choose a JSON File to Import")
+    browser.wait_for_text("The file isn’t valid JSON, so nothing was imported.")
+    assert len(store_rows(browser, "SELECT id FROM Bookmark")) == 2

@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::string_view hkdfInfo = "hwkx.backup.v1";
 constexpr std::size_t saltSize = 16;
-constexpr auto sliceLength = std::chrono::milliseconds(25);
+constexpr auto sliceLength = std::chrono::milliseconds(15);
 
 std::optional<std::string> stringMember(const JSON& object, std::string_view key) {
     const auto& value = memberOf(object, key);
@@ -177,8 +177,10 @@ Task<std::string> EncryptedBackupService::decrypt(std::string archive, std::opti
 
 Task<BackupRestoreSummary> EncryptedBackupService::restore(std::string archive, std::optional<std::string> passphrase) {
     auto plainText = co_await decrypt(std::move(archive), std::move(passphrase));
-    const auto payload = parseJSON(plainText);
-    wipe(plainText);
+    auto payload = co_await background([plainText = std::move(plainText)]() mutable {
+        const ScopeExit forget([&] { wipe(plainText); });
+        return parseJSON(plainText);
+    });
     if (!payload)
         throw std::runtime_error(
             "The backup was decrypted, but what it holds is not valid JSON. Nothing was restored.");
@@ -255,6 +257,8 @@ Task<BackupRestoreSummary> EncryptedBackupService::restore(std::string archive, 
     if (const auto& settings = memberOf(*payload, "settings"); settings.is_object())
         applySettings(settings);
     settings_.cloudPolicy.set(CloudAIPolicy::never);
+    // A large document takes a while to take apart.
+    co_await background([payload = std::move(payload)] {});
     co_return summary;
 }
 

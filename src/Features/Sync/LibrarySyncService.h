@@ -29,7 +29,7 @@ public:
     /// What this device publishes now: bookmarks newest first, notes last changed first. An address that is no web
     /// address is left out, and so is such a note's source; the note itself stays. Throws a sentence when the rest
     /// is more than a sync file may hold.
-    SyncLibrary snapshot() const;
+    Task<SyncLibrary> snapshot() const;
     /// Adds what the stores lack, after validating every library; returns how many items it handed to them.
     Task<std::int64_t> merge(std::vector<SyncLibrary> libraries);
     /// One whole sync with a passphrase of at least 12 characters, used as typed. Returns the count of `merge`.
@@ -37,6 +37,10 @@ public:
 
 private:
     Task<std::int64_t> run(Path folder, std::string passphrase);
+    /// The stores' bookmarks and notes, as they are kept.
+    Task<SyncLibrary> localLibrary() const;
+    /// What of the local library may go into a sync file. Any thread may call it.
+    static SyncLibrary publishable(SyncLibrary local);
 
     RecordStore& store_;
     BookmarkStore& bookmarks_;

@@ -43,8 +43,8 @@ Task<> exportBackup(AppEnvironment& env, BackupScreen screen) {
         screen.message.set(error.what());
         co_return;
     }
-    screen.message.set(fmt::format(
-        "Backup is {} bytes. Choose where to save it. Keep the passphrase if you set one.", archive.size()));
+    screen.message.set(fmt::format("Backup is {} bytes. Choose where to save it. Keep the passphrase if you set one.",
+                                   archive.size()));
     const auto file = co_await Desktop::chooseFileToSave("Harnwick-backup.hwkx");
     if (!file)
         co_return;
@@ -82,37 +82,34 @@ Task<> restoreBackup(AppEnvironment& env, BackupScreen screen) {
 View EncryptedBackupView(AppEnvironment& env) {
     const BackupScreen screen;
     const auto idle = [screen] { return !screen.working.get(); };
-    return Form("Backup",
-                {
-                    Section("", {FeatureStatusBanner("p6.backup")}),
-                    Section("",
-                            {
-                                TextField("Passphrase (12+ characters; empty for device-only backup)",
-                                          screen.passphrase, {.isSecret = true}),
-                                HStack(8,
-                                       {
-                                           Button("Export encrypted backup", Symbol("square.and.arrow.up"),
-                                                  [&env, screen] {
-                                                      env.backupAndSync.tasks.spawn(exportBackup(env, screen));
-                                                  })
-                                               .style("suggested-action")
-                                               .enabled(idle),
-                                           Button("Restore from file", Symbol("square.and.arrow.down"),
-                                                  [&env, screen] {
-                                                      env.backupAndSync.tasks.spawn(restoreBackup(env, screen));
-                                                  })
-                                               .enabled(idle),
-                                           Spinner().visible(screen.working),
-                                       }),
-                                Footnote("Backup includes deliberately saved bookmarks, notes, and a few settings. "
-                                         "Chats, saved prompts, passwords, cookies, API keys, and browsing history "
-                                         "are excluded. Saved notes and bookmarks may contain sensitive information "
-                                         "you chose to keep. Restore validates URLs and refuses javascript: links."),
-                                Label(screen.message, {.isSelectable = true})
-                                    .identifier("backup.status")
-                                    .visible([screen] { return !screen.message.get().empty(); }),
-                            }),
-                });
+    return Form(
+        "Backup",
+        {
+            Section("", {FeatureStatusBanner("p6.backup")}),
+            Section("",
+                    {
+                        TextField("Passphrase (12+ characters; empty for device-only backup)", screen.passphrase,
+                                  {.isSecret = true}),
+                        HStack(8,
+                               {
+                                   Button("Export encrypted backup", Symbol("square.and.arrow.up"),
+                                          [&env, screen] { env.backupAndSync.tasks.spawn(exportBackup(env, screen)); })
+                                       .style("suggested-action")
+                                       .enabled(idle),
+                                   Button("Restore from file", Symbol("square.and.arrow.down"),
+                                          [&env, screen] { env.backupAndSync.tasks.spawn(restoreBackup(env, screen)); })
+                                       .enabled(idle),
+                                   Spinner().visible(screen.working),
+                               }),
+                        Footnote("Backup includes deliberately saved bookmarks, notes, and a few settings. "
+                                 "Chats, saved prompts, passwords, cookies, API keys, and browsing history "
+                                 "are excluded. Saved notes and bookmarks may contain sensitive information "
+                                 "you chose to keep. Restore validates URLs and refuses javascript: links."),
+                        Label(screen.message, {.isSelectable = true}).identifier("backup.status").visible([screen] {
+                            return !screen.message.get().empty();
+                        }),
+                    }),
+        });
 }
 
 } // namespace Harnwick

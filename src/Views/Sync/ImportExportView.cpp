@@ -67,17 +67,28 @@ Task<> saveText(TransferScreen screen, std::string name, std::string text) {
     }
 }
 
-View exported(AppEnvironment& env, const TransferScreen& screen, std::string title, Binding<std::string> text,
+/// The first twelve lines of a text, as the screen shows them; the whole is copied or saved.
+std::string firstLines(const std::string& text) {
+    constexpr std::size_t shown = 12;
+    std::size_t end = 0;
+    for (std::size_t line = 0; line < shown && end != std::string::npos; ++line)
+        end = text.find('\n', end == 0 ? 0 : end + 1);
+    return end == std::string::npos ? text : text.substr(0, end) + "\n…";
+}
+
+/// One of the exported texts, with a way to copy it and to save it, `kind` naming it in their titles.
+View exported(AppEnvironment& env, const TransferScreen& screen, const std::string& kind, Binding<std::string> text,
               std::string fileName) {
-    return Section(std::move(title),
-                   {
-                       HStack(8, {Button("Copy", Symbol("doc.on.doc"), [text] { Desktop::copyText(text.get()); }),
-                                  Button("Save as File…", Symbol("square.and.arrow.down"),
-                                         [&env, screen, text, fileName] {
-                                             env.backupAndSync.tasks.spawn(saveText(screen, fileName, text.get()));
-                                         })}),
-                       Label(text, {.lines = 12, .isSelectable = true}).style("monospace caption"),
-                   });
+    return Section(
+        "Exported " + kind,
+        {
+            HStack(8, {Button("Copy " + kind, Symbol("doc.on.doc"), [text] { Desktop::copyText(text.get()); }),
+                       Button("Save " + kind + "…", Symbol("square.and.arrow.down"),
+                              [&env, screen, text, fileName] {
+                                  env.backupAndSync.tasks.spawn(saveText(screen, fileName, text.get()));
+                              })}),
+            Label([text] { return firstLines(text.get()); }, {.isSelectable = true}).style("monospace caption"),
+        });
 }
 
 } // namespace
@@ -93,19 +104,19 @@ View ImportExportView(AppEnvironment& env) {
                     {
                         Link("Import from Another Browser", [&env] { return BrowserImportView(env); },
                              {.symbol = Symbol("square.and.arrow.down.on.square")}),
-                        ButtonRow("Export all", [&env, screen] { exportAll(env, screen); }, Symbol("square.and.arrow.up")),
-                        ButtonRow("Import bookmarks JSON",
-                                  [&env, screen] { env.backupAndSync.tasks.spawn(importBookmarks(env, screen)); },
-                                  Symbol("doc.badge.plus")),
+                        ButtonRow(
+                            "Export all", [&env, screen] { exportAll(env, screen); }, Symbol("square.and.arrow.up")),
+                        ButtonRow(
+                            "Import bookmarks JSON",
+                            [&env, screen] { env.backupAndSync.tasks.spawn(importBookmarks(env, screen)); },
+                            Symbol("doc.badge.plus")),
                     }),
             Label(screen.message, {.isSelectable = true})
                 .identifier("transfer.status")
                 .margin(0, 12)
                 .visible(has(screen.message)),
             When(has(screen.exportJSON),
-                 [&env, screen] {
-                     return exported(env, screen, "Exported JSON", screen.exportJSON, "Harnwick-export.json");
-                 }),
+                 [&env, screen] { return exported(env, screen, "JSON", screen.exportJSON, "Harnwick-export.json"); }),
             When(has(screen.notesMarkdown),
                  [&env, screen] {
                      return exported(env, screen, "Notes Markdown", screen.notesMarkdown, "Harnwick-notes.md");

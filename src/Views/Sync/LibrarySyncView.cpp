@@ -48,8 +48,7 @@ View LibrarySyncView(AppEnvironment& env) {
     const SyncScreen screen;
     const auto canSync = [screen] {
         const auto& passphrase = screen.passphrase.get();
-        return !screen.busy.get() &&
-               Text::isLongerThan(passphrase, PortableEncryption::minimumPassphraseLength - 1) &&
+        return !screen.busy.get() && Text::isLongerThan(passphrase, PortableEncryption::minimumPassphraseLength - 1) &&
                passphrase == screen.confirmation.get();
     };
     const auto start = [&env, screen] { env.backupAndSync.tasks.spawn(chooseFolderAndSync(env, screen)); };
@@ -68,9 +67,9 @@ View LibrarySyncView(AppEnvironment& env) {
                             .align(Align::start)
                             .enabled(canSync),
                         HStack(8, {Spinner(), Label("Syncing library…")}).visible(screen.busy),
-                        Label(screen.message, {.isSelectable = true})
-                            .identifier("sync.status")
-                            .visible([screen] { return !screen.message.get().empty(); }),
+                        Label(screen.message, {.isSelectable = true}).identifier("sync.status").visible([screen] {
+                            return !screen.message.get().empty();
+                        }),
                     }),
             Section("You control what leaves this device",
                     {

@@ -122,6 +122,30 @@ TEST(LibrarySync, RefusesAShortPassphraseAndASecondSyncWithoutTouchingTheFirst) 
     EXPECT_FALSE(a.sync.busy().get());
 }
 
+TEST(LibrarySync, TwoWindowsThatSyncAtOnceLeaveTheirFileWhole) {
+    TemporaryDirectory folder;
+    Profile profile;
+    for (int index = 0; index < 200; ++index)
+        profile.bookmarks.add(URL(fmt::format("https://site{}.example/", index)), fmt::format("Site {}", index));
+    // A second window of the same profile has its own service over the same stores and identifier.
+    LibrarySyncService other(profile.store, profile.bookmarks, profile.notes, profile.defaults);
+    ASSERT_EQ(other.deviceID(), profile.sync.deviceID());
+    std::vector<Outcome<std::int64_t>> outcomes(2);
+    TaskScope scope;
+    scope.spawn(captureOutcome(profile.sync.sync(folder.path(), std::string(passphrase)),
+                               [&](Outcome<std::int64_t> result) { outcomes[0] = std::move(result); }));
+    scope.spawn(captureOutcome(other.sync(folder.path(), std::string(passphrase)),
+                               [&](Outcome<std::int64_t> result) { outcomes[1] = std::move(result); }));
+    EXPECT_TRUE(profile.sync.busy().get() && other.busy().get());
+    runUntil([&] { return outcomes[0].isSet() && outcomes[1].isSet(); });
+    EXPECT_EQ(outcomes[0].take(), 0);
+    EXPECT_EQ(outcomes[1].take(), 0);
+    const auto files = syncFilesIn(folder.path());
+    ASSERT_THAT(files, SizeIs(1)) << "no temporary file is left behind";
+    const auto own = SyncLibrary::decode(PortableEncryption::open(Files::read(folder.path() / files[0]), passphrase));
+    EXPECT_THAT(own.bookmarks, SizeIs(200));
+}
+
 TEST(LibrarySync, EndsEveryKindOfBadFolderWithItsSentence) {
     const auto empty = sealedLibrary(R"({"version":1,"bookmarks":[],"notes":[]})");
     // A library that seals into exactly 20,000,000 bytes.
@@ -181,6 +205,19 @@ TEST(LibrarySync, EndsEveryKindOfBadFolderWithItsSentence) {
         }
         EXPECT_FALSE(profile.sync.busy().get()) << each.name;
     }
+}
+
+TEST(LibrarySync, WritesNoFileThatOtherDevicesWouldRefuse) {
+    TemporaryDirectory folder;
+    Profile profile;
+    std::vector<ImportedBookmark> items;
+    for (int index = 0; index <= 50'000; ++index)
+        items.push_back({.url = URL(fmt::format("https://site{}.example/", index)), .title = "Site"});
+    profile.bookmarks.importBookmarks(items);
+    EXPECT_EQ(profile.failure(folder.path()), "This device has more than 50,000 bookmarks or 10,000 notes, more than a "
+                                              "sync file may hold, so its sync file wasn’t written.");
+    EXPECT_THAT(syncFilesIn(folder.path()), SizeIs(0));
+    EXPECT_FALSE(profile.sync.busy().get());
 }
 
 TEST(LibrarySync, KeepsAStoredIdentifierAndReplacesOneThatIsNone) {
