@@ -4,6 +4,7 @@
 #include "Platform/UI/UI.h"
 #include "Views/AIModels/ModelsSettingsView.h"
 #include "Views/AIModels/PrivateAIServerView.h"
+#include "Views/AppInformation/AppInformationViews.h"
 #include "Views/AppLock/AppLockViews.h"
 #include "Views/LibraryIndex/LibraryIndexViews.h"
 #include "Views/Organisation/OrganisationViews.h"
@@ -27,6 +28,15 @@ struct Entry {
     View (*screen)(AppEnvironment&);
     std::string_view identifier = {};
 };
+
+/// The roadmap, with the release checks that have no entry of their own.
+View BuildoutView(AppEnvironment& env) {
+    return PhaseRoadmapView({Link("Localization", [&env] { return LocalizationStatusView(env); }),
+                             Link("Accessibility", [&env] { return AccessibilityAuditView(env); }),
+                             Link("App Store", [&env] { return AppStorePackageView(env); }),
+                             Link("Schema", [&env] { return SchemaMigrationView(env); }),
+                             Link("macOS", [&env] { return MacOSLaterView(env); })});
+}
 
 // In the order in which they are listed; add a screen with one line.
 constexpr Entry entries[] = {
@@ -53,10 +63,16 @@ constexpr Entry entries[] = {
     {"Research & Library", "Private AI Server", {}, PrivateAIServerView},
     {"Assistant", "Semantic Find", {}, SemanticPageSearchView},
     {"Assistant", "Library Index", {}, LibraryIndexView},
+    {"Backup & Help", "What's New", {}, WhatsNewView},
+    {"Backup & Help", "Help & Tips", {}, HelpTipsView},
+    {"Backup & Help", "Legal", {}, LegalCopyView},
+    {"Backup & Help", "Performance", {}, PerformanceBudgetView},
+    {"Backup & Help", "Windows", {}, MultiWindowStatusView},
     {"Tools & Automation", "Ask About Screen", {}, ScreenshotAskView},
     {"Tools & Automation", "App Lock", {}, AppLockView},
     {"", "Site Data", {}, SiteDataDashboardView},
-    {"", "Buildout", {}, [](AppEnvironment&) { return PhaseRoadmapView(); }},
+    {"", "About & Support", {}, AboutView},
+    {"", "Buildout", {}, BuildoutView},
 };
 
 } // namespace
