@@ -55,7 +55,7 @@ public:
     OrganisationServices organisation{*container, bookmarks};
     PrivateSuggestionService suggestions{history, bookmarks};
     PrintPDFService printPDF{downloads};
-    BackupAndSyncServices backupAndSync{settings};
+    BackupAndSyncServices backupAndSync{settings, bookmarks};
     AppInformationServices information{process.defaults};
 
     /// What a page asks for that the user has not decided for its site; the answer is not stored.

@@ -6,6 +6,7 @@
 #include "Views/AIModels/PrivateAIServerView.h"
 #include "Views/AppInformation/AppInformationViews.h"
 #include "Views/AppLock/AppLockViews.h"
+#include "Views/DesktopSearch/SpotlightIndexView.h"
 #include "Views/LibraryIndex/LibraryIndexViews.h"
 #include "Views/Organisation/OrganisationViews.h"
 #include "Views/PDF/PDFIntelligenceView.h"
@@ -66,6 +67,7 @@ constexpr Entry entries[] = {
     {"Backup & Help", "What's New", {}, WhatsNewView},
     {"Backup & Help", "Help & Tips", {}, HelpTipsView},
     {"Backup & Help", "Legal", {}, LegalCopyView},
+    {"Backup & Help", "Desktop Search", {}, SpotlightIndexView},
     {"Backup & Help", "Performance", {}, PerformanceBudgetView},
     {"Backup & Help", "Windows", {}, MultiWindowStatusView},
     {"Tools & Automation", "Ask About Screen", {}, ScreenshotAskView},
