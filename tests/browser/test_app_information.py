@@ -8,6 +8,7 @@ import pytest
 
 from harness import wait_until
 from harness.browser import version
+from harness.system_services import LowMemoryMonitor
 
 TEXTS = Path(__file__).resolve().parents[2] / "src/Features/AppInformation/Texts"
 PUT_AWAY = "Don’t show for this version"
@@ -139,3 +140,32 @@ def test_tips_legal_texts_about_and_the_platform_screens_say_what_ships(browser,
     browser.press("Try in this build")
     browser.wait_for_text("is scaffolded for Phase 2 and is not enabled in this build.")
     browser.picture(f"try-{scheme}")
+
+
+def test_after_a_memory_warning_the_performance_screen_shows_the_cap_that_the_tabs_keep(browser):
+    monitor = LowMemoryMonitor()
+    try:
+        browser.start()
+        open_settings(browser, "Performance")
+        browser.find("Normal")
+        monitor.warn()
+
+        def drawn_anew(value):
+            browser.press("Windows")
+            browser.press("Performance")
+            return browser.has(value)
+
+        wait_until(lambda: drawn_anew("Tabs frozen, AI shortened"), "the warning to arrive")
+        assert value_of(browser, "Live web view cap") == "2"
+        browser.picture("performance-under-pressure")
+        # The pressure passes 20 s after the warning; the tabs keep their lower cap, and the screen says so.
+        wait_until(lambda: drawn_anew("Normal"), "the pressure to pass", timeout=60)
+        assert value_of(browser, "Live web view cap") == "2"
+    finally:
+        monitor.close()
+
+
+def value_of(browser, title):
+    """The value beside a title in a row of the settings: the next text in the window's order."""
+    texts = browser.texts()
+    return texts[texts.index(title) + 1]
