@@ -87,7 +87,7 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
     tabs.liveWebViewCap.set(performance.liveWebViewCap());
     takeStartUpSteps(process);
     connectLibrary();
-    connectAppLock();
+    connectLockAndWhatsNew();
     applyScreenshotLaunchIfNeeded();
     applySelfTestLaunchIfNeeded();
     connectPageIndexing();

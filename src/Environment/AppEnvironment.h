@@ -5,6 +5,7 @@
 #include "Core/Persistence/NoteStore.h"
 #include "Core/Persistence/TabSessionStore.h"
 #include "Environment/AppCommand.h"
+#include "Environment/AppInformationServices.h"
 #include "Environment/AssistantServices.h"
 #include "Environment/BackupAndSyncServices.h"
 #include "Environment/ComputerLinkServices.h"
@@ -57,6 +58,7 @@ public:
     OrganisationServices organisation{*container, bookmarks};
     PrivateSuggestionService suggestions{history, bookmarks};
     PrintPDFService printPDF{downloads};
+    AppInformationServices information{process.defaults};
 
     /// What a page asks for that the user has not decided for its site; the answer is not stored.
     struct PermissionQuestion {
@@ -174,7 +176,7 @@ private:
     void loadExampleArticle();
     void connectPageIndexing();
 
-    void connectAppLock();
+    void connectLockAndWhatsNew();
 
     std::vector<Subscription> subscriptions_;
     TaskScope tasks_;

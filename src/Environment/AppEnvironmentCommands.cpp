@@ -117,6 +117,7 @@ void AppEnvironment::perform(AppCommand command) {
     case downloads: return showDownloads.set(true);
     case notes: return showNotes.set(true);
     case savedPages: return showSavedPages.set(true);
+    case whatsNew: return showWhatsNew.set(true);
     case organizeTabs:
         tabSearchPrefill.set("");
         organizeTabsRequested.set(true);

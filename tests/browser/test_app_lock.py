@@ -8,6 +8,7 @@ import pytest
 from harness import wait_until
 from harness.login import Login
 from harness.screen import output, xdotool
+from harness.system_services import Login as SystemLogin
 
 PASSWORD = "correct horse"
 PALETTE = "Switch tab, run a command, or ask on-device AI"
@@ -125,7 +126,8 @@ def test_the_lock_turns_on_with_the_password_and_gates_the_window_from_its_first
         unlock(window, PASSWORD)
         window.wait_gone("App locked")
         wait_until(lambda: windows(browser, 1)[0].name == "Harbour news", "the page's title")
-        assert not browser.has(PALETTE)
+        # Neither the palette nor a new tab came of the keys pressed while it was locked.
+        assert not browser.has(PALETTE) and not browser.has("New Tab", "label")
         browser.page().click()
         browser.type("z")
         web.reported("key")
@@ -204,8 +206,25 @@ def test_each_window_locks_on_its_own_and_turning_the_lock_off_lifts_every_gate(
     browser.press("Cancel")
     browser.press("Done")
 
-    # Turning the lock off in the other window lifts the first one's gate without a password.
+    # A suspend locks every window at once, and they stay locked as the computer wakes.
+    logind = SystemLogin()
+    try:
+        logind.suspend(True)
+        # Out of sight, the privacy cover lies over the gate as well.
+        first.find("Browser contents hidden")
+        first.find("App locked")
+        logind.suspend(False)
+        activate(first, first_id)
+        assert_gated(first)
+    finally:
+        logind.close()
     activate(second, second_id)
+    assert_gated(second)
+    unlock(second, PASSWORD)
+    second.wait_gone("App locked")
+    assert first.has("App locked")
+
+    # Turning the lock off in the other window lifts the first one's gate without a password.
     second.choose("Main menu", "Settings…")
     browser.press("Advanced")
     browser.press("App Lock", "switch")

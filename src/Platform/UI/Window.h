@@ -8,7 +8,7 @@ enum class ScenePhase {
     /// The window, or one of its sheets, has the focus.
     active,
     inactive,
-    /// Minimised, or behind the locked screen.
+    /// Minimised, behind the locked screen, or the computer suspending.
     background,
 };
 

@@ -5,8 +5,10 @@
 #include "Views/AIModels/ModelsSettingsView.h"
 #include "Views/AIModels/OptionalCloudAIView.h"
 #include "Views/AIModels/PrivateAIServerView.h"
+#include "Views/AppInformation/AppInformationViews.h"
 #include "Views/AppLock/AppLockViews.h"
 #include "Views/ComputerLink/ComputerLinkSettingsView.h"
+#include "Views/DesktopSearch/SpotlightIndexView.h"
 #include "Views/LibraryIndex/LibraryIndexViews.h"
 #include "Views/Organisation/OrganisationViews.h"
 #include "Views/PDF/PDFIntelligenceView.h"
@@ -33,7 +35,16 @@ struct Entry {
     std::string_view identifier = {};
 };
 
-// In the order in which they are listed; add a screen with one line.
+/// The roadmap, with the release checks that have no entry of their own.
+View BuildoutView(AppEnvironment& env) {
+    return PhaseRoadmapView({Link("Localization", [&env] { return LocalizationStatusView(env); }),
+                             Link("Accessibility", [&env] { return AccessibilityAuditView(env); }),
+                             Link("App Store", [&env] { return AppStorePackageView(env); }),
+                             Link("Schema", [&env] { return SchemaMigrationView(env); }),
+                             Link("macOS", [&env] { return MacOSLaterView(env); })});
+}
+
+// In the order in which they are listed, each section whole; add a screen with one line in its place.
 constexpr Entry entries[] = {
     {"", "General", Symbol("gearshape"), GeneralSettingsView},
     {"", "Search", Symbol("magnifyingglass"), SearchSettingsView},
@@ -64,16 +75,23 @@ constexpr Entry entries[] = {
     {"Assistant", "Semantic Find", {}, SemanticPageSearchView},
     {"Assistant", "Library Index", {}, LibraryIndexView},
     {"Assistant", "Translate Page", {}, PageTranslateView},
-    {"Tools & Automation", "Page Monitor", {}, PageMonitorView},
-    {"Tools & Automation", "Price Watch", {}, PriceWatchView},
     {"Assistant", "Cloud AI (opt-in)", {}, OptionalCloudAIView},
-    {"Tools & Automation", "Ask About Screen", {}, ScreenshotAskView},
-    {"Tools & Automation", "Import / Export", {}, ImportExportView},
     {"Backup & Help", "Library Sync", {}, LibrarySyncView},
     {"Backup & Help", "Encrypted Backup", {}, EncryptedBackupView},
+    {"Backup & Help", "What's New", {}, WhatsNewView},
+    {"Backup & Help", "Help & Tips", {}, HelpTipsView},
+    {"Backup & Help", "Legal", {}, LegalCopyView},
+    {"Backup & Help", "Desktop Search", {}, SpotlightIndexView},
+    {"Backup & Help", "Performance", {}, PerformanceBudgetView},
+    {"Backup & Help", "Windows", {}, MultiWindowStatusView},
+    {"Tools & Automation", "Page Monitor", {}, PageMonitorView},
+    {"Tools & Automation", "Price Watch", {}, PriceWatchView},
+    {"Tools & Automation", "Ask About Screen", {}, ScreenshotAskView},
     {"Tools & Automation", "App Lock", {}, AppLockView},
+    {"Tools & Automation", "Import / Export", {}, ImportExportView},
     {"", "Site Data", {}, SiteDataDashboardView},
-    {"", "Buildout", {}, [](AppEnvironment&) { return PhaseRoadmapView(); }},
+    {"", "About & Support", {}, AboutView},
+    {"", "Buildout", {}, BuildoutView},
 };
 
 } // namespace
