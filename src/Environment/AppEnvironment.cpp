@@ -87,6 +87,7 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
     tabs.liveWebViewCap.set(performance.liveWebViewCap());
     takeStartUpSteps(process);
     connectLibrary();
+    connectAppLock();
     applyScreenshotLaunchIfNeeded();
     applySelfTestLaunchIfNeeded();
     connectPageIndexing();

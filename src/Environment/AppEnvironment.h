@@ -6,9 +6,13 @@
 #include "Core/Persistence/TabSessionStore.h"
 #include "Environment/AppCommand.h"
 #include "Environment/AssistantServices.h"
+#include "Environment/BackupAndSyncServices.h"
+#include "Environment/ComputerLinkServices.h"
 #include "Environment/LibraryIndexServices.h"
 #include "Environment/OrganisationServices.h"
 #include "Environment/ProcessStore.h"
+#include "Environment/ResearchServices.h"
+#include "Environment/TranslationServices.h"
 #include "Environment/WindowState.h"
 #include "Features/Downloads/DownloadManager.h"
 #include "Features/Downloads/PrintPDFService.h"
@@ -67,8 +71,9 @@ public:
     void answerPermission(bool allows);
     ShareInboxService inbox{*container, notes};
     AssistantServices ai;
+    ComputerLinkServices computerLink{process, networkLog, ai};
     /// The saved traces of research, for every feature that reads them.
-    ResearchEngine research{*container};
+    ResearchEngine researchEngine{*container};
     LibraryIndexServices library{{.rag = ai.rag,
                                   .vectors = ai.vectors,
                                   .settings = settings,
@@ -76,7 +81,22 @@ public:
                                   .notes = notes,
                                   .conversations = ai.conversations,
                                   .downloads = downloads,
-                                  .research = research}};
+                                  .research = researchEngine}};
+    /// Research, fact checks, product tables, and watched pages and prices.
+    ResearchServices research{{.store = *container,
+                               .research = researchEngine,
+                               .notes = notes,
+                               .networkLog = networkLog,
+                               .background = process.backgroundTasks,
+                               .tabs = tabs}};
+    TranslationServices translation{ai.llm, ai.assistant};
+    BackupAndSyncServices backupAndSync{{.store = *container,
+                                         .defaults = process.defaults,
+                                         .settings = settings,
+                                         .bookmarks = bookmarks,
+                                         .notes = notes,
+                                         .conversations = ai.conversations,
+                                         .research = researchEngine}};
     /// Sees the normal tabs of every window, so that a site open elsewhere keeps its data.
     SiteDataForgetService siteData;
 
@@ -87,6 +107,8 @@ public:
     bool isBrowsingPrivately() const;
     void togglePrivateBrowsing();
 
+    /// While the lock is on and this window is locked; the gate then covers the window and its sheets.
+    bool isLockGateShown() const { return *isAppLocked && *settings.appLockEnabled; }
     /// A command that has nothing to act on does nothing.
     void perform(AppCommand);
     /// Saves the selected page among the downloads and shows them; a failure becomes the tab's error.
@@ -151,6 +173,8 @@ private:
     /// Does nothing where the program came without it.
     void loadExampleArticle();
     void connectPageIndexing();
+
+    void connectAppLock();
 
     std::vector<Subscription> subscriptions_;
     TaskScope tasks_;

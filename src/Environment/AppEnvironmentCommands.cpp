@@ -56,6 +56,9 @@ void AppEnvironment::savePageAsPDF() {
 
 void AppEnvironment::perform(AppCommand command) {
     using enum AppCommand;
+    // A locked window takes no command from a menu, a shortcut or the palette, not even later.
+    if (isLockGateShown())
+        return;
     const auto tab = tabs.selectedTab();
     auto* const page = tabs.view(*tab);
     switch (command) {

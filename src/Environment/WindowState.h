@@ -38,6 +38,9 @@ struct WindowState {
     Observable<bool> showTrackerShield;
     Observable<bool> showRecentlyClosed;
     Observable<bool> showCrashRestoreBanner;
+    Observable<bool> showWhatsNew;
+    /// The window's copy of its lock's state; the gate covers it while this and the lock's setting are on.
+    Observable<bool> isAppLocked;
     /// A request for the tab switcher to group the open tabs.
     Observable<bool> organizeTabsRequested;
     Observable<bool> showSidebar{true};

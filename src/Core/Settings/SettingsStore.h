@@ -123,6 +123,8 @@ public:
     Setting<std::string> privateNetworkBaseURL{file_, "hwkx.privateURL", "http://127.0.0.1:11434"};
     Setting<bool> privateNetworkUsesTLS{file_, "hwkx.privateTLS", false};
     Setting<bool> computerLinkEnabled{file_, "hwkx.computerLink.enabled", false};
+    /// Whether this computer shares its models with the user's other computers.
+    Setting<bool> computerLinkServing{file_, "hwkx.computerLink.serving", false};
 
     // Appearance
     Setting<AppearanceMode> appearance{file_, "hwkx.appearance", AppearanceMode::system};

@@ -6,6 +6,7 @@
 #include "Core/Utilities/AppLaunch.h"
 #include "Core/Utilities/AppLog.h"
 #include "Core/Utilities/HarnwickError.h"
+#include "Features/AI/LinkedComputer.h"
 #include "Features/AI/LocalModelRouter.h"
 #include "Features/AI/LocalNetworkInferenceService.h"
 #include "Features/AI/OptionalCloudAIService.h"
@@ -31,6 +32,7 @@ constexpr std::size_t maximumPromptCharacters = 8'000;
 constexpr std::size_t maximumMemoryCharacters = 2'000;
 constexpr std::size_t excerptCharacters = 240;
 constexpr Duration processorTimeout = 240s;
+constexpr Duration linkedComputerTimeout = 240s;
 
 std::string systemPromptFor(const LocalLLMEngine::Question& question) {
     std::string prompt(SystemPrompts::assistant());
@@ -92,9 +94,17 @@ LocalLLMEngine::~LocalLLMEngine() {
 
 // Routing
 
-std::shared_ptr<LLMProvider> LocalLLMEngine::resolveProvider(AITaskKind task, std::int64_t tokens) {
+std::shared_ptr<LLMProvider> LocalLLMEngine::resolveProvider(AITaskKind task, std::int64_t tokens,
+                                                             bool allowComputerLink) {
     if (demoTestOverride_)
         return mock_;
+    if (allowComputerLink && computerLink_ && services_.settings.computerLinkEnabled.get()) {
+        if (auto linked = computerLink_->activeProvider()) {
+            lastRouteReason.set(fmt::format("Computer Link: {}. Prompts travel encrypted to your own computer.",
+                                            linked->descriptor().displayName));
+            return linked;
+        }
+    }
     if (services_.networkAI && services_.settings.executionMode.get() == AIExecutionMode::privateNetwork) {
         try {
             auto server = services_.networkAI->provider();
@@ -119,6 +129,14 @@ std::shared_ptr<LLMProvider> LocalLLMEngine::resolveProvider(AITaskKind task, st
         }
     }
     return onDeviceProvider(task, tokens);
+}
+
+bool LocalLLMEngine::hasOnDeviceModel(std::int64_t tokens) {
+    // Only a look: the route that the window shows stays as it was.
+    const auto reason = lastRouteReason.get();
+    const bool has = onDeviceProvider(AITaskKind::chat, tokens)->descriptor().location == InferenceLocation::onDevice;
+    lastRouteReason.set(reason);
+    return has;
 }
 
 std::shared_ptr<LLMProvider> LocalLLMEngine::onDeviceProvider(AITaskKind task, std::int64_t tokens) {
@@ -158,6 +176,12 @@ std::shared_ptr<LLMProvider> LocalLLMEngine::provider(std::string_view modelID) 
     else
         return std::make_shared<LlamaCppProvider>(model->descriptor(), downloader.localURL(modelID));
     return mock_;
+}
+
+void LocalLLMEngine::setComputerLink(LinkedComputer* computerLink) {
+    computerLink_ = computerLink;
+    // Routing reads the link's state from now on.
+    routeUpdates_ = effect([this] { refreshActiveDescriptor(); });
 }
 
 void LocalLLMEngine::refreshActiveDescriptor() {
@@ -203,13 +227,17 @@ GenerationStream LocalLLMEngine::stream(Question question) {
     });
 }
 
-GenerationStream LocalLLMEngine::streamRequest(GenerationRequest request, bool isPrivate) {
+GenerationStream LocalLLMEngine::streamRequest(GenerationRequest request, bool isPrivate, bool requiresOnDevice) {
     stop();
     request.maxTokens = std::min(request.maxTokens, clampedMaxTokens());
     const auto tokens = TokenEstimate::of(request.allText());
     const auto pages = std::ssize(request.webpageBlocks);
+    auto provider =
+        requiresOnDevice ? onDeviceProvider(AITaskKind::chat, tokens) : resolveProvider(AITaskKind::chat, tokens);
+    if (requiresOnDevice && provider->descriptor().location != InferenceLocation::onDevice)
+        return refusal(HarnwickError::modelUnavailable("on-device model"));
     return start({
-        .provider = resolveProvider(AITaskKind::chat, tokens),
+        .provider = std::move(provider),
         .request = std::move(request),
         .estimatedTokens = tokens,
         .pages = pages,
@@ -290,22 +318,71 @@ Task<> LocalLLMEngine::relay(Run& run) {
         services_.networkAI->recordRequest(run.isPrivate);
     if (model.location == InferenceLocation::cloud && services_.cloudAI)
         services_.cloudAI->recordRequest(run.isPrivate);
+    if (model.location == InferenceLocation::linkedMac && computerLink_)
+        computerLink_->recordRequest(run.isPrivate);
     AppLog::ai.info(fmt::format("Generation started location={}", rawValue(model.location)));
     if (model.contextLength > 0 && model.contextLength * 3 / 4 < run.estimatedTokens)
         throw HarnwickError::contextTooLarge(run.estimatedTokens);
 
-    // A stopped generation counts too; a failed one does not.
+    // A stopped generation counts too; a failed one does not. After a retry on this device, it counts as that one's.
+    auto location = model.location;
     ScopeExit keepBooks([&, bytes = leavesDevice(model.location) ? std::ssize(request.allText()) : 0] {
-        services_.privacy.recordInference(model.location, run.pages, bytes);
+        services_.privacy.recordInference(location, run.pages, location == model.location ? bytes : 0);
     });
+    // Kept only for a retry, which only a linked computer's failure can need.
+    const auto sent = model.location == InferenceLocation::linkedMac ? std::optional(request) : std::nullopt;
+    bool hasPassedOn = false;
+    std::exception_ptr failure;
     try {
         auto events = run.provider->streamGenerate(std::move(request));
+        while (auto event = co_await events.next()) {
+            output_->send(std::move(*event));
+            hasPassedOn = true;
+        }
+    } catch (const std::exception&) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    const auto fallback = hasPassedOn || !sent ? nullptr : localFallback(*run.provider, failure);
+    if (!fallback) {
+        keepBooks.dismiss();
+        std::rethrow_exception(failure);
+    }
+    location = fallback->descriptor().location;
+    try {
+        auto events = fallback->streamGenerate(*sent);
         while (auto event = co_await events.next())
             output_->send(std::move(*event));
     } catch (const std::exception&) {
         keepBooks.dismiss();
         throw;
     }
+}
+
+std::shared_ptr<LLMProvider> LocalLLMEngine::localFallback(const LLMProvider& failed, const std::exception_ptr& error) {
+    if (failed.descriptor().location != InferenceLocation::linkedMac)
+        return nullptr;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HarnwickError& harnwick) {
+        if (harnwick.kind() == HarnwickError::Kind::cancelled)
+            return nullptr;
+    } catch (...) {
+    }
+    // Never the link, a server or a cloud: the retry stays on this device. The demo is no answer to the question,
+    // so without a model of its own the computer's error is shown.
+    const auto reason = *lastRouteReason;
+    auto candidate = demoTestOverride_ ? mock_ : onDeviceProvider(AITaskKind::chat, 256);
+    if (candidate->descriptor().location != InferenceLocation::onDevice && !demoTestOverride_) {
+        lastRouteReason.set(reason);
+        return nullptr;
+    }
+    publish(*candidate);
+    lastRouteReason.set(fmt::format("Your computer did not answer — {} answered on this device instead.",
+                                    candidate->descriptor().displayName));
+    AppLog::ai.failure("linkedComputerGeneration");
+    return candidate;
 }
 
 void LocalLLMEngine::stop() {
@@ -320,6 +397,8 @@ void LocalLLMEngine::end(std::exception_ptr error) {
 }
 
 Duration LocalLLMEngine::timeoutDuration(const LLMProvider& provider) const {
+    if (provider.descriptor().location == InferenceLocation::linkedMac)
+        return std::max(generationTimeout, linkedComputerTimeout);
     const bool isOnProcessor =
         provider.descriptor().location == InferenceLocation::onDevice && !LlamaCppRuntime::shared().usesGPU();
     return isOnProcessor ? std::max(generationTimeout, processorTimeout) : generationTimeout;

@@ -12,6 +12,7 @@
 namespace Harnwick {
 
 class InjectionLogStore;
+class LinkedComputer;
 class LocalNetworkInferenceService;
 class MemoryStore;
 class ModelManager;
@@ -62,7 +63,9 @@ public:
     // Each of these stops the generation before it, whose stream then throws `HarnwickError::cancelled()`. A stream's
     // reader is never resumed inside a call of the engine, and dropping a stream stops its generation.
     GenerationStream stream(Question question);
-    GenerationStream streamRequest(GenerationRequest request, bool isPrivate);
+    /// With `requiresOnDevice` it goes only to a real model on this device, whatever the settings, and fails with
+    /// `modelUnavailable` when there is none.
+    GenerationStream streamRequest(GenerationRequest request, bool isPrivate, bool requiresOnDevice = false);
     void stop();
 
     /// One for each page, or for each row of a page of search results. `tabs` are those of the pages, in order.
@@ -71,8 +74,10 @@ public:
     /// What the user has asked the assistant to remember; nothing in private.
     Task<std::string> memoryContext(bool isPrivate) const;
 
+    /// Whether a real model on this device, not the demo, would take a request of so many tokens now.
+    bool hasOnDeviceModel(std::int64_t tokens);
     /// Never null: at worst it is the demo.
-    std::shared_ptr<LLMProvider> resolveProvider(AITaskKind task, std::int64_t tokens);
+    std::shared_ptr<LLMProvider> resolveProvider(AITaskKind task, std::int64_t tokens, bool allowComputerLink = true);
     std::shared_ptr<LLMProvider> provider(std::string_view modelID);
     void refreshActiveDescriptor();
     /// The system has no language model of its own.
@@ -83,6 +88,9 @@ public:
     std::int64_t clampedMaxTokens() const;
     /// Frees the model's memory once no window is using it. Returns at once.
     void unloadOnDeviceWeights();
+
+    /// The user's paired computer, which routing asks first while the setting allows it; null for none.
+    void setComputerLink(LinkedComputer* computerLink);
 
     /// In unit tests, any behaviour but the normal one also sends every request to the demo.
     void setDemoBehavior(MockLLMBehavior behavior);
@@ -98,7 +106,11 @@ private:
     Task<> relay(Run& run);
     void end(std::exception_ptr error);
 
+    /// A provider of this device for one more try after the linked computer failed before answering.
+    std::shared_ptr<LLMProvider> localFallback(const LLMProvider& failed, const std::exception_ptr& error);
+
     Services services_;
+    LinkedComputer* computerLink_ = nullptr;
     std::shared_ptr<MockLLMProvider> mock_ = std::make_shared<MockLLMProvider>();
     bool demoTestOverride_ = false;
     std::optional<Channel<GenerationEvent>> output_;

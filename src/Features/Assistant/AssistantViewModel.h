@@ -9,6 +9,7 @@ namespace Harnwick {
 class ConversationStore;
 class MemoryStore;
 class NoteStore;
+class PageTranslateService;
 class SavedPromptService;
 
 /// One assistant panel: its conversation, its composer, and the request that is running. A window has one, and so has
@@ -57,6 +58,8 @@ public:
 
     /// Fails rather than let a request leave this device.
     bool requiresOnDevice = false;
+    /// For the translate action; without it the model answers that as any other.
+    PageTranslateService* translator = nullptr;
 
     /// Takes the question out of the composer and starts to answer it, in place of any request that is running.
     /// Gathering the pages is part of the request, and stops with it.

@@ -79,6 +79,10 @@ void Window::setCovered(bool isCovered) {
     WindowFrame::setCovered(native(window_), isCovered);
 }
 
+void Window::setGate(const View& gate) {
+    WindowFrame::setGate(native(window_), gate);
+}
+
 void Window::updatePhase() {
     const auto current = [window = native(window_)] {
         if (isOutOfSight(window))

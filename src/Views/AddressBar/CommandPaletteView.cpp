@@ -183,8 +183,8 @@ private:
             };
         };
         using enum AppCommand;
-        // Commands whose feature has yet to come to this window are left out: the agent's timeline, comparing tabs,
-        // watching pages and what's new.
+        // Commands whose feature has yet to come to this window are left out: the agent's timeline, comparing tabs
+        // and what's new.
         return {
             {"New Tab", Symbol("plus.square"), {"open"}, perform(newTab)},
             {"New Private Tab", Symbol("eyeglasses"), {"incognito"}, perform(newPrivateTab)},
@@ -216,6 +216,15 @@ private:
                      } catch (const std::exception&) {
                          // The saved pages screen shows what the store holds.
                      }
+                 });
+             }},
+            {"Watch This Page",
+             Symbol("binoculars"),
+             {"monitor", "track changes"},
+             [&env] {
+                 env.research.tasks.spawn([&env]() -> Task<> {
+                     // The page monitor shows what the store holds.
+                     co_await orNone(env.research.watchSelectedPage("command"));
                  });
              }},
             {"Pin Tab", Symbol("pin"), {"unpin"}, withTab([&env](const auto& tab) { env.tabs.togglePin(tab); })},

@@ -33,6 +33,18 @@ const char* toneOf(InferenceLocation location) {
     return "location-chip demo";
 }
 
+/// Whether the paired computer may answer; only while one is paired.
+View LinkSwitch(AppEnvironment& env) {
+    const Binding<bool> isOn([&env] { return env.settings.computerLinkEnabled.get(); },
+                             [&env](bool value) {
+                                 env.settings.computerLinkEnabled.set(value);
+                                 env.computerLink.store.refreshIfLinked();
+                                 env.ai.llm.refreshActiveDescriptor();
+                             });
+    constexpr auto title = "Use my computer’s model when reachable";
+    return HStack(8, {Footnote(title).expandWidth(), SwitchControl(title, isOn)});
+}
+
 } // namespace
 
 View PrivacyIndicatorView(AppEnvironment& env) {
@@ -46,22 +58,25 @@ View PrivacyIndicatorView(AppEnvironment& env) {
                                      [isOpen] { isOpen.set(!isOpen.get()); })
                             .style([location] { return std::string(toneOf(location())); })
                             .tooltip("Shows whether inference is local, private network, cloud, or demo.");
-    const auto details = VStack(8,
-                                {
-                                    HStack(6, {Icon([location] { return symbolOf(location()); }),
-                                               Heading([location] { return std::string(titleOf(location())); })}),
-                                    Label([&llm] { return *llm.activeModelName; }),
-                                    Label([location] { return std::string(explanationOf(location())); }),
-                                    Footnote([&llm] { return *llm.lastRouteReason; }),
-                                    Footnote([&llm] {
-                                        return llm.lastInjection->isSuspicious()
-                                                   ? "This page contained instruction-like text that was treated "
-                                                     "as untrusted data."
-                                                   : "";
-                                    }),
-                                })
-                             .style("card padded-card")
-                             .margin({.top = 6, .trailing = 12});
+    const auto details =
+        VStack(
+            8,
+            {
+                HStack(6, {Icon([location] { return symbolOf(location()); }),
+                           Heading([location] { return std::string(titleOf(location())); })}),
+                Label([&llm] { return *llm.activeModelName; }),
+                Label([location] { return std::string(explanationOf(location())); }),
+                Footnote([&llm] { return *llm.lastRouteReason; }),
+                Content(When([&env] { return env.computerLink.store.isLinked(); }, [&env] { return LinkSwitch(env); })),
+                Footnote([&llm] {
+                    return llm.lastInjection->isSuspicious()
+                               ? "This page contained instruction-like text that was treated "
+                                 "as untrusted data."
+                               : "";
+                }),
+            })
+            .style("card padded-card")
+            .margin({.top = 6, .trailing = 12});
     return VStack(0, {button.align(Align::start), Revealer(isOpen, Reveal::fromTop, details)});
 }
 

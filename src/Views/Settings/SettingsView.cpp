@@ -5,12 +5,17 @@
 #include "Views/AIModels/ModelsSettingsView.h"
 #include "Views/AIModels/OptionalCloudAIView.h"
 #include "Views/AIModels/PrivateAIServerView.h"
+#include "Views/AppLock/AppLockViews.h"
+#include "Views/ComputerLink/ComputerLinkSettingsView.h"
 #include "Views/LibraryIndex/LibraryIndexViews.h"
 #include "Views/Organisation/OrganisationViews.h"
 #include "Views/PDF/PDFIntelligenceView.h"
+#include "Views/Research/ResearchViews.h"
 #include "Views/Roadmap/PhaseRoadmapView.h"
 #include "Views/ScreenText/ScreenshotAskView.h"
 #include "Views/Settings/SettingsPanes.h"
+#include "Views/Sync/SyncViews.h"
+#include "Views/Translation/PageTranslateView.h"
 
 namespace Harnwick {
 
@@ -34,6 +39,7 @@ constexpr Entry entries[] = {
     {"", "Search", Symbol("magnifyingglass"), SearchSettingsView},
     {"", "AI", Symbol("sparkles"), AISettingsView},
     {"", "Local Models", Symbol("cpu"), ModelsSettingsView},
+    {"", "Computer Link", Symbol("macbook.and.iphone"), ComputerLinkSettingsView},
     {"", "Privacy Presets", Symbol("shield.lefthalf.filled"), PrivacyPresetsView, "settings.privacyPresets"},
     {"", "Privacy", Symbol("hand.raised"), PrivacySettingsView},
     {"", "Permissions", Symbol("switch.2"), PermissionsSettingsView},
@@ -48,13 +54,24 @@ constexpr Entry entries[] = {
     {"Research & Library", "PDF AI", {}, PDFIntelligenceView},
     {"Research & Library", "Spaces", {}, SpacesView},
     {"Research & Library", "Tab Groups", {}, TabGroupsView},
+    {"Research & Library", "Research", {}, ResearchModeView},
     {"Research & Library", "Collections", {}, CollectionsView},
+    {"Research & Library", "Export Notes", {}, NotesExportView},
     {"Research & Library", "Saved Pages", {}, SavedPagesView},
+    {"Research & Library", "Fact Check", {}, FactCheckView},
+    {"Research & Library", "Product Tables", {}, ProductCompareView},
     {"Research & Library", "Private AI Server", {}, PrivateAIServerView},
     {"Assistant", "Semantic Find", {}, SemanticPageSearchView},
     {"Assistant", "Library Index", {}, LibraryIndexView},
+    {"Assistant", "Translate Page", {}, PageTranslateView},
+    {"Tools & Automation", "Page Monitor", {}, PageMonitorView},
+    {"Tools & Automation", "Price Watch", {}, PriceWatchView},
     {"Assistant", "Cloud AI (opt-in)", {}, OptionalCloudAIView},
     {"Tools & Automation", "Ask About Screen", {}, ScreenshotAskView},
+    {"Tools & Automation", "Import / Export", {}, ImportExportView},
+    {"Backup & Help", "Library Sync", {}, LibrarySyncView},
+    {"Backup & Help", "Encrypted Backup", {}, EncryptedBackupView},
+    {"Tools & Automation", "App Lock", {}, AppLockView},
     {"", "Site Data", {}, SiteDataDashboardView},
     {"", "Buildout", {}, [](AppEnvironment&) { return PhaseRoadmapView(); }},
 };

@@ -350,6 +350,7 @@ Subscription followPhase(AppEnvironment& env, Window& window, const std::shared_
                     [&env, &window, tasks](ScenePhase phase) {
                         if (phase == ScenePhase::active) {
                             window.setCovered(false);
+                            env.computerLink.store.refreshIfLinked();
                             return;
                         }
                         // The desktop may take a picture of the window for its switcher now.
@@ -433,7 +434,10 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
             ? DuoBrowserLayout(
                   env, [column] { return column; }, chrome->parts.assistantPanel)
             : Overlay(HStack(0, {Sidebar(chrome), column.expand(), AssistantColumn(chrome)}), {CompactTabs(chrome)});
-    const auto windowTitle = [&] { return tabs.selectedTab()->isHome() ? "Harnwick" : *tabs.selectedTab()->title; };
+    // A locked window's title names no page.
+    const auto windowTitle = [&] {
+        return tabs.selectedTab()->isHome() || env.isLockGateShown() ? "Harnwick" : *tabs.selectedTab()->title;
+    };
     auto isCompact =
         observe([chrome] { return chrome->isCompact(); }, [&env](bool compact) { env.isCompact.set(compact); });
 

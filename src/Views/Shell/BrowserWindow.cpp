@@ -1,6 +1,7 @@
 #include "Views/Shell/BrowserWindow.h"
 
 #include "Platform/UI/UI.h"
+#include "Views/AppLock/AppLockViews.h"
 #include "Views/Assistant/AssistantPanel.h"
 #include "Views/Onboarding/OnboardingView.h"
 #include "Views/Settings/SettingsView.h"
@@ -36,7 +37,8 @@ BrowserWindow::BrowserWindow(ProcessStore& process, const WindowActions& actions
                                                       .assistantSheet = [&env] { return AssistantSheet(env); }});
                               })
             .sheet(env.showSettings, [&env] { return SettingsView(env); }, {760, 720})
-            .sheet(env.assistantFullscreen, [&env] { return AssistantSheet(env); }, {860, 760});
+            .sheet(env.assistantFullscreen, [&env] { return AssistantSheet(env); }, {860, 760})
+            .keep(followAppLock(env, window_));
     }));
     window_.present();
 }

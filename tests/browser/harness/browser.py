@@ -19,14 +19,17 @@ COMPLAINT = re.compile(r"^(?!.*(?i:harnwick)[\w.]*-WARNING).*(WARNING|CRITICAL|E
 class Browser(Scope):
     """The program, with a home of its own that lasts across restarts."""
 
-    def __init__(self, program, home, results):
+    def __init__(self, program, home, results, bus=None, environment=None):
+        """On the test desktop's session bus, or on `bus` with `environment`."""
         self.program = Path(program)
+        self._bus = bus
         self.home = Path(home)
         self.config_dir = self.home / ".config/Harnwick"
         self.data_dir = self.home / ".local/share/Harnwick"
         self.cache_dir = self.home / ".cache/Harnwick"
         self.environment = {**os.environ, "HOME": str(home), "XDG_CONFIG_HOME": str(self.config_dir.parent),
-                            "XDG_DATA_HOME": str(self.data_dir.parent), "XDG_CACHE_HOME": str(self.cache_dir.parent)}
+                            "XDG_DATA_HOME": str(self.data_dir.parent), "XDG_CACHE_HOME": str(self.cache_dir.parent),
+                            **(environment or {})}
         self.process = None
         self._results = Path(results)
         self._log = self._results / "browser.log"
@@ -91,7 +94,7 @@ class Browser(Scope):
                 os.killpg(self.process.pid, signal.SIGKILL)
             self.process.wait()
             self.process = None
-            wait_until(lambda: not session_bus().owner(APPLICATION_ID), "the browser to leave the bus")
+            wait_until(lambda: not (self._bus or session_bus()).owner(APPLICATION_ID), "the browser to leave the bus")
 
     def restart(self, *arguments):
         self.stop()
@@ -130,6 +133,14 @@ class Browser(Scope):
     def windows(self):
         """Each is named by its title, and finds and presses only its own controls."""
         return self.children()
+
+    def activate(self):
+        """Raises the window and gives it the keyboard, as a click on it in the task bar would."""
+        window = wait_until(lambda: screen.output("xdotool", "search", "--onlyvisible", "--pid", self.process.pid)
+                            .split(), "a window on the screen")[0]
+        screen.xdotool("windowactivate", window)
+        wait_until(lambda: any(each.has_state("active") for each in self.children()), "the window to be active")
+        return self
 
     def page(self):
         """The web view that is shown, for `click(at=...)` and `hover()`."""

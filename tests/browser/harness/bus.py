@@ -14,6 +14,7 @@ class BusError(Transient):
 
 class Bus:
     def __init__(self, address):
+        self.address = address
         flags = Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION
         self._connection = Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
 

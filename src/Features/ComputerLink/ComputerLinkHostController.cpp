@@ -1,0 +1,458 @@
+#include "Features/ComputerLink/ComputerLinkHostController.h"
+
+#include "Core/Persistence/KeychainStore.h"
+#include "Core/Settings/SettingsStore.h"
+#include "Core/Utilities/AppLaunch.h"
+#include "Core/Utilities/AppLog.h"
+#include "Core/Utilities/HarnwickError.h"
+#include "Features/AI/LocalLLMEngine.h"
+#include "Features/AIModels/ModelManager.h"
+#include "Features/ComputerLink/LinkMessages.h"
+#include "Features/ComputerLink/LinkRequestParser.h"
+#include "Features/ComputerLink/PairingCode.h"
+#include "Platform/Async/MainLoop.h"
+#include "Platform/Base/Random.h"
+#include "Platform/Base/ScopeExit.h"
+#include "Platform/JSON/JSON.h"
+#include "Platform/Observation/Effect.h"
+#include "Platform/TLS/TLS.h"
+#include "Platform/Text/Encoding.h"
+
+#include <fmt/format.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <array>
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace Harnwick {
+namespace {
+
+constexpr Logger linkLog(AppLog::subsystem, "computerlink");
+
+/// Nothing is read before the handshake, and a connection that goes quiet is dropped.
+constexpr Duration handshakeTimeout = 10s;
+constexpr Duration idleTimeout = 30s;
+constexpr Duration mainThreadTimeout = 10s;
+constexpr std::size_t readSize = 64 * 1024;
+constexpr int mostConnections = 8;
+
+struct Token {
+    std::string id;
+    std::string key;
+};
+
+std::optional<Token> parseToken(std::string_view text) {
+    const auto object = parseJSON(text);
+    if (!object)
+        return std::nullopt;
+    const auto id = memberAs<std::string>(*object, "id");
+    const auto key = Base64URL::decode(memberAs<std::string>(*object, "key").value_or(""));
+    if (!id || id->empty() || !key || key->size() != TLS::keySize)
+        return std::nullopt;
+    return Token{*id, *key};
+}
+
+std::string tokenText(const Token& token) {
+    return jsonText({{"id", token.id}, {"key", Base64URL::encode(token.key)}});
+}
+
+std::string response(int status, std::string_view body) {
+    const auto* reason = [status] {
+        switch (status) {
+        case 200: return "OK";
+        case 400: return "Bad Request";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 409: return "Conflict";
+        case 413: return "Content Too Large";
+        default: return "Service Unavailable";
+        }
+    }();
+    return fmt::format("HTTP/1.1 {} {}\r\nContent-Type: application/json\r\nContent-Length: {}\r\n"
+                       "Cache-Control: no-store\r\nConnection: close\r\n\r\n{}",
+                       status, reason, body.size(), body);
+}
+
+std::string failure(int status, std::string_view message) {
+    return response(status, jsonText({{"message", message}}));
+}
+
+/// Carries a generation's events from the main thread to the connection's thread, which alone touches the
+/// connection. Its descriptor becomes readable when there is something to take.
+class EventQueue {
+public:
+    EventQueue() : wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    EventQueue(const EventQueue&) = delete;
+    EventQueue& operator=(const EventQueue&) = delete;
+    ~EventQueue() { ::close(wake_); }
+
+    void send(std::string bytes, bool isLast = false) {
+        const std::scoped_lock lock(mutex_);
+        if (isFinished_)
+            return;
+        pending_ += bytes;
+        isFinished_ = isLast;
+        eventfd_write(wake_, 1);
+    }
+
+    /// What was sent, and whether that was all.
+    std::pair<std::string, bool> take() {
+        eventfd_t count = 0;
+        eventfd_read(wake_, &count);
+        const std::scoped_lock lock(mutex_);
+        return {std::exchange(pending_, {}), isFinished_};
+    }
+
+    int descriptor() const { return wake_; }
+
+private:
+    int wake_;
+    std::mutex mutex_;
+    std::string pending_;
+    bool isFinished_ = false;
+};
+
+} // namespace
+
+/// What the main thread does for the connections.
+struct ComputerLinkHostController::Core : Pinned {
+    struct Window {
+        LocalLLMEngine* llm;
+        ModelManager* models;
+        std::uint64_t number;
+    };
+
+    std::vector<Window> windows;
+    std::uint64_t lastNumber = 0;
+    TaskScope generation;
+
+    std::vector<ModelDescriptor> models() const {
+        std::vector<ModelDescriptor> models;
+        if (windows.empty())
+            return models;
+        for (const auto& model : windows.front().models->installed()) {
+            if (auto descriptor = model.descriptor(); descriptor.capabilities.generate)
+                models.push_back(std::move(descriptor));
+        }
+        return models;
+    }
+
+    /// 200 once the generation runs, or the status that refuses it.
+    int start(const std::shared_ptr<EventQueue>& events, LinkMessages::Generate generate) {
+        if (windows.empty())
+            return 503;
+        const auto listed = models();
+        if (std::ranges::find(listed, generate.modelID, &ModelDescriptor::id) == listed.end())
+            return 404;
+        auto& llm = *windows.front().llm;
+        auto provider = llm.provider(generate.modelID);
+        // The model is installed but cannot run now, such as for want of memory: nothing else answers instead.
+        if (provider->descriptor().location != InferenceLocation::onDevice ||
+            provider->descriptor().id != generate.modelID)
+            return 503;
+        generate.request.maxTokens = std::min(generate.request.maxTokens, llm.clampedMaxTokens());
+        generation.replace(run(events, std::move(provider), std::move(generate.request)));
+        return 200;
+    }
+
+    static Task<> run(std::shared_ptr<EventQueue> events, std::shared_ptr<LLMProvider> provider,
+                      GenerationRequest request) {
+        try {
+            auto stream = provider->streamGenerate(std::move(request));
+            while (auto event = co_await stream.next())
+                events->send(LinkMessages::event(*event));
+            events->send(LinkMessages::endEvent(), true);
+        } catch (const std::exception& error) {
+            const auto* harnwick = dynamic_cast<const HarnwickError*>(&error);
+            events->send(LinkMessages::errorEvent(harnwick ? error.what() : "This computer could not answer."), true);
+        }
+    }
+};
+
+/// What the listener's and the connections' threads share with the main thread.
+struct ComputerLinkHostController::Shared {
+    std::mutex mutex;
+    Token token;
+    std::string name = Network::computerName();
+    std::weak_ptr<Core> core;
+    std::atomic<bool> isGenerating = false;
+    std::atomic<int> connections = 0;
+    std::shared_ptr<TLS::Listener> listener;
+    std::thread thread;
+
+    std::optional<std::string> keyFor(std::string_view identity) {
+        const std::scoped_lock lock(mutex);
+        if (token.id.empty() || identity != token.id)
+            return std::nullopt;
+        return token.key;
+    }
+
+    /// Runs `work` on the main thread and waits for it. None when the window or the process is going.
+    template <typename T>
+    std::optional<T> onMainThread(std::function<T(Core&)> work) {
+        auto promise = std::make_shared<std::promise<std::optional<T>>>();
+        auto future = promise->get_future();
+        MainLoop::post([core = core, work = std::move(work), promise] {
+            const auto alive = core.lock();
+            promise->set_value(alive ? std::optional<T>(work(*alive)) : std::nullopt);
+        });
+        if (future.wait_for(mainThreadTimeout) != std::future_status::ready)
+            return std::nullopt;
+        return future.get();
+    }
+
+    void cancelGeneration() {
+        MainLoop::post([core = core] {
+            if (const auto alive = core.lock())
+                alive->generation.cancel();
+        });
+    }
+
+    void serve(TLS::Connection connection);
+    void generate(TLS::Connection& connection, const std::string& body);
+};
+
+void ComputerLinkHostController::Shared::serve(TLS::Connection connection) {
+    LinkRequestParser parser;
+    while (parser.state() == LinkRequestParser::State::incomplete) {
+        const auto bytes = connection.read(readSize, idleTimeout);
+        if (bytes.empty())
+            return;
+        parser.feed(bytes);
+    }
+    if (parser.state() != LinkRequestParser::State::complete) {
+        const bool tooLarge = parser.state() == LinkRequestParser::State::tooLarge;
+        return connection.write(failure(tooLarge ? 413 : 400, tooLarge ? "Too large." : "Bad request."));
+    }
+    const auto& request = parser.request();
+    const auto expects = [&](std::string_view method) {
+        if (request.method == method)
+            return true;
+        connection.write(failure(405, "Method not allowed."));
+        return false;
+    };
+    if (request.path == "/health") {
+        if (expects("GET")) {
+            const std::scoped_lock lock(mutex);
+            connection.write(response(200, LinkMessages::encode(LinkMessages::Health{name, token.id})));
+        }
+    } else if (request.path == "/v1/models") {
+        if (!expects("GET"))
+            return;
+        const auto models = onMainThread<std::vector<ModelDescriptor>>([](Core& core) { return core.models(); });
+        connection.write(models ? response(200, LinkMessages::encode(*models)) : failure(503, "Not serving."));
+    } else if (request.path == "/veltrose/v1/generate") {
+        if (expects("POST"))
+            generate(connection, request.body);
+    } else {
+        connection.write(failure(404, "Not found."));
+    }
+}
+
+void ComputerLinkHostController::Shared::generate(TLS::Connection& connection, const std::string& body) {
+    auto generation = LinkMessages::decodeGenerate(body);
+    if (!generation)
+        return connection.write(failure(400, "Bad request."));
+    // One generation at a time, for every window and client.
+    if (isGenerating.exchange(true))
+        return connection.write(failure(409, "This computer is answering another request."));
+    const ScopeExit done([this] { isGenerating = false; });
+
+    auto events = std::make_shared<EventQueue>();
+    const auto status = onMainThread<int>([events, generation = std::move(*generation)](Core& core) mutable {
+        return core.start(events, std::move(generation));
+    });
+    if (status != 200)
+        return connection.write(failure(status.value_or(503), status == 404 ? "No such model." : "Not serving."));
+
+    // Unless the generation ended by itself, it ends with the connection.
+    bool isFinished = false;
+    const ScopeExit cancel([&] {
+        if (!isFinished)
+            cancelGeneration();
+    });
+    connection.write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
+                     "Connection: close\r\n\r\n");
+    while (true) {
+        std::array<pollfd, 2> waits{pollfd{.fd = connection.descriptor(), .events = POLLIN},
+                                    pollfd{.fd = events->descriptor(), .events = POLLIN}};
+        if (!connection.hasPending() && poll(waits.data(), waits.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (waits[1].revents & POLLIN) {
+            auto [bytes, isLast] = events->take();
+            connection.write(bytes);
+            if (isLast) {
+                isFinished = true;
+                return;
+            }
+        }
+        if (connection.hasPending() || waits[0].revents) {
+            // The client sends nothing more: what comes is its end.
+            try {
+                if (connection.read(readSize, 1s).empty())
+                    return;
+            } catch (const TLS::Error& error) {
+                if (error.kind() != TLS::Error::Kind::timedOut)
+                    return;
+            }
+        }
+    }
+}
+
+ComputerLinkHostController::ComputerLinkHostController(SettingsStore& settings)
+    : settings_(settings), core_(std::make_shared<Core>()), shared_(std::make_shared<Shared>()) {
+    shared_->core = core_;
+}
+
+ComputerLinkHostController::~ComputerLinkHostController() {
+    stop();
+}
+
+Subscription ComputerLinkHostController::attach(LocalLLMEngine& llm, ModelManager& models) {
+    const auto number = ++core_->lastNumber;
+    core_->windows.push_back({&llm, &models, number});
+    return Subscription::endingWith([core = std::weak_ptr(core_), number] {
+        if (const auto alive = core.lock()) {
+            // The window's engine is going: what it generates for a client goes too.
+            if (!alive->windows.empty() && alive->windows.front().number == number)
+                alive->generation.cancel();
+            std::erase_if(alive->windows, [number](const Core::Window& window) { return window.number == number; });
+        }
+    });
+}
+
+void ComputerLinkHostController::startIfEnabled() {
+    if (AppLaunch::isRunningUnitTests() || follow_)
+        return;
+    follow_ = observe([this] { return settings_.computerLinkServing.get(); },
+                      [this](bool isOn) {
+                          if (isOn)
+                              tasks_.replace(start());
+                          else
+                              stop();
+                      });
+}
+
+Task<> ComputerLinkHostController::start() {
+    status.set(Status::starting);
+    problem.set("");
+    try {
+        const auto stored = co_await KeychainStore::get(keyringAccount);
+        auto token = stored ? parseToken(*stored) : std::nullopt;
+        if (!token) {
+            token = Token{Hex::encode(Random::bytes(16)), TLS::randomKey()};
+            co_await KeychainStore::set(tokenText(*token), keyringAccount);
+        }
+        const std::scoped_lock lock(shared_->mutex);
+        shared_->token = std::move(*token);
+    } catch (const std::exception& error) {
+        status.set(Status::failed);
+        problem.set(error.what());
+        co_return;
+    }
+    listen(port);
+}
+
+void ComputerLinkHostController::serveForTesting(int port, std::string id, std::string key) {
+    {
+        const std::scoped_lock lock(shared_->mutex);
+        shared_->token = {std::move(id), std::move(key)};
+    }
+    listen(port);
+}
+
+void ComputerLinkHostController::listen(int port) {
+    stopListening();
+    std::shared_ptr<TLS::Listener> listener;
+    try {
+        listener = std::make_shared<TLS::Listener>(
+            port, [shared = shared_.get()](std::string_view identity) { return shared->keyFor(identity); });
+    } catch (const TLS::Error& error) {
+        const bool inUse = error.kind() == TLS::Error::Kind::addressInUse;
+        status.set(inUse ? Status::portInUse : Status::failed);
+        problem.set(inUse ? fmt::format("Port {} is in use.", port) : error.what());
+        return;
+    }
+    shared_->listener = listener;
+    shared_->thread = std::thread([shared = shared_, listener] {
+        while (const auto socket = listener->acceptSocket()) {
+            if (shared->connections >= mostConnections) {
+                ::close(*socket);
+                continue;
+            }
+            ++shared->connections;
+            std::thread([shared, listener, socket = *socket] {
+                const ScopeExit leave([&] { --shared->connections; });
+                try {
+                    shared->serve(listener->handshake(socket, handshakeTimeout));
+                } catch (const std::exception&) {
+                    // A client without the key, or one that went away. What it sent is not written down.
+                }
+            }).detach();
+        }
+    });
+    status.set(Status::serving);
+    linkLog.info("Serving models");
+}
+
+void ComputerLinkHostController::stop() {
+    tasks_.cancel();
+    stopListening();
+    status.set(Status::off);
+}
+
+void ComputerLinkHostController::stopListening() {
+    if (const auto listener = std::exchange(shared_->listener, nullptr)) {
+        listener->close();
+        shared_->thread.join();
+        linkLog.info("Stopped serving models");
+    }
+    core_->generation.cancel();
+}
+
+std::optional<std::string> ComputerLinkHostController::pairingCode() const {
+    const std::scoped_lock lock(shared_->mutex);
+    if (shared_->token.id.empty() || !shared_->listener)
+        return std::nullopt;
+    return PairingCode{.name = shared_->name,
+                       .id = shared_->token.id,
+                       .addresses = Network::localAddresses(),
+                       .port = shared_->listener->port(),
+                       .key = shared_->token.key}
+        .text();
+}
+
+Task<> ComputerLinkHostController::makeNewCode() {
+    Token token;
+    {
+        const std::scoped_lock lock(shared_->mutex);
+        token = shared_->token;
+    }
+    if (token.id.empty())
+        token.id = Hex::encode(Random::bytes(16));
+    token.key = TLS::randomKey();
+    // The keyring replaces the old key in one step; until it has, the old one serves.
+    co_await KeychainStore::set(tokenText(token), keyringAccount);
+    const std::scoped_lock lock(shared_->mutex);
+    shared_->token = std::move(token);
+}
+
+Task<std::optional<std::string>> ComputerLinkHostController::hostID() {
+    {
+        const std::scoped_lock lock(shared_->mutex);
+        if (!shared_->token.id.empty())
+            co_return shared_->token.id;
+    }
+    const auto stored = co_await KeychainStore::get(keyringAccount);
+    const auto token = stored ? parseToken(*stored) : std::nullopt;
+    co_return token ? std::optional(token->id) : std::nullopt;
+}
+
+} // namespace Harnwick

@@ -1,0 +1,86 @@
+#include "Features/ComputerLink/LinkRequestParser.h"
+
+#include "Platform/Text/Text.h"
+
+#include <charconv>
+
+namespace Harnwick {
+namespace {
+
+bool isToken(std::string_view text) {
+    return !text.empty() && std::ranges::all_of(text, [](char c) { return c > ' ' && c < 127; });
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::ranges::equal(a, b, [](char x, char y) { return (x | 0x20) == (y | 0x20); });
+}
+
+} // namespace
+
+LinkRequestParser::State LinkRequestParser::feed(std::string_view bytes) {
+    if (state_ != State::incomplete)
+        return state_;
+    std::string rest;
+    if (!hasHead_) {
+        const auto kept = std::min(bytes.size(), maximumHeaderBytes + 4 - buffer_.size());
+        buffer_.append(bytes.substr(0, kept));
+        const auto end = buffer_.find("\r\n\r\n");
+        if (end == std::string::npos)
+            return state_ = buffer_.size() >= maximumHeaderBytes + 4 ? State::tooLarge : State::incomplete;
+        if (end > maximumHeaderBytes)
+            return state_ = State::tooLarge;
+        if (state_ = parseHead(std::string_view(buffer_).substr(0, end)); state_ != State::incomplete)
+            return state_;
+        rest = buffer_.substr(end + 4);
+        rest.append(bytes.substr(kept));
+        bytes = rest;
+        hasHead_ = true;
+        buffer_.clear();
+    }
+    buffer_.append(bytes.substr(0, bodyLength_ - buffer_.size()));
+    if (buffer_.size() < bodyLength_)
+        return state_;
+    request_.body = std::exchange(buffer_, {});
+    return state_ = State::complete;
+}
+
+LinkRequestParser::State LinkRequestParser::parseHead(std::string_view head) {
+    const auto lineEnd = head.find("\r\n");
+    const auto requestLine = head.substr(0, lineEnd);
+    const auto parts = Text::split(requestLine, " ");
+    if (parts.size() != 3 || !isToken(parts[0]) || !parts[1].starts_with('/') || !isToken(parts[1]) ||
+        parts[2] != "HTTP/1.1")
+        return State::bad;
+    request_.method = std::string(parts[0]);
+    request_.path = std::string(parts[1]);
+
+    std::optional<std::size_t> length;
+    auto fields = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 2);
+    while (!fields.empty()) {
+        const auto end = fields.find("\r\n");
+        const auto line = fields.substr(0, end);
+        fields = end == std::string_view::npos ? std::string_view() : fields.substr(end + 2);
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos || !isToken(line.substr(0, colon)))
+            return State::bad;
+        const auto name = line.substr(0, colon);
+        const auto value = Text::trim(line.substr(colon + 1));
+        if (equalsIgnoringCase(name, "Transfer-Encoding"))
+            return State::bad;
+        if (!equalsIgnoringCase(name, "Content-Length"))
+            continue;
+        std::size_t number = 0;
+        const auto [end2, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+        if (value.empty() || error == std::errc::result_out_of_range)
+            return value.empty() ? State::bad : State::tooLarge;
+        if (error != std::errc() || end2 != value.data() + value.size() || (length && *length != number))
+            return State::bad;
+        length = number;
+    }
+    if (length > maximumBodyBytes)
+        return State::tooLarge;
+    bodyLength_ = length.value_or(0);
+    return State::incomplete;
+}
+
+} // namespace Harnwick

@@ -1,0 +1,410 @@
+#include "Platform/TLS/TLS.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/rand.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+
+namespace Harnwick {
+namespace {
+
+std::string digitsOfAddress(const sockaddr_storage& address) {
+    std::array<char, INET6_ADDRSTRLEN> text{};
+    if (address.ss_family == AF_INET) {
+        const auto& inet = reinterpret_cast<const sockaddr_in&>(address);
+        inet_ntop(AF_INET, &inet.sin_addr, text.data(), text.size());
+    } else {
+        const auto& inet6 = reinterpret_cast<const sockaddr_in6&>(address);
+        inet_ntop(AF_INET6, &inet6.sin6_addr, text.data(), text.size());
+    }
+    std::string digits(text.data());
+    if (digits.starts_with("::ffff:") && digits.find('.') != std::string::npos)
+        digits.erase(0, 7);
+    return digits;
+}
+
+} // namespace
+} // namespace Harnwick
+
+namespace Harnwick::TLS {
+namespace {
+
+constexpr auto suites = "TLS_AES_128_GCM_SHA256:TLS_CHACHA20_POLY1305_SHA256";
+// TLS_AES_128_GCM_SHA256: the pre-shared key is bound to its hash, SHA-256, which both suites share.
+constexpr std::array<unsigned char, 2> keySuite = {0x13, 0x01};
+
+void ignoreBrokenPipes() {
+    // A peer that goes away mid-write must cost one connection, not the process.
+    static std::once_flag once;
+    std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
+}
+
+using Context = Handle<SSL_CTX, SSL_CTX_free>;
+
+Context newContext(const SSL_METHOD* method) {
+    ignoreBrokenPipes();
+    Context context(SSL_CTX_new(method));
+    if (!context || !SSL_CTX_set_min_proto_version(context.get(), TLS1_3_VERSION) ||
+        !SSL_CTX_set_max_proto_version(context.get(), TLS1_3_VERSION) ||
+        !SSL_CTX_set_ciphersuites(context.get(), suites))
+        throw std::runtime_error("TLS could not be set up.");
+    // No resumption: every connection proves the key anew.
+    SSL_CTX_set_session_cache_mode(context.get(), SSL_SESS_CACHE_OFF);
+    SSL_CTX_set_num_tickets(context.get(), 0);
+    return context;
+}
+
+SSL_SESSION* sessionWithKey(SSL* ssl, std::string_view key) {
+    const SSL_CIPHER* cipher = SSL_CIPHER_find(ssl, keySuite.data());
+    SSL_SESSION* session = SSL_SESSION_new();
+    if (!session || !cipher || key.size() != keySize ||
+        !SSL_SESSION_set1_master_key(session, reinterpret_cast<const unsigned char*>(key.data()), key.size()) ||
+        !SSL_SESSION_set_cipher(session, cipher) || !SSL_SESSION_set_protocol_version(session, TLS1_3_VERSION)) {
+        SSL_SESSION_free(session);
+        return nullptr;
+    }
+    return session;
+}
+
+int findSession(SSL* ssl, const unsigned char* identity, std::size_t length, SSL_SESSION** session) {
+    const auto* keys = static_cast<const KeyLookup*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
+    *session = nullptr;
+    const auto key = (*keys)(std::string_view(reinterpret_cast<const char*>(identity), length));
+    // Without a key the handshake goes on without one, and fails for want of a certificate.
+    if (key)
+        *session = sessionWithKey(ssl, *key);
+    return 1;
+}
+
+int useSession(SSL* ssl, const EVP_MD* digest, const unsigned char** identity, std::size_t* length,
+               SSL_SESSION** session) {
+    const auto* key = static_cast<const PreSharedKey*>(SSL_get_app_data(ssl));
+    *session = sessionWithKey(ssl, key->key);
+    if (!*session)
+        return 0;
+    if (digest && digest != SSL_CIPHER_get_handshake_digest(SSL_SESSION_get0_cipher(*session))) {
+        SSL_SESSION_free(*session);
+        *session = nullptr;
+        return 0;
+    }
+    *identity = reinterpret_cast<const unsigned char*>(key->identity.data());
+    *length = key->identity.size();
+    return 1;
+}
+
+void setTimeouts(int socket, Duration timeout) {
+    const auto microseconds = std::chrono::duration_cast<std::chrono::microseconds>(timeout).count();
+    const timeval value{.tv_sec = microseconds / 1'000'000, .tv_usec = microseconds % 1'000'000};
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value);
+    setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value);
+}
+
+/// Why a call of OpenSSL failed; the error queue is emptied.
+Error failure(SSL* ssl, int result, Error::Kind otherwise, const char* message) {
+    const int reason = SSL_get_error(ssl, result);
+    const bool timedOut = reason == SSL_ERROR_SYSCALL && (errno == EAGAIN || errno == EWOULDBLOCK);
+    ERR_clear_error();
+    if (timedOut)
+        return {Error::Kind::timedOut, "The other computer did not answer in time."};
+    return {otherwise, message};
+}
+
+struct Descriptor {
+    int value = -1;
+
+    explicit Descriptor(int value) : value(value) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { reset(-1); }
+    void reset(int other) {
+        if (value >= 0)
+            ::close(value);
+        value = other;
+    }
+    int release() { return std::exchange(value, -1); }
+};
+
+} // namespace
+
+std::string randomKey() {
+    std::string key(keySize, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), static_cast<int>(key.size())) != 1)
+        throw std::runtime_error("No random key could be made.");
+    return key;
+}
+
+// Connection
+
+Connection::Connection(int socket, ssl_st* session, std::string peer)
+    : socket_(socket), session_(session), peer_(std::move(peer)) {}
+
+Connection::Connection(Connection&& other) noexcept
+    : socket_(std::exchange(other.socket_, -1)),
+      session_(std::exchange(other.session_, nullptr)),
+      peer_(std::move(other.peer_)) {}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+    if (this != &other) {
+        close();
+        socket_ = std::exchange(other.socket_, -1);
+        session_ = std::exchange(other.session_, nullptr);
+        peer_ = std::move(other.peer_);
+    }
+    return *this;
+}
+
+Connection::~Connection() {
+    close();
+}
+
+void Connection::close() noexcept {
+    if (session_) {
+        // A polite end if the peer still listens; no waiting for its answer.
+        SSL_shutdown(session_);
+        SSL_free(std::exchange(session_, nullptr));
+        ERR_clear_error();
+    }
+    if (socket_ >= 0)
+        ::close(std::exchange(socket_, -1));
+}
+
+std::string Connection::read(std::size_t capacity, Duration timeout) {
+    setTimeouts(socket_, timeout);
+    std::string bytes(capacity, '\0');
+    std::size_t count = 0;
+    const int result = SSL_read_ex(session_, bytes.data(), capacity, &count);
+    if (result <= 0) {
+        const int reason = SSL_get_error(session_, result);
+        if (reason == SSL_ERROR_ZERO_RETURN || (reason == SSL_ERROR_SYSCALL && errno == 0)) {
+            ERR_clear_error();
+            return {};
+        }
+        throw failure(session_, result, Error::Kind::connectionLost, "The connection was lost.");
+    }
+    bytes.resize(count);
+    return bytes;
+}
+
+void Connection::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        std::size_t count = 0;
+        const int result = SSL_write_ex(session_, bytes.data(), bytes.size(), &count);
+        if (result <= 0)
+            throw failure(session_, result, Error::Kind::connectionLost, "The connection was lost.");
+        bytes.remove_prefix(count);
+    }
+}
+
+bool Connection::hasPending() const {
+    return SSL_pending(session_) > 0;
+}
+
+void Connection::interrupt() const {
+    if (socket_ >= 0)
+        ::shutdown(socket_, SHUT_RDWR);
+}
+
+// The client
+
+Connection connect(const std::string& address, int port, const PreSharedKey& key, Duration timeout,
+                   const std::stop_token& stop) {
+    addrinfo hints{.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV, .ai_socktype = SOCK_STREAM};
+    addrinfo* found = nullptr;
+    if (getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
+        throw Error(Error::Kind::unreachable, "The address is not valid.");
+    const Handle<addrinfo, freeaddrinfo> results(found);
+
+    Descriptor socket{::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)};
+    Descriptor wake{eventfd(0, EFD_CLOEXEC)};
+    if (socket.value < 0 || wake.value < 0)
+        throw Error(Error::Kind::unreachable, "No connection could be opened.");
+    const std::stop_callback onStop(stop, [fd = wake.value] { eventfd_write(fd, 1); });
+    if (::connect(socket.value, found->ai_addr, found->ai_addrlen) != 0) {
+        if (errno != EINPROGRESS)
+            throw Error(Error::Kind::unreachable, "The other computer could not be reached.");
+        std::array<pollfd, 2> waits{pollfd{.fd = socket.value, .events = POLLOUT},
+                                    pollfd{.fd = wake.value, .events = POLLIN}};
+        const auto milliseconds =
+            static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count());
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (poll(waits.data(), waits.size(), milliseconds) <= 0 || waits[1].revents ||
+            getsockopt(socket.value, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
+            throw Error(Error::Kind::unreachable, "The other computer could not be reached.");
+    }
+    const int flags = fcntl(socket.value, F_GETFL);
+    fcntl(socket.value, F_SETFL, flags & ~O_NONBLOCK);
+    setTimeouts(socket.value, timeout);
+
+    static const Context context = [] {
+        auto context = newContext(TLS_client_method());
+        SSL_CTX_set_psk_use_session_callback(context.get(), useSession);
+        // With no authority trusted, a certificate can never stand in for the key.
+        SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
+        return context;
+    }();
+    SSL* ssl = SSL_new(context.get());
+    if (!ssl)
+        throw Error(Error::Kind::unreachable, "No connection could be opened.");
+    SSL_set_app_data(ssl, const_cast<PreSharedKey*>(&key));
+    SSL_set_fd(ssl, socket.value);
+    Connection connection(socket.release(), ssl, address);
+    const int result = SSL_connect(ssl);
+    SSL_set_app_data(ssl, nullptr);
+    if (result != 1)
+        throw failure(ssl, result, Error::Kind::handshakeFailed, "The other computer refused the key.");
+    // A handshake that a certificate carried, not the key, is not ours.
+    if (!SSL_session_reused(ssl))
+        throw Error(Error::Kind::handshakeFailed, "The other computer did not use the key.");
+    return connection;
+}
+
+// The server
+
+Listener::Listener(int port, KeyLookup keys) : port_(port), keys_(std::move(keys)) {
+    Descriptor socket{::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+    const int yes = 1;
+    const int no = 0;
+    bool bound = false;
+    if (socket.value >= 0) {
+        setsockopt(socket.value, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        setsockopt(socket.value, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
+        sockaddr_in6 any{
+            .sin6_family = AF_INET6, .sin6_port = htons(static_cast<std::uint16_t>(port)), .sin6_addr = in6addr_any};
+        bound = ::bind(socket.value, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0;
+    }
+    if (!bound && errno != EADDRINUSE) {
+        // A system without IPv6.
+        socket.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        setsockopt(socket.value, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in any{
+            .sin_family = AF_INET, .sin_port = htons(static_cast<std::uint16_t>(port)), .sin_addr = {INADDR_ANY}};
+        bound = socket.value >= 0 && ::bind(socket.value, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0;
+    }
+    if (!bound || ::listen(socket.value, 16) != 0) {
+        if (errno == EADDRINUSE)
+            throw Error(Error::Kind::addressInUse, "The port is in use.");
+        throw Error(Error::Kind::unreachable, "The port could not be opened.");
+    }
+    // Port 0 lets the system choose.
+    sockaddr_storage local{};
+    socklen_t size = sizeof local;
+    if (getsockname(socket.value, reinterpret_cast<sockaddr*>(&local), &size) == 0)
+        port_ = ntohs(local.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(local).sin6_port
+                                                  : reinterpret_cast<sockaddr_in&>(local).sin_port);
+    auto context = newContext(TLS_server_method());
+    SSL_CTX_set_psk_find_session_callback(context.get(), findSession);
+    static constexpr std::string_view sessionContext = "harnwick-link";
+    SSL_CTX_set_session_id_context(context.get(), reinterpret_cast<const unsigned char*>(sessionContext.data()),
+                                   sessionContext.size());
+    SSL_CTX_set_app_data(context.get(), &keys_);
+    context_ = context.release();
+    socket_ = socket.release();
+}
+
+Listener::~Listener() {
+    if (socket_ >= 0)
+        ::close(socket_);
+    SSL_CTX_free(context_);
+}
+
+std::optional<int> Listener::acceptSocket() {
+    while (true) {
+        sockaddr_storage address{};
+        socklen_t size = sizeof address;
+        const int client = accept4(socket_, reinterpret_cast<sockaddr*>(&address), &size, SOCK_CLOEXEC);
+        if (client >= 0)
+            return client;
+        if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE)
+            continue;
+        return std::nullopt;
+    }
+}
+
+Connection Listener::handshake(int socket, Duration timeout) {
+    Descriptor owned{socket};
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    getpeername(socket, reinterpret_cast<sockaddr*>(&address), &size);
+    setTimeouts(socket, timeout);
+    SSL* ssl = SSL_new(context_);
+    if (!ssl)
+        throw Error(Error::Kind::connectionLost, "No connection could be opened.");
+    SSL_set_fd(ssl, socket);
+    Connection connection(owned.release(), ssl, digitsOfAddress(address));
+    const int result = SSL_accept(ssl);
+    if (result != 1)
+        throw failure(ssl, result, Error::Kind::handshakeFailed, "The client did not have the key.");
+    if (!SSL_session_reused(ssl))
+        throw Error(Error::Kind::handshakeFailed, "The client did not use the key.");
+    return connection;
+}
+
+void Listener::close() {
+    ::shutdown(socket_, SHUT_RDWR);
+}
+
+} // namespace Harnwick::TLS
+
+namespace Harnwick::Network {
+
+std::vector<std::string> localAddresses() {
+    ifaddrs* found = nullptr;
+    if (getifaddrs(&found) != 0)
+        return {"127.0.0.1"};
+    const Handle<ifaddrs, freeifaddrs> list(found);
+    std::vector<std::string> outward;
+    std::vector<std::string> loopback;
+    for (const auto* each = found; each; each = each->ifa_next) {
+        if (!each->ifa_addr || !(each->ifa_flags & IFF_UP))
+            continue;
+        const auto family = each->ifa_addr->sa_family;
+        if (family != AF_INET && family != AF_INET6)
+            continue;
+        sockaddr_storage address{};
+        std::memcpy(&address, each->ifa_addr, family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6));
+        if (family == AF_INET6) {
+            const auto& inet6 = reinterpret_cast<const sockaddr_in6&>(address).sin6_addr;
+            // A link-local address needs the name of an interface beside it, which the other computer's differs from.
+            if (IN6_IS_ADDR_LINKLOCAL(&inet6))
+                continue;
+        }
+        auto digits = digitsOfAddress(address);
+        auto& into = (each->ifa_flags & IFF_LOOPBACK) ? loopback : outward;
+        if (std::ranges::find(into, digits) == into.end())
+            into.push_back(std::move(digits));
+    }
+    // IPv4 before IPv6, which fewer home networks route.
+    const auto ipv4First = [](const std::string& a, const std::string& b) {
+        return a.find(':') == std::string::npos && b.find(':') != std::string::npos;
+    };
+    std::ranges::stable_sort(outward, ipv4First);
+    std::ranges::stable_sort(loopback, ipv4First);
+    outward.insert(outward.end(), loopback.begin(), loopback.end());
+    return outward;
+}
+
+std::string computerName() {
+    std::array<char, 256> name{};
+    if (gethostname(name.data(), name.size() - 1) != 0 || name[0] == '\0')
+        return "Computer";
+    return name.data();
+}
+
+} // namespace Harnwick::Network

@@ -1,0 +1,293 @@
+"""Two computers of one user: one shares its models, the other pairs with it and has it answer."""
+
+import base64
+import json
+import os
+import re
+import socket
+import subprocess
+import tempfile
+import threading
+
+import pytest
+
+from harness import wait_until
+from harness.computer import OtherComputer
+from test_assistant import install_test_model, open_settings_screen
+
+PAGE = "https://zoo.example/stripes"
+MARKER = "zebra-4711"
+BODY = f"<h1>Stripes</h1><p>The {MARKER} is the only zebra of the park. It eats hay at noon and sleeps standing.</p>"
+QUESTION_MARKER = "okapi-2231"
+NAME = socket.gethostname()
+SHARING = "Sharing on port 4851 with 1 model."
+SWITCH = "Use my computer’s model when reachable"
+
+
+@pytest.fixture
+def other(build_dir, browser, request):
+    """Computer B. The test fails when it crashes, hangs on quitting or makes a library complain."""
+    with tempfile.TemporaryDirectory(dir=os.environ["HARNWICK_SANDBOX"], ignore_cleanup_errors=True) as folder:
+        results = build_dir / "test-results" / request.path.stem / re.sub(r"[^\w-]+", "_", request.node.name)[:110]
+        computer = OtherComputer(build_dir / "bin/Harnwick", folder, results / "other")
+        try:
+            yield computer
+        finally:
+            computer.close()
+        if complaints := computer.complaints():
+            pytest.fail("\n".join(["Computer B:", *complaints[:20]]), pytrace=False)
+
+
+def share(a):
+    """Turns sharing on in A's settings and copies the pairing code."""
+    open_settings_screen(a, "Computer Link")
+    a.wait_for_text("Share this computer’s models")
+    if a.has(re.compile("^Not sharing")):
+        a.press("Share this computer’s models", "switch")
+    a.wait_for_text(SHARING)
+    a.press("Copy pairing code")
+    return wait_until(lambda: a.clipboard if a.clipboard.startswith("veltrose://link#") else None)
+
+
+def pair(b, code):
+    open_settings_screen(b, "Computer Link")
+    b.fill("Pairing code", code)
+    b.press("Pair")
+
+
+def decoded(code):
+    text = code.removeprefix("veltrose://link#")
+    return json.loads(base64.urlsafe_b64decode(text + "=" * (-len(text) % 4)))
+
+
+def encoded(pairing):
+    return "veltrose://link#" + base64.urlsafe_b64encode(json.dumps(pairing).encode()).decode().rstrip("=")
+
+
+def ask_about_the_page(b, question):
+    b.fill("Ask about this page", question)
+    b.press("Send")
+    return b.find(re.compile("^Assistant: "), timeout=300)
+
+
+def link_entries(b):
+    open_settings_screen(b, "Privacy")
+    b.press("Network log")
+    b.find(re.compile("Computer Link request to your computer"))
+    entries = b.find_all(re.compile(rf"^{re.escape(NAME)} \((127\.0\.0\.1|198\.51\.100\.1)\)"), "label")
+    b.key("Escape")
+    return entries
+
+
+def keyring_accounts(computer):
+    return {value for item in computer.keyring.items() for value in item.values()}
+
+
+def test_two_computers_pair_and_one_answers_for_the_other_until_unlinked(browser, other, web, build_dir, keyring):
+    a, b = browser, other.browser
+    install_test_model(a, build_dir)
+    web.page(PAGE, BODY, title="Stripes")
+    b.seed({"hwkx.maxTokens": 64, "hwkx.appearance": "light"})
+    a.seed({"hwkx.appearance": "light"})
+    a.start()
+    code = share(a)
+    assert MARKER not in a.log and code not in a.log
+    a.picture("host-light")
+
+    b.start(PAGE)
+    web.wait_loaded(PAGE)
+    pair(b, code)
+    b.wait_for_text(f"Connected to {NAME}")
+    b.find("SmolLM2 360M Instruct")
+    b.picture("pairing-light")
+    b.key("Escape")
+
+    b.choose("Main menu", "Ask AI")
+    b.press("AI mode DEMO")
+    b.press(SWITCH, "switch")
+    b.find("AI mode YOUR COMPUTER")
+    b.wait_for_text("Computer Link: SmolLM2 360M Instruct. Prompts travel encrypted to your own computer.")
+    b.picture("popover-light")
+    answer = ask_about_the_page(b, f"What does the {MARKER} eat? ({QUESTION_MARKER})")
+    assert "Demo" not in answer.name
+    b.find("AI mode YOUR COMPUTER")
+    assert not any("smollm2" in line for line in open(f"/proc/{b.process.pid}/maps")), "B loads no model"
+    # One entry for each request to A; a question to the assistant may take a draft and its review.
+    requests = len(link_entries(b))
+    assert requests in (1, 2)
+
+    # Both start again as they were, now dark.
+    a.stop()
+    b.stop()
+    a.seed({"hwkx.appearance": "dark"})
+    b.seed({"hwkx.appearance": "dark"})
+    a.start()
+    open_settings_screen(a, "Computer Link")
+    a.wait_for_text(SHARING)
+    a.picture("host-dark")
+    b.start(PAGE)
+    open_settings_screen(b, "Computer Link")
+    b.wait_for_text(f"Connected to {NAME}")
+    b.picture("pairing-dark")
+    b.key("Escape")
+    b.choose("Main menu", "Ask AI")
+    b.find("AI mode YOUR COMPUTER")
+    b.press("AI mode YOUR COMPUTER")
+    b.find(SWITCH, "switch")
+    b.picture("popover-dark")
+
+    assert "computer-link-pairing-token" in keyring_accounts(other)
+    open_settings_screen(b, "Computer Link")
+    b.press("Unlink")
+    b.wait_gone(f"Connected to {NAME}")
+    assert "computer-link-pairing-token" not in keyring_accounts(other)
+    assert "computer-link-host-token" in {value for item in keyring.items() for value in item.values()}
+    b.key("Escape")
+    b.wait_gone(SWITCH)
+    b.find("AI mode DEMO")
+
+
+class Relay:
+    """Passes TCP connections on to a port and keeps every byte that went either way."""
+
+    def __init__(self, target):
+        self._target = target
+        self._server = socket.create_server(("127.0.0.1", 0))
+        self.port = self._server.getsockname()[1]
+        self.connections = []
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            client, _ = self._server.accept()
+            server = socket.create_connection(("127.0.0.1", self._target))
+            sent, received = bytearray(), bytearray()
+            self.connections.append((sent, received))
+            threading.Thread(target=self._pipe, args=(client, server, sent), daemon=True).start()
+            threading.Thread(target=self._pipe, args=(server, client, received), daemon=True).start()
+
+    @staticmethod
+    def _pipe(source, target, seen):
+        try:
+            while data := source.recv(65536):
+                seen += data
+                target.sendall(data)
+        except OSError:
+            pass
+        finally:
+            try:
+                target.shutdown(socket.SHUT_WR)
+            except OSError:
+                pass
+
+
+def tls_records(data):
+    """The content types of the TLS records that `data` is made of, whole; fails on any other byte."""
+    types, position = [], 0
+    while position < len(data):
+        kind, version, length = data[position], data[position + 1:position + 3], int.from_bytes(data[position + 3:position + 5])
+        assert kind in (20, 21, 22, 23) and version in (b"\x03\x01", b"\x03\x03") and length <= 16384 + 256, \
+            f"not a TLS record at {position}: {bytes(data[position:position + 16])!r}"
+        types.append(kind)
+        position += 5 + length
+    assert position == len(data), "a record cut short"
+    return types
+
+
+def s_client(key, identity, request, *, use_key=True, wait=True):
+    """`openssl s_client` with the link's TLS, sending one request; what it printed once the host closed."""
+    command = ["openssl", "s_client", "-connect", "127.0.0.1:4851", "-tls1_3", "-quiet",
+               "-ciphersuites", "TLS_AES_128_GCM_SHA256"]
+    if use_key:
+        command += ["-psk", key.hex(), "-psk_identity", identity]
+    process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    process.stdin.write(request)
+    process.stdin.flush()
+    if not wait:
+        return process
+    process.stdin.close()
+    output = process.stdout.read()
+    process.wait(60)
+    return output
+
+
+def generation(model, prompt):
+    body = json.dumps({"v": 1, "model": model, "request": {
+        "systemPrompt": "", "userPrompt": prompt, "webpageBlocks": [], "conversation": [], "maxTokens": 2048,
+        "temperature": 0, "task": "chat", "toolCallRequired": False}}).encode()
+    return b"POST /veltrose/v1/generate HTTP/1.1\r\nContent-Length: %d\r\n\r\n%s" % (len(body), body)
+
+
+def plain_request(port):
+    with socket.create_connection(("127.0.0.1", port)) as connection:
+        connection.sendall(b"GET /health HTTP/1.1\r\nHost: a\r\n\r\n")
+        answer = b""
+        try:
+            while data := connection.recv(65536):
+                answer += data
+        except ConnectionResetError:
+            pass
+        return answer
+
+
+def test_the_link_is_tls_end_to_end_and_the_host_refuses_every_client_without_the_key(browser, other, web, build_dir):
+    a, b = browser, other.browser
+    install_test_model(a, build_dir)
+    web.page(PAGE, BODY, title="Stripes")
+    a.seed({"hwkx.computerLink.serving": True})
+    b.seed({"hwkx.maxTokens": 64, "hwkx.computerLink.enabled": True})
+    a.start()
+    code = share(a)
+    pairing = decoded(code)
+    key, identity = base64.urlsafe_b64decode(pairing["key"] + "="), pairing["id"]
+    relay = Relay(4851)
+
+    b.start(PAGE)
+    web.wait_loaded(PAGE)
+    pair(b, encoded({**pairing, "addresses": ["127.0.0.1"], "port": relay.port}))
+    b.wait_for_text(f"Connected to {NAME}")
+    b.key("Escape")
+    b.choose("Main menu", "Ask AI")
+    b.find("AI mode YOUR COMPUTER")
+    ask_about_the_page(b, f"What does the {MARKER} eat? ({QUESTION_MARKER})")
+
+    # Probes and the question: each byte either way is part of a TLS record, and neither marker shows.
+    assert len(relay.connections) >= 3
+    for sent, received in relay.connections:
+        assert tls_records(sent)[0] == 22 and tls_records(received)
+        for marker in (MARKER, QUESTION_MARKER, "GET /", "text/event-stream"):
+            assert marker.encode() not in sent + received
+
+    # With the key: the host's own answers, one generation at a time, and only for its models.
+    assert b'"id":"%s"' % identity.encode() in s_client(key, identity, b"GET /health HTTP/1.1\r\n\r\n")
+    assert b"404 Not Found" in s_client(key, identity, generation("no-such-model", "Hi"))
+    running = s_client(key, identity, generation("smollm2-360m-instruct-q4", "Count from 1 to 900."), wait=False)
+    head = b""
+    while b"event: token" not in head:
+        head += running.stdout.readline()
+    assert b"200 OK" in head and b"text/event-stream" in head
+    assert b"409 Conflict" in s_client(key, identity, generation("smollm2-360m-instruct-q4", "Hi"))
+    running.kill()
+    running.wait()
+
+    # Without it, nothing: not in the clear, not without a key, not with one bit changed.
+    wrong = bytes([key[0] ^ 1]) + key[1:]
+    for answer in (plain_request(4851), s_client(key, identity, b"GET /health HTTP/1.1\r\n\r\n", use_key=False),
+                   s_client(wrong, identity, b"GET /health HTTP/1.1\r\n\r\n")):
+        assert b"HTTP/1.1" not in answer and identity.encode() not in answer, answer[-300:]
+
+    # A is still there for its user and for the key.
+    a.activate()
+    a.press("Copy pairing code")
+    a.wait_for_text("Pairing code copied for one minute")
+    assert b"200 OK" in s_client(key, identity, b"GET /health HTTP/1.1\r\n\r\n")
+
+    # A new code on A: B learns at its next look that it must pair again, and asks A nothing more.
+    a.press("Make a new code…")
+    a.press("Make a New Code")
+    a.wait_for_text("A new pairing code was made")
+    open_settings_screen(b.activate(), "Computer Link")
+    wait_until(lambda: a.activate() and b.activate() and f"{NAME} has a new pairing code. Pair again." in b.texts(),
+               "B to notice the new code", timeout=60)
+    b.key("Escape")
+    b.find("AI mode DEMO")

@@ -1,0 +1,194 @@
+#include "Core/Persistence/RecordStore.h"
+#include "Core/Settings/SettingsStore.h"
+#include "Core/Utilities/HarnwickError.h"
+#include "Features/AI/LinkedComputer.h"
+#include "Features/AI/LocalLLMEngine.h"
+#include "Features/AIModels/ModelManager.h"
+#include "Features/ComputerLink/ComputerLinkHostController.h"
+#include "Features/ComputerLink/ComputerLinkProvider.h"
+#include "Features/ComputerLink/LinkWorkers.h"
+#include "Features/ComputerLink/PairingCode.h"
+#include "Features/Privacy/NetworkTransparencyLog.h"
+#include "Features/Privacy/PrivacyManager.h"
+#include "Platform/Observation/Effect.h"
+#include "Platform/Storage/Directories.h"
+#include "Platform/Storage/UserDefaults.h"
+#include "support/TestSupport.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace Harnwick {
+namespace {
+
+using testing::HasSubstr;
+using Kind = TLS::Error::Kind;
+
+constexpr auto modelID = "smollm2-360m-instruct-q4";
+constexpr auto sayZebra = R"(root ::= "zebra-4711 ok")";
+
+/// What a TCP client gets back for `bytes` sent in the clear, to the end of the connection.
+std::string plainExchange(int port, const std::string& bytes) {
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(static_cast<std::uint16_t>(port))};
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    EXPECT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    std::string answer;
+    std::array<char, 4096> buffer{};
+    for (ssize_t count; (count = ::recv(socket, buffer.data(), buffer.size(), 0)) > 0;)
+        answer.append(buffer.data(), static_cast<std::size_t>(count));
+    ::close(socket);
+    return answer;
+}
+
+/// The sentence with which a stream ends, or its text.
+std::string outcomeOf(GenerationStream stream) {
+    try {
+        return wait(collectText(std::move(stream)), 250s);
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
+
+class Link : public testing::Test {
+protected:
+    void SetUp() override {
+        // The test model in the place and size of the catalog model.
+        const auto* model = ModelCatalog::item(modelID);
+        std::filesystem::copy_file(Directories::resources() / "test-chat-model.gguf",
+                                   models.downloader.localURL(modelID));
+        std::filesystem::resize_file(models.downloader.localURL(modelID), model->fileSizeBytes);
+        host->serveForTesting(0, "host-1", key);
+        port = PairingCode::decode(host->pairingCode().value()).port;
+    }
+
+    template <typename Work>
+    auto offMainThread(Work work) {
+        return wait(LinkWorkers::shared().run(std::move(work)), 30s);
+    }
+
+    ComputerLinkClient::Endpoint endpoint(std::string identity = "host-1") const {
+        return {"127.0.0.1", port, {std::move(identity), key}};
+    }
+
+    ComputerLinkProvider linked(std::string model = modelID) const {
+        return {{.id = std::move(model), .displayName = "SmolLM2", .location = InferenceLocation::linkedMac},
+                endpoint()};
+    }
+
+    TemporaryDirectory folder;
+    UserDefaults defaults;
+    SettingsStore settings{defaults};
+    RecordStore store;
+    PrivacyManager privacy{settings, defaults};
+    NetworkTransparencyLog networkLog{store};
+    ModelManager models{settings, folder.path()};
+    LocalLLMEngine hostEngine{{privacy, settings, models}};
+    std::optional<ComputerLinkHostController> host{std::in_place, settings};
+    Subscription attached = host->attach(hostEngine, models);
+    std::string key = TLS::randomKey();
+    int port = 0;
+};
+
+TEST_F(Link, AnswersOnlyAClientWithTheKey) {
+    const auto health = offMainThread([this] { return ComputerLinkClient::health(endpoint(), 3s); });
+    EXPECT_EQ(health.id, "host-1");
+    const auto listed = offMainThread([this] { return ComputerLinkClient::models(endpoint(), 3s); });
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].id, modelID);
+    EXPECT_EQ(listed[0].location, InferenceLocation::linkedMac);
+    EXPECT_EQ(listed[0].storageBytes, 270'590'880);
+
+    const auto refusal = [this](ComputerLinkClient::Endpoint endpoint) {
+        return offMainThread([endpoint] {
+            try {
+                ComputerLinkClient::health(endpoint, 3s);
+                return std::optional<Kind>();
+            } catch (const TLS::Error& error) {
+                return std::optional(error.kind());
+            }
+        });
+    };
+    auto oneBitOff = endpoint();
+    oneBitOff.key.key[7] ^= 1;
+    EXPECT_EQ(refusal(oneBitOff), Kind::handshakeFailed);
+    EXPECT_EQ(refusal(endpoint("host-2")), Kind::handshakeFailed);
+    EXPECT_EQ(refusal({"127.0.0.1", 1, endpoint().key}), Kind::unreachable);
+
+    // In the clear, nothing is answered: at most an alert of the handshake, never HTTP.
+    const auto plain = offMainThread([this] { return plainExchange(port, "GET /health HTTP/1.1\r\n\r\n"); });
+    EXPECT_THAT(plain, testing::Not(HasSubstr("HTTP")));
+    EXPECT_THAT(plain, testing::Not(HasSubstr("host-1")));
+    // And the host goes on serving.
+    EXPECT_EQ(offMainThread([this] { return ComputerLinkClient::health(endpoint(), 3s); }).id, "host-1");
+}
+
+TEST_F(Link, GeneratesOneAtATimeAndStopsWithTheConnection) {
+    EXPECT_EQ(outcomeOf(linked().streamGenerate(
+                  {.userPrompt = "Say it.", .toolGrammar = sayZebra, .toolCallRequired = true})),
+              "zebra-4711 ok");
+    EXPECT_THAT(outcomeOf(linked("qwen-none").streamGenerate({.userPrompt = "Hi"})), HasSubstr("no longer has"));
+
+    // A long answer holds the host; a second is refused while it runs.
+    auto running = linked().streamGenerate({.userPrompt = "Count from 1 to 2000, one number per line."});
+    ASSERT_TRUE(wait(running.next(), 250s));
+    EXPECT_THAT(outcomeOf(linked().streamGenerate({.userPrompt = "Hi"})), HasSubstr("answering another request"));
+
+    // Dropping the stream closes the connection, which ends the host's generation: the next one is taken.
+    {
+        [[maybe_unused]] auto dropped = std::move(running);
+    }
+    std::string next = "another request";
+    for (int attempt = 0; attempt < 100 && next.find("another request") != std::string::npos; ++attempt)
+        next = outcomeOf(
+            linked().streamGenerate({.userPrompt = "Say it.", .toolGrammar = sayZebra, .toolCallRequired = true}));
+    EXPECT_EQ(next, "zebra-4711 ok");
+}
+
+/// A paired computer that always answers with one provider.
+class FixedLink : public LinkedComputer {
+public:
+    std::shared_ptr<LLMProvider> provider;
+    std::vector<bool> recorded;
+
+    std::shared_ptr<LLMProvider> activeProvider() const override { return provider; }
+    void recordRequest(bool isPrivate) override { recorded.push_back(isPrivate); }
+};
+
+TEST_F(Link, TheEngineAsksTheLinkFirstAndRetriesOnThisDeviceOnce) {
+    FixedLink link;
+    link.provider = std::make_shared<ComputerLinkProvider>(linked());
+    LocalLLMEngine engine({privacy, settings, models});
+    engine.setComputerLink(&link);
+    EXPECT_NE(*engine.activeLocation, InferenceLocation::linkedMac);
+    settings.computerLinkEnabled.set(true);
+    flushEffects();
+    EXPECT_EQ(*engine.activeLocation, InferenceLocation::linkedMac);
+    EXPECT_EQ(*engine.lastRouteReason, "Computer Link: SmolLM2. Prompts travel encrypted to your own computer.");
+    EXPECT_EQ(engine.timeoutDuration(*link.provider), 240s);
+    EXPECT_EQ(engine.resolveProvider(AITaskKind::chat, 10, false)->descriptor().location, InferenceLocation::onDevice);
+
+    const GenerationRequest request{.userPrompt = "Say it.", .toolGrammar = sayZebra, .toolCallRequired = true};
+    EXPECT_EQ(outcomeOf(engine.streamRequest(request, true)), "zebra-4711 ok");
+    EXPECT_EQ(*engine.activeLocation, InferenceLocation::linkedMac) << *engine.lastRouteReason;
+    EXPECT_EQ(link.recorded, std::vector{true});
+
+    // The host is gone before the first token: this device answers, once, and says why.
+    host.reset();
+    EXPECT_EQ(outcomeOf(engine.streamRequest(request, false)), "zebra-4711 ok");
+    EXPECT_EQ(*engine.activeLocation, InferenceLocation::onDevice);
+    EXPECT_THAT(*engine.lastRouteReason, testing::StartsWith("Your computer did not answer — SmolLM2"));
+    EXPECT_THAT(*engine.lastRouteReason, testing::EndsWith(" answered on this device instead."));
+    EXPECT_EQ(link.recorded, (std::vector{true, false}));
+
+    // Without a model of its own the computer's error stands.
+    models.remove(*ModelCatalog::item(modelID));
+    flushEffects();
+    EXPECT_THAT(outcomeOf(engine.streamRequest(request, false)), HasSubstr("Your computer"));
+}
+
+} // namespace
+} // namespace Harnwick
