@@ -174,7 +174,7 @@ def test_the_test_prompt_is_refused_until_everything_allows_it_and_each_failure_
     open_cloud_screen(browser)
     send_test_prompt(browser)
     browser.wait_for_text("Cloud AI is off. Nothing was sent off this device.")
-    assert not web.seen("*.cloud.example/*")
+    assert not web.seen("*.cloud.example/*") and not web.seen("api.openai.com/*")
 
     browser.choose("Vendor", "Custom HTTPS")
     browser.fill("HTTPS endpoint", custom)
@@ -207,6 +207,7 @@ def test_the_test_prompt_is_refused_until_everything_allows_it_and_each_failure_
     web.route(openai + "v1/*", Response(byte_by_byte('{"error":{"message":"Bad key"}}'), status=401))
     send_test_prompt(browser)
     browser.wait_for_text("Cloud AI HTTP 401")
+    assert "Bad key" not in "\n".join(browser.texts())
     assert web.seen(openai + "*")[-1].headers["Authorization"] == "Bearer old-key"
     web.redirect(openai + "v1/*", "https://elsewhere.cloud.example/v1/chat/completions", status=307)
     send_test_prompt(browser)
