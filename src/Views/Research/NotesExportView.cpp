@@ -59,7 +59,7 @@ View NotesExportView(AppEnvironment& env) {
                                   .margin(12)}),
                  ErrorText(state.message).margin(0, 12),
                  Label(state.markdown, {.isSelectable = true}).margin(0, 12).visible(hasMarkdown),
-                 Footnote(state.json, {.isSelectable = true}).margin(0, 12)})
+                 Footnote(state.json, {.isSelectable = true}).style("monospace").margin(0, 12)})
         .keep(tasks);
 }
 
