@@ -308,7 +308,8 @@ Task<std::int64_t> LibrarySyncService::sync(Path folder, std::string passphrase)
 }
 
 Task<std::int64_t> LibrarySyncService::run(Path folder, std::string passphrase) {
-    auto libraries = co_await background([folder, passphrase] { return readFolder(folder, passphrase); });
+    auto libraries =
+        co_await background([folder, passphrase]() mutable { return readFolder(folder, std::move(passphrase)); });
     const auto count = co_await merge(std::move(libraries));
     auto own = co_await localLibrary();
     co_await background([folder, passphrase = std::move(passphrase), own = std::move(own),

@@ -2,6 +2,7 @@
 #include "Core/Utilities/HarnwickError.h"
 #include "Features/Sync/LibrarySyncService.h"
 #include "Features/Sync/PortableEncryption.h"
+#include "Features/Sync/SyncFolder.h"
 #include "Platform/Storage/Files.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "support/TestSupport.h"
@@ -146,6 +147,21 @@ TEST(LibrarySync, TwoWindowsThatSyncAtOnceLeaveTheirFileWhole) {
     EXPECT_THAT(own.bookmarks, SizeIs(200));
 }
 
+TEST(LibrarySync, ReadsUpToSixtyFourFilesInTheOrderOfTheirNames) {
+    TemporaryDirectory folder;
+    for (const auto* name : {"Veltrose-Library-b.veltrosesync", "Veltrose-Library-B.veltrosesync",
+                             "Veltrose-Library-\u00e9.veltrosesync", "Veltrose-Library-a.veltrosesync", "notes.txt"})
+        put(folder.path() / name, "x");
+    EXPECT_THAT(SyncFolder::syncFiles(folder.path()),
+                ElementsAre("Veltrose-Library-B.veltrosesync", "Veltrose-Library-a.veltrosesync",
+                            "Veltrose-Library-b.veltrosesync", "Veltrose-Library-\u00e9.veltrosesync"));
+    for (int index = 0; index < 60; ++index)
+        put(folder.path() / fmt::format("Veltrose-Library-{:02}.veltrosesync", index), "x");
+    EXPECT_THAT(SyncFolder::syncFiles(folder.path()), SizeIs(64));
+    put(folder.path() / "Veltrose-Library-last.veltrosesync", "x");
+    EXPECT_THROW(SyncFolder::syncFiles(folder.path()), HarnwickError);
+}
+
 TEST(LibrarySync, EndsEveryKindOfBadFolderWithItsSentence) {
     const auto empty = sealedLibrary(R"({"version":1,"bookmarks":[],"notes":[]})");
     // A library that seals into exactly 20,000,000 bytes.
@@ -167,7 +183,6 @@ TEST(LibrarySync, EndsEveryKindOfBadFolderWithItsSentence) {
         };
     };
     const Case cases[] = {
-        {"64 files", files(64), ""},
         {"65 files", files(65), "This file type isn’t supported: Too many sync files in this folder"},
         {"a link",
          [&](const Path& folder) {
@@ -210,10 +225,10 @@ TEST(LibrarySync, EndsEveryKindOfBadFolderWithItsSentence) {
 TEST(LibrarySync, WritesNoFileThatOtherDevicesWouldRefuse) {
     TemporaryDirectory folder;
     Profile profile;
-    std::vector<ImportedBookmark> items;
-    for (int index = 0; index <= 50'000; ++index)
-        items.push_back({.url = URL(fmt::format("https://site{}.example/", index)), .title = "Site"});
-    profile.bookmarks.importBookmarks(items);
+    profile.store.transaction([&] {
+        for (int index = 0; index <= 10'000; ++index)
+            profile.notes.create({.title = "Note", .markdown = fmt::format("Note {}", index)});
+    });
     EXPECT_EQ(profile.failure(folder.path()), "This device has more than 50,000 bookmarks or 10,000 notes, more than a "
                                               "sync file may hold, so its sync file wasn’t written.");
     EXPECT_THAT(syncFilesIn(folder.path()), SizeIs(0));

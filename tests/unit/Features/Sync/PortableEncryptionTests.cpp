@@ -1,5 +1,6 @@
 #include "Core/Utilities/HarnwickError.h"
 #include "Features/Sync/PortableEncryption.h"
+#include "Platform/Text/Text.h"
 #include "support/TestSupport.h"
 
 namespace Harnwick {
@@ -47,9 +48,8 @@ TEST(PortableEncryption, CountsThePassphraseInCharactersAndUsesItsBytesAsGiven) 
     // The same letters, composed and decomposed, count alike but make different keys; spaces count.
     const std::string composed = "caf\u00e9 au lait!";
     const std::string decomposed = "cafe\u0301 au lait!";
-    const auto file = PortableEncryption::seal("x", composed);
-    PortableEncryption::seal("x", decomposed);
-    EXPECT_EQ(failureOf(file, decomposed), Kind::authentication);
+    ASSERT_EQ(Text::count(composed), Text::count(decomposed));
+    EXPECT_EQ(failureOf(PortableEncryption::seal("x", composed), decomposed), Kind::authentication);
     EXPECT_EQ(failureOf(PortableEncryption::seal("x", " twelve chars "), "twelve chars"), Kind::authentication);
 }
 
