@@ -9,8 +9,8 @@ using namespace Harnwick;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view reply(reinterpret_cast<const char*>(data), size);
     for (const auto line : Text::split(reply, "\n")) {
-        for (const auto format : {ChatStreamLine::Format::openAI, ChatStreamLine::Format::anthropic,
-                                  ChatStreamLine::Format::gemini}) {
+        for (const auto format :
+             {ChatStreamLine::Format::openAI, ChatStreamLine::Format::anthropic, ChatStreamLine::Format::gemini}) {
             const auto said = ChatStreamLine::read(line, format);
             require(Text::isValidUTF8(said.text));
             // Only a JSON object says anything but the end.
