@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Features/AppLock/AppLockService.h"
+#include "Features/DesktopSearch/SpotlightIndexService.h"
 #include "Features/Sync/EncryptedBackupService.h"
 #include "Features/Sync/ImportExportService.h"
 #include "Features/Sync/LibrarySyncService.h"
-#include "Features/DesktopSearch/SpotlightIndexService.h"
 #include "Platform/Async/TaskScope.h"
 
 namespace Harnwick {
