@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Shared/ChatTurn.h"
+#include "Features/ToolCalling/BrowserToolDefinition.h"
 #include "Platform/URL/URL.h"
 
 namespace Harnwick {
@@ -40,6 +41,8 @@ struct GenerationRequest {
     std::optional<std::string> toolGrammar;
     /// The grammar applies from the first token.
     bool toolCallRequired = false;
+    /// The tools a model is offered; their catalog ends the system text.
+    std::vector<BrowserToolDefinition> tools;
 
     /// The blocks as a model may see them: of an address only the origin is left, and none serves as an id.
     std::vector<UntrustedContent> modelWebpageBlocks() const;

@@ -8,17 +8,19 @@
 #include "Features/AI/Prompt/ReasoningOutputFilter.h"
 #include "Features/AIModels/DeviceCapabilities.h"
 #include "Features/AIModels/ModelCatalog.h"
+#include "Features/ToolCalling/ToolPrompt.h"
 #include "Platform/Async/Channel.h"
 #include "Platform/Inference/GGUFFile.h"
 #include "Platform/Inference/LlamaCppRuntime.h"
 #include "Platform/Inference/TokenSampler.h"
 #include "Platform/Text/Text.h"
 
+#include <fmt/format.h>
+
 namespace Harnwick {
 namespace {
 
 constexpr std::string_view emptyThinkingBlock = "<think>\n\n</think>\n\n";
-constexpr auto toolCallTrigger = R"re(^[\s\S]*?(<tool_call>[\s\S]*|\{\s*"(?:name|tool)"[\s\S]*)$)re";
 
 /// Makes the events of an answer from the bytes of its tokens.
 class AnswerWriter {
@@ -125,8 +127,12 @@ struct Generation {
 
     void answer(const LanguageModel& model, ModelContext& context) const {
         TokenSampler sampler(model, request.temperature, grammar());
-        if (request.toolGrammar && !sampler.followsGrammar())
-            AppLog::ai.error("Tool grammar rejected by llama.cpp; continuing without it");
+        if (request.toolGrammar) {
+            if (sampler.followsGrammar())
+                AppLog::ai.info(fmt::format("grammar accepted required={}", request.toolCallRequired));
+            else
+                AppLog::ai.error("grammar REJECTED by llama.cpp");
+        }
 
         AnswerWriter writer(GGUFChatFamily::resolved(descriptor.id), events);
         for (auto remaining = std::clamp<std::int64_t>(request.maxTokens, 1, 2048); remaining > 0; --remaining) {
@@ -144,7 +150,8 @@ struct Generation {
             return std::nullopt;
         if (request.toolCallRequired)
             return TokenSampler::Grammar{.rules = *request.toolGrammar};
-        return TokenSampler::Grammar{.rules = *request.toolGrammar, .trigger = toolCallTrigger};
+        return TokenSampler::Grammar{.rules = *request.toolGrammar,
+                                     .trigger = std::string(ToolPrompt::grammarTriggerPattern)};
     }
 
     void throwIfStopped() const {
