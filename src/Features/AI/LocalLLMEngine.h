@@ -54,6 +54,9 @@ public:
     Observable<bool> isGenerating;
     /// What was found in the pages of the last question.
     Observable<InjectionScanResult> lastInjection;
+    /// Hears of instructions found in a page given to the assistant, private pages included.
+    std::function<void(const std::vector<std::string>& matches, const std::optional<URL>& url, bool isPrivate)>
+        onInjection;
 
     Duration generationTimeout = 45s;
 

@@ -148,7 +148,8 @@ std::optional<AgentEgressPolicy::Active> AgentEgressPolicy::active(const UUID& t
     return found == state.active.end() ? std::nullopt : std::optional(found->second);
 }
 
-std::optional<AgentEgressPolicy::Decision> AgentEgressPolicy::navigationDecision(const URL& url, const UUID& tabID) {
+std::optional<AgentEgressPolicy::Decision> AgentEgressPolicy::navigationDecision(const URL& url, const UUID& tabID,
+                                                                                 bool queuesRefusal) {
     auto& state = shared();
     std::optional<Active> watching;
     {
@@ -161,11 +162,29 @@ std::optional<AgentEgressPolicy::Decision> AgentEgressPolicy::navigationDecision
     if (!watching)
         return std::nullopt;
     const auto verdict = watching->policy.decision(url);
-    if (!verdict.isAllowed()) {
+    if (!verdict.isAllowed() && queuesRefusal) {
         const std::scoped_lock lock(state.blockedLock);
         state.blocked[watching->taskID].push_back({.url = url, .reason = *verdict.denied, .taskID = watching->taskID});
     }
     return verdict;
+}
+
+std::optional<std::string> AgentEgressPolicy::refuseNavigation(const URL& url, const UUID& tabID) {
+    auto& state = shared();
+    std::optional<Active> watching;
+    {
+        const std::scoped_lock lock(state.activeLock);
+        for (const auto& [taskID, active] : state.active) {
+            if (active.tabID == tabID)
+                watching = active;
+        }
+    }
+    if (!watching)
+        return std::nullopt;
+    const auto verdict = navigationDecision(url, tabID);
+    if (!verdict || verdict->isAllowed())
+        return std::nullopt;
+    return blockedMessage({url, *verdict->denied, watching->taskID}, watching->policy);
 }
 
 std::vector<AgentEgressPolicy::BlockedNavigation> AgentEgressPolicy::takeBlocked(const UUID& taskID) {

@@ -89,7 +89,9 @@ struct AgentEgressPolicy {
 
     /// The verdict on a navigation in a tab that a running task watches, queued for that task when it refuses;
     /// none for other tabs.
-    static std::optional<Decision> navigationDecision(const URL& url, const UUID& tabID);
+    static std::optional<Decision> navigationDecision(const URL& url, const UUID& tabID, bool queuesRefusal = true);
+    /// Queues the refusal of a navigation in the tab and gives its sentence; none when no task refuses it.
+    static std::optional<std::string> refuseNavigation(const URL& url, const UUID& tabID);
     /// The task's refused navigations, in order; the queue is left empty.
     static std::vector<BlockedNavigation> takeBlocked(const UUID& taskID);
     /// "Browse & act did not open example.com: this site is outside the task's allowed sites. This task may use …."

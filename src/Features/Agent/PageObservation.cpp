@@ -2,6 +2,7 @@
 
 #include "Core/Security/PaymentPagePrivacy.h"
 #include "Features/Agent/Resources.h"
+#include "Features/Supervision/Resources.h"
 #include "Features/ToolCalling/ToolJSON.h"
 #include "Platform/JSON/JSON.h"
 #include "Platform/Text/Text.h"

@@ -6,6 +6,7 @@
 #include "Platform/UI/UI.h"
 #include "Views/AddressBar/AddressBarView.h"
 #include "Views/AddressBar/CommandPaletteView.h"
+#include "Views/Agent/AgentViews.h"
 #include "Views/Downloads/DownloadsView.h"
 #include "Views/Home/NewTabPage.h"
 #include "Views/Library/LibraryViews.h"
@@ -424,6 +425,7 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
                                       When([&env] { return *env.showFindBar; }, [&env] { return FindBar(env); }),
                                       CrashRecoveryBanner(env),
                                       PageBanners(env),
+                                      AgentTaskDock(env),
                                       PageArea(chrome).expand(),
                                       BottomToolbar(chrome),
                                   });

@@ -1,0 +1,195 @@
+"""Browse & act: the assistant's agent, driven by a scripted model server that answers each turn by its number."""
+
+import contextlib
+import json
+import re
+import sqlite3
+import uuid
+
+import pytest
+
+from harness import wait_until
+from harness.web import Response
+
+MODEL_SERVER = "http://127.0.0.1:11434"
+SHOP = "https://shop.example/"
+SHOP_BODY = ('<a href="https://example.org/x">Docs</a>'
+             '<form action="https://shop.example/sent"><input type=password name=pw><button>Go</button></form>')
+
+
+def call(name, **arguments):
+    return json.dumps({"name": name, "arguments": arguments})
+
+
+def turn_of(body):
+    """The step that the request's own prompt names."""
+    found = re.search(r"Tool calls used: (\d+) of 10", body)
+    return int(found.group(1)) if found else -1
+
+
+def messages_of(request):
+    return json.loads(request.body)["messages"]
+
+
+def text_of(request):
+    return "\n".join(message["content"] for message in messages_of(request))
+
+
+def serve_agent_model(web, script, gate=None):
+    """A model server whose reply to turn N is `script(N)`, in OpenAI's form."""
+    web.listen(11434)
+
+    @web.route(MODEL_SERVER + "/v1/chat/completions")
+    def openai(request):
+        reply = script(turn_of(text_of(request)))
+        event = json.dumps({"choices": [{"delta": {"content": reply}}]})
+
+        def pieces():
+            if gate is not None and "openURL" in reply:
+                gate.wait()
+            yield f"data: {event}\n\ndata: [DONE]\n\n".encode()
+        return Response(pieces(), type="text/event-stream")
+
+
+def agent_requests(web):
+    return [request for request in web.seen(MODEL_SERVER + "/v1/*") if b"AGENT MODE" in request.body]
+
+
+def allow_acting_on(browser, *hosts):
+    """Level 2, interaction on, and "AI interact" allowed for the sites, which a new site never is."""
+    browser.start()
+    browser.stop()
+    with contextlib.closing(sqlite3.connect(browser.data_dir / "Store/Harnwick.store")) as store, store:
+        for host in hosts:
+            store.execute("INSERT INTO PermissionRecord (id, host, camera, microphone, location, notifications, "
+                          "aiRead, aiInteract, updatedAt) VALUES (?, ?, 'ask', 'ask', 'ask', 'ask', 'allow', 'allow', "
+                          "0)", (str(uuid.uuid4()).upper(), host))
+
+
+def start_task(browser, goal):
+    browser.choose("Main menu", "Ask AI")
+    switch = browser.find("Browse & act", "switch")
+    if not switch.checked:
+        switch.click()
+    browser.fill("Ask about this page", goal)
+    browser.press("Send")
+
+
+def seed(browser, **values):
+    browser.seed({"hwkx.execution": "privateNetwork", "hwkx.chats": True, **values})
+
+
+@pytest.mark.parametrize("appearance", ["light", "dark"])
+def test_a_task_observes_the_page_and_every_action_on_it_waits_for_the_user(browser, web, appearance):
+    script = {0: call("observePage"), 1: call("type", ref=2, text="hunter2"), 2: call("click", ref=3)}
+    serve_agent_model(web, lambda turn: script.get(turn, "I typed nothing and pressed nothing."))
+    web.page(SHOP, SHOP_BODY, title="Shop")
+    allow_acting_on(browser, "shop.example")
+    seed(browser, **{"hwkx.agentLevel": 2, "hwkx.siteInteract": True, "hwkx.appearance": appearance})
+    browser.start(SHOP)
+    web.wait_loaded(SHOP)
+
+    start_task(browser, "Sign me in to the shop")
+    browser.wait_for_text("Allow type?")
+    browser.find(re.compile("^You: Sign me in to the shop"))
+    browser.find("Agent task").find("2 of 10")
+    first, second = agent_requests(web)[:2]
+    system = messages_of(first)[0]["content"]
+    assert "AGENT MODE" in system and "\n<tools>\n" in system and "Permission level: Level 2" in system
+    observed = text_of(second)
+    assert '[1] link "Docs" → https://example.org/x' in observed
+    assert '[2] textbox/password "pw" [sensitive, typing refused]' in observed
+    assert '[3] button "Go" [submits a form, needs your confirmation]' in observed
+    browser.picture(f"agent-approval-{appearance}")
+
+    browser.press("Allow once")
+    browser.wait_for_text("Allow click?")
+    assert "That field looks sensitive (password, card, code). The agent never types into it." in text_of(
+        agent_requests(web)[2])
+    browser.press("Allow once")
+    browser.wait_for_text("I typed nothing and pressed nothing.")
+    assert ("That control submits a form. Submit is never automatic; ask the user to press it."
+            in text_of(agent_requests(web)[3]))
+    assert len(agent_requests(web)) == 4
+    assert not web.seen("https://shop.example/sent*"), "nothing may be submitted"
+    browser.find("Agent task").find("Finished")
+    browser.picture(f"agent-finished-{appearance}")
+
+    # With the switch off, the same words are an ordinary question.
+    browser.find("Browse & act", "switch").click()
+    browser.fill("Ask about this page", "Sign me in to the shop")
+    browser.press("Send")
+    browser.wait_for_text("No readable source passages are available for this request.")
+    assert len(agent_requests(web)) == 4
+    browser.find("Agent task").find("3 of 10")
+
+
+def test_at_level_one_an_action_is_refused_without_asking(browser, web):
+    serve_agent_model(web, lambda turn: call("click", ref=1) if turn == 0 else "Nothing to click at this level.")
+    web.page(SHOP, SHOP_BODY, title="Shop")
+    seed(browser, **{"hwkx.agentLevel": 1, "hwkx.siteInteract": True})
+    browser.start(SHOP)
+    web.wait_loaded(SHOP)
+
+    start_task(browser, "Click the first link")
+    browser.wait_for_text("Nothing to click at this level.")
+    first, second = agent_requests(web)
+    assert "\"click\"" not in messages_of(first)[0]["content"].split("<tools>")[1]
+    assert ("Not allowed: This tool needs Level 2 — Assisted actions. Choose another tool or tell the user what you "
+            "need." in text_of(second))
+    assert not browser.has("Allow once")
+
+
+def test_a_task_limited_to_its_site_opens_nothing_else_and_stops_after_ten_calls(browser, web):
+    start = "https://www.example.org/"
+    web.page(start, '<a href="https://example.com/">Elsewhere</a>', title="Start")
+    web.page("https://example.com/", "<p>Elsewhere</p>")
+    script = {0: call("openURL", url="https://example.com/"), 1: call("observePage"), 2: call("click", ref=1)}
+    serve_agent_model(web, lambda turn: script.get(turn, call("wait", seconds=0.2)))
+    allow_acting_on(browser, "www.example.org")
+    seed(browser, **{"hwkx.agentLevel": 2, "hwkx.siteInteract": True, "hwkx.agentScope": "currentSite"})
+    browser.start(start)
+    web.wait_loaded(start)
+
+    start_task(browser, "Find the other site")
+    browser.wait_for_text("Allow click?")
+    refusal = ("example.com is not reachable in this task: this site is outside the task's allowed sites. This task "
+               "may use only www.example.org, example.org.")
+    assert refusal in text_of(agent_requests(web)[1])
+    browser.press("Allow once")
+    browser.wait_for_text("I stopped after 10 tool calls without finishing. Where things stand:\nWaited 0.2s.")
+    requests = agent_requests(web)
+    assert len(requests) == 10
+    note = ("Browse & act did not open example.com: this site is outside the task's allowed sites. This task may use "
+            "only www.example.org, example.org.")
+    assert note in text_of(requests[3])
+    assert not web.seen("https://example.com/*"), "the task's site policy must hold"
+
+
+def test_stop_while_the_model_answers_loads_nothing_and_the_next_task_runs_under_its_own_policy(browser, web):
+    gate = web.gate()
+    start = "https://www.example.org/"
+    web.page(start, "<p>Start</p>", title="Start")
+    web.page("https://news.example/", "<p>News</p>", title="News")
+    tasks = iter([call("openURL", url="https://news.example/"), "Second task done."])
+    replies = {}
+
+    def script(turn):
+        if turn == 0:
+            replies[len(replies)] = next(tasks)
+            return replies[len(replies) - 1]
+        return "Done here."
+    serve_agent_model(web, script, gate)
+    seed(browser, **{"hwkx.agentLevel": 1})
+    browser.start(start)
+    web.wait_loaded(start)
+
+    start_task(browser, "Open the news")
+    wait_until(lambda: agent_requests(web), "the first turn")
+    browser.find("Agent task").press("Stop")
+    gate.set()
+    browser.find("Agent task").find("Stopped")
+    start_task(browser, "Say hello")
+    browser.wait_for_text("Second task done.")
+    assert not web.seen("https://news.example/*"), "a stopped task must do nothing more"
+    assert "Done here." not in "\n".join(browser.texts())
