@@ -193,3 +193,112 @@ def test_stop_while_the_model_answers_loads_nothing_and_the_next_task_runs_under
     browser.wait_for_text("Second task done.")
     assert not web.seen("https://news.example/*"), "a stopped task must do nothing more"
     assert "Done here." not in "\n".join(browser.texts())
+
+
+def test_an_allowance_for_the_task_spares_asking_again_but_never_for_an_order_nor_for_the_next_task(browser, web):
+    checkout = "https://checkout.example/cart"
+    web.page(checkout, '<button type=button onclick="report(\'next\', \'pressed\')">Next</button> '
+                       '<button type=button onclick="report(\'order\', \'placed\')">Place your order</button>',
+             title="Cart")
+    first = {0: call("observePage"), 1: call("click", ref=1), 2: call("observePage"), 3: call("click", ref=1),
+             4: call("click", ref=2)}
+    tasks = [first, {0: call("observePage"), 1: call("click", ref=1)}]
+
+    def script(turn):
+        return tasks[0].get(turn, "Stopping here.")
+    serve_agent_model(web, script)
+    allow_acting_on(browser, "checkout.example")
+    seed(browser, **{"hwkx.agentLevel": 2, "hwkx.siteInteract": True})
+    browser.start(checkout)
+    web.wait_loaded(checkout)
+
+    start_task(browser, "Go on to the order")
+    browser.wait_for_text("Allow click?")
+    browser.find("Target: button \"Next\"")
+    browser.press("Allow for this task")
+    web.reported("next")
+    # The second click of Next runs unasked; the order asks, without an allowance, and Deny leaves it unpressed.
+    card = wait_until(lambda: browser.has("Target: button \"Place your order\"") and browser.find("Approval needed"),
+                      "the order's card")
+    assert not card.has("Allow for this task")
+    assert len([each for each, _ in web.reports if each == "next"]) == 2
+    browser.press("Deny")
+    browser.wait_for_text("Stopping here.")
+    assert "Cancelled by user." in text_of(agent_requests(web)[-1])
+    assert not [each for each, _ in web.reports if each == "order"]
+
+    tasks.pop(0)
+    start_task(browser, "Press Next once more")
+    browser.wait_for_text("Allow click?")
+    browser.find("Target: button \"Next\"")
+    browser.press("Deny")
+    browser.wait_for_text("Stopping here.")
+
+
+def task_rows(browser, action):
+    with contextlib.closing(sqlite3.connect(browser.data_dir / "Store/Harnwick.store")) as store:
+        return store.execute("SELECT detail, source, isPrivate FROM AgentTaskEvent WHERE action = ?",
+                             (action,)).fetchall()
+
+
+@pytest.mark.parametrize("appearance", ["light", "dark"])
+def test_the_timeline_lists_each_task_and_closes_one_a_crash_left_open(browser, web, appearance):
+    gate = web.gate()
+    page = web.page("https://news.example/", "<h1>News</h1><a href='/more'>More</a>", title="News")
+    script = iter([call("observePage"), "Read the news.", call("openURL", url="https://news.example/more")])
+    serve_agent_model(web, lambda turn: next(script), gate)
+    seed(browser, **{"hwkx.appearance": appearance})
+    browser.start(page)
+    web.wait_loaded(page)
+
+    start_task(browser, "Read the news")
+    browser.wait_for_text("Read the news.")
+    browser.find("Agent task").press("Timeline")
+    browser.wait_for_text("Read the news — Finished, 1 step(s), 0 blocked")
+    browser.picture(f"agent-timeline-{appearance}")
+    browser.find("Timeline panel").press("Close")
+    browser.wait_gone("Timeline panel")
+
+    # A browser killed while its task waits for the model leaves the task open; the next start closes it, once.
+    start_task(browser, "Open the next page")
+    wait_until(lambda: len(agent_requests(web)) == 3, "the second task's turn")
+    browser.kill()
+    gate.set()
+    browser.start()
+    assert task_rows(browser, "task.interrupted") == [("The app closed before this task finished.", "agent", 0)]
+    browser.restart()
+    assert len(task_rows(browser, "task.interrupted")) == 1
+
+    browser.choose("Main menu", "Settings…")
+    browser.press("Agent Log")
+    browser.wait_for_text("Open the next page — Interrupted, 0 step(s), 0 blocked")
+    browser.picture(f"agent-log-{appearance}")
+    browser.press("Clear log")
+    browser.wait_for_text("Delete the whole agent log?")
+    browser.press("Delete")
+    browser.wait_for_text("No agent tasks")
+    assert not task_rows(browser, "task.started")
+
+
+def test_a_private_task_leaves_no_goal_address_or_text_and_the_log_can_be_off(browser, web):
+    page = web.page("https://quiet.example/", "<p>Quiet page</p>", title="Quiet")
+    serve_agent_model(web, lambda turn: call("observePage") if turn == 0 else "Quiet indeed.")
+    seed(browser, **{"hwkx.defaultPrivate": True})
+    browser.start(page)
+    web.wait_loaded(page)
+    start_task(browser, "Tell me about quietude")
+    browser.wait_for_text("Quiet indeed.")
+    browser.find("Agent task").press("Timeline")
+    browser.wait_for_text("Private task — Finished, 1 step(s), 0 blocked")
+    browser.stop()
+    for file in browser.home.rglob("*"):
+        if file.is_file() and file.stat().st_size < 50_000_000:
+            data = file.read_bytes()
+            assert b"quietude" not in data and b"quiet.example" not in data, file
+
+    browser.seed({"hwkx.audit": False, "hwkx.defaultPrivate": False})
+    browser.start(page)
+    web.wait_loaded(page)
+    start_task(browser, "Once more")
+    browser.wait_for_text("Quiet indeed.")
+    assert task_rows(browser, "task.started") == [("", "agent", 1)], "only the private task's bare row"

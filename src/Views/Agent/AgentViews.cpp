@@ -79,7 +79,10 @@ View AgentApprovalCard(AppEnvironment& env) {
                                             runner.resolveApproval(Runner::ApprovalDecision::deny);
                                         }).refusesFocus());
                       rows.push_back(HStack(6, {std::move(buttons)}));
-                      return VStack(6, {std::move(rows)}).style("card").margin(6).spokenAs("Approval needed");
+                      return VStack(0, {VStack(6, {std::move(rows)}).margin(12)})
+                          .style("card")
+                          .margin(6)
+                          .spokenAs("Approval needed");
                   })});
 }
 

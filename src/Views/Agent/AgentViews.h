@@ -16,3 +16,18 @@ UI::View AgentApprovalCard(AppEnvironment&);
 UI::View AgentTaskDock(AppEnvironment&);
 
 } // namespace Harnwick
+
+namespace Harnwick {
+
+/// The agent's tasks from its activity log, newest first, with "Clear log".
+UI::View AgentTimelineList(AppEnvironment&);
+/// Over the window's content while `showAgentTimeline`.
+UI::View AgentTimelinePanel(AppEnvironment&);
+/// Settings, "Agent Log".
+UI::View AgentAuditLogView(AppEnvironment&);
+/// Settings, "Agent": the sites a task may reach, the injection freeze, and one tool run by hand.
+UI::View AgentWorkbenchView(AppEnvironment&);
+/// Settings, "Form Assistant": the fields of the selected page, filled one at a time after a confirmation.
+UI::View FormAssistantView(AppEnvironment&);
+
+} // namespace Harnwick

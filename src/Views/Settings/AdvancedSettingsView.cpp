@@ -10,7 +10,8 @@ View AdvancedSettingsView(AppEnvironment& env) {
     auto& settings = env.settings;
     return Form("Advanced",
                 {Section("Battery", {Toggle("Pause AI under 20% battery", settings.pauseAIUnder20Percent),
-                                     Toggle("Heavy AI only while charging", settings.heavyAIOnlyWhileCharging)})});
+                                     Toggle("Heavy AI only while charging", settings.heavyAIOnlyWhileCharging)}),
+                 Section("Agent", {Toggle("Agent activity log", settings.agentAuditLogEnabled)})});
 }
 
 } // namespace Harnwick

@@ -4,6 +4,7 @@
 #include "Platform/UI/UI.h"
 #include "Views/AIModels/ModelsSettingsView.h"
 #include "Views/AIModels/PrivateAIServerView.h"
+#include "Views/Agent/AgentViews.h"
 #include "Views/LibraryIndex/LibraryIndexViews.h"
 #include "Views/Organisation/OrganisationViews.h"
 #include "Views/PDF/PDFIntelligenceView.h"
@@ -52,6 +53,9 @@ constexpr Entry entries[] = {
     {"Research & Library", "Private AI Server", {}, PrivateAIServerView},
     {"Assistant", "Semantic Find", {}, SemanticPageSearchView},
     {"Assistant", "Library Index", {}, LibraryIndexView},
+    {"Tools & Automation", "Agent", {}, AgentWorkbenchView},
+    {"Tools & Automation", "Agent Log", {}, AgentAuditLogView},
+    {"Tools & Automation", "Form Assistant", {}, FormAssistantView},
     {"Tools & Automation", "Ask About Screen", {}, ScreenshotAskView},
     {"", "Site Data", {}, SiteDataDashboardView},
     {"", "Buildout", {}, [](AppEnvironment&) { return PhaseRoadmapView(); }},

@@ -442,7 +442,10 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
     const auto addressState = [&tabs] {
         return std::tuple(tabs.selectedTab(), addressOf(*tabs.selectedTab()), *tabs.showSensitiveAddressNotice);
     };
-    const auto withScreens = withOrganisationSheets(env, withLibrarySheets(env, CommandPaletteOverlay(env, layout)));
+    const auto withTimeline =
+        Overlay(layout, {When([&env] { return *env.showAgentTimeline; }, [&env] { return AgentTimelinePanel(env); })});
+    const auto withScreens =
+        withOrganisationSheets(env, withLibrarySheets(env, CommandPaletteOverlay(env, withTimeline)));
     const auto view =
         withPermissionQuestion(env, presentingDownloads(env.downloads, env.showDownloads, withScreens))
             .readsWidth(chrome->width, 320)
