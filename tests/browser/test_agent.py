@@ -302,3 +302,71 @@ def test_a_private_task_leaves_no_goal_address_or_text_and_the_log_can_be_off(br
     start_task(browser, "Once more")
     browser.wait_for_text("Quiet indeed.")
     assert task_rows(browser, "task.started") == [("", "agent", 1)], "only the private task's bare row"
+
+
+@pytest.mark.parametrize("appearance", ["light", "dark"])
+def test_a_challenge_page_pauses_every_tool_until_the_user_finished_it(browser, web, appearance):
+    challenge = web.page("https://guarded.example/", "<p>Checking your browser before you go on.</p>",
+                         title="Just a moment...")
+    serve_agent_model(web, lambda turn: call("listTabs") if turn == 0 else "Paused.")
+    seed(browser, **{"hwkx.appearance": appearance})
+    browser.start(challenge)
+    web.wait_loaded(challenge)
+    browser.wait_for_text("Challenge page detected. The agent is paused. This app never solves CAPTCHAs.")
+    browser.picture(f"agent-challenge-{appearance}")
+
+    start_task(browser, "List my tabs")
+    browser.wait_for_text("Paused.")
+    assert ("This site blocked the automated action. You can continue manually."
+            in text_of(agent_requests(web)[1]))
+    browser.press("I finished it")
+    browser.wait_gone("I finished it")
+
+
+@pytest.mark.parametrize("appearance", ["light", "dark"])
+def test_the_agent_screens_run_a_tool_by_hand_and_fill_only_plain_fields(browser, web, appearance):
+    form = web.page("https://forms.example/", '<form action="/sent"><label>City <input name=city></label>'
+                    '<input type=password name=pw><input type=hidden name=token value=t>'
+                    '<label>Gift <input name=giftcard></label></form>'
+                    "<script>document.querySelector('[name=city]').addEventListener('change', "
+                    "e => report('city', e.target.value))</script>", title="Form")
+    allow_acting_on(browser, "forms.example")
+    seed(browser, **{"hwkx.appearance": appearance, "hwkx.agentLevel": 2, "hwkx.siteInteract": True})
+    browser.start(form)
+    web.wait_loaded(form)
+
+    browser.choose("Main menu", "Settings…")
+    browser.press("AI")
+    browser.find("Allow website interaction tools", "switch")
+    browser.find("Agent permission")
+    browser.picture(f"settings-ai-{appearance}")
+    browser.press("Advanced")
+    browser.find("Agent activity log", "switch")
+    browser.press("Permissions")
+    browser.find("AI interact")
+    browser.picture(f"settings-permissions-{appearance}")
+
+    browser.press("Agent")
+    browser.find("Task sites")
+    browser.choose("Tool", "downloadFile")
+    browser.press("Preview")
+    browser.wait_for_text("downloadFile: Downloads stay user-initiated; this tool only explains that.\nArguments: {}\n"
+                          "This action needs your confirmation.")
+    browser.press("Allow once")
+    browser.wait_for_text("Downloads stay user-initiated. The agent will not start a file transfer.")
+    assert [row[1] for row in task_rows(browser, "downloadFile")] == ["workbench"]
+    browser.picture(f"settings-agent-{appearance}")
+
+    browser.press("Form Assistant")
+    browser.press("Read the page")
+    browser.fill("City (city)", "Lyon")
+    browser.press("Fill")
+    browser.wait_for_text("Fill “city”?")
+    browser.picture(f"settings-forms-{appearance}")
+    browser.find_all("Fill")[-1].click()
+    browser.wait_for_text("Filled city.")
+    assert web.reported("city") == "Lyon"
+    shown = "\n".join(browser.texts())
+    # The password, the hidden field and the card field each have the sentence in place of a value.
+    assert shown.count("Sensitive fields are never filled.") == 3
+    assert not web.seen("https://forms.example/sent*")

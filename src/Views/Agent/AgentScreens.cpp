@@ -169,7 +169,10 @@ View FormAssistantView(AppEnvironment& env) {
     const auto result = makeState<std::string>();
     const auto tasks = makeTasks();
     const auto read = [&env, fields, result]() -> Task<> {
-        const auto page = co_await env.tabs.extractContent(env.tabs.selectedTab());
+        const auto tab = env.tabs.selectedTab();
+        auto page = co_await env.tabs.extractContent(tab);
+        if (!page)
+            page = *tab->extractedContent;
         fields.set(page ? page->forms : std::vector<PageFormField>{});
         result.set(page ? "" : "This page could not be read.");
     };
