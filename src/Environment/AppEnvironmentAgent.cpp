@@ -1,9 +1,15 @@
 #include "Environment/AppEnvironment.h"
 #include "Features/Agent/AgentEgressPolicy.h"
+#include "Features/Agent/AgentTrace.h"
+#include "Platform/Storage/Directories.h"
+#include "Platform/Storage/UserDefaults.h"
 
 namespace Harnwick {
 
 void AppEnvironment::connectAgent() {
+    // Read once a process: turning the switch on takes effect at the next start.
+    const bool traces = process.defaults.get<bool>("hwkx.agentTrace").value_or(false);
+    AgentTrace::configure(traces ? std::optional(Directories::cache() / "agent-trace.log") : std::nullopt);
     // The task's sites hold for every top-level navigation of the tab it works in, whoever starts it.
     tabs.bindings.agentRefuses = [](const URL& url, const UUID& tabID) {
         const auto decision = AgentEgressPolicy::navigationDecision(url, tabID, false);

@@ -7,6 +7,7 @@
 #include "Features/AI/LocalLLMEngine.h"
 #include "Features/AI/Prompt/SystemPrompts.h"
 #include "Features/Agent/AgentExecutionService.h"
+#include "Features/Agent/AgentTrace.h"
 #include "Features/Agent/BrowserAgent.h"
 #include "Features/SearchEngines/SearchService.h"
 #include "Features/Supervision/TaskScopedAgentGrant.h"
@@ -147,6 +148,7 @@ void AgentRunner::run(std::string goal) {
     const auto trimmed = std::string(Text::trim(goal));
     if (trimmed.empty())
         return;
+    AgentTrace::write("run started");
     isRunning.set(true);
     stepNumber.set(0);
     lastCall_.reset();
@@ -271,6 +273,8 @@ Task<> AgentRunner::loop(UUID runID, std::string goal, bool isPrivate) {
 
         auto parsed = ToolCallParser::parse(reply);
         AppLog::ai.info(fmt::format("Agent turn {} completed", *stepNumber));
+        AgentTrace::write(
+            fmt::format("turn {} tools={} outputChars={}", *stepNumber, tools.size(), Text::count(reply)));
         if (parsed.call) {
             transcript.push_back({ChatTurn::Role::assistant, notation(*parsed.call)});
             const auto name = parsed.call->name;
@@ -300,6 +304,7 @@ Task<AgentRunner::Outcome> AgentRunner::executeAndRecord(ToolCallRequest call, U
     record({.kind = StepKind::toolCall, .name = call.name, .text = call.argumentsJSON});
     statusLabel.set("Running " + call.name + "…");
     AppLog::ai.info("Agent tool call started");
+    AgentTrace::write(fmt::format("call {}", *stepNumber));
 
     const auto key = callKey(call.name, call.argumentsJSON);
     if (!repeatableTools.contains(call.name) && lastCall_ && lastCall_->key == key && lastCall_->succeeded) {
@@ -313,6 +318,7 @@ Task<AgentRunner::Outcome> AgentRunner::executeAndRecord(ToolCallRequest call, U
             } catch (const std::exception&) {
             }
         }
+        AgentTrace::write("repeated call skipped");
         statusLabel.set("Thinking about the result…");
         co_return Outcome{std::move(text), false};
     }
@@ -328,6 +334,7 @@ Task<AgentRunner::Outcome> AgentRunner::executeAndRecord(ToolCallRequest call, U
         output += "\n" + Text::join(blocked, "\n");
     lastCall_ = LastCall{key, output, succeeded};
     AppLog::ai.info(fmt::format("Agent tool completed success={}", succeeded));
+    AgentTrace::write(fmt::format("result ok={} steps={}", succeeded, steps().size() + 1));
     record({.kind = StepKind::toolResult, .name = call.name, .text = output, .succeeded = succeeded});
     if (call.name == "screenshot" && succeeded && services_.agent.lastScreenshot)
         record({.kind = StepKind::screenshot, .name = call.name, .image = *services_.agent.lastScreenshot});

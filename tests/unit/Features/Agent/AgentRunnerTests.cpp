@@ -1,6 +1,10 @@
 #include "Features/Agent/AgentRunner.h"
+#include "Features/Agent/AgentTrace.h"
 #include "Features/Agent/BrowserAgent.h"
+#include "Platform/Text/Regex.h"
 #include "support/TestSupport.h"
+
+#include <fstream>
 
 namespace Harnwick {
 namespace {
@@ -40,6 +44,36 @@ TEST(AgentRunner, ReadsIntegerArgumentsStrictly) {
     };
     for (const auto& [arguments, expected] : cases)
         EXPECT_EQ(integerArgument(arguments, "ref"), expected) << arguments;
+}
+
+} // namespace
+} // namespace Harnwick
+
+namespace Harnwick {
+namespace {
+
+TEST(AgentTrace, AppendsLinesForThisUserAloneAndNeverThroughALink) {
+    const auto folder = std::filesystem::temp_directory_path() / ("agent-trace-" + UUID::generate().string());
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "agent-trace.log";
+    AgentTrace::configure(file);
+    AgentTrace::write("run started");
+    AgentTrace::write("turn 0 tools=18\nsecond line");
+    std::ifstream stream(file);
+    const std::string text((std::istreambuf_iterator<char>(stream)), {});
+    EXPECT_TRUE(
+        Regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ run started\n\S+Z turn 0 tools=18\nsecond line\n)").matchesWhole(text))
+        << text;
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    const auto planted = folder / "elsewhere";
+    std::ofstream(planted).put('x');
+    std::filesystem::remove(file);
+    std::filesystem::create_symlink(planted, file);
+    AgentTrace::write("through the link");
+    EXPECT_EQ(std::filesystem::file_size(planted), 1U);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
