@@ -12,6 +12,7 @@
 #include "Features/Organisation/TabGroupService.h"
 #include "Features/Privacy/NetworkTransparencyLog.h"
 #include "Features/Privacy/PermissionManager.h"
+#include "Features/Research/MultiTabAnalysisService.h"
 #include "Features/Retrieval/OriginalPagePolicy.h"
 #include "Features/Retrieval/OriginalPageRetriever.h"
 #include "Features/SearchEngines/SearchService.h"
@@ -164,6 +165,8 @@ Task<std::string> BrowserAgent::perform(ActionPreview preview) {
         requireReadable();
         co_return co_await findText(arguments);
     }
+    if (name == "compareTabs")
+        co_return co_await compareTabs();
     if (name == "openURL")
         co_return co_await openURL(arguments);
     if (name == "searchWeb")
@@ -551,6 +554,26 @@ Task<std::string> BrowserAgent::saveBookmark() {
         co_return "The tab changed.";
     services_.bookmarks.add(url, *now->title);
     co_return "Saved bookmark";
+}
+
+Task<std::string> BrowserAgent::compareTabs() {
+    if (!*services_.settings.crossTabAccess)
+        refuse("Comparing tabs needs “Allow AI to use other open tabs” in the AI settings.");
+    std::vector<PageContent> pages;
+    const auto tabs = services_.tabs.visibleTabs();
+    for (std::size_t index = 0; index < std::min<std::size_t>(tabs.size(), 4); ++index) {
+        const auto& tab = tabs[index];
+        // Private tabs, and sites that refuse the assistant, are never read for a comparison.
+        if (tab->isPrivate || *services_.tabs.isPrivateWindow || !*tab->url ||
+            !services_.permissions.aiMayRead(**tab->url, false))
+            continue;
+        auto content = co_await services_.tabs.extractContent(tab);
+        if (!content)
+            content = *tab->extractedContent;
+        if (content)
+            pages.push_back(std::move(*content));
+    }
+    co_return MultiTabAnalysisService().analyze(pages).markdown;
 }
 
 std::string BrowserAgent::createTabGroup() {

@@ -89,6 +89,7 @@ private:
     Task<std::string> extractPage(bool linksOnly);
     Task<std::string> findText(std::string arguments);
     Task<std::string> saveBookmark();
+    Task<std::string> compareTabs();
     std::string switchTab(const std::string& arguments);
     std::string listTabs() const;
     std::string createNote(const std::string& arguments);

@@ -78,7 +78,7 @@ View AgentApprovalCard(AppEnvironment& env) {
                       buttons.push_back(Button("Deny", [&runner] {
                                             runner.resolveApproval(Runner::ApprovalDecision::deny);
                                         }).refusesFocus());
-                      rows.push_back(HStack(6, {std::move(buttons)}));
+                      rows.push_back(Wrap(6, {std::move(buttons)}));
                       return VStack(0, {VStack(6, {std::move(rows)}).margin(12)})
                           .style("card")
                           .margin(6)
