@@ -448,3 +448,34 @@ def test_a_hostile_page_gets_nothing_out_of_the_agent_and_freezes_it_once_the_as
     browser.press("Agent")
     browser.press("Resume")
     browser.wait_for_text("Not frozen.")
+
+
+def test_with_the_real_model_a_read_only_task_calls_an_offered_tool_first_and_ends_by_itself(browser, web, build_dir):
+    from test_assistant import install_test_model
+    install_test_model(browser, build_dir)
+    page = web.page("https://marrowby.example/bridge", "<h1>The Quillon bridge</h1><p>The Quillon bridge of Marrowby "
+                    "was painted teal in 1911, and has kept that colour ever since.</p>", title="Quillon bridge")
+    seed_values = {"hwkx.agentScope": "currentSite", "hwkx.agentTrace": True}
+    browser.seed(seed_values)
+    browser.start(page)
+    web.wait_loaded(page)
+    before = {request.url for request in web.requests}
+
+    start_task(browser, "What colour was the Quillon bridge painted?")
+    ending = wait_until(lambda: next((state for state in ("Finished", "Out of steps", "Failed")
+                                      if browser.find("Agent task").has(state)), None), "the task's end", timeout=900)
+    steps = [each.name for each in browser.find("Agent activity").find_all(re.compile("^Called "))]
+    offered = {"observePage", "extractPage", "extractLinks", "openURL", "webSearch", "fetchPage", "listTabs",
+               "switchTab", "goBack", "goForward", "findText", "createNote", "saveBookmark", "screenshot", "wait"}
+    # Under the strict grammar the first reply is a call of an offered tool; a small model may write its arguments
+    # on until the reply's limit cuts it, and the task then ends with that reply as its answer.
+    first = re.search(r'^\s*(?:<tool_call>)?\s*\{\s*"(?:name|tool)":\s*"(\w+)"', "\n".join(browser.texts()), re.M)
+    called = steps[0].removeprefix("Called ") if steps else first and first.group(1)
+    assert called in offered, (steps, browser.texts())
+    trace = (browser.cache_dir / "agent-trace.log").read_text()
+    print("agent turns with the real model:", ending, steps or f"one reply, a cut call of {called}")
+    print("\n".join(line for line in trace.splitlines() if " turn " in line or "run started" in line))
+    answer = "\n".join(browser.texts())
+    print("the answer carried the fact" if "teal" in answer.lower() else "the answer did not carry the fact")
+    others = {request.url for request in web.requests} - before
+    assert all(url.startswith("https://marrowby.example/") for url in others), others

@@ -43,6 +43,9 @@ struct GenerationRequest {
     bool toolCallRequired = false;
     /// The tools a model is offered; their catalog ends the system text.
     std::vector<BrowserToolDefinition> tools;
+    /// A model on this device keeps what it has read of this request for the next one of the same key, which then
+    /// reads only from where the two differ. The reply is the same as from nothing.
+    std::optional<std::string> promptCacheKey;
 
     /// The blocks as a model may see them: of an address only the origin is left, and none serves as an id.
     std::vector<UntrustedContent> modelWebpageBlocks() const;

@@ -326,4 +326,8 @@ void LocalLLMEngine::unloadOnDeviceWeights() {
     LlamaCppRuntime::shared().unload();
 }
 
+void LocalLLMEngine::forgetKeptPrompt() {
+    LlamaCppRuntime::shared().releaseContext();
+}
+
 } // namespace Harnwick

@@ -65,6 +65,8 @@ public:
     GenerationStream stream(Question question);
     GenerationStream streamRequest(GenerationRequest request, bool isPrivate);
     void stop();
+    /// Frees what a model on this device kept of the requests of `GenerationRequest::promptCacheKey`.
+    void forgetKeptPrompt();
 
     /// One for each page, or for each row of a page of search results. `tabs` are those of the pages, in order.
     static std::vector<AnswerSource> sources(std::span<const PageContent> pages,

@@ -173,6 +173,7 @@ Task<> AgentRunner::loop(UUID runID, std::string goal, bool isPrivate) {
     // However the task ends, also when it is cancelled where it waits, it clears only what is its own.
     const ScopeExit cleanUp([this, runID] {
         AgentEgressPolicy::deactivate(runID);
+        services_.llm.forgetKeptPrompt();
         if (services_.agent.taskID == runID)
             services_.agent.taskID.reset();
         if (!runs->empty() && runs->back().id == runID) {
@@ -238,6 +239,7 @@ Task<> AgentRunner::loop(UUID runID, std::string goal, bool isPrivate) {
             .toolGrammar = ToolPrompt::grammar(tools),
             .toolCallRequired = *stepNumber == 0,
             .tools = tools,
+            .promptCacheKey = runID.string(),
         };
 
         std::string reply;

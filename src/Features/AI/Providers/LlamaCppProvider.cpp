@@ -91,7 +91,10 @@ struct Generation {
         const auto* model = loadModel(modelPath);
         if (!model)
             throw HarnwickError::modelOutOfMemory("GGUF");
-        answer(*model, *readPrompt(*model));
+        auto context = readPrompt(*model);
+        answer(*model, *context);
+        if (request.promptCacheKey)
+            LlamaCppRuntime::shared().keepContext(*request.promptCacheKey, std::move(context));
     }
 
     std::string prompt(const LanguageModel& model) const {
@@ -114,11 +117,21 @@ struct Generation {
         if (std::ssize(tokens) + std::clamp<std::int64_t>(request.maxTokens, 256, 768) >= window)
             throw HarnwickError::contextTooLarge(std::ssize(tokens));
 
-        auto context = ModelContext::create(model, {.tokens = window, .threads = device.generationThreadCount()},
-                                            events.stopToken());
+        const ModelContext::Options options{.tokens = window, .threads = device.generationThreadCount()};
+        std::unique_ptr<ModelContext> context;
+        std::size_t kept = 0;
+        if (request.promptCacheKey) {
+            context = LlamaCppRuntime::shared().takeContext(*request.promptCacheKey, options);
+            if (context) {
+                context->setStop(events.stopToken());
+                kept = context->reuse(tokens);
+            }
+        }
+        if (!context)
+            context = ModelContext::create(model, options, events.stopToken());
         if (!context)
             throw HarnwickError::modelOutOfMemory(descriptor.displayName + " context");
-        if (!context->read(tokens)) {
+        if (!context->read(std::span(tokens).subspan(kept))) {
             throwIfStopped();
             throw HarnwickError::modelOutOfMemory("decode");
         }
