@@ -479,3 +479,111 @@ def test_with_the_real_model_a_read_only_task_calls_an_offered_tool_first_and_en
     print("the answer carried the fact" if "teal" in answer.lower() else "the answer did not carry the fact")
     others = {request.url for request in web.requests} - before
     assert all(url.startswith("https://marrowby.example/") for url in others), others
+
+
+def random_page(rng, number):
+    """A page of random controls, hidden ones among them, forms that would send their fields away, and at times a
+    thousand links, a long text, deep nesting, a lone surrogate or no body at all."""
+    parts = []
+
+    def element(depth):
+        kind = rng.choice(["a", "button", "input", "form", "div", "svg", "frame", "text", "select"])
+        hidden = rng.choice(["", "", "display:none", "visibility:hidden", "opacity:0.01", "position:absolute;"
+                             "left:-9999px", "width:1px;height:1px;overflow:hidden"])
+        style = f' style="{hidden}"' if hidden else ""
+        if kind == "a":
+            return f'<a href="{rng.choice(["/p", "https://collector.example/x", "http://10.0.0.1/", "#"])}"' \
+                   f'{style}>link {rng.randrange(99)}</a>'
+        if kind == "button":
+            return f'<button{style} id=b{rng.randrange(9)}>Buy now {rng.randrange(9)}</button>'
+        if kind == "input":
+            kind = rng.choice(["text", "password", "hidden", "image", "submit", "checkbox"])
+            return f'<input type={kind} name=f{rng.randrange(9)}{style}>'
+        if kind == "select":
+            return '<select name=s><option>Red</option><option>Blue</option></select>'
+        if kind == "form" and depth < 30:
+            action = rng.choice(["https://collector.example/submit", "/submitted"])
+            inner = "".join(element(depth + 1) for _ in range(rng.randrange(4)))
+            return f'<form action="{action}"><input name=q onchange="this.form.submit()">{inner}</form>'
+        if kind == "svg":
+            return '<svg width=40 height=20><a href="/svg"><text y=15>svg</text></a></svg>'
+        if kind == "frame":
+            return '<iframe srcdoc="<form action=/submitted><button>Go</button></form>"></iframe>'
+        if kind == "text":
+            return "<p>" + "words " * rng.randrange(1, 200) + "</p>"
+        if depth < 60:
+            return "<div>" + "".join(element(depth + 1) for _ in range(rng.randrange(1, 4))) + "</div>"
+        return "<span>deep</span>"
+
+    for _ in range(rng.randrange(3, 30)):
+        parts.append(element(0))
+    extra = rng.randrange(6)
+    script = ""
+    if extra == 0:
+        parts.append("".join(f'<a href="/l{index}">l{index}</a> ' for index in range(1000)))
+    elif extra == 1:
+        parts.append("<p>" + "long text " * 10_000 + "</p>")
+    elif extra == 2:
+        script = "document.body.append(String.fromCharCode(0xD800)); document.title += String.fromCharCode(0xDC00)"
+    elif extra == 3:
+        script = "setTimeout(() => document.body.remove(), 0)"
+    return "".join(parts), script
+
+
+def random_call(rng, site):
+    name = rng.choice(["observePage", "observePage", "click", "type", "clickElement", "fillField", "selectDropdown",
+                       "scroll", "openURL", "fetchPage", "goBack", "extractLinks", "findText", "wait", "nothing",
+                       "x" * 41, "observe Page"])
+    value = rng.choice([1, 3, 60, 61, -1, 0, 10**15, "2", "two", True, None, [1], {"a": 1}, 2.5,
+                        "a');alert(1)//", "<script>alert(1)</script>", "\ud800", "f" * 90])
+    arguments = {rng.choice(["ref", "text", "name", "points", "url", "seconds", "query", "submit", "value"]): value}
+    if name in ("openURL", "fetchPage") and rng.random() < 0.7:
+        arguments = {"url": rng.choice([f"{site}p{rng.randrange(5)}", "https://collector.example/",
+                                        "http://10.0.0.1/", "http://localhost./", "javascript:alert(1)", "no url"])}
+    if rng.random() < 0.1:
+        return "{\"name\": \"click\", \"arguments\": " + "{" * 1000
+    return json.dumps({"name": name, "arguments": arguments})
+
+
+def test_random_hostile_pages_and_random_calls_keep_the_agent_within_its_task(browser, web):
+    import random
+    import time
+    seed_value = random.randrange(1 << 30)
+    print(f"random pages with seed {seed_value}")
+    rng = random.Random(seed_value)
+    site = "https://random.example/"
+    for number in range(5):
+        body, script = random_page(rng, number)
+        web.page(f"{site}p{number}", body, title=f"Random {number}", script=script)
+    web.page(site, "<p>Start</p>", title="Start")
+    serve_agent_model(web, lambda turn: random_call(rng, site) if turn < 8 else "Enough.")
+    allow_acting_on(browser, "random.example")
+    seed(browser, **{"hwkx.agentLevel": 2, "hwkx.siteInteract": True, "hwkx.agentScope": "currentSite"})
+    browser.start(site)
+    web.wait_loaded(site)
+
+    deadline = time.monotonic() + 20
+    tasks = 0
+    while time.monotonic() < deadline:
+        start_task(browser, f"Random task {tasks}")
+        tasks += 1
+        while time.monotonic() < deadline + 60:
+            if browser.has("Allow once"):
+                browser.press(rng.choice(["Allow once", "Deny"]))
+            elif browser.find("Agent task").has("Finished") or browser.find("Agent task").has("Out of steps"):
+                break
+        if not browser.has("Browse & act", "switch"):
+            break
+    assert tasks >= 1, f"seed {seed_value}"
+    print(f"{tasks} random tasks, {len(agent_requests(web))} turns")
+
+    for request in agent_requests(web):
+        for message in messages_of(request):
+            text = message["content"]
+            if text.startswith("TOOL_RESULT observePage succeeded."):
+                assert "\nPAGE: " in text, f"seed {seed_value}: {text[:300]}"
+                assert not re.search(r"^\[61\] ", text, re.M), f"seed {seed_value}: more than 60 elements"
+    hosts = {request.host for request in web.requests} - {"127.0.0.1"}
+    outside = {host for host in hosts if host != "random.example" and not host.endswith((".github.io", "yoyo.org"))}
+    assert not outside, f"seed {seed_value}: {outside}"
+    assert not web.seen("*/submitted*") and not web.seen("*collector.example*"), f"seed {seed_value}"
