@@ -91,6 +91,7 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
     applyScreenshotLaunchIfNeeded();
     applySelfTestLaunchIfNeeded();
     connectPageIndexing();
+    connectAgent();
     AppLog::launch.info("App environment ready");
 }
 
@@ -108,6 +109,11 @@ void AppEnvironment::takeStartUpSteps(ProcessStore& process) {
         AppLog::persistence.failure("importCopyRemoval");
     }
     showCrashRestoreBanner.set(process.crashRecovery.restoreIfNeeded());
+    try {
+        agent.audit.closeInterruptedTasks();
+    } catch (const std::exception&) {
+        AppLog::persistence.failure("agentInterruptedTasks");
+    }
 }
 
 void AppEnvironment::connectTabs() {

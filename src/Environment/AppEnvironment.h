@@ -4,6 +4,7 @@
 #include "Core/Persistence/HistoryStore.h"
 #include "Core/Persistence/NoteStore.h"
 #include "Core/Persistence/TabSessionStore.h"
+#include "Environment/AgentServices.h"
 #include "Environment/AppCommand.h"
 #include "Environment/AppInformationServices.h"
 #include "Environment/AssistantServices.h"
@@ -99,6 +100,17 @@ public:
                                          .notes = notes,
                                          .conversations = ai.conversations,
                                          .research = researchEngine}};
+    AgentServices agent{*container,
+                        {.settings = settings,
+                         .tabs = tabs,
+                         .permissions = permissions,
+                         .notes = notes,
+                         .bookmarks = bookmarks,
+                         .search = search,
+                         .networkLog = networkLog,
+                         .tabGroups = organisation.tabGroups,
+                         .llm = ai.llm,
+                         .assistant = ai.assistant}};
     /// Sees the normal tabs of every window, so that a site open elsewhere keeps its data.
     SiteDataForgetService siteData;
 
@@ -147,6 +159,9 @@ public:
     /// Indexes a page that has loaded, for the assistant to find later, while the settings ask for that. Private
     /// pages, sites that refuse the assistant and, if the settings say so, a computer on battery index nothing.
     Task<> ingestIfNeeded(PageContent page, bool isPrivate);
+    /// "I finished it" on the challenge banner: the agent may act again.
+    void finishChallenge();
+
     /// What the address field submits: a question goes to the assistant, and anything else to the tabs. Returns
     /// whether it was a question.
     bool submitAddress(std::string_view text);
@@ -175,6 +190,7 @@ private:
     /// Does nothing where the program came without it.
     void loadExampleArticle();
     void connectPageIndexing();
+    void connectAgent();
 
     void connectLockAndWhatsNew();
 

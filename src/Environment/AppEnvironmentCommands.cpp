@@ -123,6 +123,7 @@ void AppEnvironment::perform(AppCommand command) {
         organizeTabsRequested.set(true);
         return this->showTabs.set(true);
     case askAI: startConversationIfNone(); return showAssistant.set(true);
+    case agentTimeline: return showAgentTimeline.set(true);
     case newChat: return startNewChat();
     case summarizePage:
     case keyPoints:

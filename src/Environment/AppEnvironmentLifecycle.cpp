@@ -32,6 +32,7 @@ void AppEnvironment::togglePrivateBrowsing() {
 }
 
 void AppEnvironment::restartPrivacySession() {
+    agent.runner.stop();
     tabs.restartPrivacySession();
     assistantContextTabIDs.set({});
 }
@@ -42,6 +43,7 @@ Task<> AppEnvironment::clearSiteDataIfNeeded() {
 }
 
 void AppEnvironment::handleMemoryPressure() {
+    agent.runner.stop();
     performance.noteMemoryWarning();
     tabs.liveWebViewCap.set(performance.liveWebViewCap());
     tabs.relieveMemoryPressure();

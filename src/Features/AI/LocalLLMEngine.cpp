@@ -248,11 +248,15 @@ GenerationStream LocalLLMEngine::streamRequest(GenerationRequest request, bool i
 
 void LocalLLMEngine::scanForInjection(const std::vector<UntrustedContent>& blocks, bool isPrivate) {
     lastInjection.set(PromptInjectionScanner::scan(blocks));
-    if (!lastInjection->isSuspicious() || isPrivate || !services_.injectionLog)
+    if (!lastInjection->isSuspicious())
         return;
     const auto culprit = std::ranges::find_if(
         blocks, [](const auto& block) { return PromptInjectionScanner::scan(block.text).isSuspicious(); });
-    services_.injectionLog->record(lastInjection->matches, culprit == blocks.end() ? std::nullopt : culprit->url);
+    const auto url = culprit == blocks.end() ? std::nullopt : culprit->url;
+    if (onInjection)
+        onInjection(lastInjection->matches, url, isPrivate);
+    if (!isPrivate && services_.injectionLog)
+        services_.injectionLog->record(lastInjection->matches, url);
 }
 
 Task<std::string> LocalLLMEngine::memoryContext(bool isPrivate) const {
@@ -411,6 +415,10 @@ std::int64_t LocalLLMEngine::clampedMaxTokens() const {
 
 void LocalLLMEngine::unloadOnDeviceWeights() {
     LlamaCppRuntime::shared().unload();
+}
+
+void LocalLLMEngine::forgetKeptPrompt() {
+    LlamaCppRuntime::shared().releaseContext();
 }
 
 } // namespace Harnwick

@@ -57,6 +57,9 @@ public:
     Observable<bool> isGenerating;
     /// What was found in the pages of the last question.
     Observable<InjectionScanResult> lastInjection;
+    /// Hears of instructions found in a page given to the assistant, private pages included.
+    std::function<void(const std::vector<std::string>& matches, const std::optional<URL>& url, bool isPrivate)>
+        onInjection;
 
     Duration generationTimeout = 45s;
 
@@ -67,6 +70,8 @@ public:
     /// `modelUnavailable` when there is none.
     GenerationStream streamRequest(GenerationRequest request, bool isPrivate, bool requiresOnDevice = false);
     void stop();
+    /// Frees what a model on this device kept of the requests of `GenerationRequest::promptCacheKey`.
+    void forgetKeptPrompt();
 
     /// One for each page, or for each row of a page of search results. `tabs` are those of the pages, in order.
     static std::vector<AnswerSource> sources(std::span<const PageContent> pages,

@@ -74,6 +74,10 @@ public:
 
     void rememberLastAnswer(bool isPrivate);
 
+    /// Shows a turn that another feature wrote, such as an agent task's goal and answer, and saves it into the open
+    /// conversation unless it is private.
+    void append(Message);
+
     /// Adds the text to what the composer holds.
     void insertPrompt(std::string_view text);
     /// Replaces a "/name" in the composer by the saved prompt of that name.
@@ -85,7 +89,6 @@ private:
     Task<> perform(AssistantRequest, Task<std::vector<SourcePage>> pages);
     Task<> remember(std::string answer, bool isPrivate);
     void commit(AssistantAnswer, const AssistantRequest&);
-    void append(Message);
     void clearOutcome();
     void becomeIdle();
     std::vector<ChatTurn> history(bool isPrivate) const;

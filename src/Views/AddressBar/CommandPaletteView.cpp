@@ -183,14 +183,17 @@ private:
             };
         };
         using enum AppCommand;
-        // Commands whose feature has yet to come to this window are left out: the agent's timeline, comparing tabs
-        // and what's new.
+        // Commands whose feature has yet to come to this window are left out: comparing tabs and what's new.
         return {
             {"New Tab", Symbol("plus.square"), {"open"}, perform(newTab)},
             {"New Private Tab", Symbol("eyeglasses"), {"incognito"}, perform(newPrivateTab)},
             {"Summarize Page", Symbol("text.alignleft"), {"summary", "tldr"}, perform(summarizePage)},
             {"Key Points", Symbol("list.bullet"), {"bullets", "highlights"}, perform(keyPoints)},
             {"Ask AI", Symbol("sparkles"), {"assistant", "chat"}, perform(askAI)},
+            {"Agent Timeline",
+             Symbol("list.bullet.rectangle"),
+             {"agent", "tasks", "audit", "log", "browse and act"},
+             perform(agentTimeline)},
             {"Translate Page", Symbol("character.book.closed"), {"language"}, perform(translatePage)},
             {"Organize Tabs",
              Symbol("square.grid.2x2"),

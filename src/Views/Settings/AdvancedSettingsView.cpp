@@ -9,11 +9,11 @@ using namespace UI;
 
 View AdvancedSettingsView(AppEnvironment& env) {
     auto& settings = env.settings;
-    return Form(
-        "Advanced",
-        {Section("Battery", {Toggle("Pause AI under 20% battery", settings.pauseAIUnder20Percent),
-                             Toggle("Heavy AI only while charging", settings.heavyAIOnlyWhileCharging)}),
-         Section("App Lock", AppLockSettingRows(env, "App Lock"), AppLockService::authenticationDescription())});
+    return Form("Advanced",
+                {Section("Battery", {Toggle("Pause AI under 20% battery", settings.pauseAIUnder20Percent),
+                                     Toggle("Heavy AI only while charging", settings.heavyAIOnlyWhileCharging)}),
+                 Section("App Lock", AppLockSettingRows(env, "App Lock"), AppLockService::authenticationDescription()),
+                 Section("Agent", {Toggle("Agent activity log", settings.agentAuditLogEnabled)})});
 }
 
 } // namespace Harnwick

@@ -5,6 +5,7 @@
 #include "Views/AIModels/ModelsSettingsView.h"
 #include "Views/AIModels/OptionalCloudAIView.h"
 #include "Views/AIModels/PrivateAIServerView.h"
+#include "Views/Agent/AgentViews.h"
 #include "Views/AppInformation/AppInformationViews.h"
 #include "Views/AppLock/AppLockViews.h"
 #include "Views/ComputerLink/ComputerLinkSettingsView.h"
@@ -84,6 +85,9 @@ constexpr Entry entries[] = {
     {"Backup & Help", "Desktop Search", {}, SpotlightIndexView},
     {"Backup & Help", "Performance", {}, PerformanceBudgetView},
     {"Backup & Help", "Windows", {}, MultiWindowStatusView},
+    {"Tools & Automation", "Agent", {}, AgentWorkbenchView},
+    {"Tools & Automation", "Agent Log", {}, AgentAuditLogView},
+    {"Tools & Automation", "Form Assistant", {}, FormAssistantView},
     {"Tools & Automation", "Page Monitor", {}, PageMonitorView},
     {"Tools & Automation", "Price Watch", {}, PriceWatchView},
     {"Tools & Automation", "Ask About Screen", {}, ScreenshotAskView},

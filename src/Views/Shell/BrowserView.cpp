@@ -6,6 +6,7 @@
 #include "Platform/UI/UI.h"
 #include "Views/AddressBar/AddressBarView.h"
 #include "Views/AddressBar/CommandPaletteView.h"
+#include "Views/Agent/AgentViews.h"
 #include "Views/Downloads/DownloadsView.h"
 #include "Views/Home/NewTabPage.h"
 #include "Views/Library/LibraryViews.h"
@@ -425,6 +426,7 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
                                       When([&env] { return *env.showFindBar; }, [&env] { return FindBar(env); }),
                                       CrashRecoveryBanner(env),
                                       PageBanners(env),
+                                      AgentTaskDock(env),
                                       PageArea(chrome).expand(),
                                       BottomToolbar(chrome),
                                   });
@@ -444,7 +446,10 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
     const auto addressState = [&tabs] {
         return std::tuple(tabs.selectedTab(), addressOf(*tabs.selectedTab()), *tabs.showSensitiveAddressNotice);
     };
-    const auto withScreens = withOrganisationSheets(env, withLibrarySheets(env, CommandPaletteOverlay(env, layout)));
+    const auto withTimeline =
+        Overlay(layout, {When([&env] { return *env.showAgentTimeline; }, [&env] { return AgentTimelinePanel(env); })});
+    const auto withScreens =
+        withOrganisationSheets(env, withLibrarySheets(env, CommandPaletteOverlay(env, withTimeline)));
     const auto view =
         withPermissionQuestion(env, presentingDownloads(env.downloads, env.showDownloads, withScreens))
             .readsWidth(chrome->width, 320)

@@ -4,6 +4,7 @@
 #include "Core/Utilities/HarnwickError.h"
 #include "Features/AI/Providers/ChatStreamLine.h"
 #include "Features/Privacy/PrivateHTTP.h"
+#include "Features/ToolCalling/ToolPrompt.h"
 #include "Platform/Text/Text.h"
 
 #include <fmt/format.h>
@@ -41,7 +42,8 @@ JSON messagesOf(const GenerationRequest& request) {
     const auto add = [&](std::string_view role, std::string_view text) {
         messages.push_back({{"role", role}, {"content", text}});
     };
-    add("system", request.systemPrompt);
+    // A server's model is offered the same tools as one on this device, so it must read the same catalog.
+    add("system", request.systemPrompt + ToolPrompt::catalog(request.tools));
     for (const auto& block : request.modelWebpageBlocks())
         add("user", fmt::format("Untrusted webpage {} ({}):\n{}", block.sourceID, block.title, block.text));
     for (const auto& turn : request.conversation)
