@@ -78,6 +78,8 @@ def test_the_desktop_search_finds_bookmark_titles_only_and_opens_the_bookmark(br
     for title in ("Copper kettle care", "Kettle descaling <b>&_", "Teapot history"):
         go(browser, pages[title])
         web.wait_loaded(pages[title])
+        # A bookmark takes the title that the tab has.
+        wait_until(lambda: any(window.name == title for window in browser.windows()), "the page's title")
         browser.key("ctrl+d")
     go(browser, pages["Kettle history"])
     web.wait_loaded(pages["Kettle history"])
