@@ -134,7 +134,13 @@ def test_tips_legal_texts_about_and_the_platform_screens_say_what_ships(browser,
     browser.press("Hub of Phase 2")
     browser.find("Phase 2", "heading")
     browser.wait_for_text("Scaffolded features throw and never claim to work.")
+    rows = [each.name for each in browser.find_all(re.compile(", (Shipped|Partial|Scaffolded)$"))]
+    assert rows[0] == "Attach tabs as evidence, Scaffolded" and len(rows) == 18
     browser.picture(f"hub-{scheme}")
+    browser.press("Semantic history search, Shipped")
+    browser.press("Try in this build")
+    browser.find("Runnable.")
+    browser.press("Back")
     browser.press("Other model runtimes, Scaffolded")
     assert not browser.has(re.compile("^Runnable"))
     browser.press("Try in this build")

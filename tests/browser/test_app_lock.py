@@ -148,6 +148,7 @@ def test_without_a_working_stack_the_lock_stays_off_and_a_stored_lock_stays_shut
         turn_on(browser, switch, PASSWORD)
         browser.wait_for_text("Device authentication is unavailable.")
         assert not switch.checked and not browser.has("Lock after")
+        browser.picture(f"advanced-{breaks.__name__}")
         browser.stop()
         assert "hwkx.appLock" not in browser.defaults()
 

@@ -2,21 +2,23 @@
 
 import contextlib
 import json
+import os
 import re
+import signal
 import stat
 import subprocess
 from pathlib import Path
 
 import pytest
+from gi.repository import GLib
 
 from harness import wait_until
 from harness.browser import APPLICATION_ID
-from harness.bus import session_bus
+from harness.bus import Bus, session_bus
 
 PROVIDER = "/app/harnwick/Harnwick/SearchProvider"
 INTERFACE = "org.gnome.Shell.SearchProvider2."
 ID = re.compile(r"^bookmark\.[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")
-DATA = Path(__file__).resolve().parents[2] / "data"
 
 
 def ask(method, signature, *arguments):
@@ -78,6 +80,8 @@ def test_the_desktop_search_finds_bookmark_titles_only_and_opens_the_bookmark(br
     for title in ("Copper kettle care", "Kettle descaling <b>&_", "Teapot history"):
         go(browser, pages[title])
         web.wait_loaded(pages[title])
+        # A bookmark takes the title that the tab has.
+        wait_until(lambda: any(window.name == title for window in browser.windows()), "the page's title")
         browser.key("ctrl+d")
     go(browser, pages["Kettle history"])
     web.wait_loaded(pages["Kettle history"])
@@ -127,19 +131,50 @@ def test_the_desktop_search_finds_bookmark_titles_only_and_opens_the_bookmark(br
     assert len(search("kettle")) == 2
 
 
-def test_the_installed_files_name_the_provider_and_an_empty_library_indexes_nothing(browser):
-    from gi.repository import GLib
+def test_an_empty_library_publishes_nothing_and_a_bus_starts_the_installed_program_to_answer(browser, build_dir):
+    # Installed as a user would, with the search provider's file and the bus's service file.
+    prefix = browser.home / "installed"
+    subprocess.run(["cmake", "--install", str(build_dir), "--prefix", str(prefix)], check=True,
+                   stdout=subprocess.DEVNULL)
     ini = GLib.KeyFile()
-    ini.load_from_file(str(DATA / "app.harnwick.Harnwick.search-provider.ini"), GLib.KeyFileFlags.NONE)
+    ini.load_from_file(str(prefix / "share/gnome-shell/search-providers/app.harnwick.Harnwick.search-provider.ini"),
+                       GLib.KeyFileFlags.NONE)
     group = "Shell Search Provider"
     assert ini.get_string(group, "BusName") == APPLICATION_ID
     assert ini.get_string(group, "ObjectPath") == PROVIDER
     assert ini.get_string(group, "Version") == "2"
     assert ini.get_string(group, "DesktopId") == "app.harnwick.Harnwick.desktop"
-    assert (DATA / "app.harnwick.Harnwick.desktop").exists()
+    assert (prefix / "share/applications/app.harnwick.Harnwick.desktop").exists()
 
+    # With no bookmarks, a reindex publishes nothing.
     browser.start()
     browser.key("ctrl+comma")
     browser.press("Desktop Search")
     assert reindex(browser) == "Indexed 0 bookmarks. History and Private Mode URLs are never sent to the desktop search."
     assert search("kettle") == [] and json.loads(index_file(browser).read_text()) == {"bookmarks": []}
+    browser.stop()
+
+    # A bus of its own that starts the installed program on the first call, for a profile with an index.
+    index_file(browser).write_text(json.dumps({"bookmarks": [{"id": "bookmark.A", "title": "Copper kettle"}]}))
+    socket = browser.home / "activation-bus"
+    config = browser.home / "activation-bus.conf"
+    config.write_text(f"""<busconfig><type>session</type><listen>unix:path={socket}</listen>
+<servicedir>{prefix}/share/dbus-1/services</servicedir>
+<policy context="default"><allow own="*"/><allow send_destination="*"/><allow receive_sender="*"/></policy>
+</busconfig>""")
+    address = f"unix:path={socket}"
+    with open(browser.home / "activation-bus.log", "w") as log:
+        daemon = subprocess.Popen(["dbus-daemon", "--config-file", str(config), "--nofork"], stdout=log, stderr=log,
+                                  env={**browser.environment, "DBUS_SESSION_BUS_ADDRESS": address})
+    try:
+        bus = wait_until(lambda: socket.exists() and Bus(address), "the bus")
+        assert not bus.owner(APPLICATION_ID)
+        found = bus.call(APPLICATION_ID, PROVIDER, INTERFACE + "GetInitialResultSet", "as", ["kettle"])
+        assert found == ["bookmark.A"]
+        program = bus.owner(APPLICATION_ID)
+        assert program and Path(f"/proc/{program}/exe").resolve() == prefix / "bin/Harnwick"
+        os.kill(program, signal.SIGTERM)
+        wait_until(lambda: not bus.owner(APPLICATION_ID), "the program to end")
+    finally:
+        daemon.terminate()
+        daemon.wait()

@@ -91,11 +91,7 @@ void answer(GDBusConnection*, const char*, const char*, const char*, const char*
 
 } // namespace
 
-Subscription exportOnApplicationBus(Handlers handlers) {
-    auto* application = g_application_get_default();
-    auto* connection = application ? g_application_get_dbus_connection(application) : nullptr;
-    if (!connection)
-        return {};
+Subscription exportOn(GDBusConnection* connection, Handlers handlers) {
     static GDBusNodeInfo* const node = g_dbus_node_info_new_for_xml(introspection, nullptr);
     static const GDBusInterfaceVTable table{.method_call = answer};
     auto held = std::make_unique<Handlers>(std::move(handlers));

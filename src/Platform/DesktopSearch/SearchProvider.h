@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct _GDBusConnection;
+
 /// The desktop's search asking the program for results, as GNOME Shell does over D-Bus. Other desktops have no such
 /// interface.
 namespace Harnwick::SearchProvider {
@@ -30,8 +32,7 @@ struct Handlers {
     std::function<void(const std::vector<std::string>& terms)> launchSearch;
 };
 
-/// Answers on the running application's own connection to the session bus, until the subscription ends. Does
-/// nothing where the application has none.
-Subscription exportOnApplicationBus(Handlers);
+/// Answers on the application's own connection to the session bus, until the subscription ends.
+Subscription exportOn(_GDBusConnection*, Handlers);
 
 } // namespace Harnwick::SearchProvider

@@ -4,6 +4,8 @@
 
 #include <map>
 
+struct _GDBusConnection;
+
 namespace Harnwick {
 
 /// The browser's process: what its windows share, and the windows themselves.
@@ -20,7 +22,7 @@ private:
     Task<> finish();
     void markWhetherInUse();
     /// Answers the desktop's search from the file of the last reindex, and opens a result's bookmark.
-    void answerDesktopSearch();
+    void answerDesktopSearch(_GDBusConnection*);
 
     /// Only the first process has one; a later start must not touch the settings.
     std::optional<ProcessStore> process_;

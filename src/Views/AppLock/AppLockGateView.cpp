@@ -35,8 +35,7 @@ View AppLockGateView(AppEnvironment& env) {
     const auto password = makeState<std::string>();
     const auto message = makeState<std::string>();
     const auto isChecking = makeState<bool>();
-    const auto tasks = makeTasks();
-    const auto submit = [&env, password, message, isChecking, tasks] {
+    const auto submit = [&env, password, message, isChecking] {
         if (isChecking.get())
             return;
         auto typed = password.get();
@@ -65,7 +64,7 @@ View AppLockGateView(AppEnvironment& env) {
             .maximumWidth(360)
             .centered()
             .expand();
-    return VStack(0, {HeaderBar({}).style("flat"), content}).style("background").spokenAs("App locked").keep(tasks);
+    return VStack(0, {HeaderBar({}).style("flat"), content}).style("background").spokenAs("App locked");
 }
 
 Subscription followAppLock(AppEnvironment& env, Window& window) {
