@@ -119,6 +119,11 @@ void ComputerLinkStore::recordRequest(bool isPrivate) {
                                  .initiatedByAI = true});
 }
 
+void ComputerLinkStore::didNotAnswer() {
+    lastRefresh_.reset();
+    refreshIfLinked();
+}
+
 void ComputerLinkStore::refreshIfLinked() {
     if (!isLinked() || !*hasKey_)
         return;

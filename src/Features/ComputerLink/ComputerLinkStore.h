@@ -61,6 +61,8 @@ public:
 
     std::shared_ptr<LLMProvider> activeProvider() const override;
     void recordRequest(bool isPrivate) override;
+    /// Probes at once, however recent the last probe.
+    void didNotAnswer() override;
 
     /// Probes the saved addresses again, unless the last probe began within `refreshInterval`. Returns at once.
     void refreshIfLinked();
