@@ -93,6 +93,13 @@ def test_two_computers_pair_and_one_answers_for_the_other_until_unlinked(browser
     code = share(a)
     assert MARKER not in a.log and code not in a.log
     a.picture("host-light")
+    # Its own code, or none, pairs A with nothing.
+    a.press("Pair")
+    a.wait_for_text("Paste the pairing code that the other computer shows")
+    a.fill("Pairing code", code)
+    a.press("Pair")
+    a.wait_for_text("This is this computer’s own pairing code. Paste the code of the other computer.")
+    assert not a.has(SWITCH) and "hwkx.computerLink.pairing" not in a.defaults()
 
     b.start(PAGE)
     web.wait_loaded(PAGE)
