@@ -311,7 +311,13 @@ def test_a_private_question_leaves_no_trace_and_without_the_other_computer_this_
     a.start()
     code = share(a)
     b.start()
+    # Without its keyring B cannot keep the key, says so, and keeps nothing.
+    other.keyring.stop()
     pair(b, code)
+    b.wait_for_text("The keyring is locked or missing, so the secret could not be")
+    assert "hwkx.computerLink.pairing" not in b.defaults()
+    other.keyring.start()
+    b.press("Pair")
     b.wait_for_text(f"Connected to {NAME}")
     b.key("Escape")
 
