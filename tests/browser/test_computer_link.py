@@ -106,6 +106,12 @@ def test_two_computers_pair_and_one_answers_for_the_other_until_unlinked(browser
     pair(b, code)
     b.wait_for_text(f"Connected to {NAME}")
     b.find("SmolLM2 360M Instruct")
+    # The key is in B's keyring only: no file of its profile holds it, nor does its log.
+    key = decoded(code)["key"]
+    for folder in (b.config_dir, b.data_dir, b.cache_dir):
+        for path in folder.rglob("*"):
+            assert not path.is_file() or key.encode() not in path.read_bytes(), path
+    assert key not in b.log
     b.picture("pairing-light")
     b.key("Escape")
 
