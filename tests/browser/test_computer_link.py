@@ -13,7 +13,7 @@ import pytest
 
 from harness import wait_until
 from harness.computer import OtherComputer
-from test_assistant import install_test_model, open_settings_screen
+from test_assistant import ask, install_test_model, open_settings_screen
 
 PAGE = "https://zoo.example/stripes"
 MARKER = "zebra-4711"
@@ -41,8 +41,8 @@ def other(build_dir, browser, request):
 def share(a):
     """Turns sharing on in A's settings and copies the pairing code."""
     open_settings_screen(a, "Computer Link")
-    a.wait_for_text("Share this computer’s models")
-    if a.has(re.compile("^Not sharing")):
+    status = a.find("Sharing status")
+    if wait_until(lambda: status.text if status.text not in ("", "Starting…") else None).startswith("Not sharing"):
         a.press("Share this computer’s models", "switch")
     a.wait_for_text(SHARING)
     a.press("Copy pairing code")
@@ -93,12 +93,25 @@ def test_two_computers_pair_and_one_answers_for_the_other_until_unlinked(browser
     code = share(a)
     assert MARKER not in a.log and code not in a.log
     a.picture("host-light")
+    # Its own code, or none, pairs A with nothing.
+    a.press("Pair")
+    a.wait_for_text("Paste the pairing code that the other computer shows")
+    a.fill("Pairing code", code)
+    a.press("Pair")
+    a.wait_for_text("This is this computer’s own pairing code. Paste the code of the other computer.")
+    assert not a.has(SWITCH) and "hwkx.computerLink.pairing" not in a.defaults()
 
     b.start(PAGE)
     web.wait_loaded(PAGE)
     pair(b, code)
     b.wait_for_text(f"Connected to {NAME}")
     b.find("SmolLM2 360M Instruct")
+    # The key is in B's keyring only: no file of its profile holds it, nor does its log.
+    key = decoded(code)["key"]
+    for folder in (b.config_dir, b.data_dir, b.cache_dir):
+        for path in folder.rglob("*"):
+            assert not path.is_file() or key.encode() not in path.read_bytes(), path
+    assert key not in b.log
     b.picture("pairing-light")
     b.key("Escape")
 
@@ -291,3 +304,56 @@ def test_the_link_is_tls_end_to_end_and_the_host_refuses_every_client_without_th
                "B to notice the new code", timeout=60)
     b.key("Escape")
     b.find("AI mode DEMO")
+
+
+def test_a_private_question_leaves_no_trace_and_without_the_other_computer_this_one_answers_itself(
+        browser, other, web, build_dir):
+    a, b = browser, other.browser
+    for computer in (a, b):
+        install_test_model(computer, build_dir)
+    web.page(PAGE, BODY, title="Stripes")
+    a.seed({"hwkx.computerLink.serving": True})
+    b.seed({"hwkx.maxTokens": 64, "hwkx.computerLink.enabled": True})
+    a.start()
+    code = share(a)
+    b.start()
+    # Without its keyring B cannot keep the key, says so, and keeps nothing.
+    other.keyring.stop()
+    pair(b, code)
+    b.wait_for_text("The keyring is locked or missing, so the secret could not be")
+    assert "hwkx.computerLink.pairing" not in b.defaults()
+    other.keyring.start()
+    b.press("Pair")
+    b.wait_for_text(f"Connected to {NAME}")
+    b.key("Escape")
+
+    # A private tab's question goes to A as well, and the log keeps nothing of it.
+    b.key("ctrl+shift+n")
+    ask(b, PAGE)
+    web.wait_loaded(PAGE)
+    ask(b, f"What does the {MARKER} eat?")
+    b.find(re.compile("^Assistant: "), timeout=300)
+    b.find("AI mode YOUR COMPUTER")
+    open_settings_screen(b, "Privacy")
+    b.press("Network log")
+    b.find(re.compile("^Protection list update · "), "label")
+    assert not b.has(re.compile("Computer Link request"))
+    b.key("Escape")
+
+    # A is gone before B asks: this computer answers instead. Why shows until B has looked for A again, which the
+    # failure starts at once (the unit tests read that reason).
+    a.kill()
+    b.key("ctrl+t")
+    ask(b, PAGE)
+    web.wait_loaded(PAGE, count=2)
+    answers = len(b.find_all(re.compile("^Assistant: ")))
+    ask(b, f"What does the {MARKER} eat at noon?")
+    wait_until(lambda: len(b.find_all(re.compile("^Assistant: "))) > answers, "the answer", timeout=300)
+
+    # B looks for A again at once, finds it gone, and routes on without asking it.
+    open_settings_screen(b, "Computer Link")
+    b.wait_for_text(f"{NAME} is not reachable")
+    b.key("Escape")
+    # The pairing stays, and with it the switch.
+    b.press("AI mode LOCAL")
+    b.find(SWITCH, "switch")

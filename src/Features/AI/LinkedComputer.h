@@ -14,6 +14,8 @@ public:
     virtual std::shared_ptr<LLMProvider> activeProvider() const = 0;
     /// One entry in the network log, unless the request is private. Never throws.
     virtual void recordRequest(bool isPrivate) = 0;
+    /// A request failed before its first answer: the computer may have gone, so look for it again. Returns at once.
+    virtual void didNotAnswer() = 0;
 
 protected:
     ~LinkedComputer() = default;

@@ -374,6 +374,8 @@ std::shared_ptr<LLMProvider> LocalLLMEngine::localFallback(const LLMProvider& fa
             return nullptr;
     } catch (...) {
     }
+    if (computerLink_)
+        computerLink_->didNotAnswer();
     // Never the link, a server or a cloud: the retry stays on this device. The demo is no answer to the question,
     // so without a model of its own the computer's error is shown.
     const auto reason = *lastRouteReason;

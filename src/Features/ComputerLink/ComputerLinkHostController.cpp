@@ -237,8 +237,11 @@ void ComputerLinkHostController::Shared::serve(TLS::Connection connection) {
     };
     if (request.path == "/health") {
         if (expects("GET")) {
-            const std::scoped_lock lock(mutex);
-            connection.write(response(200, LinkMessages::encode(LinkMessages::Health{name, token.id})));
+            const auto id = [this] {
+                const std::scoped_lock lock(mutex);
+                return token.id;
+            }();
+            connection.write(response(200, LinkMessages::encode(LinkMessages::Health{name, id})));
         }
     } else if (request.path == "/v1/models") {
         if (!expects("GET"))

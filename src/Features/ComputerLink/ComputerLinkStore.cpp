@@ -119,6 +119,11 @@ void ComputerLinkStore::recordRequest(bool isPrivate) {
                                  .initiatedByAI = true});
 }
 
+void ComputerLinkStore::didNotAnswer() {
+    lastRefresh_.reset();
+    refreshIfLinked();
+}
+
 void ComputerLinkStore::refreshIfLinked() {
     if (!isLinked() || !*hasKey_)
         return;
@@ -165,7 +170,8 @@ Task<> ComputerLinkStore::pair(std::string text) {
     pairing.set(Pairing{code.name, code.id, code.addresses, code.port, std::nullopt});
     save();
     lastRefresh_ = Date::now();
-    co_await probe();
+    // The store's own task, so that the probe ends well even when the screen that paired goes away.
+    probe_.replace(probe());
 }
 
 Task<> ComputerLinkStore::unlink() {

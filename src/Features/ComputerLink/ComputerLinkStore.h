@@ -61,12 +61,14 @@ public:
 
     std::shared_ptr<LLMProvider> activeProvider() const override;
     void recordRequest(bool isPrivate) override;
+    /// Probes at once, however recent the last probe.
+    void didNotAnswer() override;
 
     /// Probes the saved addresses again, unless the last probe began within `refreshInterval`. Returns at once.
     void refreshIfLinked();
 
-    /// Replaces any pairing with that of `code`, then probes it. Throws `PairingCodeError`, or the keyring's error;
-    /// either way nothing is saved.
+    /// Replaces any pairing with that of `code`, and starts probing it. Throws `PairingCodeError`, or the keyring's
+    /// error; either way nothing is saved.
     Task<> pair(std::string code);
     /// Forgets the pairing and removes its key. Throws the keyring's error, and then keeps the pairing.
     Task<> unlink();

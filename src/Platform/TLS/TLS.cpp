@@ -6,6 +6,7 @@
 #include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/rand.h>
 #include <openssl/ssl.h>
@@ -106,6 +107,12 @@ int useSession(SSL* ssl, const EVP_MD* digest, const unsigned char** identity, s
     *identity = reinterpret_cast<const unsigned char*>(key->identity.data());
     *length = key->identity.size();
     return 1;
+}
+
+/// Each piece goes out at once: an answer streams in small records, which waiting to fill a packet would hold back.
+void sendAtOnce(int socket) {
+    const int yes = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
 }
 
 void setTimeouts(int socket, Duration timeout) {
@@ -251,6 +258,7 @@ Connection connect(const std::string& address, int port, const PreSharedKey& key
     const int flags = fcntl(socket.value, F_GETFL);
     fcntl(socket.value, F_SETFL, flags & ~O_NONBLOCK);
     setTimeouts(socket.value, timeout);
+    sendAtOnce(socket.value);
 
     static const Context context = [] {
         auto context = newContext(TLS_client_method());
@@ -343,6 +351,7 @@ Connection Listener::handshake(int socket, Duration timeout) {
     socklen_t size = sizeof address;
     getpeername(socket, reinterpret_cast<sockaddr*>(&address), &size);
     setTimeouts(socket, timeout);
+    sendAtOnce(socket);
     SSL* ssl = SSL_new(context_);
     if (!ssl)
         throw Error(Error::Kind::connectionLost, "No connection could be opened.");

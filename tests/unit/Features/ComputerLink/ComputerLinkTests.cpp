@@ -156,6 +156,9 @@ public:
 
     std::shared_ptr<LLMProvider> activeProvider() const override { return provider; }
     void recordRequest(bool isPrivate) override { recorded.push_back(isPrivate); }
+    void didNotAnswer() override { ++failures; }
+
+    int failures = 0;
 };
 
 TEST_F(Link, TheEngineAsksTheLinkFirstAndRetriesOnThisDeviceOnce) {
@@ -183,6 +186,7 @@ TEST_F(Link, TheEngineAsksTheLinkFirstAndRetriesOnThisDeviceOnce) {
     EXPECT_THAT(*engine.lastRouteReason, testing::StartsWith("Your computer did not answer — SmolLM2"));
     EXPECT_THAT(*engine.lastRouteReason, testing::EndsWith(" answered on this device instead."));
     EXPECT_EQ(link.recorded, (std::vector{true, false}));
+    EXPECT_EQ(link.failures, 1);
 
     // Without a model of its own the computer's error stands.
     models.remove(*ModelCatalog::item(modelID));
