@@ -9,6 +9,7 @@
 #include "Environment/LibraryIndexServices.h"
 #include "Environment/OrganisationServices.h"
 #include "Environment/ProcessStore.h"
+#include "Environment/VoiceServices.h"
 #include "Environment/WindowState.h"
 #include "Features/Downloads/DownloadManager.h"
 #include "Features/Downloads/PrintPDFService.h"
@@ -67,6 +68,8 @@ public:
     void answerPermission(bool allows);
     ShareInboxService inbox{*container, notes};
     AssistantServices ai;
+    /// Spoken searches and commands, and reading aloud.
+    VoiceServices voice;
     /// The saved traces of research, for every feature that reads them.
     ResearchEngine research{*container};
     LibraryIndexServices library{{.rag = ai.rag,

@@ -34,6 +34,8 @@ void AppEnvironment::togglePrivateBrowsing() {
 void AppEnvironment::restartPrivacySession() {
     tabs.restartPrivacySession();
     assistantContextTabIDs.set({});
+    // What is being heard belongs to the session that ends.
+    voice.liveVoice.cancel();
 }
 
 Task<> AppEnvironment::clearSiteDataIfNeeded() {

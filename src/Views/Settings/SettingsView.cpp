@@ -10,6 +10,7 @@
 #include "Views/Roadmap/PhaseRoadmapView.h"
 #include "Views/ScreenText/ScreenshotAskView.h"
 #include "Views/Settings/SettingsPanes.h"
+#include "Views/Voice/VoiceInterfaceView.h"
 
 namespace Harnwick {
 
@@ -53,6 +54,7 @@ constexpr Entry entries[] = {
     {"Assistant", "Semantic Find", {}, SemanticPageSearchView},
     {"Assistant", "Library Index", {}, LibraryIndexView},
     {"Tools & Automation", "Ask About Screen", {}, ScreenshotAskView},
+    {"Tools & Automation", "Voice", {}, VoiceInterfaceView},
     {"", "Site Data", {}, SiteDataDashboardView},
     {"", "Buildout", {}, [](AppEnvironment&) { return PhaseRoadmapView(); }},
 };

@@ -1,0 +1,235 @@
+#include "Features/Voice/LocalVoiceCapture.h"
+
+#include "Features/Voice/VoiceLanguage.h"
+#include "Platform/Async/Background.h"
+#include "Platform/Audio/AudioCapture.h"
+#include "Platform/Speech/SpeechModel.h"
+#include "Platform/Text/Text.h"
+
+#include <cmath>
+#include <condition_variable>
+#include <fmt/format.h>
+#include <mutex>
+#include <thread>
+
+namespace Harnwick {
+
+namespace {
+
+std::vector<Path>& defaultModels() {
+    static std::vector<Path> models;
+    return models;
+}
+
+/// The most that one capture records: ten seconds.
+constexpr std::size_t maximumSamples = 10 * SpeechModel::sampleRate;
+
+} // namespace
+
+namespace VoiceTranscript {
+
+std::string cleaned(std::string_view text) {
+    std::string kept;
+    int depth = 0;
+    for (const char letter : text) {
+        if (letter == '[' || letter == '(')
+            ++depth;
+        else if ((letter == ']' || letter == ')') && depth > 0)
+            --depth;
+        else if (depth == 0)
+            kept += letter;
+    }
+    auto result = std::string(Text::trim(kept));
+    if (result.ends_with('.') && !result.ends_with(".."))
+        result.pop_back();
+    return std::string(Text::trim(result));
+}
+
+bool mayHoldSpeech(std::span<const float> samples) {
+    constexpr std::size_t window = SpeechModel::sampleRate / 50;
+    constexpr float threshold = 0.01F;
+    for (std::size_t start = 0; start < samples.size(); start += window) {
+        const auto piece = samples.subspan(start, std::min(window, samples.size() - start));
+        double energy = 0;
+        for (const float sample : piece)
+            energy += static_cast<double>(sample) * sample;
+        if (std::sqrt(energy / static_cast<double>(piece.size())) >= threshold)
+            return true;
+    }
+    return false;
+}
+
+} // namespace VoiceTranscript
+
+/// What the recording thread, the decoding thread and the main thread share.
+struct LocalVoiceCapture::State {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<float> samples;
+    std::size_t blocks = 0;
+    bool audioEnded = false;
+    bool stopped = false;
+    std::atomic<bool> stopDecoding = false;
+    Receive receive;
+    std::shared_ptr<SpeechModel> model;
+    std::unique_ptr<AudioCapture> audio;
+
+    void send(VoiceRecognitionEvent event) {
+        Receive to;
+        {
+            const std::scoped_lock hold(lock);
+            if (stopped)
+                return;
+            to = receive;
+        }
+        to(std::move(event));
+    }
+};
+
+void LocalVoiceCapture::setDefaultModels(std::vector<Path> models) {
+    defaultModels() = std::move(models);
+}
+
+LocalVoiceCapture::LocalVoiceCapture() : LocalVoiceCapture(Options{.models = defaultModels()}) {}
+
+LocalVoiceCapture::LocalVoiceCapture(Options options)
+    : options_(std::move(options)), state_(std::make_shared<State>()) {
+    if (options_.language.empty())
+        options_.language = VoiceLanguage::current();
+}
+
+LocalVoiceCapture::~LocalVoiceCapture() {
+    stop();
+}
+
+Task<> LocalVoiceCapture::authorize() {
+    const bool knows = SpeechModel::knowsLanguage(options_.language);
+    voiceLog(fmt::format("recognizer language known={}", knows));
+    if (!knows)
+        throw VoiceInputError(VoiceInputError::Kind::onDeviceUnavailable);
+    std::optional<Path> file;
+    for (const auto& each : options_.models) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(each, error)) {
+            file = each;
+            break;
+        }
+    }
+    voiceLog(fmt::format("recognizer model present={}", file.has_value()));
+    if (!file)
+        throw VoiceInputError(VoiceInputError::Kind::onDeviceUnavailable);
+    const int threads = options_.threads;
+    auto model = co_await background([file = *file, threads]() -> std::shared_ptr<SpeechModel> {
+        try {
+            return std::make_shared<SpeechModel>(file, threads);
+        } catch (const SpeechModel::LoadFailed&) {
+            return nullptr;
+        }
+    });
+    if (!model)
+        throw VoiceInputError(VoiceInputError::Kind::onDeviceUnavailable);
+    state_->model = std::move(model);
+}
+
+void LocalVoiceCapture::start(Receive receive) {
+    if (!state_->model)
+        throw VoiceInputError(VoiceInputError::Kind::unavailable);
+    state_->receive = std::move(receive);
+    const std::weak_ptr<State> weak = state_;
+    try {
+        state_->audio = std::make_unique<AudioCapture>(AudioCapture::Handlers{
+            .samples =
+                [weak](std::span<const float> block) {
+                    const auto state = weak.lock();
+                    if (!state)
+                        return;
+                    const std::scoped_lock hold(state->lock);
+                    if (++state->blocks == 1)
+                        voiceLog(fmt::format("first audio buffer frames={}", block.size()));
+                    if (state->audioEnded)
+                        return;
+                    const auto room = maximumSamples - std::min(maximumSamples, state->samples.size());
+                    state->samples.insert(state->samples.end(), block.begin(), block.begin() + std::min(room, block.size()));
+                },
+            .interrupted =
+                [weak] {
+                    if (const auto state = weak.lock())
+                        state->send({.failure = "Audio interrupted", .failureDomain = "GStreamer", .failureCode = 0});
+                },
+        });
+    } catch (const AudioCapture::Unavailable&) {
+        voiceLog("start failed");
+        stop();
+        throw VoiceInputError(VoiceInputError::Kind::noInput);
+    }
+    voiceLog("engine started");
+
+    std::thread([state = state_, model = state_->model, language = options_.language, interval = options_.decodeInterval] {
+        std::string lastSent;
+        bool heard = false;
+        for (;;) {
+            std::vector<float> samples;
+            bool ended = false;
+            {
+                std::unique_lock hold(state->lock);
+                state->changed.wait_for(hold, interval, [&] { return state->stopped || state->audioEnded; });
+                if (state->stopped)
+                    return;
+                samples = state->samples;
+                ended = state->audioEnded;
+            }
+            std::string text;
+            if (VoiceTranscript::mayHoldSpeech(samples)) {
+                const auto transcript = model->transcribe(samples, language, state->stopDecoding);
+                if (!transcript)
+                    return;
+                if (transcript->noSpeechProbability < 0.8F)
+                    text = VoiceTranscript::cleaned(transcript->text);
+            }
+            heard = heard || !text.empty();
+            if (ended) {
+                if (heard)
+                    state->send({.text = text.empty() ? lastSent : text, .isFinal = true});
+                else
+                    state->send({.failure = "No speech detected",
+                                 .failureDomain = VoiceRecognitionEvent::noSpeechDomain,
+                                 .failureCode = VoiceRecognitionEvent::noSpeechCode});
+                return;
+            }
+            if (!text.empty() && text != lastSent) {
+                lastSent = text;
+                state->send({.text = text});
+            }
+        }
+    }).detach();
+}
+
+void LocalVoiceCapture::endAudio() {
+    {
+        const std::scoped_lock hold(state_->lock);
+        if (state_->audioEnded)
+            return;
+        state_->audioEnded = true;
+        voiceLog(fmt::format("endAudio: buffers={}", state_->blocks));
+    }
+    state_->changed.notify_all();
+    if (state_->audio)
+        state_->audio->stop();
+}
+
+void LocalVoiceCapture::stop() {
+    {
+        const std::scoped_lock hold(state_->lock);
+        state_->stopped = true;
+        state_->receive = nullptr;
+    }
+    state_->stopDecoding = true;
+    state_->changed.notify_all();
+    if (state_->audio) {
+        state_->audio->stop();
+        state_->audio.reset();
+    }
+    state_->model.reset();
+}
+
+} // namespace Harnwick

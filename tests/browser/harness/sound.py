@@ -1,0 +1,120 @@
+"""The test desktop's sound server: the browser plays into the sink "speaker" and records the monitor of "feed"."""
+
+import os
+import signal
+import subprocess
+from pathlib import Path
+
+from .waiting import wait_until
+
+RATE = 16000
+
+
+class Sound:
+    """A PulseAudio server of the test's own. What the test says goes into "feed"; what the browser says can be
+    recorded from "speaker.monitor" and read back with the small speech model of the tests."""
+
+    def __init__(self, folder, build_dir):
+        self.folder = Path(folder)
+        self.folder.mkdir(parents=True, exist_ok=True)
+        self._transcribe = Path(build_dir) / "tests/Transcribe"
+        self.socket = self.folder / "native"
+        self.environment = {"PULSE_SERVER": f"unix:{self.socket}",
+                            # The speech service that reading aloud starts, with its socket here, so that it plays
+                            # into this server and ends with the test.
+                            "SPEECHD_ADDRESS": f"unix_socket:{self.folder / 'speechd.sock'}"}
+        self._server = None
+        self._spoken = 0
+        self.start()
+
+    def _run(self, *command, **options):
+        return subprocess.run(command, env={**os.environ, **self.environment}, check=True, capture_output=True,
+                              timeout=60, **options)
+
+    def start(self):
+        self._server = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=false", "--log-target=stderr",
+             f"--load=module-native-protocol-unix socket={self.socket} auth-anonymous=1",
+             "--load=module-null-sink sink_name=speaker", "--load=module-null-sink sink_name=feed"],
+            env={**os.environ, "HOME": str(self.folder)}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: self.socket.exists() and self._ask("set-default-sink", "speaker"), "the sound server")
+        self._run("pactl", "set-default-source", "feed.monitor")
+
+    def _ask(self, *command):
+        try:
+            self._run("pactl", *command)
+            return True
+        except subprocess.CalledProcessError:
+            return False
+
+    def kill(self):
+        """Takes the server away at once, as a crash or an unplugged device would."""
+        if self._server:
+            self._server.send_signal(signal.SIGKILL)
+            self._server.wait()
+            self._server = None
+            self.socket.unlink(missing_ok=True)
+
+    def close(self):
+        # The speech service that the browser started ends by itself once the browser has gone.
+        self.kill()
+
+    def speech(self, words):
+        """A recording of espeak-ng saying the words, made once."""
+        self._spoken += 1
+        path = self.folder / f"said-{self._spoken}.wav"
+        self._run("espeak-ng", "-v", "en-us", "-s", "150", "-w", str(path), words)
+        return path
+
+    def say(self, words, then_silence=0.0):
+        """Plays the words into "feed", in real time, and returns when they have been played."""
+        self.play(self.speech(words), then_silence)
+
+    def play(self, path, then_silence=0.0):
+        self._run("paplay", "--device=feed", str(path))
+        if then_silence:
+            self.play_silence(then_silence)
+
+    def say_in_background(self, words):
+        path = self.speech(words)
+        return subprocess.Popen(["paplay", "--device=feed", str(path)], env={**os.environ, **self.environment},
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def play_silence(self, seconds):
+        path = self.folder / f"silence-{seconds}.raw"
+        path.write_bytes(bytes(int(RATE * seconds) * 2))
+        self._run("pacat", "--device=feed", "--raw", "--format=s16le", f"--rate={RATE}", "--channels=1", str(path))
+
+    def record(self):
+        """Starts recording "speaker.monitor"; `Recording.words()` stops and reads it."""
+        return Recording(self)
+
+
+class Recording:
+    def __init__(self, sound):
+        self._sound = sound
+        self.path = sound.folder / f"heard-{id(self)}.raw"
+        self._process = subprocess.Popen(
+            ["parec", "--device=speaker.monitor", "--raw", "--format=s16le", f"--rate={RATE}", "--channels=1",
+             str(self.path)], env={**os.environ, **sound.environment}, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        wait_until(lambda: self.path.exists(), "the recording")
+
+    def loudness_seconds(self):
+        """For how long the recording so far was louder than silence, in seconds."""
+        data = self.path.read_bytes()
+        loud = 0
+        window = RATE // 50
+        for start in range(0, len(data) // 2 - window, window):
+            piece = memoryview(data)[start * 2:(start + window) * 2].cast("h")
+            if max(abs(value) for value in piece) > 600:
+                loud += 1
+        return loud / 50
+
+    def words(self):
+        """Stops recording and returns what the speech model hears in it, in lower case."""
+        self._process.terminate()
+        self._process.wait()
+        result = subprocess.run([str(self._sound._transcribe), str(self.path)], check=True, capture_output=True,
+                                text=True, timeout=120)
+        return " ".join(result.stdout.split()).lower()
