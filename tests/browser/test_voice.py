@@ -2,7 +2,7 @@
 server's "feed" with espeak-ng, and reads what the browser says from "speaker" with the small speech model."""
 
 import os
-import shutil
+import re
 
 import pytest
 
@@ -20,7 +20,7 @@ UNAVAILABLE = ("On-device speech is unavailable for this language. Type your sea
 def hearing(browser, sound, build_dir, model="whisper-tiny.bin"):
     """Lets the browser hear and speak through the test's sound server, with the small speech model in its Models
     folder, which comes before the one installed with it."""
-    browser.environment.update(sound.environment)
+    browser.environment.update(sound.environment, G_MESSAGES_DEBUG="all")
     model_file = build_dir / "share/harnwick" / model
     if not model_file.exists():
         pytest.skip("needs the test speech model: scripts/setup-models speech-test")
@@ -80,3 +80,60 @@ def test_each_typed_command_does_what_it_says_without_a_microphone(browser, web)
     browser.press("Run command")
     status(browser, "Select tabs to compare")
     wait_until(lambda: any(window.has("Search tabs") for window in browser.windows()), "the tab overview")
+
+
+def test_a_spoken_command_opens_a_private_tab_and_nothing_is_sent(browser, web, sound, build_dir):
+    hearing(browser, sound, build_dir)
+    browser.start()
+    open_voice(browser)
+    before = len(web.requests)
+    browser.press("Listen")
+    browser.find("Stop listening")
+    status(browser, "Listening…")
+    sound.say("open a new private tab")
+    status(browser, "Private tab")
+    browser.find("Listen")
+    assert browser.find(COMMAND).text.lower().startswith("open a new private tab")
+    browser.picture("voice-heard")
+    browser.press("Done")
+    browser.find("Veltrose, Private Mode")
+    assert web.requests[before:] == []
+
+
+RESULTS = "https://duckduckgo.com/*"
+
+
+@pytest.mark.parametrize("appearance", ["light", "dark"])
+def test_a_spoken_search_shows_its_words_as_they_are_heard_and_a_question_goes_to_the_assistant(
+        browser, web, sound, build_dir, appearance):
+    hearing(browser, sound, build_dir)
+    browser.seed({"hwkx.appearance": appearance})
+    browser.start()
+    address = browser.find("Address or search")
+    browser.find("Address bar", "group").press("Voice search")
+    browser.find("Stop listening")
+    # The small model of the tests hears espeak-ng's "weather" as "Wanner", so the forecast is for rain.
+    speaking = sound.say_in_background("rain forecast for Paris")
+    # The words show in the field while the capture still runs.
+    wait_until(lambda: address.text.lower().startswith("rain") and browser.has("Stop listening"),
+               "the words in the field while listening")
+    browser.picture(f"address-listening-{appearance}")
+    speaking.wait()
+    search = web.wait_for(RESULTS)
+    assert search.query["q"].lower() == "rain forecast for paris"
+    browser.find("Voice search")
+
+    # The start page's button: a question goes to the assistant, and nothing loads.
+    browser.key("ctrl+t")
+    before = len(web.requests)
+    start_page = browser.find(re.compile("search or enter URL$"))
+    browser.find_all("Voice search", "button")[-1].click()
+    browser.find("Stop listening")
+    browser.picture(f"start-page-listening-{appearance}")
+    sound.say("ask the assistant what is the capital of France")
+    browser.find("Ask about this page")
+    # The small model hears "France" as it likes; the wake phrase and the question's start it hears right.
+    wait_until(lambda: start_page.text.lower().startswith("what is the capital"), "the question in the field")
+    wait_until(lambda: any(text.lower().startswith("what is the capital") for text in browser.texts()),
+               "the question in the assistant")
+    assert not [request for request in web.requests[before:] if "duckduckgo" in request.url]

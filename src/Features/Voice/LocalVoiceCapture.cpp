@@ -45,6 +45,11 @@ std::string cleaned(std::string_view text) {
     return std::string(Text::trim(result));
 }
 
+bool isLikelyNoise(std::string_view text, float noSpeechProbability) {
+    const auto words = std::ranges::count(Text::trim(text), ' ') + 1;
+    return noSpeechProbability >= 0.8F && words <= 2;
+}
+
 bool mayHoldSpeech(std::span<const float> samples) {
     constexpr std::size_t window = SpeechModel::sampleRate / 50;
     constexpr float threshold = 0.01F;
@@ -67,6 +72,10 @@ struct LocalVoiceCapture::State {
     std::condition_variable changed;
     std::vector<float> samples;
     std::size_t blocks = 0;
+    /// How far the samples were looked at for a voice that is still speaking.
+    std::size_t checkedUpTo = 0;
+    /// The last text that went out.
+    std::string lastSent;
     bool audioEnded = false;
     bool stopped = false;
     std::atomic<bool> stopDecoding = false;
@@ -143,13 +152,31 @@ void LocalVoiceCapture::start(Receive receive) {
                     const auto state = weak.lock();
                     if (!state)
                         return;
-                    const std::scoped_lock hold(state->lock);
-                    if (++state->blocks == 1)
-                        voiceLog(fmt::format("first audio buffer frames={}", block.size()));
-                    if (state->audioEnded)
-                        return;
-                    const auto room = maximumSamples - std::min(maximumSamples, state->samples.size());
-                    state->samples.insert(state->samples.end(), block.begin(), block.begin() + std::min(room, block.size()));
+                    std::optional<VoiceRecognitionEvent> stillSpeaking;
+                    Receive receive;
+                    {
+                        const std::scoped_lock hold(state->lock);
+                        if (++state->blocks == 1)
+                            voiceLog(fmt::format("first audio buffer frames={}", block.size()));
+                        if (state->audioEnded)
+                            return;
+                        const auto room = maximumSamples - std::min(maximumSamples, state->samples.size());
+                        state->samples.insert(state->samples.end(), block.begin(),
+                                              block.begin() + std::min(room, block.size()));
+                        // Every half second of voice after words were heard says so, however far behind the
+                        // decoding is: the silence that ends a capture is silence of the speaker.
+                        constexpr std::size_t half = SpeechModel::sampleRate / 2;
+                        if (state->samples.size() >= state->checkedUpTo + half) {
+                            const auto recent = std::span(state->samples).subspan(state->checkedUpTo);
+                            state->checkedUpTo = state->samples.size();
+                            if (!state->lastSent.empty() && !state->stopped && VoiceTranscript::mayHoldSpeech(recent)) {
+                                stillSpeaking = VoiceRecognitionEvent{.text = state->lastSent};
+                                receive = state->receive;
+                            }
+                        }
+                    }
+                    if (stillSpeaking && receive)
+                        receive(std::move(*stillSpeaking));
                 },
             .interrupted =
                 [weak] {
@@ -167,12 +194,15 @@ void LocalVoiceCapture::start(Receive receive) {
     std::thread([state = state_, model = state_->model, language = options_.language, interval = options_.decodeInterval] {
         std::string lastSent;
         bool heard = false;
+        auto next = std::chrono::steady_clock::now() + interval;
         for (;;) {
             std::vector<float> samples;
             bool ended = false;
             {
+                // A decode that took longer than the interval is followed by the next at once.
                 std::unique_lock hold(state->lock);
-                state->changed.wait_for(hold, interval, [&] { return state->stopped || state->audioEnded; });
+                state->changed.wait_until(hold, next, [&] { return state->stopped || state->audioEnded; });
+                next = std::chrono::steady_clock::now() + interval;
                 if (state->stopped)
                     return;
                 samples = state->samples;
@@ -183,8 +213,9 @@ void LocalVoiceCapture::start(Receive receive) {
                 const auto transcript = model->transcribe(samples, language, state->stopDecoding);
                 if (!transcript)
                     return;
-                if (transcript->noSpeechProbability < 0.8F)
-                    text = VoiceTranscript::cleaned(transcript->text);
+                text = VoiceTranscript::cleaned(transcript->text);
+                if (!heard && VoiceTranscript::isLikelyNoise(text, transcript->noSpeechProbability))
+                    text.clear();
             }
             heard = heard || !text.empty();
             if (ended) {
@@ -198,6 +229,10 @@ void LocalVoiceCapture::start(Receive receive) {
             }
             if (!text.empty() && text != lastSent) {
                 lastSent = text;
+                {
+                    const std::scoped_lock hold(state->lock);
+                    state->lastSent = text;
+                }
                 state->send({.text = text});
             }
         }

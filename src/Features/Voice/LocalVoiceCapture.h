@@ -51,6 +51,9 @@ namespace VoiceTranscript {
 /// What the model wrote, without its marks for sounds that are no speech ("[BLANK_AUDIO]", "(music)"), the space
 /// it puts first, and one full stop at the end, which a search or a command has no use for.
 std::string cleaned(std::string_view text);
+/// Noise that passes the energy gate makes the model write a word or two ("you", "Thank you"), which it then doubts
+/// itself. A real utterance of a few words it may doubt too, and is kept.
+bool isLikelyNoise(std::string_view text, float noSpeechProbability);
 /// Whether the loudest 20 ms of these 16 kHz samples are loud enough to hold speech at all. The model finds words
 /// in pure silence.
 bool mayHoldSpeech(std::span<const float> samples);

@@ -43,13 +43,23 @@ std::optional<SpeechModel::Transcript> SpeechModel::transcribe(std::span<const f
     parameters.print_timestamps = false;
     parameters.suppress_blank = true;
     parameters.suppress_nst = true;
-    // 50 frames of context a second: 512 cover ten seconds, and keep each decode of a short command cheap.
+    // A spoken search or command is a sentence. On a recording cut in mid-word the model would otherwise repeat
+    // itself to the end of its context, and then again at higher temperatures: seconds for nothing.
+    parameters.max_tokens = 64;
+    parameters.temperature_inc = 0.0F;
+    // The encoder looks at 50 frames a second: 512 cover the ten seconds of a capture, and keep each decode of a short
+    // command cheap, where the model's own 1,500 cover thirty. (A context fitted closer to a short recording makes
+    // the model repeat itself.)
     parameters.audio_ctx = 512;
     parameters.abort_callback = [](void* data) { return static_cast<const std::atomic<bool>*>(data)->load(); };
     parameters.abort_callback_user_data = const_cast<std::atomic<bool>*>(&stop);
-    if (whisper_full(context_, parameters, samples.data(), static_cast<int>(samples.size())) != 0 || stop)
+    const bool failed = whisper_full(context_, parameters, samples.data(), static_cast<int>(samples.size())) != 0;
+    if (stop)
         return std::nullopt;
     Transcript transcript;
+    // Too short a recording is one the model has nothing to say about yet.
+    if (failed)
+        return transcript;
     const int segments = whisper_full_n_segments(context_);
     for (int segment = 0; segment < segments; ++segment) {
         transcript.text += whisper_full_get_segment_text(context_, segment);

@@ -34,7 +34,7 @@ public:
         /// How sure the model is that there was no speech at all, from 0 to 1.
         float noSpeechProbability = 0;
     };
-    /// Samples at 16 kHz, at most 10 seconds. Returns none when `stop` was set meanwhile.
+    /// Samples at 16 kHz, at most 10 seconds; too few give no text. Returns none when `stop` was set meanwhile.
     std::optional<Transcript> transcribe(std::span<const float> samples, const std::string& language,
                                          const std::atomic<bool>& stop);
 

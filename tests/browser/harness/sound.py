@@ -3,6 +3,7 @@
 import os
 import signal
 import subprocess
+import wave
 from pathlib import Path
 
 from .waiting import wait_until
@@ -59,24 +60,38 @@ class Sound:
         # The speech service that the browser started ends by itself once the browser has gone.
         self.kill()
 
+    def wait_until_heard(self):
+        """Waits until a program records from the server, so that the first word said is heard whole."""
+        wait_until(lambda: "Corked: no" in self._run("pactl", "list", "source-outputs").stdout.decode(),
+                   "a program that records")
+
     def speech(self, words):
-        """A recording of espeak-ng saying the words, made once."""
+        """A recording of espeak-ng saying the words, after a second of silence: a program that has just begun to
+        record may take that long before its first samples arrive."""
         self._spoken += 1
         path = self.folder / f"said-{self._spoken}.wav"
-        self._run("espeak-ng", "-v", "en-us", "-s", "150", "-w", str(path), words)
+        self._run("espeak-ng", "-v", "en-us", "-s", "130", "-w", str(path), words)
+        with wave.open(str(path), "rb") as said:
+            parameters, frames = said.getparams(), said.readframes(said.getnframes())
+        with wave.open(str(path), "wb") as padded:
+            padded.setparams(parameters)
+            padded.writeframes(bytes(parameters.framerate * parameters.sampwidth) + frames)
         return path
 
     def say(self, words, then_silence=0.0):
-        """Plays the words into "feed", in real time, and returns when they have been played."""
+        """Once the browser records, plays the words into "feed", in real time, and returns when they have been
+        played."""
         self.play(self.speech(words), then_silence)
 
     def play(self, path, then_silence=0.0):
+        self.wait_until_heard()
         self._run("paplay", "--device=feed", str(path))
         if then_silence:
             self.play_silence(then_silence)
 
     def say_in_background(self, words):
         path = self.speech(words)
+        self.wait_until_heard()
         return subprocess.Popen(["paplay", "--device=feed", str(path)], env={**os.environ, **self.environment},
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 

@@ -73,6 +73,13 @@ TEST(VoiceTranscriptTest, KeepsOnlyTheWordsThatWereSpoken) {
         EXPECT_EQ(VoiceTranscript::cleaned(heard), kept) << heard;
 }
 
+TEST(VoiceTranscriptTest, AWordOrTwoThatTheModelDoubtsIsNoise) {
+    EXPECT_TRUE(VoiceTranscript::isLikelyNoise("you", 0.9F));
+    EXPECT_TRUE(VoiceTranscript::isLikelyNoise("Thank you", 0.85F));
+    EXPECT_FALSE(VoiceTranscript::isLikelyNoise("Thank you", 0.3F));
+    EXPECT_FALSE(VoiceTranscript::isLikelyNoise("ask the assistant what is", 0.95F));
+}
+
 TEST(VoiceTranscriptTest, SilenceAndHumAreNoSpeechButOneLoudMomentMayBe) {
     std::vector<float> samples(16000, 0.0F);
     EXPECT_FALSE(VoiceTranscript::mayHoldSpeech(samples));

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 namespace Harnwick {
 namespace {
@@ -39,6 +40,14 @@ TEST(SpeechModelTest, HearsASpokenCommandWordForWord) {
     const auto samples = spoken("open a new private tab", folder);
     if (!samples)
         GTEST_SKIP() << "espeak-ng is missing.";
+    // Stopping one decode leaves the next model whole.
+    {
+        SpeechModel stopped(file);
+        std::atomic<bool> stop = false;
+        std::thread stopper([&] { stop = true; });
+        stopper.join();
+        EXPECT_EQ(stopped.transcribe(*samples, "en", stop), std::nullopt);
+    }
     SpeechModel model(file);
     const std::atomic<bool> stop = false;
     const auto transcript = model.transcribe(*samples, "en", stop);
