@@ -123,7 +123,9 @@ def test_a_spoken_search_shows_its_words_as_they_are_heard_and_a_question_goes_t
     assert search.query["q"].lower() == "rain forecast for paris"
     browser.find("Voice search")
 
-    # The start page's button: a question goes to the assistant, and nothing loads.
+    # The start page's button: a question goes to the assistant, and nothing loads. The small model hears this longer
+    # sentence wrong about every other time, so the model that the program comes with hears it.
+    (browser.data_dir / "Models/whisper-tiny.bin").unlink()
     browser.key("ctrl+t")
     before = len(web.requests)
     start_page = browser.find(re.compile("search or enter URL$"))
@@ -132,7 +134,7 @@ def test_a_spoken_search_shows_its_words_as_they_are_heard_and_a_question_goes_t
     browser.picture(f"start-page-listening-{appearance}")
     sound.say("ask the assistant what is the capital of France")
     browser.find("Ask about this page")
-    # The small model hears "France" as it likes; the wake phrase and the question's start it hears right.
+    # Both models hear espeak-ng's "of France" as they like; the wake phrase and the question's start they hear right.
     wait_until(lambda: start_page.text.lower().startswith("what is the capital"), "the question in the field")
     wait_until(lambda: any(text.lower().startswith("what is the capital") for text in browser.texts()),
                "the question in the assistant")

@@ -74,6 +74,9 @@ struct LocalVoiceCapture::State {
     std::size_t blocks = 0;
     /// How far the samples were looked at for a voice that is still speaking.
     std::size_t checkedUpTo = 0;
+    /// The end of the last half second that held a voice, and of the samples that were last decoded.
+    std::size_t voicedUpTo = 0;
+    std::size_t decodedUpTo = 0;
     /// The last text that went out.
     std::string lastSent;
     bool audioEnded = false;
@@ -163,13 +166,17 @@ void LocalVoiceCapture::start(Receive receive) {
                         const auto room = maximumSamples - std::min(maximumSamples, state->samples.size());
                         state->samples.insert(state->samples.end(), block.begin(),
                                               block.begin() + std::min(room, block.size()));
-                        // Every half second of voice after words were heard says so, however far behind the
-                        // decoding is: the silence that ends a capture is silence of the speaker.
+                        // Every half second of voice after words were heard says so, and so does every half second
+                        // in which the decoding has yet to reach the last voice: the silence that ends a capture is
+                        // silence of the speaker, and its words are all decoded by then.
                         constexpr std::size_t half = SpeechModel::sampleRate / 2;
                         if (state->samples.size() >= state->checkedUpTo + half) {
                             const auto recent = std::span(state->samples).subspan(state->checkedUpTo);
                             state->checkedUpTo = state->samples.size();
-                            if (!state->lastSent.empty() && !state->stopped && VoiceTranscript::mayHoldSpeech(recent)) {
+                            if (VoiceTranscript::mayHoldSpeech(recent))
+                                state->voicedUpTo = state->samples.size();
+                            const bool isBehind = state->decodedUpTo < state->voicedUpTo;
+                            if (!state->lastSent.empty() && !state->stopped && isBehind) {
                                 stillSpeaking = VoiceRecognitionEvent{.text = state->lastSent};
                                 receive = state->receive;
                             }
@@ -227,12 +234,14 @@ void LocalVoiceCapture::start(Receive receive) {
                                  .failureCode = VoiceRecognitionEvent::noSpeechCode});
                 return;
             }
+            {
+                const std::scoped_lock hold(state->lock);
+                state->decodedUpTo = samples.size();
+                if (!text.empty())
+                    state->lastSent = text;
+            }
             if (!text.empty() && text != lastSent) {
                 lastSent = text;
-                {
-                    const std::scoped_lock hold(state->lock);
-                    state->lastSent = text;
-                }
                 state->send({.text = text});
             }
         }
