@@ -29,6 +29,11 @@ def hearing(browser, sound, build_dir, model="whisper-tiny.bin"):
     os.symlink(model_file.resolve(), folder / model)
 
 
+def own(request):
+    """A request that the browser makes of itself, for its filter lists, or the search that the test asked for."""
+    return any(host in request.url for host in ("ublockorigin.github.io", "pgl.yoyo.org", "duckduckgo.com"))
+
+
 def open_voice(browser):
     browser.key("ctrl+comma")
     browser.find("Done")
@@ -97,7 +102,7 @@ def test_a_spoken_command_opens_a_private_tab_and_nothing_is_sent(browser, web, 
     browser.picture("voice-heard")
     browser.press("Done")
     browser.find("Veltrose, Private Mode")
-    assert web.requests[before:] == []
+    assert not [request for request in web.requests[before:] if not own(request)]
 
 
 RESULTS = "https://duckduckgo.com/*"
@@ -139,3 +144,102 @@ def test_a_spoken_search_shows_its_words_as_they_are_heard_and_a_question_goes_t
     wait_until(lambda: any(text.lower().startswith("what is the capital") for text in browser.texts()),
                "the question in the assistant")
     assert not [request for request in web.requests[before:] if "duckduckgo" in request.url]
+
+
+def test_when_hearing_fails_the_user_is_told_why_and_nothing_is_sent(browser, web, sound, build_dir):
+    hearing(browser, sound, build_dir)
+    browser.start()
+    before = len(web.requests)
+    open_voice(browser)
+
+    # Silence: the capture ends within its ten seconds.
+    browser.press("Listen")
+    status(browser, NO_SPEECH)
+    browser.find("Listen")
+    # Stopped before any speech.
+    browser.press("Listen")
+    sound.wait_until_heard()
+    browser.press("Stop listening")
+    status(browser, "Listening stopped.")
+    browser.press("Done")
+
+    # The server goes away in mid-sentence: the address bar searches for the words heard so far, or says so.
+    address = browser.find("Address or search")
+    browser.find("Address bar", "group").press("Voice search")
+    speaking = sound.say_in_background("rain forecast for Paris and London")
+    wait_until(lambda: address.text.strip(), "the first words in the field")
+    sound.kill()
+    speaking.wait()
+    wait_until(lambda: browser.has("Voice search", "button") and not browser.has("Stop listening"), "the end")
+    if browser.has(INTERRUPTED):
+        browser.press("OK")
+    else:
+        assert web.wait_for(RESULTS).query["q"]
+
+    # Without a sound server there is no microphone.
+    open_voice(browser)
+    browser.press("Listen")
+    status(browser, NO_INPUT)
+    browser.find("Listen")
+    assert not [request for request in web.requests[before:] if not own(request)]
+
+
+def test_one_capture_at_a_time_and_a_window_out_of_sight_hears_nothing(browser, web, sound, build_dir):
+    hearing(browser, sound, build_dir)
+    browser.start()
+    address = browser.find("Address bar", "group")
+    address.press("Voice search")
+    browser.find("Stop listening")
+    # The screen of the same window can't listen meanwhile; a second window is told that voice input is in use.
+    open_voice(browser)
+    assert not browser.find("Listen").enabled
+    browser.press("Done")
+    browser.key("ctrl+n")
+    wait_until(lambda: len(browser.windows()) == 2, "a second window")
+    open_voice(browser)
+    browser.press("Listen")
+    status(browser, BUSY)
+    browser.press("Done")
+    browser.key("ctrl+shift+w")
+    wait_until(lambda: len(browser.windows()) == 1, "one window")
+
+    # Minimised, the window ends its capture as cancelled: no alert, nothing searched.
+    browser.press("Minimize")
+    wait_until(lambda: browser.has("Voice search", "button"), "the capture to end")
+    browser.key("super")
+    assert not browser.has("OK")
+    assert not web.seen(RESULTS)
+
+
+def test_a_language_that_the_model_lacks_is_refused_before_anything_is_recorded(browser, web, sound, build_dir):
+    hearing(browser, sound, build_dir)
+    # Zulu is a language the speech model was not taught.
+    browser.environment.update(LC_MESSAGES="zu_ZA.UTF-8")
+    # The test desktop has no Zulu locale, and GTK says so.
+    browser.allow("Locale not supported by C library")
+    browser.start()
+    open_voice(browser)
+    browser.press("Listen")
+    status(browser, UNAVAILABLE)
+    assert "Corked" not in sound._run("pactl", "list", "source-outputs").stdout.decode()
+
+
+@pytest.mark.parametrize("service", ["speech service", "own voice"])
+def test_the_last_answer_is_read_aloud_in_turn(browser, web, sound, build_dir, service):
+    hearing(browser, sound, build_dir)
+    if service == "own voice":
+        # No speech service answers here, so the browser speaks with espeak-ng's voice itself.
+        browser.environment["SPEECHD_ADDRESS"] = "inet_socket:127.0.0.1:9"
+    browser.start()
+    open_voice(browser)
+    recording = sound.record()
+    speak = browser.find("Speak last assistant answer")
+    speak.click()
+    wait_until(lambda: "answer yet" in recording.words(), lambda: f"the answer, not “{recording.words()}”", timeout=60)
+    # Two presses in a row are both heard, one after the other.
+    speak.click()
+    speak.click()
+    wait_until(lambda: recording.words().count("answer yet") == 3,
+               lambda: f"three answers, not “{recording.words()}” in {len(recording.utterances())} pieces", timeout=60)
+    recording.stop()
+    assert "Listening" not in " ".join(browser.texts())

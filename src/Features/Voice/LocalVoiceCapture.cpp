@@ -155,35 +155,20 @@ void LocalVoiceCapture::start(Receive receive) {
                     const auto state = weak.lock();
                     if (!state)
                         return;
-                    std::optional<VoiceRecognitionEvent> stillSpeaking;
-                    Receive receive;
-                    {
-                        const std::scoped_lock hold(state->lock);
-                        if (++state->blocks == 1)
-                            voiceLog(fmt::format("first audio buffer frames={}", block.size()));
-                        if (state->audioEnded)
-                            return;
-                        const auto room = maximumSamples - std::min(maximumSamples, state->samples.size());
-                        state->samples.insert(state->samples.end(), block.begin(),
-                                              block.begin() + std::min(room, block.size()));
-                        // Every half second of voice after words were heard says so, and so does every half second
-                        // in which the decoding has yet to reach the last voice: the silence that ends a capture is
-                        // silence of the speaker, and its words are all decoded by then.
-                        constexpr std::size_t half = SpeechModel::sampleRate / 2;
-                        if (state->samples.size() >= state->checkedUpTo + half) {
-                            const auto recent = std::span(state->samples).subspan(state->checkedUpTo);
-                            state->checkedUpTo = state->samples.size();
-                            if (VoiceTranscript::mayHoldSpeech(recent))
-                                state->voicedUpTo = state->samples.size();
-                            const bool isBehind = state->decodedUpTo < state->voicedUpTo;
-                            if (!state->lastSent.empty() && !state->stopped && isBehind) {
-                                stillSpeaking = VoiceRecognitionEvent{.text = state->lastSent};
-                                receive = state->receive;
-                            }
-                        }
+                    const std::scoped_lock hold(state->lock);
+                    if (++state->blocks == 1)
+                        voiceLog(fmt::format("first audio buffer frames={}", block.size()));
+                    if (state->audioEnded)
+                        return;
+                    const auto room = maximumSamples - std::min(maximumSamples, state->samples.size());
+                    state->samples.insert(state->samples.end(), block.begin(),
+                                          block.begin() + std::min(room, block.size()));
+                    constexpr std::size_t half = SpeechModel::sampleRate / 2;
+                    if (state->samples.size() >= state->checkedUpTo + half) {
+                        if (VoiceTranscript::mayHoldSpeech(std::span(state->samples).subspan(state->checkedUpTo)))
+                            state->voicedUpTo = state->samples.size();
+                        state->checkedUpTo = state->samples.size();
                     }
-                    if (stillSpeaking && receive)
-                        receive(std::move(*stillSpeaking));
                 },
             .interrupted =
                 [weak] {
@@ -197,6 +182,28 @@ void LocalVoiceCapture::start(Receive receive) {
         throw VoiceInputError(VoiceInputError::Kind::noInput);
     }
     voiceLog("engine started");
+
+    // Every half second in which the decoding has yet to reach the last voice, the words heard so far go out again:
+    // the silence that ends a capture is silence of the speaker, and what was said is all decoded by then, however
+    // far a busy computer makes the decoding lag.
+    std::thread([state = state_] {
+        for (;;) {
+            VoiceRecognitionEvent stillSpeaking;
+            Receive receive;
+            {
+                std::unique_lock hold(state->lock);
+                state->changed.wait_for(hold, 500ms, [&] { return state->stopped; });
+                if (state->stopped)
+                    return;
+                if (state->lastSent.empty() || state->decodedUpTo >= state->voicedUpTo)
+                    continue;
+                stillSpeaking.text = state->lastSent;
+                receive = state->receive;
+            }
+            if (receive)
+                receive(std::move(stillSpeaking));
+        }
+    }).detach();
 
     std::thread([state = state_, model = state_->model, language = options_.language, interval = options_.decodeInterval] {
         std::string lastSent;

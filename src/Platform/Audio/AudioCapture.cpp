@@ -4,6 +4,8 @@
 
 #include <gst/app/gstappsink.h>
 
+#include <string_view>
+
 namespace Harnwick {
 
 namespace {
@@ -33,12 +35,34 @@ GstBusSyncReply watchBus(GstBus*, GstMessage* message, gpointer data) {
     return GST_BUS_PASS;
 }
 
+/// Whether the automatic source found a device, rather than a generator that stands in for one.
+bool hasRealInput(GstElement* pipeline) {
+    GstElement* source = gst_bin_get_by_name(GST_BIN(pipeline), "source");
+    if (!source)
+        return false;
+    bool isReal = false;
+    GstIterator* children = gst_bin_iterate_elements(GST_BIN(source));
+    GValue child = G_VALUE_INIT;
+    while (gst_iterator_next(children, &child) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&child));
+        GstElementFactory* factory = gst_element_get_factory(element);
+        const std::string_view name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : "";
+        if (!name.empty() && name != "audiotestsrc" && name != "fakesrc" && name != "fakeaudiosrc" && name != "capsfilter")
+            isReal = true;
+        g_value_reset(&child);
+    }
+    g_value_unset(&child);
+    gst_iterator_free(children);
+    gst_object_unref(source);
+    return isReal;
+}
+
 } // namespace
 
 AudioCapture::AudioCapture(Handlers handlers) : handlers_(std::move(handlers)) {
     GStreamer::initialize();
     GError* error = nullptr;
-    pipeline_ = gst_parse_launch("autoaudiosrc ! audioconvert ! audioresample ! "
+    pipeline_ = gst_parse_launch("autoaudiosrc name=source ! audioconvert ! audioresample ! "
                                  "audio/x-raw,format=F32LE,rate=16000,channels=1 ! appsink name=sink sync=false",
                                  &error);
     if (error) {
@@ -56,8 +80,9 @@ AudioCapture::AudioCapture(Handlers handlers) : handlers_(std::move(handlers)) {
     GstBus* bus = gst_element_get_bus(pipeline_);
     gst_bus_set_sync_handler(bus, watchBus, &handlers_, nullptr);
     gst_object_unref(bus);
-    // A source that can't open its device fails here, before anything runs.
-    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    // A source that can't open its device fails here, before anything runs. Where no device opens at all, the
+    // automatic source stands in a generator of silence, which is no microphone either.
+    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE || !hasRealInput(pipeline_)) {
         stop();
         throw Unavailable();
     }

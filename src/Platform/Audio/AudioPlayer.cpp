@@ -20,6 +20,8 @@ struct Sound {
 
 void playNow(Sound sound) {
     GError* error = nullptr;
+    // Synchronised to the clock, so that the end of the stream comes once the last sample was heard: the sound
+    // server still holds what it was given when the sink has handed it all over.
     GstElement* pipeline =
         gst_parse_launch("appsrc name=source format=time ! audioconvert ! audioresample ! autoaudiosink", &error);
     if (error) {

@@ -66,8 +66,8 @@ class Sound:
                    "a program that records")
 
     def speech(self, words):
-        """A recording of espeak-ng saying the words, after a second of silence: a program that has just begun to
-        record may take that long before its first samples arrive."""
+        """A recording of espeak-ng saying the words, after two and a half seconds of silence: the first recording of a
+        process takes two seconds before its first samples arrive, and what is played before them is lost."""
         self._spoken += 1
         path = self.folder / f"said-{self._spoken}.wav"
         self._run("espeak-ng", "-v", "en-us", "-s", "130", "-w", str(path), words)
@@ -75,7 +75,7 @@ class Sound:
             parameters, frames = said.getparams(), said.readframes(said.getnframes())
         with wave.open(str(path), "wb") as padded:
             padded.setparams(parameters)
-            padded.writeframes(bytes(parameters.framerate * parameters.sampwidth) + frames)
+            padded.writeframes(bytes(5 * parameters.framerate * parameters.sampwidth // 2) + frames)
         return path
 
     def say(self, words, then_silence=0.0):
@@ -109,27 +109,51 @@ class Recording:
     def __init__(self, sound):
         self._sound = sound
         self.path = sound.folder / f"heard-{id(self)}.raw"
+        # An idle sink gives its monitor nothing, and the recorder keeps the last of what it got to itself; silence
+        # played beside the browser keeps both going.
+        self._silence = subprocess.Popen(["pacat", "--device=speaker", "--raw", "--format=s16le", f"--rate={RATE}",
+                                          "--channels=1", "/dev/zero"], env={**os.environ, **sound.environment},
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self._process = subprocess.Popen(
             ["parec", "--device=speaker.monitor", "--raw", "--format=s16le", f"--rate={RATE}", "--channels=1",
              str(self.path)], env={**os.environ, **sound.environment}, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
-        wait_until(lambda: self.path.exists(), "the recording")
+        sound.wait_until_heard()
 
-    def loudness_seconds(self):
-        """For how long the recording so far was louder than silence, in seconds."""
-        data = self.path.read_bytes()
-        loud = 0
+    def utterances(self):
+        """The stretches of the recording so far that hold a voice, apart where it falls silent for a sixth of a
+        second, as 16-bit samples."""
+        data = memoryview(self.path.read_bytes())
+        data = data[:len(data) // 2 * 2].cast("h")
         window = RATE // 50
-        for start in range(0, len(data) // 2 - window, window):
-            piece = memoryview(data)[start * 2:(start + window) * 2].cast("h")
-            if max(abs(value) for value in piece) > 600:
-                loud += 1
-        return loud / 50
+        loud = [max(map(abs, data[start:start + window]), default=0) > 600 for start in range(0, len(data), window)]
+        pieces, begun, quiet = [], None, 0
+        for index, is_loud in enumerate(loud + [False] * 20):
+            if is_loud:
+                begun = index if begun is None else begun
+                quiet = 0
+            elif begun is not None:
+                quiet += 1
+                if quiet == 8:
+                    first, last = max(0, begun - 10) * window, (index - quiet + 10) * window
+                    pieces.append(data[first:last].tobytes())
+                    begun = None
+        return pieces
 
     def words(self):
-        """Stops recording and returns what the speech model hears in it, in lower case."""
-        self._process.terminate()
-        self._process.wait()
-        result = subprocess.run([str(self._sound._transcribe), str(self.path)], check=True, capture_output=True,
-                                text=True, timeout=120)
-        return " ".join(result.stdout.split()).lower()
+        """What the speech model hears in the recording so far, one utterance at a time, in lower case and without
+        punctuation. The model makes words of long silence, so it hears only the voice."""
+        heard = []
+        for number, piece in enumerate(self.utterances()):
+            path = self.path.with_suffix(f".{number}.raw")
+            path.write_bytes(piece)
+            result = subprocess.run([str(self._sound._transcribe), str(path)], check=True, capture_output=True,
+                                    text=True, timeout=120)
+            heard.append(result.stdout)
+        kept = "".join(letter if letter.isalnum() else " " for letter in " ".join(heard).lower())
+        return " ".join(kept.split())
+
+    def stop(self):
+        for process in (self._process, self._silence):
+            process.terminate()
+            process.wait()
