@@ -15,6 +15,7 @@
 #include "Environment/ProcessStore.h"
 #include "Environment/ResearchServices.h"
 #include "Environment/TranslationServices.h"
+#include "Environment/VoiceServices.h"
 #include "Environment/WindowState.h"
 #include "Features/Downloads/DownloadManager.h"
 #include "Features/Downloads/PrintPDFService.h"
@@ -75,6 +76,8 @@ public:
     ShareInboxService inbox{*container, notes};
     AssistantServices ai;
     ComputerLinkServices computerLink{process, networkLog, ai};
+    /// Spoken searches and commands, and reading aloud.
+    VoiceServices voice;
     /// The saved traces of research, for every feature that reads them.
     ResearchEngine researchEngine{*container};
     LibraryIndexServices library{{.rag = ai.rag,

@@ -35,6 +35,8 @@ void AppEnvironment::restartPrivacySession() {
     agent.runner.stop();
     tabs.restartPrivacySession();
     assistantContextTabIDs.set({});
+    // What is being heard belongs to the session that ends.
+    voice.liveVoice.cancel();
 }
 
 Task<> AppEnvironment::clearSiteDataIfNeeded() {

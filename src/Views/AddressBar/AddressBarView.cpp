@@ -10,6 +10,7 @@
 #include "Platform/UI/UI.h"
 #include "Platform/Web/WebView.h"
 #include "Views/AddressBar/Resources.h"
+#include "Views/Voice/VoiceSearchButton.h"
 
 namespace Harnwick {
 
@@ -164,8 +165,9 @@ View AddressBarView(AppEnvironment& env) {
                               if (auto* view = tabs.view(*tab))
                                   view->stopLoading();
                       }).visible([&tabs] { return tabs.selectedTab() && *tabs.selectedTab()->isLoading; });
+    const auto voice = VoiceSearchButton(env, "address bar", [&env] { env.addressBarFocused.set(false); });
     const auto capsule =
-        HStack(8, {SecurityIndicator(env), field, stop}).style("field address-capsule").styleIf("private", [&tabs] {
+        HStack(8, {SecurityIndicator(env), field, stop, voice}).style("field address-capsule").styleIf("private", [&tabs] {
             return *tabs.isPrivateWindow;
         });
     const auto commands = IconButton("Commands", Symbol("command"), [&env] { env.showCommandPalette.set(true); });

@@ -19,6 +19,7 @@
 #include "Views/Settings/SettingsPanes.h"
 #include "Views/Sync/SyncViews.h"
 #include "Views/Translation/PageTranslateView.h"
+#include "Views/Voice/VoiceInterfaceView.h"
 
 namespace Harnwick {
 
@@ -90,6 +91,7 @@ constexpr Entry entries[] = {
     {"Tools & Automation", "Form Assistant", {}, FormAssistantView},
     {"Tools & Automation", "Page Monitor", {}, PageMonitorView},
     {"Tools & Automation", "Price Watch", {}, PriceWatchView},
+    {"Tools & Automation", "Voice", {}, VoiceInterfaceView},
     {"Tools & Automation", "Ask About Screen", {}, ScreenshotAskView},
     {"Tools & Automation", "App Lock", {}, AppLockView},
     {"Tools & Automation", "Import / Export", {}, ImportExportView},

@@ -359,6 +359,8 @@ Subscription followPhase(AppEnvironment& env, Window& window, const std::shared_
                             window.setCovered(true);
                         env.tabs.persist();
                         if (phase == ScenePhase::background) {
+                            // Hidden, minimised or closed: nothing is heard for a window that isn't seen.
+                            env.voice.liveVoice.cancel();
                             env.tabs.sleepInactive();
                             tasks->spawn(env.clearSiteDataIfNeeded());
                         }
