@@ -130,6 +130,10 @@ def test_tips_legal_texts_about_and_the_platform_screens_say_what_ships(browser,
         browser.press(screen)
         browser.find(control)
         browser.picture(f"{screen}-{scheme}")
+        if screen == "macOS":
+            browser.press("Encrypted backup (a file you save)")
+            browser.find("Export encrypted backup", "button")
+            browser.press("Back")
         browser.press("Back")
     browser.press("Hub of Phase 2")
     browser.find("Phase 2", "heading")

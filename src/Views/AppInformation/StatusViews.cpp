@@ -2,6 +2,7 @@
 #include "Platform/UI/UI.h"
 #include "Views/AppInformation/AppInformationViews.h"
 #include "Views/Roadmap/FeatureStatusBanner.h"
+#include "Views/Sync/SyncViews.h"
 
 #include <fmt/format.h>
 
@@ -119,6 +120,7 @@ View MacOSLaterView(AppEnvironment& env) {
          SecondaryNote(std::string(MacOSTargetStub::note)),
          Section("", {Value("Sync format", fmt::format("v{}", macos.syncFormatVersion)),
                       Value("Reserved container id", std::string(macos.reservedCloudKitContainer))}),
+         Section("", {Link("Encrypted backup (a file you save)", [&env] { return EncryptedBackupView(env); })}),
          SecondaryNote("Use a passphrase-protected Encrypted Backup to move supported data between your computers. "
                        "Use Library Sync for an encrypted, manual bookmark and note merge through a folder you "
                        "choose.")});
