@@ -6,9 +6,10 @@
 #include "Platform/Speech/SpeechModel.h"
 #include "Platform/Text/Text.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <condition_variable>
-#include <fmt/format.h>
 #include <mutex>
 #include <thread>
 
@@ -39,7 +40,17 @@ std::string cleaned(std::string_view text) {
         else if (depth == 0)
             kept += letter;
     }
-    auto result = std::string(Text::trim(kept));
+    // Over a long silence after the words, the model may say them again and again: once is what was said.
+    std::vector<std::string_view> said;
+    for (const auto sentence : Text::sentences(kept)) {
+        const auto trimmed = Text::trim(sentence);
+        const auto words = [](std::string_view text) { return Text::trimEnd(text, Text::isPunctuation); };
+        if (!trimmed.empty() && (said.empty() || words(said.back()) != words(trimmed)))
+            said.push_back(trimmed);
+    }
+    std::string result;
+    for (const auto sentence : said)
+        result += (result.empty() ? "" : " ") + std::string(sentence);
     if (result.ends_with('.') && !result.ends_with(".."))
         result.pop_back();
     return std::string(Text::trim(result));
@@ -205,7 +216,8 @@ void LocalVoiceCapture::start(Receive receive) {
         }
     }).detach();
 
-    std::thread([state = state_, model = state_->model, language = options_.language, interval = options_.decodeInterval] {
+    std::thread([state = state_, model = state_->model, language = options_.language,
+                 interval = options_.decodeInterval] {
         std::string lastSent;
         bool heard = false;
         auto next = std::chrono::steady_clock::now() + interval;
