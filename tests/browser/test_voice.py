@@ -87,20 +87,24 @@ def test_each_typed_command_does_what_it_says_without_a_microphone(browser, web)
     wait_until(lambda: any(window.has("Search tabs") for window in browser.windows()), "the tab overview")
 
 
-def test_a_spoken_command_opens_a_private_tab_and_nothing_is_sent(browser, web, sound, build_dir):
+@pytest.mark.parametrize("appearance", ["light", "dark"])
+def test_a_spoken_command_opens_a_private_tab_and_nothing_is_sent(browser, web, sound, build_dir, appearance):
     hearing(browser, sound, build_dir)
+    browser.seed({"hwkx.appearance": appearance})
     browser.start()
     open_voice(browser)
+    browser.picture(f"voice-idle-{appearance}")
     before = len(web.requests)
     browser.press("Listen")
     browser.find("Stop listening")
     status(browser, "Listening…")
+    browser.picture(f"voice-listening-{appearance}")
     sound.say("open a new private tab")
     status(browser, "Private tab")
     browser.find("Listen")
     # The small model now and then hears "tab" as "test"; the rest it hears right.
     assert browser.find(COMMAND).text.lower().startswith("open a new private t")
-    browser.picture("voice-heard")
+    browser.picture(f"voice-heard-{appearance}")
     browser.press("Done")
     browser.find("Veltrose, Private Mode")
     assert not [request for request in web.requests[before:] if not own(request)]

@@ -144,7 +144,13 @@ Task<> LocalVoiceCapture::authorize() {
     const int threads = options_.threads;
     auto model = co_await background([file = *file, threads]() -> std::shared_ptr<SpeechModel> {
         try {
-            return std::make_shared<SpeechModel>(file, threads);
+            auto model = std::make_shared<SpeechModel>(file, threads);
+            // The first decode of a model sets up its buffers and takes several times as long as the next; done
+            // here, before recording begins, it holds up no words.
+            const std::vector<float> quiet(SpeechModel::sampleRate / 2, 0.0F);
+            const std::atomic<bool> stop = false;
+            model->transcribe(quiet, "en", stop);
+            return model;
         } catch (const SpeechModel::LoadFailed&) {
             return nullptr;
         }
@@ -236,7 +242,12 @@ void LocalVoiceCapture::start(Receive receive) {
             }
             std::string text;
             if (VoiceTranscript::mayHoldSpeech(samples)) {
+                const auto began = std::chrono::steady_clock::now();
                 const auto transcript = model->transcribe(samples, language, state->stopDecoding);
+                voiceLog(fmt::format("decode samples={} ms={}", samples.size(),
+                                     std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - began)
+                                         .count()));
                 if (!transcript)
                     return;
                 text = VoiceTranscript::cleaned(transcript->text);
