@@ -17,16 +17,16 @@ UNAVAILABLE = ("On-device speech is unavailable for this language. Type your sea
                "to a server.")
 
 
-def hearing(browser, sound, build_dir, model="whisper-tiny.bin"):
+def hearing(browser, sound, build_dir):
     """Lets the browser hear and speak through the test's sound server, with the small speech model in its Models
     folder, which comes before the one installed with it."""
     browser.environment.update(sound.environment, G_MESSAGES_DEBUG="all")
-    model_file = build_dir / "share/harnwick" / model
+    model_file = build_dir / "share/harnwick/test-speech-model.bin"
     if not model_file.exists():
         pytest.skip("needs the test speech model: scripts/setup-models speech-test")
     folder = browser.data_dir / "Models"
     folder.mkdir(parents=True, exist_ok=True)
-    os.symlink(model_file.resolve(), folder / model)
+    os.symlink(model_file.resolve(), folder / "whisper-tiny.bin")
 
 
 def own(request):
