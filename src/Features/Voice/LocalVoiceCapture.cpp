@@ -244,10 +244,10 @@ void LocalVoiceCapture::start(Receive receive) {
             if (VoiceTranscript::mayHoldSpeech(samples)) {
                 const auto began = std::chrono::steady_clock::now();
                 const auto transcript = model->transcribe(samples, language, state->stopDecoding);
-                voiceLog(fmt::format("decode samples={} ms={}", samples.size(),
-                                     std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         std::chrono::steady_clock::now() - began)
-                                         .count()));
+                voiceLog(fmt::format(
+                    "decode samples={} ms={}", samples.size(),
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
+                        .count()));
                 if (!transcript)
                     return;
                 text = VoiceTranscript::cleaned(transcript->text);
