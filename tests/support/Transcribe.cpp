@@ -19,7 +19,7 @@ int main(int count, char** arguments) {
     while (input.read(reinterpret_cast<char*>(&sample), sizeof sample))
         samples.push_back(static_cast<float>(sample) / 32768.0F);
     try {
-        SpeechModel model(Directories::resources() / "whisper-tiny.bin");
+        SpeechModel model(Directories::resources() / "test-speech-model.bin");
         const std::atomic<bool> stop = false;
         constexpr std::size_t piece = 10 * SpeechModel::sampleRate;
         for (std::size_t start = 0; start < samples.size(); start += piece) {

@@ -9,6 +9,7 @@
 #include "Platform/Text/Text.h"
 
 #include <fmt/format.h>
+
 #include <variant>
 
 namespace Harnwick {
@@ -81,7 +82,8 @@ public:
         if (completion_)
             return;
         completion_ = result;
-        voiceLog(fmt::format("finish: {} lastText={} chars", std::holds_alternative<std::string>(result) ? "success" : "failure",
+        voiceLog(fmt::format("finish: {} lastText={} chars",
+                             std::holds_alternative<std::string>(result) ? "success" : "failure",
                              Text::count(lastText_)));
         stop();
         if (const auto done = std::exchange(done_, std::nullopt)) {
@@ -176,8 +178,8 @@ Task<std::string> LiveListenService::listen() {
     if (activeSession)
         throw VoiceInputError(VoiceInputError::Kind::busy);
     partialTranscript.set("");
-    const auto session = std::make_shared<Session>(makeCapture_(), timing_.silenceInterval,
-                                                   [this](std::string text) { partialTranscript.set(std::move(text)); });
+    const auto session = std::make_shared<Session>(
+        makeCapture_(), timing_.silenceInterval, [this](std::string text) { partialTranscript.set(std::move(text)); });
     activeSession = session.get();
     session_ = session;
     listening_.set(true);

@@ -6,9 +6,10 @@
 #include "Platform/Speech/SpeechModel.h"
 #include "Platform/Text/Text.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <condition_variable>
-#include <fmt/format.h>
 #include <mutex>
 #include <thread>
 
@@ -39,7 +40,17 @@ std::string cleaned(std::string_view text) {
         else if (depth == 0)
             kept += letter;
     }
-    auto result = std::string(Text::trim(kept));
+    // Over a long silence after the words, the model may say them again and again: once is what was said.
+    std::vector<std::string_view> said;
+    for (const auto sentence : Text::sentences(kept)) {
+        const auto trimmed = Text::trim(sentence);
+        const auto words = [](std::string_view text) { return Text::trimEnd(text, Text::isPunctuation); };
+        if (!trimmed.empty() && (said.empty() || words(said.back()) != words(trimmed)))
+            said.push_back(trimmed);
+    }
+    std::string result;
+    for (const auto sentence : said)
+        result += (result.empty() ? "" : " ") + std::string(sentence);
     if (result.ends_with('.') && !result.ends_with(".."))
         result.pop_back();
     return std::string(Text::trim(result));
@@ -133,7 +144,13 @@ Task<> LocalVoiceCapture::authorize() {
     const int threads = options_.threads;
     auto model = co_await background([file = *file, threads]() -> std::shared_ptr<SpeechModel> {
         try {
-            return std::make_shared<SpeechModel>(file, threads);
+            auto model = std::make_shared<SpeechModel>(file, threads);
+            // The first decode of a model sets up its buffers and takes several times as long as the next; done
+            // here, before recording begins, it holds up no words.
+            const std::vector<float> quiet(SpeechModel::sampleRate / 2, 0.0F);
+            const std::atomic<bool> stop = false;
+            model->transcribe(quiet, "en", stop);
+            return model;
         } catch (const SpeechModel::LoadFailed&) {
             return nullptr;
         }
@@ -205,7 +222,8 @@ void LocalVoiceCapture::start(Receive receive) {
         }
     }).detach();
 
-    std::thread([state = state_, model = state_->model, language = options_.language, interval = options_.decodeInterval] {
+    std::thread([state = state_, model = state_->model, language = options_.language,
+                 interval = options_.decodeInterval] {
         std::string lastSent;
         bool heard = false;
         auto next = std::chrono::steady_clock::now() + interval;
@@ -224,7 +242,12 @@ void LocalVoiceCapture::start(Receive receive) {
             }
             std::string text;
             if (VoiceTranscript::mayHoldSpeech(samples)) {
+                const auto began = std::chrono::steady_clock::now();
                 const auto transcript = model->transcribe(samples, language, state->stopDecoding);
+                voiceLog(fmt::format(
+                    "decode samples={} ms={}", samples.size(),
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
+                        .count()));
                 if (!transcript)
                     return;
                 text = VoiceTranscript::cleaned(transcript->text);

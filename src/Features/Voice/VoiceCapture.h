@@ -44,7 +44,16 @@ public:
 /// Why a spoken input failed, with what the user can do instead.
 class VoiceInputError : public std::runtime_error {
 public:
-    enum class Kind { busy, speechDenied, microphoneDenied, unavailable, onDeviceUnavailable, noInput, noSpeech, interrupted };
+    enum class Kind {
+        busy,
+        speechDenied,
+        microphoneDenied,
+        unavailable,
+        onDeviceUnavailable,
+        noInput,
+        noSpeech,
+        interrupted
+    };
 
     explicit VoiceInputError(Kind);
 

@@ -8,8 +8,8 @@ namespace Harnwick {
 namespace {
 
 constexpr std::array names{
-    std::pair{VoiceCommand::summarize, "summarize"}, std::pair{VoiceCommand::search, "search"},
-    std::pair{VoiceCommand::compare, "compare"},     std::pair{VoiceCommand::newTab, "newTab"},
+    std::pair{VoiceCommand::summarize, "summarize"},   std::pair{VoiceCommand::search, "search"},
+    std::pair{VoiceCommand::compare, "compare"},       std::pair{VoiceCommand::newTab, "newTab"},
     std::pair{VoiceCommand::privateTab, "privateTab"}, std::pair{VoiceCommand::assistant, "assistant"},
     std::pair{VoiceCommand::unknown, "unknown"},
 };

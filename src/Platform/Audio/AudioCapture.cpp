@@ -47,7 +47,8 @@ bool hasRealInput(GstElement* pipeline) {
         auto* element = GST_ELEMENT(g_value_get_object(&child));
         GstElementFactory* factory = gst_element_get_factory(element);
         const std::string_view name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : "";
-        if (!name.empty() && name != "audiotestsrc" && name != "fakesrc" && name != "fakeaudiosrc" && name != "capsfilter")
+        if (!name.empty() && name != "audiotestsrc" && name != "fakesrc" && name != "fakeaudiosrc" &&
+            name != "capsfilter")
             isReal = true;
         g_value_reset(&child);
     }

@@ -2,12 +2,12 @@
 
 #include "Platform/Audio/GStreamer.h"
 
+#include <gst/app/gstappsrc.h>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
-
-#include <gst/app/gstappsrc.h>
 
 namespace Harnwick::AudioPlayer {
 
@@ -20,8 +20,6 @@ struct Sound {
 
 void playNow(Sound sound) {
     GError* error = nullptr;
-    // Synchronised to the clock, so that the end of the stream comes once the last sample was heard: the sound
-    // server still holds what it was given when the sink has handed it all over.
     GstElement* pipeline =
         gst_parse_launch("appsrc name=source format=time ! audioconvert ! audioresample ! autoaudiosink", &error);
     if (error) {
@@ -31,15 +29,20 @@ void playNow(Sound sound) {
         return;
     }
     GstElement* source = gst_bin_get_by_name(GST_BIN(pipeline), "source");
-    GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "rate", G_TYPE_INT,
-                                        sound.sampleRate, "channels", G_TYPE_INT, 1, "layout", G_TYPE_STRING,
-                                        "interleaved", nullptr);
+    GstCaps* caps =
+        gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "rate", G_TYPE_INT, sound.sampleRate,
+                            "channels", G_TYPE_INT, 1, "layout", G_TYPE_STRING, "interleaved", nullptr);
     gst_app_src_set_caps(GST_APP_SRC(source), caps);
     gst_caps_unref(caps);
     const auto bytes = sound.samples.size() * sizeof(std::int16_t);
     auto* owned = new std::vector<std::int16_t>(std::move(sound.samples));
-    GstBuffer* buffer = gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, owned->data(), bytes, 0, bytes, owned,
-                                                    [](gpointer data) { delete static_cast<std::vector<std::int16_t>*>(data); });
+    GstBuffer* buffer =
+        gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, owned->data(), bytes, 0, bytes, owned,
+                                    [](gpointer data) { delete static_cast<std::vector<std::int16_t>*>(data); });
+    // With times, the sink plays it against the clock and ends the stream after the last sample, not when it has
+    // handed the samples over.
+    GST_BUFFER_PTS(buffer) = 0;
+    GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(bytes / sizeof(std::int16_t), GST_SECOND, sound.sampleRate);
     gst_app_src_push_buffer(GST_APP_SRC(source), buffer);
     gst_app_src_end_of_stream(GST_APP_SRC(source));
     gst_object_unref(source);

@@ -27,9 +27,8 @@ bool SpeechModel::knowsLanguage(const std::string& language) {
     return whisper_lang_id(language.c_str()) >= 0;
 }
 
-std::optional<SpeechModel::Transcript> SpeechModel::transcribe(std::span<const float> samples,
-                                                               const std::string& language,
-                                                               const std::atomic<bool>& stop) {
+std::optional<SpeechModel::Transcript>
+SpeechModel::transcribe(std::span<const float> samples, const std::string& language, const std::atomic<bool>& stop) {
     auto parameters = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
     parameters.n_threads = threads_;
     parameters.language = language.c_str();

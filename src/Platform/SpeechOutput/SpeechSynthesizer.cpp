@@ -3,12 +3,12 @@
 #include "Platform/Async/Background.h"
 #include "Platform/Audio/AudioPlayer.h"
 
+#include <espeak-ng/speak_lib.h>
+#include <libspeechd.h>
+
 #include <cstdint>
 #include <mutex>
 #include <vector>
-
-#include <espeak-ng/speak_lib.h>
-#include <libspeechd.h>
 
 namespace Harnwick {
 

@@ -166,10 +166,9 @@ View AddressBarView(AppEnvironment& env) {
                                   view->stopLoading();
                       }).visible([&tabs] { return tabs.selectedTab() && *tabs.selectedTab()->isLoading; });
     const auto voice = VoiceSearchButton(env, "address bar", [&env] { env.addressBarFocused.set(false); });
-    const auto capsule =
-        HStack(8, {SecurityIndicator(env), field, stop, voice}).style("field address-capsule").styleIf("private", [&tabs] {
-            return *tabs.isPrivateWindow;
-        });
+    const auto capsule = HStack(8, {SecurityIndicator(env), field, stop, voice})
+                             .style("field address-capsule")
+                             .styleIf("private", [&tabs] { return *tabs.isPrivateWindow; });
     const auto commands = IconButton("Commands", Symbol("command"), [&env] { env.showCommandPalette.set(true); });
     return HStack(6, {capsule.expandWidth(), commands})
         .spokenAs([&tabs] { return *tabs.isPrivateWindow ? "Private address bar" : "Address bar"; })

@@ -56,9 +56,7 @@ void apply(AppEnvironment& env, VoiceCommand command, const std::string& spoken,
         env.showAssistant.set(true);
         message.set("Assistant");
         break;
-    case VoiceCommand::unknown:
-        message.set(spoken.empty() ? "No command yet." : "No matching command.");
-        break;
+    case VoiceCommand::unknown: message.set(spoken.empty() ? "No command yet." : "No matching command."); break;
     }
 }
 
@@ -95,24 +93,25 @@ View VoiceInterfaceView(AppEnvironment& env) {
     auto& liveVoice = env.voice.liveVoice;
     return Form("Voice",
                 {FeatureStatusBanner("p3.voice"),
-                 Section("", {TextField("Type a command if the mic is unavailable", spoken),
-                              Button("Run command",
-                                     [&env, spoken, message] {
-                                         apply(env, VoiceInterface::interpret(spoken.get()), spoken.get(), message);
-                                     }),
-                              Button([listening] { return listening.get() ? "Stop listening" : "Listen"; },
-                                     [&env, &liveVoice, tasks, spoken, message, listening] {
-                                         if (listening.get()) {
-                                             liveVoice.finishListening();
-                                             return;
-                                         }
-                                         listening.set(true);
-                                         message.set("Listening…");
-                                         // Cancelled with the screen, which ends the capture as cancelled.
-                                         tasks->replace(listen(env, spoken, message, listening));
-                                     })
-                                  .enabled([&liveVoice, listening] { return listening.get() || !liveVoice.isListening(); }),
-                              Button("Speak last assistant answer", [&env] { env.voice.voice.speak(lastAnswer(env)); })}),
+                 Section("",
+                         {TextField("Type a command if the mic is unavailable", spoken),
+                          Button("Run command",
+                                 [&env, spoken, message] {
+                                     apply(env, VoiceInterface::interpret(spoken.get()), spoken.get(), message);
+                                 }),
+                          Button([listening] { return listening.get() ? "Stop listening" : "Listen"; },
+                                 [&env, &liveVoice, tasks, spoken, message, listening] {
+                                     if (listening.get()) {
+                                         liveVoice.finishListening();
+                                         return;
+                                     }
+                                     listening.set(true);
+                                     message.set("Listening…");
+                                     // Cancelled with the screen, which ends the capture as cancelled.
+                                     tasks->replace(listen(env, spoken, message, listening));
+                                 })
+                              .enabled([&liveVoice, listening] { return listening.get() || !liveVoice.isListening(); }),
+                          Button("Speak last assistant answer", [&env] { env.voice.voice.speak(lastAnswer(env)); })}),
                  Footnote("Speech is recognised and spoken on this computer only. If that is unavailable, type your "
                           "command. Commands map to existing browser actions. The microphone is never required to type "
                           "a command."),

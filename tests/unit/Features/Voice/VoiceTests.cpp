@@ -3,8 +3,8 @@
 #include "Features/Voice/LocalVoiceCapture.h"
 #include "Features/Voice/VoiceInterface.h"
 #include "Features/Voice/VoiceLanguage.h"
-#include "Platform/Observation/Effect.h"
 #include "Platform/Async/Continuation.h"
+#include "Platform/Observation/Effect.h"
 #include "Platform/Text/Text.h"
 #include "support/TestSupport.h"
 
@@ -68,6 +68,8 @@ TEST(VoiceTranscriptTest, KeepsOnlyTheWordsThatWereSpoken) {
         {" (music) open a new tab", "open a new tab"},
         {"Wait...", "Wait..."},
         {"Is it raining?", "Is it raining?"},
+        {" Open a new private tab. Open a new private tab. Open a new private tab", "Open a new private tab"},
+        {"Stop. Go. Stop.", "Stop. Go. Stop"},
     };
     for (const auto& [heard, kept] : cases)
         EXPECT_EQ(VoiceTranscript::cleaned(heard), kept) << heard;
@@ -124,14 +126,16 @@ struct FakeCapture : VoiceCapture {
 };
 
 struct Listening {
-    explicit Listening(LiveListenService::Timing timing = {.captureDuration = 10s, .timeout = 20s,
+    explicit Listening(LiveListenService::Timing timing = {.captureDuration = 10s,
+                                                           .timeout = 20s,
                                                            .silenceInterval = 200ms})
         : log(std::make_shared<FakeCapture::Log>()),
           service([log = log] { return std::make_unique<FakeCapture>(log); }, timing) {}
 
     void begin() {
         outcome = {};
-        scope.spawn(captureOutcome(service.listen(), [this](Outcome<std::string> result) { outcome = std::move(result); }));
+        scope.spawn(
+            captureOutcome(service.listen(), [this](Outcome<std::string> result) { outcome = std::move(result); }));
     }
     void send(VoiceRecognitionEvent event) {
         runUntil([&] { return log->receive != nullptr; });

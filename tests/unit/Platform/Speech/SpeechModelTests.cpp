@@ -33,7 +33,7 @@ std::optional<std::vector<float>> spoken(const std::string& words, const Tempora
 }
 
 TEST(SpeechModelTest, HearsASpokenCommandWordForWord) {
-    const auto file = Directories::resources() / "whisper-tiny.bin";
+    const auto file = Directories::resources() / "test-speech-model.bin";
     if (!std::filesystem::exists(file))
         GTEST_SKIP() << "The test speech model is missing; `scripts/setup-models speech-test` fetches it.";
     const TemporaryDirectory folder;
