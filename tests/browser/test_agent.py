@@ -265,7 +265,8 @@ def test_the_timeline_lists_each_task_and_closes_one_a_crash_left_open(browser, 
     browser.kill()
     gate.set()
     browser.start()
-    assert task_rows(browser, "task.interrupted") == [("The app closed before this task finished.", "agent", 0)]
+    assert task_rows(browser, "task.interrupted") == [("Harnwick quit before this task finished; 0 tool calls had run.",
+                                                        "agent", 0)]
     browser.restart()
     assert len(task_rows(browser, "task.interrupted")) == 1
 

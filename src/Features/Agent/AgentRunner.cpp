@@ -92,8 +92,9 @@ std::vector<std::string> AgentRunner::searchHosts() const {
         const auto url = services_.search.url("veltrose", {.engineID = *services_.settings.searchEngineID,
                                                            .customTemplate = *services_.settings.customSearchTemplate,
                                                            .htmlLite = htmlLite});
-        if (url && url->isWeb() && !url->host().empty())
-            hosts.push_back(Text::lowercased(url->host()));
+        const auto destination = url ? std::optional(BrowserAgent::searchDestination(*url)) : std::nullopt;
+        if (destination && destination->isWeb() && !destination->host().empty())
+            hosts.push_back(Text::lowercased(destination->host()));
     }
     return hosts;
 }

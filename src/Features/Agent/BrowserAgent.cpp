@@ -15,7 +15,9 @@
 #include "Features/Research/MultiTabAnalysisService.h"
 #include "Features/Retrieval/OriginalPagePolicy.h"
 #include "Features/Retrieval/OriginalPageRetriever.h"
+#include "Features/Search/BraveSearchAPIClient.h"
 #include "Features/SearchEngines/SearchService.h"
+#include "Features/SearchEngines/VeltroseSearchURL.h"
 #include "Features/Supervision/AdvancedInjectionDefense.h"
 #include "Features/Supervision/CaptchaPauseService.h"
 #include "Features/Supervision/FormAssistant.h"
@@ -346,6 +348,12 @@ Task<std::string> BrowserAgent::fillField(std::string arguments) {
     co_return status;
 }
 
+URL BrowserAgent::searchDestination(const URL& searchURL) {
+    if (searchURL.scheme() == VeltroseSearchURL::scheme)
+        return URL(fmt::format("https://{}/", BraveSearchAPIClient::host));
+    return searchURL;
+}
+
 std::optional<URL> BrowserAgent::searchURL(std::string_view query, bool htmlLite) const {
     return services_.search.url(query, {.engineID = *services_.settings.searchEngineID,
                                         .customTemplate = *services_.settings.customSearchTemplate,
@@ -370,7 +378,7 @@ Task<std::string> BrowserAgent::searchWeb(std::string arguments) {
     const auto url = query.empty() ? std::nullopt : searchURL(query, false);
     if (!url)
         refuse("This search query cannot be opened.");
-    requireWithinTaskScope(*url);
+    requireWithinTaskScope(searchDestination(*url));
     if (services_.tabs.selectedTab())
         services_.tabs.load(*url);
     co_return fmt::format("Searched for {}\n", query) + co_await pageSummaryAfterNavigation(3s);

@@ -96,6 +96,11 @@ private:
     std::string createTabGroup();
     std::optional<URL> searchURL(std::string_view query, bool htmlLite) const;
 
+public:
+    /// Where a search of this address really goes: the built-in engine's results come from its provider's host.
+    static URL searchDestination(const URL& searchURL);
+
+private:
     Services services_;
     ToolRegistry registry_;
 };

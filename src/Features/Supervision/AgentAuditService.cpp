@@ -123,29 +123,42 @@ void AgentAuditService::clear() {
     store_.table<AgentTaskEvent>().removeAll();
 }
 
+std::string AgentAuditService::interruptedDetail(std::size_t toolCalls) {
+    return "Harnwick quit before this task finished; " + std::to_string(toolCalls) + " tool call" +
+           (toolCalls == 1 ? "" : "s") + " had run.";
+}
+
 std::size_t AgentAuditService::closeInterruptedTasks() {
-    auto rows = events(rowsLookedAt);
-    std::map<UUID, AgentTaskEvent> open;
+    if (!*settings_.agentAuditLogEnabled)
+        return 0;
+    const auto rows = events(rowsLookedAt);
+    std::map<UUID, std::size_t> rowCounts;
     std::map<UUID, bool> ended;
-    // Newest first: a task's end comes before its start.
     for (const auto& row : rows) {
         if (!row.taskID)
             continue;
+        ++rowCounts[*row.taskID];
         const auto marker = markerOf(row.action);
         if (marker && marker != Marker::started)
             ended[*row.taskID] = true;
-        else if (marker == Marker::started && !ended[*row.taskID])
-            open.emplace(*row.taskID, row);
     }
-    for (const auto& [id, start] : open) {
-        record(actionOf(Marker::interrupted), std::string(interruptedDetail), true,
-               TaskContext{.taskID = id,
+    std::size_t closed = 0;
+    std::map<UUID, bool> seen;
+    for (const auto& start : rows) {
+        if (start.action != actionOf(Marker::started) || !start.taskID || std::exchange(seen[*start.taskID], true) ||
+            ended[*start.taskID])
+            continue;
+        const auto detail = interruptedDetail(rowCounts[*start.taskID] - 1);
+        record(actionOf(Marker::interrupted), detail, true,
+               TaskContext{.taskID = start.taskID,
                            .goal = start.goal,
                            .source = start.source.value_or("agent"),
-                           .isPrivate = start.isPrivate.value_or(false)},
-               std::string(interruptedDetail), false);
+                           .tabTitle = start.tabTitle,
+                           .tabURL = start.tabURL,
+                           .isPrivate = start.isPrivate.value_or(false)});
+        ++closed;
     }
-    return open.size();
+    return closed;
 }
 
 } // namespace Harnwick

@@ -61,7 +61,8 @@ public:
     std::size_t closeInterruptedTasks();
 
     static std::string actionOf(Marker marker);
-    static constexpr std::string_view interruptedDetail = "The app closed before this task finished.";
+    /// "Harnwick quit before this task finished; 2 tool calls had run."
+    static std::string interruptedDetail(std::size_t toolCalls);
 
 private:
     RecordStore& store_;

@@ -3,6 +3,7 @@
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
 #include "Views/Agent/AgentViews.h"
+#include "Views/Agent/Resources.h"
 
 #include <fmt/format.h>
 
@@ -83,11 +84,12 @@ View AgentTimelineList(AppEnvironment& env) {
 }
 
 View AgentTimelinePanel(AppEnvironment& env) {
+    useStyleSheet(Resources::Agent_css());
     const auto content = VStack(8, {Scroll(AgentTimelineList(env)).expand(),
                                     Button("Close", [&env] { env.showAgentTimeline.set(false); }).align(Align::end)})
                              .margin(12);
     return VStack(0, {content})
-        .style("card agent-timeline")
+        .style("agent-timeline")
         .minimumSize({.width = 380, .height = 420})
         .margin(12)
         .align(Align::end, Align::end)

@@ -78,3 +78,16 @@ TEST(AgentTrace, AppendsLinesForThisUserAloneAndNeverThroughALink) {
 
 } // namespace
 } // namespace Harnwick
+
+namespace Harnwick {
+namespace {
+
+TEST(BrowserAgent, JudgesASearchByTheHostItReallyGoesTo) {
+    EXPECT_EQ(BrowserAgent::searchDestination(URL("veltrose://search?q=ferry")).host(), "api.search.brave.com");
+    EXPECT_EQ(BrowserAgent::searchDestination(URL("https://duckduckgo.com/?q=ferry")).host(), "duckduckgo.com");
+    const auto policy = AgentEgressPolicy::select(AgentEgressScope::currentSite, URL("https://www.example.org/"), {});
+    EXPECT_FALSE(policy.policy.decision(BrowserAgent::searchDestination(URL("veltrose://search?q=x"))).isAllowed());
+}
+
+} // namespace
+} // namespace Harnwick

@@ -115,6 +115,10 @@ TEST_F(AgentAudit, GroupsATasksRowsByItsMarkers) {
     EXPECT_EQ(audit.closeInterruptedTasks(), 1U);
     EXPECT_EQ(audit.closeInterruptedTasks(), 0U);
     EXPECT_EQ(audit.tasks(50)[0].state, "Interrupted");
+    EXPECT_EQ(audit.events(1)[0].detail, "") << "a private task's row keeps no text";
+    EXPECT_EQ(AgentAuditService::interruptedDetail(1), "Harnwick quit before this task finished; 1 tool call had run.");
+    EXPECT_EQ(AgentAuditService::interruptedDetail(3),
+              "Harnwick quit before this task finished; 3 tool calls had run.");
 
     audit.clear();
     EXPECT_THAT(audit.tasks(50), testing::IsEmpty());
