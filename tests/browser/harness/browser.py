@@ -100,6 +100,8 @@ class Browser(Scope):
 
     def kill(self):
         """Ends the program and its helpers with no chance to save anything."""
+        # A web process that loses the browser in the middle of its work says so as it ends.
+        self.allow(r"\(process:\d+\): GLib-GObject-CRITICAL .*g_object_ref: assertion")
         if self.process:
             with contextlib.suppress(ProcessLookupError):
                 os.killpg(self.process.pid, signal.SIGKILL)
