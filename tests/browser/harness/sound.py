@@ -9,6 +9,9 @@ from pathlib import Path
 from .waiting import wait_until
 
 RATE = 16000
+# Into "feed", with two seconds buffered ahead, so that a busy machine that keeps the player waiting puts no pause
+# between the words: the browser would take it for the end of what was said.
+PLAYBACK = ("--device=feed", "--latency-msec=2000")
 
 
 class Sound:
@@ -85,14 +88,14 @@ class Sound:
 
     def play(self, path, then_silence=0.0):
         self.wait_until_heard()
-        self._run("paplay", "--device=feed", str(path))
+        self._run("paplay", *PLAYBACK, str(path))
         if then_silence:
             self.play_silence(then_silence)
 
     def say_in_background(self, words):
         path = self.speech(words)
         self.wait_until_heard()
-        return subprocess.Popen(["paplay", "--device=feed", str(path)], env={**os.environ, **self.environment},
+        return subprocess.Popen(["paplay", *PLAYBACK, str(path)], env={**os.environ, **self.environment},
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def play_silence(self, seconds):
