@@ -89,7 +89,15 @@ def test_two_computers_pair_and_one_answers_for_the_other_until_unlinked(browser
     web.page(PAGE, BODY, title="Stripes")
     b.seed({"hwkx.maxTokens": 64, "hwkx.appearance": "light"})
     a.seed({"hwkx.appearance": "light"})
+    # Another program has the port at first.
+    blocker = socket.create_server(("0.0.0.0", 4851))
     a.start()
+    open_settings_screen(a, "Computer Link")
+    a.press("Share this computer’s models", "switch")
+    a.wait_for_text("Port 4851 is in use.")
+    blocker.close()
+    a.press("Share this computer’s models", "switch")
+    a.key("Escape")
     code = share(a)
     assert MARKER not in a.log and code not in a.log
     a.picture("host-light")
