@@ -5,17 +5,20 @@
 #include "Core/Persistence/HistoryStore.h"
 #include "Core/Settings/SettingsStore.h"
 #include "Features/Import/BrowserDataImport.h"
+#include "Features/Import/BrowserImportSession.h"
 #include "Platform/Async/MainLoop.h"
 #include "Platform/Async/TaskScope.h"
 #include "Platform/Database/Database.h"
 #include "Platform/Storage/Files.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "Platform/Text/Text.h"
+#include "StallWatch.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <fstream>
 
@@ -249,6 +252,103 @@ void stallsWhileImportingFiftyThousandVisits(benchmark::State& state) {
     }
 }
 BENCHMARK(stallsWhileImportingFiftyThousandVisits)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+std::string littleEndian(std::uint64_t value, int bytes) {
+    std::string text;
+    for (int index = 0; index < bytes; ++index)
+        text += static_cast<char>((value >> (8 * index)) & 0xFF);
+    return text;
+}
+
+/// An archive of one stored member, whose directory may name it `copies` times.
+std::string storedArchive(std::string_view name, std::string_view content, std::uint32_t copies = 1,
+                          std::uint16_t method = 0, std::uint64_t size = 0) {
+    const auto crc = crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
+    size = size ? size : content.size();
+    const auto sizes = littleEndian(crc, 4) + littleEndian(content.size(), 4) + littleEndian(size, 4) +
+                       littleEndian(name.size(), 2) + littleEndian(0, 2);
+    auto archive = littleEndian(0x04034B50, 4) + littleEndian(20, 2) + littleEndian(0, 2) + littleEndian(method, 2) +
+                   littleEndian(0, 4) + sizes + std::string(name) + std::string(content);
+    const auto directoryStart = archive.size();
+    const auto record = littleEndian(0x02014B50, 4) + littleEndian(20, 2) + littleEndian(20, 2) + littleEndian(0, 2) +
+                        littleEndian(method, 2) + littleEndian(0, 4) + sizes + littleEndian(0, 8) + littleEndian(0, 4) +
+                        littleEndian(0, 4) + std::string(name);
+    for (std::uint32_t copy = 0; copy < copies; ++copy)
+        archive += record;
+    return archive + littleEndian(0x06054B50, 4) + littleEndian(0, 4) + littleEndian(copies, 2) +
+           littleEndian(copies, 2) + littleEndian(record.size() * copies, 4) + littleEndian(directoryStart, 4) +
+           littleEndian(0, 2);
+}
+
+/// Directory records that all point at one member, which unpacks to 300 MB of zeros.
+std::string sharedMemberArchive() {
+    constexpr std::size_t size = 300'000'000;
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    const std::string zeros(1 << 20, '\0');
+    std::string compressed(deflateBound(&stream, size), '\0');
+    stream.next_out = reinterpret_cast<Bytef*>(compressed.data());
+    stream.avail_out = static_cast<uInt>(compressed.size());
+    for (std::size_t done = 0; done < size; done += zeros.size()) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        stream.avail_in = static_cast<uInt>(std::min(zeros.size(), size - done));
+        deflate(&stream, done + zeros.size() >= size ? Z_FINISH : Z_NO_FLUSH);
+    }
+    compressed.resize(stream.total_out);
+    deflateEnd(&stream);
+    return storedArchive("x.html", compressed, 65'535, 8, size);
+}
+
+/// The files that the import screen must refuse soon and without holding the window: the main loop's longest stall
+/// while each is read, as the screen reads it.
+void stallsWhileReadingHostileFiles(benchmark::State& state) {
+    const auto folder = std::filesystem::temp_directory_path() / fmt::format("harnwick-hostile-{}", getpid());
+    Files::remove(folder);
+    Files::createDirectory(folder);
+    const auto write = [&](std::string_view name, std::string_view content) {
+        std::ofstream(folder / name, std::ios::binary) << content;
+        return folder / name;
+    };
+    std::string nested = storedArchive("bookmarks.html", anchors(1));
+    for (int level = 1; level < 1000; ++level)
+        nested = storedArchive("inner.json", nested);
+    std::string unclosed = "<!DOCTYPE NETSCAPE-Bookmark-file-1>";
+    for (int tag = 0; tag < 1'000'000; ++tag)
+        unclosed += "<a><h3>";
+    const std::pair<std::string, std::filesystem::path> files[] = {
+        {"nested", write("nested.zip", nested)},
+        {"sharedMember", write("shared.zip", sharedMemberArchive())},
+        {"brackets", write("brackets.json", std::string(100'000, '['))},
+        {"unclosed", write("unclosed.html", unclosed)},
+        {"large",
+         [&] {
+             const auto path = write("large.html", "");
+             std::filesystem::resize_file(path, 300'000'001);
+             return path;
+         }()},
+        {"endless", "/dev/zero"},
+    };
+    UserDefaults defaults;
+    SettingsStore settings{defaults};
+    RecordStore store(folder / "Harnwick.store");
+    BookmarkStore bookmarks(store);
+    HistoryStore history(store, settings);
+    for (auto _ : state) {
+        for (const auto& [label, path] : files) {
+            BrowserImportSession session(bookmarks, history, settings);
+            const StallWatch watch;
+            session.read(path);
+            while (session.isBusy())
+                MainLoop::runOnce();
+            if (!session.errorMessage.get())
+                state.SkipWithError(fmt::format("{} was read without a refusal", label).c_str());
+            state.counters[label + "StallMs"] =
+                std::max(state.counters[label + "StallMs"].value, watch.longestMilliseconds());
+        }
+    }
+    Files::remove(folder);
+}
+BENCHMARK(stallsWhileReadingHostileFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 } // namespace Harnwick

@@ -15,12 +15,14 @@ build_dir() {
     if [[ $1 == release ]]; then echo build; else echo "build/$1"; fi
 }
 
-# set_up GROUP... gets what a build needs from outside the checkout: those groups of packages, llama.cpp and the models.
+# set_up GROUP... gets what a build needs from outside the checkout: those groups of packages, llama.cpp, whisper.cpp
+# and the models.
 set_up() {
-    local models=(embedding)
-    [[ " $* " != *" test "* ]] || models+=(chat)
+    local models=(embedding speech)
+    [[ " $* " != *" test "* ]] || models+=(chat speech-test)
     scripts/install-packages "$@"
     scripts/setup-llama
+    scripts/setup-whisper
     scripts/setup-models "${models[@]}"
 }
 

@@ -16,10 +16,16 @@ class Model:
     files: dict[str, str]
     """The SHA-256 of each file that the converter reads."""
     needed_for: str
+    kind: str = "gguf"
+    """"gguf" for llama.cpp, "whisper" for whisper.cpp's own format."""
 
     @property
     def name(self):
         return self.repository.split("/")[1]
+
+    @property
+    def file_name(self):
+        return f"{self.name}.gguf" if self.kind == "gguf" else f"{self.name}.bin"
 
 
 MODELS = {
@@ -44,6 +50,30 @@ MODELS = {
         },
         needed_for="the tests that run a real model",
     ),
+    "speech": Model(
+        "openai/whisper-base",
+        "e37978b90ca9030d5170a5c07aadb050351a65bb",
+        {
+            "config.json": "a153c53883a6799b6f056b4a8d1a515c9926d03994682ba88a7616618d7da0c1",
+            "vocab.json": "8f680bba319e01a653d2e8a5dbc17a9157179e0576e6ce74ce0c06356c6e24f9",
+            "preprocessor_config.json": "9b5cd03a36fbb8a627c64d98a5b5b126ead95a77720723944487311f0110b666",
+            "model.safetensors": "07cadb9f25677c8d50df603e66a98fbd842cce45047139baeb16e6219a1e807b",
+        },
+        needed_for="speaking searches and commands",
+        kind="whisper",
+    ),
+    "speech-test": Model(
+        "openai/whisper-tiny",
+        "169d4a4341b33bc18d8881c4b69c2e104e1cc0af",
+        {
+            "config.json": "ffdccec4f3211f4c63310f2b7098f309fe70f3952cedc5e4d11e43f5b2379b98",
+            "vocab.json": "8f680bba319e01a653d2e8a5dbc17a9157179e0576e6ce74ce0c06356c6e24f9",
+            "preprocessor_config.json": "9b5cd03a36fbb8a627c64d98a5b5b126ead95a77720723944487311f0110b666",
+            "model.safetensors": "7ebd0e69e78190ffe1438491fa05cc1f5c1aa3a4c4db3bc1723adbb551ea2395",
+        },
+        needed_for="the tests that hear speech",
+        kind="whisper",
+    ),
 }
 
 
@@ -67,10 +97,9 @@ def download(url, destination, sha256):
 
 
 def provide(model, folder):
-    target = folder / f"{model.name}.gguf"
+    target = folder / model.file_name
     if target.exists():
         return
-    from convert import convert  # Slow to import, and most runs have nothing to do.
 
     print(f"Fetching {model.repository}", flush=True)
     folder.mkdir(parents=True, exist_ok=True)
@@ -79,7 +108,14 @@ def provide(model, folder):
         for name, sha256 in model.files.items():
             url = f"https://huggingface.co/{model.repository}/resolve/{model.revision}/{name}"
             download(url, source / name, sha256)
-        convert(source, source / target.name, model.name)
+        if model.kind == "gguf":
+            from convert import convert  # Slow to import, and most runs have nothing to do.
+
+            convert(source, source / target.name, model.name)
+        else:
+            import whisper
+
+            whisper.convert(source, source / target.name)
         (source / target.name).rename(target)
 
 

@@ -53,6 +53,7 @@ enum class AppCommand {
     bookmarkPage,
     copyURL,
     printPage,
+    whatsNew,
 };
 
 /// 1 to 9 for `tab1` to `tab9`.

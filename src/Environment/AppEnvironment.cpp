@@ -87,9 +87,11 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
     tabs.liveWebViewCap.set(performance.liveWebViewCap());
     takeStartUpSteps(process);
     connectLibrary();
+    connectLockAndWhatsNew();
     applyScreenshotLaunchIfNeeded();
     applySelfTestLaunchIfNeeded();
     connectPageIndexing();
+    connectAgent();
     AppLog::launch.info("App environment ready");
 }
 
@@ -107,6 +109,11 @@ void AppEnvironment::takeStartUpSteps(ProcessStore& process) {
         AppLog::persistence.failure("importCopyRemoval");
     }
     showCrashRestoreBanner.set(process.crashRecovery.restoreIfNeeded());
+    try {
+        agent.audit.closeInterruptedTasks();
+    } catch (const std::exception&) {
+        AppLog::persistence.failure("agentInterruptedTasks");
+    }
 }
 
 void AppEnvironment::connectTabs() {

@@ -4,12 +4,18 @@
 #include "Core/Persistence/HistoryStore.h"
 #include "Core/Persistence/NoteStore.h"
 #include "Core/Persistence/TabSessionStore.h"
+#include "Environment/AgentServices.h"
 #include "Environment/AppCommand.h"
+#include "Environment/AppInformationServices.h"
 #include "Environment/AssistantServices.h"
+#include "Environment/BackupAndSyncServices.h"
 #include "Environment/ComputerLinkServices.h"
 #include "Environment/LibraryIndexServices.h"
 #include "Environment/OrganisationServices.h"
 #include "Environment/ProcessStore.h"
+#include "Environment/ResearchServices.h"
+#include "Environment/TranslationServices.h"
+#include "Environment/VoiceServices.h"
 #include "Environment/WindowState.h"
 #include "Features/Downloads/DownloadManager.h"
 #include "Features/Downloads/PrintPDFService.h"
@@ -54,6 +60,7 @@ public:
     OrganisationServices organisation{*container, bookmarks};
     PrivateSuggestionService suggestions{history, bookmarks};
     PrintPDFService printPDF{downloads};
+    AppInformationServices information{process.defaults};
 
     /// What a page asks for that the user has not decided for its site; the answer is not stored.
     struct PermissionQuestion {
@@ -69,8 +76,10 @@ public:
     ShareInboxService inbox{*container, notes};
     AssistantServices ai;
     ComputerLinkServices computerLink{process, networkLog, ai};
+    /// Spoken searches and commands, and reading aloud.
+    VoiceServices voice;
     /// The saved traces of research, for every feature that reads them.
-    ResearchEngine research{*container};
+    ResearchEngine researchEngine{*container};
     LibraryIndexServices library{{.rag = ai.rag,
                                   .vectors = ai.vectors,
                                   .settings = settings,
@@ -78,7 +87,33 @@ public:
                                   .notes = notes,
                                   .conversations = ai.conversations,
                                   .downloads = downloads,
-                                  .research = research}};
+                                  .research = researchEngine}};
+    /// Research, fact checks, product tables, and watched pages and prices.
+    ResearchServices research{{.store = *container,
+                               .research = researchEngine,
+                               .notes = notes,
+                               .networkLog = networkLog,
+                               .background = process.backgroundTasks,
+                               .tabs = tabs}};
+    TranslationServices translation{ai.llm, ai.assistant};
+    BackupAndSyncServices backupAndSync{{.store = *container,
+                                         .defaults = process.defaults,
+                                         .settings = settings,
+                                         .bookmarks = bookmarks,
+                                         .notes = notes,
+                                         .conversations = ai.conversations,
+                                         .research = researchEngine}};
+    AgentServices agent{*container,
+                        {.settings = settings,
+                         .tabs = tabs,
+                         .permissions = permissions,
+                         .notes = notes,
+                         .bookmarks = bookmarks,
+                         .search = search,
+                         .networkLog = networkLog,
+                         .tabGroups = organisation.tabGroups,
+                         .llm = ai.llm,
+                         .assistant = ai.assistant}};
     /// Sees the normal tabs of every window, so that a site open elsewhere keeps its data.
     SiteDataForgetService siteData;
 
@@ -89,6 +124,8 @@ public:
     bool isBrowsingPrivately() const;
     void togglePrivateBrowsing();
 
+    /// While the lock is on and this window is locked; the gate then covers the window and its sheets.
+    bool isLockGateShown() const { return *isAppLocked && *settings.appLockEnabled; }
     /// A command that has nothing to act on does nothing.
     void perform(AppCommand);
     /// Saves the selected page among the downloads and shows them; a failure becomes the tab's error.
@@ -125,6 +162,9 @@ public:
     /// Indexes a page that has loaded, for the assistant to find later, while the settings ask for that. Private
     /// pages, sites that refuse the assistant and, if the settings say so, a computer on battery index nothing.
     Task<> ingestIfNeeded(PageContent page, bool isPrivate);
+    /// "I finished it" on the challenge banner: the agent may act again.
+    void finishChallenge();
+
     /// What the address field submits: a question goes to the assistant, and anything else to the tabs. Returns
     /// whether it was a question.
     bool submitAddress(std::string_view text);
@@ -153,6 +193,9 @@ private:
     /// Does nothing where the program came without it.
     void loadExampleArticle();
     void connectPageIndexing();
+    void connectAgent();
+
+    void connectLockAndWhatsNew();
 
     std::vector<Subscription> subscriptions_;
     TaskScope tasks_;

@@ -71,6 +71,7 @@ void AppEnvironment::askAssistant(std::string question, std::optional<PageAIActi
     if (!action)
         action = actionFor(question);
     const auto anchor = tabs.selectedTab();
+    agent.taskGrant.beginTask(anchor ? std::optional(anchor->id) : std::nullopt);
     startConversationIfNone();
     ai.assistant.input.set(std::move(question));
     ai.assistant.run(collectPages(anchor, readsSeveralTabs(action), *assistantContextTabIDs),
@@ -84,6 +85,7 @@ void AppEnvironment::startConversationIfNone() {
 }
 
 void AppEnvironment::startNewChat() {
+    agent.runner.reset();
     assistantContextTabIDs.set({});
     const auto tab = tabs.selectedTab();
     ai.assistant.resetSession(tab->isHome() ? "Chat" : *tab->title, *tab->url, tab->isPrivate || *tabs.isPrivateWindow);

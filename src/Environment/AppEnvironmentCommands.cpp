@@ -56,6 +56,9 @@ void AppEnvironment::savePageAsPDF() {
 
 void AppEnvironment::perform(AppCommand command) {
     using enum AppCommand;
+    // A locked window takes no command from a menu, a shortcut or the palette, not even later.
+    if (isLockGateShown())
+        return;
     const auto tab = tabs.selectedTab();
     auto* const page = tabs.view(*tab);
     switch (command) {
@@ -114,11 +117,13 @@ void AppEnvironment::perform(AppCommand command) {
     case downloads: return showDownloads.set(true);
     case notes: return showNotes.set(true);
     case savedPages: return showSavedPages.set(true);
+    case whatsNew: return showWhatsNew.set(true);
     case organizeTabs:
         tabSearchPrefill.set("");
         organizeTabsRequested.set(true);
         return this->showTabs.set(true);
     case askAI: startConversationIfNone(); return showAssistant.set(true);
+    case agentTimeline: return showAgentTimeline.set(true);
     case newChat: return startNewChat();
     case summarizePage:
     case keyPoints:

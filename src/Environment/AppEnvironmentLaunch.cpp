@@ -37,6 +37,7 @@ void AppEnvironment::applyScreenshotLaunchIfNeeded() {
     settings.hasCompletedOnboarding.set(true);
     showOnboarding.set(*scene == "onboarding");
     showCrashRestoreBanner.set(false);
+    showWhatsNew.set(false);
 
     if (*scene == "onboarding")
         return;
@@ -80,6 +81,7 @@ void AppEnvironment::applySelfTestLaunchIfNeeded() {
     settings.hasCompletedOnboarding.set(true);
     showOnboarding.set(false);
     showCrashRestoreBanner.set(false);
+    showWhatsNew.set(false);
     showAssistant.set(true);
     tabs.load(URL(selfTestPage));
     summarizeSelectedTabAfter(4s, false);

@@ -32,8 +32,11 @@ void AppEnvironment::togglePrivateBrowsing() {
 }
 
 void AppEnvironment::restartPrivacySession() {
+    agent.runner.stop();
     tabs.restartPrivacySession();
     assistantContextTabIDs.set({});
+    // What is being heard belongs to the session that ends.
+    voice.liveVoice.cancel();
 }
 
 Task<> AppEnvironment::clearSiteDataIfNeeded() {
@@ -42,6 +45,7 @@ Task<> AppEnvironment::clearSiteDataIfNeeded() {
 }
 
 void AppEnvironment::handleMemoryPressure() {
+    agent.runner.stop();
     performance.noteMemoryWarning();
     tabs.liveWebViewCap.set(performance.liveWebViewCap());
     tabs.relieveMemoryPressure();

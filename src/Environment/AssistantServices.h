@@ -4,6 +4,7 @@
 #include "Core/Persistence/MemoryStore.h"
 #include "Features/AI/LocalLLMEngine.h"
 #include "Features/AI/LocalNetworkInferenceService.h"
+#include "Features/AI/OptionalCloudAIService.h"
 #include "Features/AIModels/ModelManager.h"
 #include "Features/Assistant/AssistantViewModel.h"
 #include "Features/Assistant/ChatLibraryService.h"
@@ -26,6 +27,7 @@ struct AssistantServices : Pinned {
         : privacy(settings, defaults),
           modelManager(settings, modelsDirectory),
           networkAI(settings, networkLog),
+          cloudAI(privacy, settings, networkLog),
           injectionLog(store),
           memory(store, settings),
           conversations(store, settings),
@@ -39,12 +41,14 @@ struct AssistantServices : Pinned {
                .modelManager = modelManager,
                .injectionLog = &injectionLog,
                .memory = &memory,
-               .networkAI = &networkAI}),
+               .networkAI = &networkAI,
+               .cloudAI = &cloudAI}),
           assistant({llm, settings, conversations, notes, memory, savedPrompts, originalPages, rag}) {}
 
     PrivacyManager privacy;
     ModelManager modelManager;
     LocalNetworkInferenceService networkAI;
+    OptionalCloudAIService cloudAI;
     InjectionLogStore injectionLog;
     MemoryStore memory;
     ConversationStore conversations;

@@ -9,6 +9,7 @@
 #include "Features/Privacy/FingerprintProtection.h"
 #include "Features/Privacy/PrivacyStats.h"
 #include "Features/Privacy/SiteSettingsStore.h"
+#include "Features/Research/BackgroundTaskSupport.h"
 #include "Features/Search/SearchPreferences.h"
 #include "Features/SearchEngines/KagiAuthService.h"
 #include "Platform/Storage/Directories.h"
@@ -20,7 +21,9 @@ class TabManager;
 /// What all windows of the process share.
 class ProcessStore : Pinned {
 public:
-    explicit ProcessStore(UserDefaults& defaults) : defaults(defaults), settings(defaults) {}
+    /// The background checks run on `timers`, which tests replace with a clock of their own.
+    explicit ProcessStore(UserDefaults& defaults, BackgroundTaskSupport::StartTimer timers = Timer::once)
+        : defaults(defaults), settings(defaults), backgroundTasks(std::move(timers)) {}
 
     UserDefaults& defaults;
     SettingsStore settings;
@@ -39,6 +42,8 @@ public:
     ComputerLinkHostController computerLinkHost{settings};
     /// The tabs of each open window.
     std::vector<const TabManager*> windowTabs;
+    /// The checks of watched pages and prices while the program runs.
+    BackgroundTaskSupport backgroundTasks;
 
     /// Opens the local store, unless a window has it open already. After a failure the next call tries anew.
     std::shared_ptr<RecordStore> container();

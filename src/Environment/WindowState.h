@@ -38,6 +38,14 @@ struct WindowState {
     Observable<bool> showTrackerShield;
     Observable<bool> showRecentlyClosed;
     Observable<bool> showCrashRestoreBanner;
+    Observable<bool> showWhatsNew;
+    /// The window's copy of its lock's state; the gate covers it while this and the lock's setting are on.
+    Observable<bool> isAppLocked;
+    Observable<bool> showAgentTimeline;
+    /// The agent's finished run whose dock the user put away.
+    Observable<std::optional<UUID>> agentDockDismissedRunID;
+    /// A challenge page has paused the agent: its banner shows until "I finished it".
+    Observable<bool> challengePaused;
     /// A request for the tab switcher to group the open tabs.
     Observable<bool> organizeTabsRequested;
     Observable<bool> showSidebar{true};

@@ -12,6 +12,7 @@ import pytest
 
 from harness import Browser, Web
 from harness.keyring import Keyring
+from harness.sound import Sound
 
 ROOT = Path(__file__).resolve().parents[2]
 SANDBOX = str(ROOT / "scripts/sandbox")
@@ -77,6 +78,14 @@ def web():
     yield web
     web.close()
     assert not web.errors, "A route failed:\n" + web.errors[0]
+
+
+@pytest.fixture
+def sound(home, build_dir):
+    """A sound server of the test's own; the browser that the test starts plays and records through it."""
+    sound = Sound(home / "sound", build_dir)
+    yield sound
+    sound.close()
 
 
 @pytest.fixture

@@ -1,5 +1,6 @@
 """Bookmarks and history brought over from other browsers' files, through "Import…" in the library windows."""
 
+import contextlib
 import gzip
 import io
 import json
@@ -16,7 +17,9 @@ from pathlib import Path
 import pytest
 
 from harness import wait_until
+from harness.zip_quine import zip_quine
 from test_library import run
+from test_settings import settings_window, store_path, switch
 
 SAMPLES = Path(__file__).resolve().parents[1] / "data/import"
 MANIFEST = json.loads((SAMPLES / "manifest.json").read_text())["files"]
@@ -154,6 +157,50 @@ def test_history_waits_for_save_history(browser):
     browser.picture("import-history-off")
 
 
+def set_save_history(browser, window, on):
+    """Switches Save history in the settings of another window, while the import sheet holds up its own."""
+    window.bring_forward()
+    browser.key("ctrl+comma")
+    settings = settings_window(browser)
+    switch(settings, "Privacy", "Save history", on)
+    settings.press("Done")
+    wait_until(lambda: not any(each.has("Settings", "heading") for each in browser.windows()), "the settings to close")
+
+
+def test_history_refused_imports_once_save_history_is_on_and_one_undo_takes_back_both(browser):
+    safari = sample("handmade-safari-export.zip", browser.home)
+    browser.start()
+    first = wait_until(lambda: next((each for each in browser.windows() if each.has_state("active")), None))
+    browser.key("ctrl+n")
+    # A size of its own tells the second window's frame from the first's.
+    wait_until(lambda: len(browser.windows()) == 2 and not first.has_state("active"), "the second window")
+    browser.resize(1000, 720)
+    sheet = open_import(browser, "History")
+    choose_file(browser, safari)
+    assert sheet.find("Bookmarks (5)").checked and sheet.find("History (2)").checked
+
+    set_save_history(browser, first, False)
+    sheet.bring_forward()
+    wait_until(lambda: not sheet.find("History (2)").enabled, "the history toggle to follow the setting")
+    sheet.press("Import")
+    sheet.find("Turn on Save history in Settings to import history.")
+    sheet.find("5 bookmarks added in 2 new folders.")
+    assert sheet.has("Found in Safari Export.zip", "heading"), "the preview stays"
+
+    set_save_history(browser, first, True)
+    sheet.bring_forward()
+    sheet.press("Import")
+    sheet.find("0 bookmarks added (5 already saved). 2 history pages added.")
+    sheet.press("Undo Import")
+    sheet.find("Import undone.")
+    sheet.press("Done")
+    browser.wait_gone("Choose File…")
+    library = wait_until(lambda: next((each for each in browser.windows() if each.name == "History"), None))
+    library.wait_gone("Tides")
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store:
+        assert store.execute("SELECT count(*) FROM Bookmark").fetchone() == (0,), "both attempts' bookmarks went"
+
+
 def nested_archives(depth):
     """Archives in archives under ".json" names, as deep as asked, around one bookmarks file."""
     data = BOOKMARKS_HTML.encode()
@@ -192,6 +239,7 @@ def test_hostile_files_end_soon_with_a_message_and_change_nothing(browser):
     (files / "truncated.sqlite").write_bytes(places.read_bytes()[:65_536])
     (files / "garbage.sqlite").write_bytes(b"SQLite format 3\0" + os.urandom(4096))
     (files / "nested.zip").write_bytes(nested_archives(1000))
+    (files / "quine.zip").write_bytes(zip_quine())
     (files / "unclosed.html").write_text("<!DOCTYPE NETSCAPE-Bookmark-file-1>" + "<a><h3>" * 1_000_000)
     with open(files / "large.html", "wb") as large:
         large.truncate(300_000_001)
@@ -212,6 +260,7 @@ def test_hostile_files_end_soon_with_a_message_and_change_nothing(browser):
 
     cases = [
         ("nested.zip", "The archive has no bookmarks or history files"),
+        ("quine.zip", "The archive has no bookmarks or history files"),
         ("shared.zip", "The archive has no bookmarks or history files"),
         ("brackets.json", "The JSON file could not be read"),
         ("truncated.sqlite", "This database is not a browser history file"),

@@ -119,7 +119,7 @@ def test_installed_copy_runs(browser, web, page, build_dir):
     assert (prefix / f"share/icons/hicolor/scalable/apps/{entry['Icon']}.svg").exists()
     for folder in "lib/harnwick", "share/harnwick":
         for file in (build_dir / folder).rglob("*"):
-            is_for_tests = file.name == "test-chat-model.gguf"
+            is_for_tests = file.name in ("test-chat-model.gguf", "test-speech-model.bin")
             assert (prefix / file.relative_to(build_dir)).exists() != is_for_tests
 
     browser.program = prefix / "bin" / entry["Exec"].split()[0]

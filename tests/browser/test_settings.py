@@ -326,8 +326,10 @@ def test_a_first_launch_reads_as_the_everyday_preset_until_a_setting_differs(bro
     wait_until(lambda: browser.texts().count("Everyday Private") == 2, "Everyday Private active")
     browser.press("Done")
 
-    # Only the first launch applies it: a later one keeps what the user changed.
+    # Only the first launch applies it: a later one keeps what the user changed. The next start, the first after the
+    # guide, shows the release notes.
     browser.restart()
+    browser.press("Don’t show for this version")
     open_settings(browser)
     switch(browser, "Privacy", "Save history", True)
     browser.find("Active: Custom Mode · Modified")

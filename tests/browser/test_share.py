@@ -183,8 +183,10 @@ def test_the_desktop_shortcuts_act_in_a_running_browser_and_start_one(browser, w
 
 
 def page_requests(web):
-    """What the browser asked for, but for the filter lists that it fetches by itself."""
-    return [each.url for each in web.requests if not each.url.startswith(LIST_SERVERS)]
+    """What the browser asked for, but for the filter lists that it fetches by itself and the icon of a page that was
+    open already, which may come late."""
+    return [each.url for each in web.requests
+            if not each.url.startswith(LIST_SERVERS) and not each.url.endswith("/favicon.ico")]
 
 
 def expect_action(browser, action):

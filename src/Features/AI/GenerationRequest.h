@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Shared/ChatTurn.h"
+#include "Features/ToolCalling/BrowserToolDefinition.h"
 #include "Platform/URL/URL.h"
 
 namespace Harnwick {
@@ -40,6 +41,11 @@ struct GenerationRequest {
     std::optional<std::string> toolGrammar;
     /// The grammar applies from the first token.
     bool toolCallRequired = false;
+    /// The tools a model is offered; their catalog ends the system text.
+    std::vector<BrowserToolDefinition> tools;
+    /// A model on this device keeps what it has read of this request for the next one of the same key, which then
+    /// reads only from where the two differ. The reply is the same as from nothing.
+    std::optional<std::string> promptCacheKey;
 
     /// The blocks as a model may see them: of an address only the origin is left, and none serves as an id.
     std::vector<UntrustedContent> modelWebpageBlocks() const;

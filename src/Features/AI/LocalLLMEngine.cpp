@@ -9,6 +9,7 @@
 #include "Features/AI/LinkedComputer.h"
 #include "Features/AI/LocalModelRouter.h"
 #include "Features/AI/LocalNetworkInferenceService.h"
+#include "Features/AI/OptionalCloudAIService.h"
 #include "Features/AI/Prompt/SystemPrompts.h"
 #include "Features/AI/Providers/LlamaCppProvider.h"
 #include "Features/AI/Resources.h"
@@ -118,7 +119,24 @@ std::shared_ptr<LLMProvider> LocalLLMEngine::resolveProvider(AITaskKind task, st
             return provider;
         }
     }
+    if (services_.cloudAI && services_.settings.executionMode.get() == AIExecutionMode::cloudWithConfirmation) {
+        try {
+            auto vendor = services_.cloudAI->makeProvider();
+            lastRouteReason.set("Confirmed cloud AI. Prompts leave this device.");
+            return vendor;
+        } catch (const HarnwickError&) {
+            // The on-device route's reason replaces the refusal's.
+        }
+    }
     return onDeviceProvider(task, tokens);
+}
+
+bool LocalLLMEngine::hasOnDeviceModel(std::int64_t tokens) {
+    // Only a look: the route that the window shows stays as it was.
+    const auto reason = lastRouteReason.get();
+    const bool has = onDeviceProvider(AITaskKind::chat, tokens)->descriptor().location == InferenceLocation::onDevice;
+    lastRouteReason.set(reason);
+    return has;
 }
 
 std::shared_ptr<LLMProvider> LocalLLMEngine::onDeviceProvider(AITaskKind task, std::int64_t tokens) {
@@ -209,13 +227,17 @@ GenerationStream LocalLLMEngine::stream(Question question) {
     });
 }
 
-GenerationStream LocalLLMEngine::streamRequest(GenerationRequest request, bool isPrivate) {
+GenerationStream LocalLLMEngine::streamRequest(GenerationRequest request, bool isPrivate, bool requiresOnDevice) {
     stop();
     request.maxTokens = std::min(request.maxTokens, clampedMaxTokens());
     const auto tokens = TokenEstimate::of(request.allText());
     const auto pages = std::ssize(request.webpageBlocks);
+    auto provider =
+        requiresOnDevice ? onDeviceProvider(AITaskKind::chat, tokens) : resolveProvider(AITaskKind::chat, tokens);
+    if (requiresOnDevice && provider->descriptor().location != InferenceLocation::onDevice)
+        return refusal(HarnwickError::modelUnavailable("on-device model"));
     return start({
-        .provider = resolveProvider(AITaskKind::chat, tokens),
+        .provider = std::move(provider),
         .request = std::move(request),
         .estimatedTokens = tokens,
         .pages = pages,
@@ -226,11 +248,15 @@ GenerationStream LocalLLMEngine::streamRequest(GenerationRequest request, bool i
 
 void LocalLLMEngine::scanForInjection(const std::vector<UntrustedContent>& blocks, bool isPrivate) {
     lastInjection.set(PromptInjectionScanner::scan(blocks));
-    if (!lastInjection->isSuspicious() || isPrivate || !services_.injectionLog)
+    if (!lastInjection->isSuspicious())
         return;
     const auto culprit = std::ranges::find_if(
         blocks, [](const auto& block) { return PromptInjectionScanner::scan(block.text).isSuspicious(); });
-    services_.injectionLog->record(lastInjection->matches, culprit == blocks.end() ? std::nullopt : culprit->url);
+    const auto url = culprit == blocks.end() ? std::nullopt : culprit->url;
+    if (onInjection)
+        onInjection(lastInjection->matches, url, isPrivate);
+    if (!isPrivate && services_.injectionLog)
+        services_.injectionLog->record(lastInjection->matches, url);
 }
 
 Task<std::string> LocalLLMEngine::memoryContext(bool isPrivate) const {
@@ -294,6 +320,8 @@ Task<> LocalLLMEngine::relay(Run& run) {
     services_.privacy.authorizeCloudIfNeeded(model.location);
     if (model.location == InferenceLocation::privateNetwork)
         services_.networkAI->recordRequest(run.isPrivate);
+    if (model.location == InferenceLocation::cloud && services_.cloudAI)
+        services_.cloudAI->recordRequest(run.isPrivate);
     if (model.location == InferenceLocation::linkedMac && computerLink_)
         computerLink_->recordRequest(run.isPrivate);
     AppLog::ai.info(fmt::format("Generation started location={}", rawValue(model.location)));
@@ -389,6 +417,10 @@ std::int64_t LocalLLMEngine::clampedMaxTokens() const {
 
 void LocalLLMEngine::unloadOnDeviceWeights() {
     LlamaCppRuntime::shared().unload();
+}
+
+void LocalLLMEngine::forgetKeptPrompt() {
+    LlamaCppRuntime::shared().releaseContext();
 }
 
 } // namespace Harnwick

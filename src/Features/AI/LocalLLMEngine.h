@@ -16,6 +16,7 @@ class LinkedComputer;
 class LocalNetworkInferenceService;
 class MemoryStore;
 class ModelManager;
+class OptionalCloudAIService;
 class PrivacyManager;
 class SettingsStore;
 
@@ -30,6 +31,7 @@ public:
         InjectionLogStore* injectionLog = nullptr;
         MemoryStore* memory = nullptr;
         LocalNetworkInferenceService* networkAI = nullptr;
+        OptionalCloudAIService* cloudAI = nullptr;
     };
 
     /// What the user asks about some pages.
@@ -55,14 +57,21 @@ public:
     Observable<bool> isGenerating;
     /// What was found in the pages of the last question.
     Observable<InjectionScanResult> lastInjection;
+    /// Hears of instructions found in a page given to the assistant, private pages included.
+    std::function<void(const std::vector<std::string>& matches, const std::optional<URL>& url, bool isPrivate)>
+        onInjection;
 
     Duration generationTimeout = 45s;
 
     // Each of these stops the generation before it, whose stream then throws `HarnwickError::cancelled()`. A stream's
     // reader is never resumed inside a call of the engine, and dropping a stream stops its generation.
     GenerationStream stream(Question question);
-    GenerationStream streamRequest(GenerationRequest request, bool isPrivate);
+    /// With `requiresOnDevice` it goes only to a real model on this device, whatever the settings, and fails with
+    /// `modelUnavailable` when there is none.
+    GenerationStream streamRequest(GenerationRequest request, bool isPrivate, bool requiresOnDevice = false);
     void stop();
+    /// Frees what a model on this device kept of the requests of `GenerationRequest::promptCacheKey`.
+    void forgetKeptPrompt();
 
     /// One for each page, or for each row of a page of search results. `tabs` are those of the pages, in order.
     static std::vector<AnswerSource> sources(std::span<const PageContent> pages,
@@ -70,6 +79,8 @@ public:
     /// What the user has asked the assistant to remember; nothing in private.
     Task<std::string> memoryContext(bool isPrivate) const;
 
+    /// Whether a real model on this device, not the demo, would take a request of so many tokens now.
+    bool hasOnDeviceModel(std::int64_t tokens);
     /// Never null: at worst it is the demo.
     std::shared_ptr<LLMProvider> resolveProvider(AITaskKind task, std::int64_t tokens, bool allowComputerLink = true);
     std::shared_ptr<LLMProvider> provider(std::string_view modelID);

@@ -115,6 +115,7 @@ Task<> AssistantViewModel::perform(AssistantRequest request, Task<std::vector<So
         .settings = services_.settings,
         .originalPages = services_.originalPages,
         .rag = services_.rag,
+        .translator = translator,
         .progressLabel = progressLabel,
         .streamingText = streamingText,
     };

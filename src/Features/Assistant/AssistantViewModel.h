@@ -9,6 +9,7 @@ namespace Harnwick {
 class ConversationStore;
 class MemoryStore;
 class NoteStore;
+class PageTranslateService;
 class SavedPromptService;
 
 /// One assistant panel: its conversation, its composer, and the request that is running. A window has one, and so has
@@ -57,6 +58,8 @@ public:
 
     /// Fails rather than let a request leave this device.
     bool requiresOnDevice = false;
+    /// For the translate action; without it the model answers that as any other.
+    PageTranslateService* translator = nullptr;
 
     /// Takes the question out of the composer and starts to answer it, in place of any request that is running.
     /// Gathering the pages is part of the request, and stops with it.
@@ -71,6 +74,10 @@ public:
 
     void rememberLastAnswer(bool isPrivate);
 
+    /// Shows a turn that another feature wrote, such as an agent task's goal and answer, and saves it into the open
+    /// conversation unless it is private.
+    void append(Message);
+
     /// Adds the text to what the composer holds.
     void insertPrompt(std::string_view text);
     /// Replaces a "/name" in the composer by the saved prompt of that name.
@@ -82,7 +89,6 @@ private:
     Task<> perform(AssistantRequest, Task<std::vector<SourcePage>> pages);
     Task<> remember(std::string answer, bool isPrivate);
     void commit(AssistantAnswer, const AssistantRequest&);
-    void append(Message);
     void clearOutcome();
     void becomeIdle();
     std::vector<ChatTurn> history(bool isPrivate) const;

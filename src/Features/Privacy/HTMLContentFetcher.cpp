@@ -63,20 +63,47 @@ HTTPRequest pageRequest(URL url) {
             .maximumBodySize = largestPage};
 }
 
-} // namespace
-
-Task<std::string> fetchHTML(URL url) {
-    HTTPResponse response;
+Task<HTTPResponse> send(HTTPRequest request) {
     try {
-        response = co_await PrivateHTTP::session().fetch(pageRequest(std::move(url)));
+        co_return co_await PrivateHTTP::session().fetch(std::move(request));
     } catch (const HTTPError& error) {
         if (error.kind() == HTTPError::Kind::tooLarge)
             throw HarnwickError::extractionFailed();
         throw;
     }
+}
+
+Task<std::string> pageText(HTTPResponse response) {
     if (response.status < 200 || response.status >= 400)
         throw HarnwickError::extractionFailed();
     co_return co_await background([body = std::move(response.body)] { return Text::repaired(body); });
+}
+
+} // namespace
+
+Task<std::string> fetchHTML(URL url) {
+    co_return co_await pageText(co_await send(pageRequest(std::move(url))));
+}
+
+Task<std::string> fetchHTML(URL url, AddressCheck allows) {
+    constexpr int maximumRedirects = 10;
+    for (int redirects = 0; redirects <= maximumRedirects; ++redirects) {
+        if (!co_await allows(url))
+            throw HTTPError(HTTPError::Kind::addressRefused);
+        auto request = pageRequest(url);
+        // Each redirect is a new request, so that its address is checked before anything goes there.
+        std::optional<URL> next;
+        request.followsRedirect = [&next](const URL&, const URL& to) {
+            next = to;
+            return false;
+        };
+        request.allowsAddress = [](const IPAddress& address) { return address.isPublic(); };
+        auto response = co_await send(std::move(request));
+        if (!next)
+            co_return co_await pageText(std::move(response));
+        url = std::move(*next);
+    }
+    throw HTTPError(HTTPError::Kind::tooManyRedirects);
 }
 
 Task<std::string> fetchVisibleText(URL url, std::size_t limit) {

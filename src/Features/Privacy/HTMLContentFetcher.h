@@ -3,6 +3,7 @@
 #include "Platform/Async/Task.h"
 #include "Platform/URL/URL.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,12 @@ inline constexpr std::size_t largestPage = 32 * 1024 * 1024;
 /// The page as valid UTF-8. Throws the transport's error, or `extractionFailed` for an error status and for a
 /// body over `largestPage` bytes.
 Task<std::string> fetchHTML(URL url);
+
+/// Whether an address may be asked for at all.
+using AddressCheck = std::function<Task<bool>(URL)>;
+/// As `fetchHTML`, but `allows` is asked before the first request and before each redirect, and only public IP
+/// addresses are connected to. A refused address throws `HTTPError` `addressRefused`, and nothing is sent to it.
+Task<std::string> fetchHTML(URL url, AddressCheck allows);
 
 Task<std::string> fetchVisibleText(URL url, std::size_t limit);
 

@@ -12,4 +12,8 @@ bool allowed(const URL&);
 /// Whether the address is allowed and its host stands for public addresses only. Any doubt is a no.
 Task<bool> resolvesPublicly(URL);
 
+/// The same two tests for plain HTTP as well as HTTPS, each on its own port.
+bool allowedOverHTTP(const URL&);
+Task<bool> resolvesPubliclyOverHTTP(URL);
+
 } // namespace Harnwick::OriginalPagePolicy

@@ -47,6 +47,10 @@ struct WebViewBindings {
     std::function<void(const std::string& text, SelectionMenuItem)> onAskSelection;
     /// A page has loaded, and its content is in the tab.
     std::function<void(BrowserTab&)> onExtract;
+    /// Whether an agent's task that works in the tab refuses this address for it. `onAgentRefusal` then hears of the
+    /// main frame's refused navigation, and gives the sentence that the tab shows.
+    std::function<bool(const URL&, const UUID& tabID)> agentRefuses;
+    std::function<std::string(const URL&, const UUID& tabID)> onAgentRefusal;
 };
 
 } // namespace Harnwick

@@ -83,6 +83,13 @@ Task<NavigationDecision> WebViewCoordinator::decideNavigation(NavigationAction a
         didRequestNewWindow(action);
         co_return NavigationDecision::cancel();
     }
+    if (bindings_.agentRefuses && bindings_.agentRefuses(action.url, tab_.id)) {
+        // Only the main frame's navigation is the task's concern; the diversion never runs for a sub-frame.
+        co_return NavigationDecision::divertMainFrame([this, url = action.url] {
+            if (bindings_.onAgentRefusal)
+                tab_.lastError.set(bindings_.onAgentRefusal(url, tab_.id));
+        });
+    }
     if (!action.isRedirect && action.hasUserGesture) {
         rewritten_.clear();
         tab_.upgradedHosts.clear();

@@ -85,8 +85,10 @@ Database::Database(const std::optional<std::filesystem::path>& file) {
         check(SQLITE_READONLY);
 
     sqlite3_busy_timeout(connection, busyTimeoutMilliseconds);
+    // A cache of 8 MB (SQLite's default is 2) holds the indexes of an import of 100,000 rows without spilling them to
+    // the log in the middle of its transaction; it only grows as pages are read.
     for (const auto* setting : {"journal_mode = WAL", "synchronous = NORMAL", "foreign_keys = ON", "secure_delete = ON",
-                                "temp_store = MEMORY"})
+                                "temp_store = MEMORY", "cache_size = -8192"})
         execute(fmt::format("PRAGMA {}", setting));
 }
 

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace Harnwick {
@@ -40,6 +41,11 @@ Task<ProcessResult> runProcess(Path program, std::vector<std::string> arguments,
     if (g_subprocess_get_if_exited(process.get()))
         outcome.exitStatus = g_subprocess_get_exit_status(process.get());
     co_return outcome;
+}
+
+std::optional<Path> findProgram(const std::string& name) {
+    const std::unique_ptr<char, decltype(&g_free)> found(g_find_program_in_path(name.c_str()), g_free);
+    return found ? std::optional<Path>(found.get()) : std::nullopt;
 }
 
 void endWithParentProcess() {

@@ -21,6 +21,9 @@ struct ProcessResult {
 /// exec, or closing them there, would make the kernel copy the whole browser instead of spawning.
 Task<ProcessResult> runProcess(Path program, std::vector<std::string> arguments, std::string input = {});
 
+/// The program of that name in the folders of `PATH`, if there is one.
+std::optional<Path> findProgram(const std::string& name);
+
 /// In a program started by `runProcess`: the end of the process that started it ends this one too.
 void endWithParentProcess();
 

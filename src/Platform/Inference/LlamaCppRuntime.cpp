@@ -35,7 +35,28 @@ const LanguageModel* LlamaCppRuntime::loadModel(const Path& file) {
     return model_.get();
 }
 
+std::unique_ptr<ModelContext> LlamaCppRuntime::takeContext(const std::string& key, ModelContext::Options options) {
+    auto context = std::exchange(kept_, nullptr);
+    if (!context || key != keptKey_ || context->options().tokens != options.tokens ||
+        context->options().threads != options.threads)
+        return nullptr;
+    return context;
+}
+
+void LlamaCppRuntime::keepContext(std::string key, std::unique_ptr<ModelContext> context) {
+    keptKey_ = std::move(key);
+    kept_ = std::move(context);
+}
+
+void LlamaCppRuntime::releaseContext() {
+    queue_.post([this] {
+        if (std::exchange(kept_, nullptr))
+            malloc_trim(0);
+    });
+}
+
 void LlamaCppRuntime::freeModel() {
+    kept_.reset(); // It must not outlive its model.
     if (std::exchange(model_, nullptr))
         malloc_trim(0); // The vocabulary is many small blocks, which the allocator would keep.
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/Async/Background.h"
 #include "Platform/Inference/LanguageModel.h"
+#include "Platform/Inference/ModelContext.h"
 #include "Platform/Storage/File.h"
 
 namespace Harnwick {
@@ -24,6 +25,13 @@ public:
     /// False until a model has been put on one.
     bool usesGPU() const { return usesGPU_; }
 
+    // From inside a job: the context of the last generation under `key`, so that the next one of the same key, such
+    // as a later turn of one agent task, need not read their shared beginning again.
+    std::unique_ptr<ModelContext> takeContext(const std::string& key, ModelContext::Options options);
+    void keepContext(std::string key, std::unique_ptr<ModelContext> context);
+    /// Frees a kept context, after the jobs before.
+    void releaseContext();
+
 private:
     LlamaCppRuntime() = default;
 
@@ -32,6 +40,8 @@ private:
 
     std::unique_ptr<LanguageModel> model_;
     Path loadedPath_;
+    std::string keptKey_;
+    std::unique_ptr<ModelContext> kept_;
     std::atomic<bool> usesGPU_ = false;
     WorkQueue queue_;
 };

@@ -10,7 +10,7 @@ constexpr size_t batchSize = 512;
 } // namespace
 
 std::unique_ptr<ModelContext> ModelContext::create(const LanguageModel& model, Options options, std::stop_token stop) {
-    std::unique_ptr<ModelContext> context(new ModelContext(std::move(stop)));
+    std::unique_ptr<ModelContext> context(new ModelContext(std::move(stop), options));
 
     auto parameters = llama_context_default_params();
     parameters.n_ctx = static_cast<uint32_t>(options.tokens);
@@ -29,9 +29,20 @@ bool ModelContext::read(std::span<const ModelToken> tokens) {
         auto batch = tokens.first(std::min(tokens.size(), batchSize));
         if (stop_.stop_requested() || !Llama::decode(context_.get(), batch))
             return false;
+        read_.insert(read_.end(), batch.begin(), batch.end());
         tokens = tokens.subspan(batch.size());
     }
     return true;
+}
+
+std::size_t ModelContext::reuse(std::span<const ModelToken> tokens) {
+    const auto limit = std::min(read_.size(), tokens.empty() ? 0 : tokens.size() - 1);
+    std::size_t common = 0;
+    while (common < limit && read_[common] == tokens[common])
+        ++common;
+    llama_memory_seq_rm(llama_get_memory(context_.get()), 0, static_cast<llama_pos>(common), -1);
+    read_.resize(common);
+    return common;
 }
 
 } // namespace Harnwick

@@ -21,12 +21,22 @@ public:
     /// that ends even the batch in progress.
     bool read(std::span<const ModelToken> tokens);
 
+    /// Keeps what it has read of `tokens` up to their first difference, and forgets the rest, so that only the
+    /// remainder must be read. At least the last token is left to read, for its prediction. Returns how many stay.
+    std::size_t reuse(std::span<const ModelToken> tokens);
+    /// For a generation after the one it was created for.
+    void setStop(std::stop_token stop) { stop_ = std::move(stop); }
+    const Options& options() const { return options_; }
+
 private:
     friend class TokenSampler;
 
-    explicit ModelContext(std::stop_token stop) : stop_(std::move(stop)) {}
+    explicit ModelContext(std::stop_token stop, Options options) : stop_(std::move(stop)), options_(options) {}
 
     std::stop_token stop_;
+    Options options_;
+    /// What is in its cache, in order.
+    std::vector<ModelToken> read_;
     Llama::Owned<llama_context> context_;
 };
 

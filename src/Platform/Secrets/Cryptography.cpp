@@ -6,8 +6,11 @@
 #include "Platform/Text/Encoding.h"
 
 #include <glib.h>
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/kdf.h>
+#include <openssl/params.h>
 
 #include <stdexcept>
 
@@ -122,6 +125,43 @@ std::optional<std::string> AESGCM::open(std::string_view box, std::string_view k
     Cipher cipher(Cipher::decrypting, key, box.substr(0, nonceSize));
     cipher.expectTag(std::string(box.substr(box.size() - tagSize)));
     return cipher.run(box.substr(nonceSize, box.size() - nonceSize - tagSize));
+}
+
+std::string KeyDerivation::pbkdf2(std::string_view password, std::string_view salt, unsigned iterations,
+                                  std::size_t length) {
+    initializeOpenSSL();
+    std::string key(length, '\0');
+    check(iterations > 0 && PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), input(salt),
+                                              static_cast<int>(salt.size()), static_cast<int>(iterations), EVP_sha256(),
+                                              static_cast<int>(length), output(key)) == 1);
+    return key;
+}
+
+std::string KeyDerivation::hkdf(std::string_view keyMaterial, std::string_view salt, std::string_view info,
+                                std::size_t length) {
+    initializeOpenSSL();
+    const Handle<EVP_KDF, EVP_KDF_free> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr));
+    check(kdf != nullptr);
+    const Handle<EVP_KDF_CTX, EVP_KDF_CTX_free> context(EVP_KDF_CTX_new(kdf.get()));
+    check(context != nullptr);
+    // OpenSSL reads these buffers and writes none of them.
+    char digest[] = "SHA256";
+    const OSSL_PARAM parameters[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, const_cast<char*>(keyMaterial.data()),
+                                          keyMaterial.size()),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<char*>(salt.data()), salt.size()),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char*>(info.data()), info.size()),
+        OSSL_PARAM_construct_end(),
+    };
+    std::string key(length, '\0');
+    check(EVP_KDF_derive(context.get(), output(key), length, parameters) == 1);
+    return key;
+}
+
+void wipe(std::string& secret) {
+    OPENSSL_cleanse(secret.data(), secret.size());
+    secret.clear();
 }
 
 } // namespace Harnwick

@@ -36,4 +36,18 @@ std::optional<std::string> open(std::string_view box, std::string_view key);
 
 } // namespace AESGCM
 
+/// Keys made from a passphrase or from other key material, with SHA-256. Each throws `std::runtime_error` when
+/// OpenSSL fails.
+namespace KeyDerivation {
+
+/// PBKDF2 with HMAC-SHA256 (RFC 8018) over the bytes of `password` exactly as given.
+std::string pbkdf2(std::string_view password, std::string_view salt, unsigned iterations, std::size_t length);
+/// HKDF with SHA-256 (RFC 5869): extract, then expand.
+std::string hkdf(std::string_view keyMaterial, std::string_view salt, std::string_view info, std::size_t length);
+
+} // namespace KeyDerivation
+
+/// Overwrites secret bytes in a way that the compiler keeps, then empties the string.
+void wipe(std::string& secret);
+
 } // namespace Harnwick

@@ -9,6 +9,38 @@
 extern "C" void harnwick_icons_register_resource();
 
 namespace Harnwick::UI::Application {
+namespace {
+
+std::function<void(_GDBusConnection*)> registeringOnBus;
+
+} // namespace
+} // namespace Harnwick::UI::Application
+
+// An application of libadwaita that lets the delegate export its objects before the bus name is taken.
+struct HarnwickApplication {
+    AdwApplication parent;
+};
+struct HarnwickApplicationClass {
+    AdwApplicationClass parent;
+};
+G_DEFINE_TYPE(HarnwickApplication, harnwick_application, ADW_TYPE_APPLICATION)
+
+static gboolean harnwick_application_dbus_register(GApplication* application, GDBusConnection* connection,
+                                                   const char* path, GError** error) {
+    if (!G_APPLICATION_CLASS(harnwick_application_parent_class)->dbus_register(application, connection, path, error))
+        return FALSE;
+    if (Harnwick::UI::Application::registeringOnBus)
+        Harnwick::UI::Application::registeringOnBus(connection);
+    return TRUE;
+}
+
+static void harnwick_application_class_init(HarnwickApplicationClass* type) {
+    G_APPLICATION_CLASS(type)->dbus_register = harnwick_application_dbus_register;
+}
+
+static void harnwick_application_init(HarnwickApplication*) {}
+
+namespace Harnwick::UI::Application {
 
 int run(const char* id, const char* name, int argc, char** argv, Delegate delegate, Instances instances) {
     g_set_prgname(id);
@@ -18,7 +50,9 @@ int run(const char* id, const char* name, int argc, char** argv, Delegate delega
     const auto flags = instances == Instances::one
                            ? G_APPLICATION_HANDLES_COMMAND_LINE
                            : GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_NON_UNIQUE);
-    const auto application = adopt(adw_application_new(id, flags));
+    registeringOnBus = delegate.registeringOnBus;
+    const auto application = adopt(
+        ADW_APPLICATION(g_object_new(harnwick_application_get_type(), "application-id", id, "flags", flags, nullptr)));
     g_object_set(application.get(), "register-session", instances == Instances::one, nullptr);
 
     const auto started = [&] {

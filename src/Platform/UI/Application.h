@@ -2,6 +2,8 @@
 
 #include "Platform/UI/View.h"
 
+struct _GDBusConnection;
+
 /// The process as the desktop knows it. There is one for each session: a second start hands over its arguments.
 namespace Harnwick::UI::Application {
 
@@ -12,6 +14,9 @@ struct Delegate {
     std::function<void(const std::vector<std::string>& arguments)> opened;
     /// SIGTERM, SIGINT or SIGHUP. The delegate calls `quit()` when it is ready.
     Action askedToQuit;
+    /// In the first process, on its own connection to the session bus before it takes its name there, so that what
+    /// it exports answers even the call that started it.
+    std::function<void(_GDBusConnection*)> registeringOnBus;
 };
 
 enum class Instances {

@@ -86,6 +86,23 @@ Task<std::optional<Path>> chooseFileToOpen(std::string title, std::optional<File
     co_return path ? std::optional<Path>(path) : std::nullopt;
 }
 
+Task<std::optional<Path>> chooseFolder(std::string title) {
+    const auto chooser = adopt(gtk_file_chooser_native_new(Text::repaired(title).c_str(), actingWindow(),
+                                                           GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr));
+    auto* dialog = GTK_NATIVE_DIALOG(chooser.get());
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), FALSE);
+    gtk_native_dialog_set_modal(dialog, TRUE);
+    const ScopeExit close([dialog] { gtk_native_dialog_destroy(dialog); });
+    const int response = co_await suspend<int>([dialog](const Continuation<int>& done) {
+        connect(dialog, "response", [done](int answer) { done.resume(answer); });
+        gtk_native_dialog_show(dialog);
+    });
+    const auto file =
+        adopt(response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)) : nullptr);
+    const char* path = file ? g_file_peek_path(file.get()) : nullptr;
+    co_return path ? std::optional<Path>(path) : std::nullopt;
+}
+
 void openExternally(const URL& url) {
     if (!url.isFile())
         launch(url);

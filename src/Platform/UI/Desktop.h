@@ -24,6 +24,9 @@ struct FileType {
 /// when the user cancels.
 Task<std::optional<Path>> chooseFileToOpen(std::string title, std::optional<FileType> type = std::nullopt);
 
+/// One folder, under the chooser's `title`; none when the user cancels.
+Task<std::optional<Path>> chooseFolder(std::string title);
+
 /// Hands an address to the program that is registered for its scheme. A file is only shown in its folder, so
 /// that nothing can be made to run.
 void openExternally(const URL&);

@@ -14,11 +14,41 @@ GtkWindow* native(const View& window) {
     return GTK_WINDOW(window.widget());
 }
 
+/// True from the moment the system announces a suspend until it has woken from it.
+Observable<bool>& isSuspending() {
+    static Observable<bool> suspending;
+    static const bool isWatching = [] {
+        // Without a system bus, or without logind on it, no suspend is ever announced.
+        g_bus_get(
+            G_BUS_TYPE_SYSTEM, nullptr,
+            [](GObject*, GAsyncResult* result, gpointer) {
+                auto* bus = g_bus_get_finish(result, nullptr);
+                if (!bus)
+                    return;
+                g_dbus_connection_signal_subscribe(
+                    bus, "org.freedesktop.login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
+                    "/org/freedesktop/login1", nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                    [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters,
+                       gpointer) {
+                        gboolean isStarting = FALSE;
+                        if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)")))
+                            g_variant_get(parameters, "(b)", &isStarting);
+                        isSuspending().set(isStarting != FALSE);
+                    },
+                    nullptr, nullptr);
+            },
+            nullptr);
+        return true;
+    }();
+    (void)isWatching;
+    return suspending;
+}
+
 bool isOutOfSight(GtkWindow* window) {
     gboolean isScreenLocked = FALSE;
     g_object_get(application(), "screensaver-active", &isScreenLocked, nullptr);
     auto* surface = gtk_native_get_surface(GTK_NATIVE(window));
-    return isScreenLocked ||
+    return isScreenLocked || isSuspending().get() ||
            (surface && (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED));
 }
 
@@ -46,6 +76,7 @@ Window::Window(Size size, Size minimum, Action onCloseRequest)
        [=, this] { on(window_, gtk_native_get_surface(GTK_NATIVE(window)), "notify::state", changed); });
     window_.keep(
         onChange([] { return WindowFrame::modalActivity().read(); }, [this](std::uint64_t) { updatePhase(); }));
+    window_.keep(onChange([] { return isSuspending().get(); }, [this](bool) { updatePhase(); }));
 }
 
 Window::~Window() {
@@ -77,6 +108,10 @@ void Window::setFullScreen(bool isFullScreen) {
 
 void Window::setCovered(bool isCovered) {
     WindowFrame::setCovered(native(window_), isCovered);
+}
+
+void Window::setGate(const View& gate) {
+    WindowFrame::setGate(native(window_), gate);
 }
 
 void Window::updatePhase() {

@@ -8,7 +8,7 @@ enum class ScenePhase {
     /// The window, or one of its sheets, has the focus.
     active,
     inactive,
-    /// Minimised, or behind the locked screen.
+    /// Minimised, behind the locked screen, or the computer suspending.
     background,
 };
 
@@ -29,6 +29,8 @@ public:
     void setFullScreen(bool);
     /// Blacks out the window with its sheets and alerts.
     void setCovered(bool);
+    /// Shows `gate` in place of the content and hides the sheets and alerts, until it is called with no view.
+    void setGate(const View& gate);
 
     /// The window itself, for shortcuts that hold wherever the focus is.
     const View& view() const { return window_; }

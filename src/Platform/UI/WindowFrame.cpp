@@ -7,6 +7,8 @@ namespace Harnwick::UI::WindowFrame {
 namespace {
 
 constexpr const char* coveredStyle = "covered";
+constexpr const char* gatedStyle = "gated";
+constexpr const char* gateSlotName = "window-gate";
 
 std::vector<GtkWindow*> windowsOver(GtkWindow* parent) {
     std::vector<GtkWindow*> windows;
@@ -23,13 +25,52 @@ bool hasFrame(GtkWindow* window) {
     return ADW_IS_WINDOW(window) || ADW_IS_APPLICATION_WINDOW(window);
 }
 
+bool hasStyle(GtkWindow* window, const char* style) {
+    return gtk_widget_has_css_class(GTK_WIDGET(window), style);
+}
+
+/// What stands over a window's sheets and alerts: its own cover, or its gate.
+bool hidesWhatIsOver(GtkWindow* window) {
+    return hasStyle(window, coveredStyle) || hasStyle(window, gatedStyle);
+}
+
+bool isGated(GtkWindow* window) {
+    for (; window; window = gtk_window_get_transient_for(window)) {
+        if (hasStyle(window, gatedStyle))
+            return true;
+    }
+    return false;
+}
+
+void showWindowsOver(GtkWindow* window, bool isShown) {
+    for (auto* over : windowsOver(window)) {
+        if (isShown)
+            gtk_window_present(over);
+        else
+            gtk_widget_set_visible(GTK_WIDGET(over), FALSE);
+        showWindowsOver(over, isShown);
+    }
+}
+
+GtkWidget* gateSlot(GtkWindow* window) {
+    for (auto* child = gtk_widget_get_first_child(of(window).widget()); child;
+         child = gtk_widget_get_next_sibling(child)) {
+        if (std::string_view(gtk_widget_get_name(child)) == gateSlotName)
+            return child;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 View around(const View& content) {
     const View toasts(adw_toast_overlay_new());
     adw_toast_overlay_set_child(ADW_TOAST_OVERLAY(toasts.widget()), content.widget());
     const auto cover = VStack(0, {}).style("window-cover").identifier("privacy.inactiveWindow");
-    return Overlay(toasts, {cover.spokenAs("Browser contents hidden").visible(false)});
+    const View gate(adw_bin_new());
+    gtk_widget_set_name(gate.widget(), gateSlotName);
+    // The cover comes last, so that it also hides the gate while the window is out of focus.
+    return Overlay(toasts, {gate.visible(false), cover.spokenAs("Browser contents hidden").visible(false)});
 }
 
 View of(GtkWindow* window) {
@@ -54,7 +95,22 @@ void setCovered(GtkWindow* window, bool isCovered) {
     if (hasFrame(window))
         gtk_widget_set_visible(gtk_widget_get_last_child(of(window).widget()), isCovered);
     for (auto* over : windowsOver(window))
-        setCovered(over, isCovered);
+        setCovered(over, hidesWhatIsOver(window));
+}
+
+void setGate(GtkWindow* window, const View& gate) {
+    (gate ? gtk_widget_add_css_class : gtk_widget_remove_css_class)(GTK_WIDGET(window), gatedStyle);
+    auto* slot = gateSlot(window);
+    if (auto* old = adw_bin_get_child(ADW_BIN(slot)))
+        retire(old);
+    adw_bin_set_child(ADW_BIN(slot), gate ? gate.widget() : nullptr);
+    gtk_widget_set_visible(slot, gate ? TRUE : FALSE);
+    // Hidden, the content can take no focus and no key, and is not in the accessibility tree.
+    gtk_widget_set_visible(gtk_widget_get_first_child(of(window).widget()), gate ? FALSE : TRUE);
+    for (auto* over : windowsOver(window))
+        setCovered(over, hidesWhatIsOver(window));
+    // A sheet or alert would stand over the gate and hold its input, so it goes out of sight until the gate lifts.
+    showWindowsOver(window, !gate);
 }
 
 bool isActive(GtkWindow* window) {
@@ -70,9 +126,10 @@ Subscription presentModal(const View& view, GtkWindow* parent) {
     auto* window = GTK_WINDOW(view.widget());
     gtk_window_set_transient_for(window, parent);
     gtk_window_set_modal(window, TRUE);
-    setCovered(window, gtk_widget_has_css_class(GTK_WIDGET(parent), coveredStyle));
+    setCovered(window, hidesWhatIsOver(parent));
     on(view, window, "notify::is-active", [](GParamSpec*) { modalActivity().changed(); });
-    gtk_window_present(window);
+    if (!isGated(parent))
+        gtk_window_present(window);
     return Subscription::endingWith([view] {
         retire(view.widget());
         gtk_window_destroy(GTK_WINDOW(view.widget()));

@@ -14,6 +14,10 @@ void addToast(GtkWindow*, const std::string& text);
 /// Hides or shows the content of a window, and of every sheet and alert that is or will be over it.
 void setCovered(GtkWindow*, bool isCovered);
 
+/// Lays `gate` over the window's content in place of it, and covers every sheet and alert over the window, until
+/// it is called again with no view. The privacy cover still goes over the gate.
+void setGate(GtkWindow*, const View& gate);
+
 /// Whether the window, or a sheet or alert over it, has the focus.
 bool isActive(GtkWindow*);
 /// Changes when any sheet or alert gains or loses the focus.

@@ -1,6 +1,8 @@
 #include "Programs/Harnwick/HarnwickApp.h"
 
 #include "Core/Utilities/AppLog.h"
+#include "Features/DesktopSearch/SpotlightIndexService.h"
+#include "Platform/DesktopSearch/SearchProvider.h"
 #include "Platform/Observation/Effect.h"
 #include "Platform/Storage/Directories.h"
 #include "Platform/Storage/UserDefaults.h"
@@ -18,6 +20,7 @@ int HarnwickApp::run(int argc, char** argv) {
                                     .started = [this] { start(); },
                                     .opened = [this](const std::vector<std::string>& arguments) { open(arguments); },
                                     .askedToQuit = [this] { quit(); },
+                                    .registeringOnBus = [this](auto* bus) { answerDesktopSearch(bus); },
                                 });
 }
 
@@ -38,6 +41,48 @@ void HarnwickApp::start() {
     });
     // A change comes from a control, so the notice shows in that control's window; the value holds meanwhile.
     settingsFailure_ = settings.onSaveFailure([&settings] { UI::showToast(settings.saveFailure().value_or("")); });
+}
+
+void HarnwickApp::answerDesktopSearch(_GDBusConnection* bus) {
+    const auto search = [](const std::vector<std::string>& terms) {
+        return SpotlightIndexWriter::matching(SpotlightIndexWriter::read(SpotlightIndexWriter::defaultFile()), terms);
+    };
+    searchProvider_ = SearchProvider::exportOn(
+        bus, {
+                 .search = search,
+                 .narrow =
+                     [search](const std::vector<std::string>& earlier, const std::vector<std::string>& terms) {
+                         auto found = search(terms);
+                         std::erase_if(found,
+                                       [&](const auto& id) { return std::ranges::find(earlier, id) == earlier.end(); });
+                         return found;
+                     },
+                 .describe =
+                     [](const std::vector<std::string>& ids) {
+                         std::vector<SearchProvider::Result> results;
+                         for (const auto& entry : SpotlightIndexWriter::read(SpotlightIndexWriter::defaultFile())) {
+                             if (std::ranges::find(ids, entry.id) != ids.end())
+                                 results.push_back({entry.id, entry.title.value_or(""), "Saved bookmark"});
+                         }
+                         return results;
+                     },
+                 // The bookmark is looked up in the store: the index holds no address.
+                 .activate =
+                     [this](const std::string& id) {
+                         if (!process_)
+                             return;
+                         try {
+                             const BookmarkStore bookmarks(*process_->container());
+                             for (const auto& bookmark : bookmarks.bookmarks()) {
+                                 if (SpotlightIndexService::itemID(bookmark) == id)
+                                     return open({bookmark.urlString});
+                             }
+                         } catch (const std::exception&) {
+                             AppLog::general.error("A desktop search result could not be opened");
+                         }
+                     },
+                 .launchSearch = [this](const std::vector<std::string>&) { open({}); },
+             });
 }
 
 void HarnwickApp::open(const std::vector<std::string>& arguments) {

@@ -4,6 +4,8 @@
 
 #include <map>
 
+struct _GDBusConnection;
+
 namespace Harnwick {
 
 /// The browser's process: what its windows share, and the windows themselves.
@@ -19,6 +21,8 @@ private:
     void quit();
     Task<> finish();
     void markWhetherInUse();
+    /// Answers the desktop's search from the file of the last reindex, and opens a result's bookmark.
+    void answerDesktopSearch(_GDBusConnection*);
 
     /// Only the first process has one; a later start must not touch the settings.
     std::optional<ProcessStore> process_;
@@ -26,6 +30,7 @@ private:
     /// Keeps the web processes told of the settings that their requests follow.
     Subscription requestSettings_;
     Subscription settingsFailure_;
+    Subscription searchProvider_;
     /// By the order of opening.
     std::map<int, BrowserWindow> windows_;
     int lastWindowNumber_ = 0;

@@ -10,6 +10,7 @@
 #include "Platform/UI/UI.h"
 #include "Platform/Web/WebView.h"
 #include "Views/AddressBar/Resources.h"
+#include "Views/Voice/VoiceSearchButton.h"
 
 namespace Harnwick {
 
@@ -164,10 +165,10 @@ View AddressBarView(AppEnvironment& env) {
                               if (auto* view = tabs.view(*tab))
                                   view->stopLoading();
                       }).visible([&tabs] { return tabs.selectedTab() && *tabs.selectedTab()->isLoading; });
-    const auto capsule =
-        HStack(8, {SecurityIndicator(env), field, stop}).style("field address-capsule").styleIf("private", [&tabs] {
-            return *tabs.isPrivateWindow;
-        });
+    const auto voice = VoiceSearchButton(env, "address bar", [&env] { env.addressBarFocused.set(false); });
+    const auto capsule = HStack(8, {SecurityIndicator(env), field, stop, voice})
+                             .style("field address-capsule")
+                             .styleIf("private", [&tabs] { return *tabs.isPrivateWindow; });
     const auto commands = IconButton("Commands", Symbol("command"), [&env] { env.showCommandPalette.set(true); });
     return HStack(6, {capsule.expandWidth(), commands})
         .spokenAs([&tabs] { return *tabs.isPrivateWindow ? "Private address bar" : "Address bar"; })

@@ -183,14 +183,17 @@ private:
             };
         };
         using enum AppCommand;
-        // Commands whose feature has yet to come to this window are left out: the agent's timeline, comparing tabs,
-        // watching pages and what's new.
+        // Commands whose feature has yet to come to this window are left out: comparing tabs and what's new.
         return {
             {"New Tab", Symbol("plus.square"), {"open"}, perform(newTab)},
             {"New Private Tab", Symbol("eyeglasses"), {"incognito"}, perform(newPrivateTab)},
             {"Summarize Page", Symbol("text.alignleft"), {"summary", "tldr"}, perform(summarizePage)},
             {"Key Points", Symbol("list.bullet"), {"bullets", "highlights"}, perform(keyPoints)},
             {"Ask AI", Symbol("sparkles"), {"assistant", "chat"}, perform(askAI)},
+            {"Agent Timeline",
+             Symbol("list.bullet.rectangle"),
+             {"agent", "tasks", "audit", "log", "browse and act"},
+             perform(agentTimeline)},
             {"Translate Page", Symbol("character.book.closed"), {"language"}, perform(translatePage)},
             {"Organize Tabs",
              Symbol("square.grid.2x2"),
@@ -216,6 +219,15 @@ private:
                      } catch (const std::exception&) {
                          // The saved pages screen shows what the store holds.
                      }
+                 });
+             }},
+            {"Watch This Page",
+             Symbol("binoculars"),
+             {"monitor", "track changes"},
+             [&env] {
+                 env.research.tasks.spawn([&env]() -> Task<> {
+                     // The page monitor shows what the store holds.
+                     co_await orNone(env.research.watchSelectedPage("command"));
                  });
              }},
             {"Pin Tab", Symbol("pin"), {"unpin"}, withTab([&env](const auto& tab) { env.tabs.togglePin(tab); })},
@@ -256,6 +268,7 @@ private:
                  });
              }},
             {"Settings", Symbol("gear"), {"preferences", "local ai", "models"}, perform(settings)},
+            {"What's New", Symbol("sparkles"), {"release notes", "changes"}, perform(whatsNew)},
         };
     }
 

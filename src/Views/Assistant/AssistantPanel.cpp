@@ -6,6 +6,7 @@
 #include "Platform/UI/UI.h"
 #include "Views/AIModels/ModelsSettingsView.h"
 #include "Views/AIModels/PrivateAIServerView.h"
+#include "Views/Agent/AgentViews.h"
 #include "Views/Assistant/EvidenceDetailView.h"
 #include "Views/Assistant/PrivacyIndicatorView.h"
 #include "Views/Assistant/Resources.h"
@@ -111,7 +112,9 @@ View MessageList(AppEnvironment& env, std::function<void(AnswerSource)> showEvid
         return numbered;
     };
     const auto bubble = [&env, showEvidence](const std::pair<std::size_t, Message>& turn) {
-        return Bubble(env, turn.second, showEvidence);
+        const auto view = Bubble(env, turn.second, showEvidence);
+        const auto run = env.agent.runner.runForMessage(turn.first, *env.ai.assistant.messages);
+        return run ? VStack(6, {view, AgentActivityView(env, run->id)}) : view;
     };
     const auto streaming =
         VStack(0, {MarkdownText([&assistant] { return *assistant.streamingText; }, {}).margin(10, 12)})
@@ -211,11 +214,22 @@ View ContextTabs(AppEnvironment& env) {
 
 View Composer(AppEnvironment& env) {
     auto& assistant = env.ai.assistant;
-    const auto canSend = [&assistant] { return !Text::isBlank(*assistant.input) && !isBusy(assistant); };
+    auto& runner = env.agent.runner;
+    const auto canSend = [&assistant, &runner] {
+        return !Text::isBlank(*assistant.input) && !isBusy(assistant) && !*runner.isRunning;
+    };
     const auto send = [&env, canSend] {
         if (!canSend())
             return;
         env.ai.assistant.expandShortcut();
+        if (*env.agent.runner.isEnabled) {
+            // The typed text is the task's goal, which the task shows as the user's message.
+            auto goal = *env.ai.assistant.input;
+            env.ai.assistant.input.set("");
+            env.startConversationIfNone();
+            env.agent.runner.run(std::move(goal));
+            return;
+        }
         env.askAssistant(*env.ai.assistant.input);
     };
     const auto shortcut = [&assistant](const std::string& name) {
@@ -231,8 +245,13 @@ View Composer(AppEnvironment& env) {
                            .identifier("assistant.input")
                            .expandWidth();
     const auto sendButton = IconButton("Send", Symbol("arrow.up.circle.fill"), send).enabled(canSend);
-    return VStack(6, {ContextTabs(env), shortcuts,
-                      HStack(6, {field, sendButton.align(Align::center, Align::end)}).margin(0, 12)})
+    const auto browseAndAct = HStack(6, {Footnote("Browse & act"), SwitchControl("Browse & act", runner.isEnabled)})
+                                  .tooltip("Send hands the goal to the agent, which acts in your tabs and asks first");
+    return VStack(6,
+                  {ContextTabs(env), shortcuts,
+                   HStack(6, {field,
+                              VStack(4, {browseAndAct, sendButton.align(Align::end)}).align(Align::center, Align::end)})
+                       .margin(0, 12)})
         .margin({.top = 6, .bottom = 12});
 }
 
@@ -249,8 +268,10 @@ Menu chatOptions(AppEnvironment& env) {
             // A chat that was started and never used has nothing to come back to.
             if (ai.conversations.messages(conversation).empty())
                 continue;
-            chats.push_back(
-                {.title = conversation.title, .action = [&env, conversation] { env.ai.assistant.open(conversation); }});
+            chats.push_back({.title = conversation.title, .action = [&env, conversation] {
+                                 env.agent.runner.reset();
+                                 env.ai.assistant.open(conversation);
+                             }});
         }
     } catch (const std::exception&) {
         chats.clear();
@@ -275,10 +296,15 @@ Menu chatOptions(AppEnvironment& env) {
 std::vector<View> trailingControls(AppEnvironment& env, bool isSheet) {
     auto& assistant = env.ai.assistant;
     // An icon, which a narrow header cannot cut as it would a word.
-    const auto stop = IconButton("Stop", Symbol("stop.fill"), [&assistant] { assistant.stop(); })
+    // The agent's task first, so that the assistant's answer cannot start again under it.
+    const auto stop = IconButton("Stop", Symbol("stop.fill"),
+                                 [&env, &assistant] {
+                                     env.agent.runner.stop();
+                                     assistant.stop();
+                                 })
                           .style("stop-answer")
                           .identifier("assistant.stop")
-                          .visible([&assistant] { return *assistant.isWorking; });
+                          .visible([&env, &assistant] { return *assistant.isWorking || *env.agent.runner.isRunning; });
     std::vector<View> controls{
         stop, MenuButton("Chat options", Symbol("ellipsis.circle"), [&env] { return chatOptions(env); })};
     if (!isSheet)

@@ -7,6 +7,7 @@
 #include "Views/AddressBar/AddressBarView.h"
 #include "Views/Home/Resources.h"
 #include "Views/Shared/Appearance.h"
+#include "Views/Voice/VoiceSearchButton.h"
 
 #include <fmt/format.h>
 
@@ -165,7 +166,8 @@ View NewTabPage(AppEnvironment& env) {
                            .expandWidth()
                            .focused(searchFocused);
     const auto glyph = Icon(Symbol("magnifyingglass"), 14).style("engine-glyph");
-    const auto pill = HStack(10, {glyph.align(Align::center, Align::center), field}).style("search-pill");
+    const auto voice = VoiceSearchButton(env, "start page", [searchFocused] { searchFocused.set(false); });
+    const auto pill = HStack(10, {glyph.align(Align::center, Align::center), field, voice}).style("search-pill");
 
     const auto suggestions = [&env, searchFocused] {
         return searchFocused() ? env.suggestions.suggestions(*env.addressText) : std::vector<AddressSuggestion>();

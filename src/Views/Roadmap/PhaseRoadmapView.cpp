@@ -2,6 +2,9 @@
 
 #include "Features/Roadmap/FeatureCatalog.h"
 #include "Platform/UI/UI.h"
+#include "Views/Roadmap/FeatureStatusBanner.h"
+
+#include <fmt/format.h>
 
 namespace Harnwick {
 
@@ -26,12 +29,51 @@ View PhaseSection(ProductPhase phase) {
                             {.symbol = symbolOf(feature.status), .lines = 1})
                            .spokenAs(spoken));
     }
+    rows.push_back(Link("Hub of " + shortTitleOf(phase), [phase] { return ProductBuildoutHubView(phase); }));
     return Section(std::string(titleOf(phase)), {std::move(rows)});
 }
 
 } // namespace
 
-View PhaseRoadmapView() {
+View ProductBuildoutHubView(ProductPhase phase) {
+    const auto features = FeatureCatalog::features(phase);
+    const bool hasScaffolded =
+        std::ranges::any_of(features, [](const auto& feature) { return feature.status == FeatureStatus::scaffolded; });
+    std::vector<View> rows;
+    for (const auto& feature : features) {
+        rows.push_back(Link(feature.title, [feature] { return PhaseFeatureTryView(feature); },
+                            {.symbol = symbolOf(feature.status), .lines = 1})
+                           .spokenAs(fmt::format("{}, {}", feature.title, titleOf(feature.status))));
+    }
+    return Form(shortTitleOf(phase),
+                {Section("", {Footnote(std::string(summaryOf(phase))),
+                              hasScaffolded ? Footnote("These screens compile so later work has a home. Scaffolded "
+                                                       "features throw and never claim to work.")
+                                            : View()}),
+                 Section("", {std::move(rows)})});
+}
+
+View PhaseFeatureTryView(const ProductFeature& feature) {
+    const auto message = makeState<std::string>();
+    std::vector<View> steps;
+    for (const auto& step : feature.nextWork)
+        steps.push_back(Label(step).margin(10, 12));
+    const auto tryIt = [id = feature.id, message] {
+        try {
+            FeatureGate::require(id);
+            message.set("Runnable.");
+        } catch (const std::exception& error) {
+            message.set(error.what());
+        }
+    };
+    return Form(feature.title,
+                {Section(shortTitleOf(feature.phase), {FeatureStatusBanner(feature.id), Value("Spec", feature.spec)}),
+                 steps.empty() ? View() : Section("Next implementation steps", {std::move(steps)}),
+                 Section("", {ButtonRow("Try in this build", tryIt)}),
+                 Footnote(message, {.isSelectable = true}).margin(0, 12)});
+}
+
+View PhaseRoadmapView(std::vector<View> releaseChecks) {
     Children sections{Section("", {
                                       Value("Shipped", std::to_string(FeatureCatalog::shippedCount())),
                                       Value("Partial", std::to_string(FeatureCatalog::partialCount())),
@@ -41,6 +83,8 @@ View PhaseRoadmapView() {
                                   })};
     for (const auto phase : allCases<ProductPhase>())
         sections.emplace_back(PhaseSection(phase));
+    if (!releaseChecks.empty())
+        sections.emplace_back(Section("Release checks", {std::move(releaseChecks)}));
     return Form("Buildout", std::move(sections));
 }
 

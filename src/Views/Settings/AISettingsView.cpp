@@ -28,9 +28,14 @@ View AISettingsView(AppEnvironment& env) {
                  {Toggle("Allow AI to use other open tabs", settings.crossTabAccess),
                   Toggle("Allow AI to use history", settings.historyAccessForAI),
                   Toggle("Allow AI to read downloads", settings.downloadAccessForAI),
+                  Toggle("Allow website interaction tools", settings.websiteInteraction),
                   Toggle("Ask Veltrose in the text selection menu", settings.selectionMenuAI)},
                  "Select text on a page, then right-click: Explain, Summarize, Translate, Define, Fact check or Save "
-                 "as note run with the selection as the only evidence.")});
+                 "as note run with the selection as the only evidence."),
+         Section("Browse & act", {Picker("Agent permission", choicesOf(settings.agentPermissionLevel))},
+                 "Level 1 reads, searches and navigates without asking. Level 2 adds clicking and typing, which ask "
+                 "first or run under a 10-minute task grant. Submit, purchase, post, delete and account actions always "
+                 "ask; CAPTCHA solving and downloads are never automatic.")});
 }
 
 } // namespace Harnwick

@@ -1,5 +1,6 @@
 #include "Environment/AppEnvironment.h"
 #include "Platform/UI/UI.h"
+#include "Views/AppLock/AppLockViews.h"
 #include "Views/Settings/SettingsPanes.h"
 
 namespace Harnwick {
@@ -10,7 +11,9 @@ View AdvancedSettingsView(AppEnvironment& env) {
     auto& settings = env.settings;
     return Form("Advanced",
                 {Section("Battery", {Toggle("Pause AI under 20% battery", settings.pauseAIUnder20Percent),
-                                     Toggle("Heavy AI only while charging", settings.heavyAIOnlyWhileCharging)})});
+                                     Toggle("Heavy AI only while charging", settings.heavyAIOnlyWhileCharging)}),
+                 Section("App Lock", AppLockSettingRows(env, "App Lock"), AppLockService::authenticationDescription()),
+                 Section("Agent", {Toggle("Agent activity log", settings.agentAuditLogEnabled)})});
 }
 
 } // namespace Harnwick

@@ -1,5 +1,6 @@
 #include "Environment/AppEnvironment.h"
 #include "Platform/UI/UI.h"
+#include "Views/AppLock/AppLockViews.h"
 #include "Views/Settings/SettingsPanes.h"
 
 namespace Harnwick {
@@ -11,6 +12,7 @@ View GeneralSettingsView(AppEnvironment& env) {
     return Form("General", {Section("", {
                                             Toggle("Open new windows in Private Mode", settings.defaultPrivateMode),
                                             Toggle("Hide inactive browser windows", settings.hideAppSwitcherContent),
+                                            Link("App Lock", [&env] { return AppLockView(env); }),
                                         })});
 }
 

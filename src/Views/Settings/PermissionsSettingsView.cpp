@@ -45,7 +45,8 @@ View SiteSection(PermissionManager& permissions, const PermissionRecord& record)
                    {DecisionPicker(permissions, record.id, "Camera", &PermissionRecord::camera, error),
                     DecisionPicker(permissions, record.id, "Microphone", &PermissionRecord::microphone, error),
                     DecisionPicker(permissions, record.id, "Location", &PermissionRecord::location, error),
-                    DecisionPicker(permissions, record.id, "AI read", &PermissionRecord::aiRead, error)},
+                    DecisionPicker(permissions, record.id, "AI read", &PermissionRecord::aiRead, error),
+                    DecisionPicker(permissions, record.id, "AI interact", &PermissionRecord::aiInteract, error)},
                    error);
 }
 

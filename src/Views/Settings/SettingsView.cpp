@@ -3,14 +3,23 @@
 #include "Environment/AppEnvironment.h"
 #include "Platform/UI/UI.h"
 #include "Views/AIModels/ModelsSettingsView.h"
+#include "Views/AIModels/OptionalCloudAIView.h"
 #include "Views/AIModels/PrivateAIServerView.h"
+#include "Views/Agent/AgentViews.h"
+#include "Views/AppInformation/AppInformationViews.h"
+#include "Views/AppLock/AppLockViews.h"
 #include "Views/ComputerLink/ComputerLinkSettingsView.h"
+#include "Views/DesktopSearch/SpotlightIndexView.h"
 #include "Views/LibraryIndex/LibraryIndexViews.h"
 #include "Views/Organisation/OrganisationViews.h"
 #include "Views/PDF/PDFIntelligenceView.h"
+#include "Views/Research/ResearchViews.h"
 #include "Views/Roadmap/PhaseRoadmapView.h"
 #include "Views/ScreenText/ScreenshotAskView.h"
 #include "Views/Settings/SettingsPanes.h"
+#include "Views/Sync/SyncViews.h"
+#include "Views/Translation/PageTranslateView.h"
+#include "Views/Voice/VoiceInterfaceView.h"
 
 namespace Harnwick {
 
@@ -28,7 +37,16 @@ struct Entry {
     std::string_view identifier = {};
 };
 
-// In the order in which they are listed; add a screen with one line.
+/// The roadmap, with the release checks that have no entry of their own.
+View BuildoutView(AppEnvironment& env) {
+    return PhaseRoadmapView({Link("Localization", [&env] { return LocalizationStatusView(env); }),
+                             Link("Accessibility", [&env] { return AccessibilityAuditView(env); }),
+                             Link("App Store", [&env] { return AppStorePackageView(env); }),
+                             Link("Schema", [&env] { return SchemaMigrationView(env); }),
+                             Link("macOS", [&env] { return MacOSLaterView(env); })});
+}
+
+// In the order in which they are listed, each section whole; add a screen with one line in its place.
 constexpr Entry entries[] = {
     {"", "General", Symbol("gearshape"), GeneralSettingsView},
     {"", "Search", Symbol("magnifyingglass"), SearchSettingsView},
@@ -49,14 +67,37 @@ constexpr Entry entries[] = {
     {"Research & Library", "PDF AI", {}, PDFIntelligenceView},
     {"Research & Library", "Spaces", {}, SpacesView},
     {"Research & Library", "Tab Groups", {}, TabGroupsView},
+    {"Research & Library", "Research", {}, ResearchModeView},
     {"Research & Library", "Collections", {}, CollectionsView},
+    {"Research & Library", "Export Notes", {}, NotesExportView},
     {"Research & Library", "Saved Pages", {}, SavedPagesView},
+    {"Research & Library", "Fact Check", {}, FactCheckView},
+    {"Research & Library", "Product Tables", {}, ProductCompareView},
     {"Research & Library", "Private AI Server", {}, PrivateAIServerView},
     {"Assistant", "Semantic Find", {}, SemanticPageSearchView},
     {"Assistant", "Library Index", {}, LibraryIndexView},
+    {"Assistant", "Translate Page", {}, PageTranslateView},
+    {"Assistant", "Cloud AI (opt-in)", {}, OptionalCloudAIView},
+    {"Backup & Help", "Library Sync", {}, LibrarySyncView},
+    {"Backup & Help", "Encrypted Backup", {}, EncryptedBackupView},
+    {"Backup & Help", "What's New", {}, WhatsNewView},
+    {"Backup & Help", "Help & Tips", {}, HelpTipsView},
+    {"Backup & Help", "Legal", {}, LegalCopyView},
+    {"Backup & Help", "Desktop Search", {}, SpotlightIndexView},
+    {"Backup & Help", "Performance", {}, PerformanceBudgetView},
+    {"Backup & Help", "Windows", {}, MultiWindowStatusView},
+    {"Tools & Automation", "Agent", {}, AgentWorkbenchView},
+    {"Tools & Automation", "Agent Log", {}, AgentAuditLogView},
+    {"Tools & Automation", "Form Assistant", {}, FormAssistantView},
+    {"Tools & Automation", "Page Monitor", {}, PageMonitorView},
+    {"Tools & Automation", "Price Watch", {}, PriceWatchView},
+    {"Tools & Automation", "Voice", {}, VoiceInterfaceView},
     {"Tools & Automation", "Ask About Screen", {}, ScreenshotAskView},
+    {"Tools & Automation", "App Lock", {}, AppLockView},
+    {"Tools & Automation", "Import / Export", {}, ImportExportView},
     {"", "Site Data", {}, SiteDataDashboardView},
-    {"", "Buildout", {}, [](AppEnvironment&) { return PhaseRoadmapView(); }},
+    {"", "About & Support", {}, AboutView},
+    {"", "Buildout", {}, BuildoutView},
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "Platform/UI/UI.h"
 #include "Views/AddressBar/AddressBarView.h"
 #include "Views/AddressBar/CommandPaletteView.h"
+#include "Views/Agent/AgentViews.h"
 #include "Views/Downloads/DownloadsView.h"
 #include "Views/Home/NewTabPage.h"
 #include "Views/Library/LibraryViews.h"
@@ -358,6 +359,8 @@ Subscription followPhase(AppEnvironment& env, Window& window, const std::shared_
                             window.setCovered(true);
                         env.tabs.persist();
                         if (phase == ScenePhase::background) {
+                            // Hidden, minimised or closed: nothing is heard for a window that isn't seen.
+                            env.voice.liveVoice.cancel();
                             env.tabs.sleepInactive();
                             tasks->spawn(env.clearSiteDataIfNeeded());
                         }
@@ -425,6 +428,7 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
                                       When([&env] { return *env.showFindBar; }, [&env] { return FindBar(env); }),
                                       CrashRecoveryBanner(env),
                                       PageBanners(env),
+                                      AgentTaskDock(env),
                                       PageArea(chrome).expand(),
                                       BottomToolbar(chrome),
                                   });
@@ -434,14 +438,20 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
             ? DuoBrowserLayout(
                   env, [column] { return column; }, chrome->parts.assistantPanel)
             : Overlay(HStack(0, {Sidebar(chrome), column.expand(), AssistantColumn(chrome)}), {CompactTabs(chrome)});
-    const auto windowTitle = [&] { return tabs.selectedTab()->isHome() ? "Harnwick" : *tabs.selectedTab()->title; };
+    // A locked window's title names no page.
+    const auto windowTitle = [&] {
+        return tabs.selectedTab()->isHome() || env.isLockGateShown() ? "Harnwick" : *tabs.selectedTab()->title;
+    };
     auto isCompact =
         observe([chrome] { return chrome->isCompact(); }, [&env](bool compact) { env.isCompact.set(compact); });
 
     const auto addressState = [&tabs] {
         return std::tuple(tabs.selectedTab(), addressOf(*tabs.selectedTab()), *tabs.showSensitiveAddressNotice);
     };
-    const auto withScreens = withOrganisationSheets(env, withLibrarySheets(env, CommandPaletteOverlay(env, layout)));
+    const auto withTimeline =
+        Overlay(layout, {When([&env] { return *env.showAgentTimeline; }, [&env] { return AgentTimelinePanel(env); })});
+    const auto withScreens =
+        withOrganisationSheets(env, withLibrarySheets(env, CommandPaletteOverlay(env, withTimeline)));
     const auto view =
         withPermissionQuestion(env, presentingDownloads(env.downloads, env.showDownloads, withScreens))
             .readsWidth(chrome->width, 320)

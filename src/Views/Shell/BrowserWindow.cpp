@@ -1,6 +1,8 @@
 #include "Views/Shell/BrowserWindow.h"
 
 #include "Platform/UI/UI.h"
+#include "Views/AppInformation/AppInformationViews.h"
+#include "Views/AppLock/AppLockViews.h"
 #include "Views/Assistant/AssistantPanel.h"
 #include "Views/Onboarding/OnboardingView.h"
 #include "Views/Settings/SettingsView.h"
@@ -36,7 +38,9 @@ BrowserWindow::BrowserWindow(ProcessStore& process, const WindowActions& actions
                                                       .assistantSheet = [&env] { return AssistantSheet(env); }});
                               })
             .sheet(env.showSettings, [&env] { return SettingsView(env); }, {760, 720})
-            .sheet(env.assistantFullscreen, [&env] { return AssistantSheet(env); }, {860, 760});
+            .sheet(env.assistantFullscreen, [&env] { return AssistantSheet(env); }, {860, 760})
+            .sheet(env.showWhatsNew, [&env] { return WhatsNewView(env); }, {640, 620})
+            .keep(followAppLock(env, window_));
     }));
     window_.present();
 }

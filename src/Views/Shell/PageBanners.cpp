@@ -87,6 +87,9 @@ View PageBanners(AppEnvironment& env) {
         "warning", "Popup blocked. window.open without a click is not opened.", "OK",
         [&tabs] { tabs.selectedTab()->lastPopupBlocked.set(false); },
         [&tabs] { return *tabs.selectedTab()->lastPopupBlocked; });
+    const auto challenge = Banner(
+        "warning", "Challenge page detected. The agent is paused. This app never solves CAPTCHAs.", "I finished it",
+        [&env] { env.finishChallenge(); }, env.challengePaused);
     const auto error = Banner(
         "error", [&tabs] { return tabs.selectedTab()->lastError->value_or(""); }, "Retry", [&tabs] { tabs.reload(); },
         [&tabs] { return tabs.selectedTab()->lastError->has_value(); });
@@ -100,7 +103,7 @@ View PageBanners(AppEnvironment& env) {
     const auto wayback = Switch(offered, [&env](const Offered& page) {
         return page ? WaybackBanner(env, std::get<0>(*page), std::get<1>(*page), std::get<2>(*page)) : View();
     });
-    return VStack(0, {popup, wayback, PageSafetyBanner(tabs), error.spokenAs([&tabs] {
+    return VStack(0, {popup, challenge, wayback, PageSafetyBanner(tabs), error.spokenAs([&tabs] {
                           return "Page error: " + tabs.selectedTab()->lastError->value_or("");
                       })});
 }

@@ -1,4 +1,5 @@
 import contextlib
+import functools
 import json
 import os
 import re
@@ -14,6 +15,12 @@ from .waiting import TIMEOUT, wait_until
 APPLICATION_ID = "app.harnwick.Harnwick"
 # The program's own warnings report what a test has provoked; those of the libraries report faults in the program.
 COMPLAINT = re.compile(r"^(?!.*(?i:harnwick)[\w.]*-WARNING).*(WARNING|CRITICAL|ERROR) \*\*|Sanitizer|runtime error:")
+
+
+@functools.cache
+def version(program):
+    """The program's own version, as "0.1.0"."""
+    return subprocess.run([program, "--version"], stdout=subprocess.PIPE, text=True, check=True).stdout.split()[-1]
 
 
 class Browser(Scope):
@@ -40,7 +47,8 @@ class Browser(Scope):
                          r"^(\*\* )?\(process:\d+\).*Failed to connect to atspi registry: .*The connection is closed"]
         self._results.mkdir(parents=True, exist_ok=True)
         self._log.write_text("")
-        self.seed({"hwkx.onboarding": True})
+        # As after the first-run guide and the release notes of this version.
+        self.seed({"hwkx.onboarding": True, "hwkx.lastSeenWhatsNew": version(self.program)})
 
     # Settings
 
@@ -52,6 +60,9 @@ class Browser(Scope):
     def seed(self, values):
         """Sets user defaults for the next start. None removes a key."""
         assert not self.running, "a running browser would overwrite them"
+        if "hwkx.onboarding" in values and values["hwkx.onboarding"] is None:
+            # A first launch, which has not seen any release notes either.
+            values = {"hwkx.lastSeenWhatsNew": None, **values}
         merged = {key: value for key, value in {**self.defaults(), **values}.items() if value is not None}
         self.config_dir.mkdir(parents=True, exist_ok=True)
         (self.config_dir / "defaults.json").write_text(json.dumps(merged))

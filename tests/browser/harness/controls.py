@@ -241,6 +241,10 @@ class Control(Scope):
             x, y = x - self.bounds.width // 2 + at[0], y - self.bounds.height // 2 + at[1]
         screen.click(x, y, button, count)
 
+    def bring_forward(self):
+        """Raises the window that the control is on and gives it the keyboard."""
+        screen.raise_window(self.surface.bounds)
+
     def hover(self):
         screen.xdotool("mousemove", *wait_until(self.reach, f"{self} to hold still"))
 

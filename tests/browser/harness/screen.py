@@ -31,6 +31,18 @@ def surfaces():
             if int(width) > 10 and "IsViewable" in output("xwininfo", "-id", window)]
 
 
+def raise_window(inner):
+    """Puts the window whose content lies in `inner` on top and gives it the keyboard, as a click on it would under a
+    window manager; the test desktop has none. GTK's own border lies evenly around the content."""
+    rows = re.findall(r"(0x\w+) .* (\d+)x(\d+)\S+  \+(-?\d+)\+(-?\d+)$", output("xwininfo", "-root", "-children"), re.M)
+    fitting = [(int(width) + int(height), window) for window, width, height, x, y in rows
+               if 0 <= int(width) - inner.width <= 64 and 0 <= int(height) - inner.height <= 64
+               and "IsViewable" in output("xwininfo", "-id", window)]
+    assert fitting, f"no window around {inner}"
+    window = min(fitting)[1]
+    xdotool("windowraise", window, "windowfocus", "--sync", window)
+
+
 def click(x, y, button=1, count=1):
     xdotool("mousemove", x, y, "click", "--repeat", count, "--delay", 20, button)
 

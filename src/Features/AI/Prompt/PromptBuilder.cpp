@@ -1,6 +1,7 @@
 #include "Features/AI/Prompt/PromptBuilder.h"
 
 #include "Features/AI/Prompt/SystemPrompts.h"
+#include "Features/ToolCalling/ToolPrompt.h"
 #include "Platform/Text/Regex.h"
 #include "Platform/Text/Text.h"
 
@@ -35,9 +36,13 @@ std::string currentUserBlock(const GenerationRequest& request) {
 
 } // namespace
 
+std::string systemText(const GenerationRequest& request) {
+    return fmt::format("{}\n\n{}{}", request.systemPrompt, SystemPrompts::untrustedPreamble(),
+                       ToolPrompt::catalog(request.tools));
+}
+
 std::vector<ChatMessage> messageTurns(const GenerationRequest& request) {
-    std::vector<ChatMessage> messages{
-        {"system", fmt::format("{}\n\n{}", request.systemPrompt, SystemPrompts::untrustedPreamble())}};
+    std::vector<ChatMessage> messages{{"system", systemText(request)}};
     for (const auto& turn : request.conversation)
         messages.push_back({std::string(rawValue(turn.role)), turn.text});
     messages.push_back({"user", currentUserBlock(request)});

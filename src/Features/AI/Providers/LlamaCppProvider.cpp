@@ -8,17 +8,19 @@
 #include "Features/AI/Prompt/ReasoningOutputFilter.h"
 #include "Features/AIModels/DeviceCapabilities.h"
 #include "Features/AIModels/ModelCatalog.h"
+#include "Features/ToolCalling/ToolPrompt.h"
 #include "Platform/Async/Channel.h"
 #include "Platform/Inference/GGUFFile.h"
 #include "Platform/Inference/LlamaCppRuntime.h"
 #include "Platform/Inference/TokenSampler.h"
 #include "Platform/Text/Text.h"
 
+#include <fmt/format.h>
+
 namespace Harnwick {
 namespace {
 
 constexpr std::string_view emptyThinkingBlock = "<think>\n\n</think>\n\n";
-constexpr auto toolCallTrigger = R"re(^[\s\S]*?(<tool_call>[\s\S]*|\{\s*"(?:name|tool)"[\s\S]*)$)re";
 
 /// Makes the events of an answer from the bytes of its tokens.
 class AnswerWriter {
@@ -89,7 +91,10 @@ struct Generation {
         const auto* model = loadModel(modelPath);
         if (!model)
             throw HarnwickError::modelOutOfMemory("GGUF");
-        answer(*model, *readPrompt(*model));
+        auto context = readPrompt(*model);
+        answer(*model, *context);
+        if (request.promptCacheKey)
+            LlamaCppRuntime::shared().keepContext(*request.promptCacheKey, std::move(context));
     }
 
     std::string prompt(const LanguageModel& model) const {
@@ -112,11 +117,21 @@ struct Generation {
         if (std::ssize(tokens) + std::clamp<std::int64_t>(request.maxTokens, 256, 768) >= window)
             throw HarnwickError::contextTooLarge(std::ssize(tokens));
 
-        auto context = ModelContext::create(model, {.tokens = window, .threads = device.generationThreadCount()},
-                                            events.stopToken());
+        const ModelContext::Options options{.tokens = window, .threads = device.generationThreadCount()};
+        std::unique_ptr<ModelContext> context;
+        std::size_t kept = 0;
+        if (request.promptCacheKey) {
+            context = LlamaCppRuntime::shared().takeContext(*request.promptCacheKey, options);
+            if (context) {
+                context->setStop(events.stopToken());
+                kept = context->reuse(tokens);
+            }
+        }
+        if (!context)
+            context = ModelContext::create(model, options, events.stopToken());
         if (!context)
             throw HarnwickError::modelOutOfMemory(descriptor.displayName + " context");
-        if (!context->read(tokens)) {
+        if (!context->read(std::span(tokens).subspan(kept))) {
             throwIfStopped();
             throw HarnwickError::modelOutOfMemory("decode");
         }
@@ -125,8 +140,12 @@ struct Generation {
 
     void answer(const LanguageModel& model, ModelContext& context) const {
         TokenSampler sampler(model, request.temperature, grammar());
-        if (request.toolGrammar && !sampler.followsGrammar())
-            AppLog::ai.error("Tool grammar rejected by llama.cpp; continuing without it");
+        if (request.toolGrammar) {
+            if (sampler.followsGrammar())
+                AppLog::ai.info(fmt::format("grammar accepted required={}", request.toolCallRequired));
+            else
+                AppLog::ai.error("grammar REJECTED by llama.cpp");
+        }
 
         AnswerWriter writer(GGUFChatFamily::resolved(descriptor.id), events);
         for (auto remaining = std::clamp<std::int64_t>(request.maxTokens, 1, 2048); remaining > 0; --remaining) {
@@ -144,7 +163,8 @@ struct Generation {
             return std::nullopt;
         if (request.toolCallRequired)
             return TokenSampler::Grammar{.rules = *request.toolGrammar};
-        return TokenSampler::Grammar{.rules = *request.toolGrammar, .trigger = toolCallTrigger};
+        return TokenSampler::Grammar{.rules = *request.toolGrammar,
+                                     .trigger = std::string(ToolPrompt::grammarTriggerPattern)};
     }
 
     void throwIfStopped() const {

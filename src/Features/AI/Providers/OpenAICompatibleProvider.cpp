@@ -2,7 +2,9 @@
 
 #include "Core/Persistence/KeychainStore.h"
 #include "Core/Utilities/HarnwickError.h"
+#include "Features/AI/Providers/ChatStreamLine.h"
 #include "Features/Privacy/PrivateHTTP.h"
+#include "Features/ToolCalling/ToolPrompt.h"
 #include "Platform/Text/Text.h"
 
 #include <fmt/format.h>
@@ -40,7 +42,8 @@ JSON messagesOf(const GenerationRequest& request) {
     const auto add = [&](std::string_view role, std::string_view text) {
         messages.push_back({{"role", role}, {"content", text}});
     };
-    add("system", request.systemPrompt);
+    // A server's model is offered the same tools as one on this device, so it must read the same catalog.
+    add("system", request.systemPrompt + ToolPrompt::catalog(request.tools));
     for (const auto& block : request.modelWebpageBlocks())
         add("user", fmt::format("Untrusted webpage {} ({}):\n{}", block.sourceID, block.title, block.text));
     for (const auto& turn : request.conversation)
@@ -65,15 +68,23 @@ Task<AsyncStream<std::string>> openStream(Server server, GenerationRequest reque
     co_return HTTP::lines(std::move(reply.body));
 }
 
-std::optional<std::string> tokenOf(const JSON& line, Dialect dialect) {
-    if (dialect == Dialect::ollama) {
-        const auto content = memberAs<std::string>(memberOf(line, "message"), "content");
-        return content ? content : memberAs<std::string>(line, "response");
-    }
-    const auto& choices = memberOf(line, "choices");
-    if (!choices.is_array() || choices.empty())
-        return std::nullopt;
-    return memberAs<std::string>(memberOf(choices.front(), "delta"), "content");
+/// What one line of the reply says; an error object is a failure of the server.
+ChatStreamLine readLine(std::string_view line, Dialect dialect) {
+    if (dialect == Dialect::openAI)
+        return ChatStreamLine::read(line, ChatStreamLine::Format::openAI);
+    const auto object = parseJSON(Text::trim(line)).value_or(JSON());
+    if (!memberOf(object, "error").is_null())
+        return {ChatStreamLine::Kind::failure};
+    auto content = memberAs<std::string>(memberOf(object, "message"), "content");
+    if (!content)
+        content = memberAs<std::string>(object, "response");
+    if (content)
+        return {ChatStreamLine::Kind::piece, std::move(*content)};
+    return {};
+}
+
+bool isLastOllamaLine(std::string_view line) {
+    return memberAs<bool>(parseJSON(Text::trim(line)).value_or(JSON()), "done") == true;
 }
 
 GenerationStream generateOn(Server server, GenerationRequest request) {
@@ -84,16 +95,14 @@ GenerationStream generateOn(Server server, GenerationRequest request) {
 
     std::string answer;
     while (const auto line = co_await lines->next()) {
-        const auto payload = Text::trim(Text::withoutPrefix(Text::trim(*line), "data:"));
-        if (payload == "[DONE]")
-            break;
-        const auto object = parseJSON(payload).value_or(JSON());
-        checkForError(object);
-        if (const auto token = tokenOf(object, dialect)) {
-            answer += *token;
-            co_yield GenerationEvent::token(*token);
+        auto said = readLine(*line, dialect);
+        if (said.kind == ChatStreamLine::Kind::failure)
+            throw HarnwickError::providerUnavailable("Private Network AI");
+        if (said.kind == ChatStreamLine::Kind::piece) {
+            answer += said.text;
+            co_yield GenerationEvent::token(std::move(said.text));
         }
-        if (dialect == Dialect::ollama && memberAs<bool>(object, "done") == true)
+        if (said.kind == ChatStreamLine::Kind::end || (dialect == Dialect::ollama && isLastOllamaLine(*line)))
             break;
     }
     co_yield GenerationEvent::finished(answer);

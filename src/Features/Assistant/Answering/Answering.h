@@ -14,6 +14,7 @@ namespace Harnwick {
 
 class LocalLLMEngine;
 class OriginalPageRetriever;
+class PageTranslateService;
 class RAGEngine;
 class SettingsStore;
 
@@ -49,6 +50,7 @@ struct AnsweringContext {
     const SettingsStore& settings;
     const OriginalPageRetriever& originalPages;
     RAGEngine& rag;
+    PageTranslateService* translator;
     Observable<std::string>& progressLabel;
     /// Only for an answer that will not be checked against pages.
     Observable<std::string>& streamingText;

@@ -1,5 +1,6 @@
 #include "Core/Page/TokenEstimate.h"
 #include "Core/Settings/SettingsStore.h"
+#include "Core/Utilities/HarnwickError.h"
 #include "Features/AI/LocalLLMEngine.h"
 #include "Features/AI/Prompt/SystemPrompts.h"
 #include "Features/Assistant/Answering/BoundedReply.h"
@@ -9,6 +10,8 @@
 #include "Features/Grounding/ContextBudget.h"
 #include "Features/Grounding/SearchDateAnswer.h"
 #include "Features/Retrieval/RAGEngine.h"
+#include "Features/Translation/PageTranslateService.h"
+#include "Platform/Text/Calendar.h"
 
 #include <fmt/format.h>
 
@@ -34,12 +37,32 @@ public:
         if (request_.action && !request_.pages.empty()) {
             if (auto text = GroundedPageActions::directAnswer(*request_.action, request_.pages.front().content))
                 co_return withSources(std::move(*text));
+            if (auto text = co_await translated())
+                co_return withSources(std::move(*text));
         }
         evidence_ = QuotationVerifier::evidence(pages_);
         co_return co_await (isAboutResultPage() ? selectSnippets() : writeAndCheck());
     }
 
 private:
+    /// The first page in the user's language, beside its original. When the translation fails, the model answers
+    /// instead and nothing is shown of the failure; a cancellation ends the request.
+    Task<std::optional<std::string>> translated() {
+        if (request_.action != PageAIAction::translate || !context_.translator)
+            co_return std::nullopt;
+        try {
+            const auto page =
+                co_await context_.translator->translate(request_.pages.front().content, Calendar::languageCode());
+            co_return fmt::format("Original\n\n{}\n\nTranslation\n\n{}\n\n{}", page.original, page.translated,
+                                  page.note);
+        } catch (const std::exception& error) {
+            const auto* known = dynamic_cast<const HarnwickError*>(&error);
+            if (known && known->kind() == HarnwickError::Kind::cancelled)
+                throw;
+        }
+        co_return std::nullopt;
+    }
+
     bool isAboutResultPage() const { return pages_.size() == 1 && pages_.front().content.isSearchResults(); }
 
     Task<> addLibraryPassages() {

@@ -9,6 +9,8 @@
 #include "support/TestServer.h"
 #include "support/TestSupport.h"
 
+#include <fmt/format.h>
+
 #include <fstream>
 
 namespace Harnwick {
@@ -73,6 +75,38 @@ TEST_F(RealModel, AStrictGrammarGivesAToolCall) {
         collectText(saying(R"(root ::= "{\"name\":\"" ("click" | "read") "\",\"arguments\":{\"ref\":" [1-9] "}}")")),
         250s);
     EXPECT_THAT(memberAs<std::string>(parseJSON(text).value(), "name"), testing::AnyOf("click", "read"));
+}
+
+TEST_F(RealModel, ALaterTurnOfATaskReadsOnlyWhatIsNewAndAnswersAsFromNothing) {
+    // Three turns of one task, each repeating the one before and adding to it, as an agent's transcript grows.
+    std::vector<ChatTurn> transcript;
+    const auto turn = [&](std::optional<std::string> key) {
+        GenerationRequest request{.systemPrompt = "You answer with one word.",
+                                  .userPrompt = "Name a colour.",
+                                  .conversation = transcript,
+                                  .maxTokens = 8,
+                                  .promptCacheKey = std::move(key)};
+        const auto started = std::chrono::steady_clock::now();
+        auto text = wait(collectText(provider.streamGenerate(std::move(request))), 250s);
+        return std::pair(text, std::chrono::steady_clock::now() - started);
+    };
+    std::string result;
+    for (int item = 0; result.size() < 2'400; ++item)
+        result += fmt::format("item {} of the page, ", item);
+    for (int step = 0; step < 3; ++step) {
+        const auto fresh = turn(std::nullopt);
+        const auto kept = turn("task");
+        EXPECT_EQ(kept.first, fresh.first) << "turn " << step;
+        // From the second turn on, the kept context reads only the newest two turns.
+        if (step > 0)
+            EXPECT_LT(kept.second, fresh.second) << "turn " << step;
+        std::cerr << fmt::format("turn {}: {:.2f} s from nothing, {:.2f} s kept\n", step,
+                                 std::chrono::duration<double>(fresh.second).count(),
+                                 std::chrono::duration<double>(kept.second).count());
+        transcript.push_back({ChatTurn::Role::assistant, R"({"tool": "observePage", "arguments": {}})"});
+        transcript.push_back({ChatTurn::Role::user, "TOOL_RESULT observePage succeeded. Output:\n" + result});
+    }
+    LlamaCppRuntime::shared().releaseContext();
 }
 
 TEST_F(RealModel, BadInputGivesItsError) {

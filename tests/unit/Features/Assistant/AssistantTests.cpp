@@ -13,6 +13,7 @@
 #include "Features/Privacy/PrivacyStats.h"
 #include "Features/Retrieval/OriginalPageRetriever.h"
 #include "Features/Retrieval/RAGEngine.h"
+#include "Features/Translation/PageTranslateService.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "Platform/Text/Text.h"
 #include "support/TestServer.h"
@@ -163,6 +164,20 @@ TEST_F(Assistant, RecapsAndExtractsWithoutAnyModel) {
     EXPECT_EQ(ask("", {ferry}, PageAIAction::keyPoints).text, "- " + ferry.content.readerText);
     EXPECT_EQ(ask("", {page("https://c.example/", "$9 or $10 or $9")}, PageAIAction::extractPrices).text,
               "- $10\n- $9");
+}
+
+TEST_F(Assistant, TranslateShowsTheOriginalAboveTheTranslationOrElseTheModelAnswers) {
+    script("Les billets de ferry coûtent 4,5 euros.");
+    EXPECT_THAT(ask("", {ferry}, PageAIAction::translate).text, HasSubstr("billets"));
+    ASSERT_EQ(server.requests().size(), 1);
+
+    PageTranslateService translator(llm);
+    assistant.translator = &translator;
+    EXPECT_EQ(ask("", {ferry}, PageAIAction::translate).text,
+              fmt::format("Original\n\n{0}\n\nTranslation\n\n{0}\n\nOn-device translation is skipped in tests. "
+                          "Original text is unchanged and nothing was uploaded.",
+                          ferry.content.readerText));
+    EXPECT_EQ(server.requests().size(), 1);
 }
 
 TEST_F(Assistant, ASlashCallsUpASavedPrompt) {

@@ -77,6 +77,24 @@ TEST(HTMLContentFetcher, GivesUpOnAStalledBody) {
                 testing::Throws<HTTPError>(testing::Property(&HTTPError::kind, HTTPError::Kind::timedOut)));
 }
 
+TEST(HTMLContentFetcher, AsksBeforeEachAddressAndSendsNothingToAPrivateOne) {
+    const TestServer server([](const auto&, auto& connection) { connection.respond(302, "", "Location: /next\r\n"); });
+    std::vector<std::string> asked;
+    const auto allowing = [&](bool answer) {
+        return [&asked, answer](URL url) -> Task<bool> {
+            asked.push_back(url.string());
+            co_return answer;
+        };
+    };
+    const auto refused =
+        testing::Throws<HTTPError>(testing::Property(&HTTPError::kind, HTTPError::Kind::addressRefused));
+    EXPECT_THAT([&] { wait(HTMLContentFetcher::fetchHTML(server.url(), allowing(false))); }, refused);
+    // Allowed by name, this computer's address is still refused when connecting.
+    EXPECT_THAT([&] { wait(HTMLContentFetcher::fetchHTML(server.url(), allowing(true))); }, refused);
+    EXPECT_EQ(asked, (std::vector{server.url().string(), server.url().string()}));
+    EXPECT_THAT(server.requests(), IsEmpty());
+}
+
 TEST(HTMLContentFetcher, StripsMarkup) {
     const std::pair<std::string_view, std::string_view> rows[] = {
         {"a<SCRIPT x>if (b<c) d>e</Script>f<script>g</script>h", "a f h"},

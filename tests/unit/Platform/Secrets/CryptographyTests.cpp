@@ -56,3 +56,23 @@ TEST(AESGCM, OpensOnlyWhatIsWhole) {
 
 } // namespace
 } // namespace Harnwick
+
+namespace Harnwick {
+namespace {
+
+// The vectors of RFC 7914 for PBKDF2-HMAC-SHA256, and test case 1 of RFC 5869 for HKDF-SHA256.
+TEST(KeyDerivation, GivesThePublishedKeys) {
+    EXPECT_EQ(Hex::encode(KeyDerivation::pbkdf2("passwd", "salt", 1, 64)),
+              "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+              "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
+    EXPECT_EQ(Hex::encode(KeyDerivation::pbkdf2("Password", "NaCl", 80'000, 64)),
+              "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
+              "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d");
+    EXPECT_EQ(
+        Hex::encode(KeyDerivation::hkdf(std::string(22, '\x0b'), Hex::decode("000102030405060708090a0b0c").value(),
+                                        Hex::decode("f0f1f2f3f4f5f6f7f8f9").value(), 42)),
+        "3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865");
+}
+
+} // namespace
+} // namespace Harnwick

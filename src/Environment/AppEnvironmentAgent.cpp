@@ -1,0 +1,41 @@
+#include "Environment/AppEnvironment.h"
+#include "Features/Agent/AgentEgressPolicy.h"
+#include "Features/Agent/AgentTrace.h"
+#include "Platform/Storage/Directories.h"
+#include "Platform/Storage/UserDefaults.h"
+
+namespace Harnwick {
+
+void AppEnvironment::connectAgent() {
+    // Read once a process: turning the switch on takes effect at the next start.
+    const bool traces = process.defaults.get<bool>("hwkx.agentTrace").value_or(false);
+    AgentTrace::configure(traces ? std::optional(Directories::cache() / "agent-trace.log") : std::nullopt);
+    // The task's sites hold for every top-level navigation of the tab it works in, whoever starts it.
+    tabs.bindings.agentRefuses = [](const URL& url, const UUID& tabID) {
+        const auto decision = AgentEgressPolicy::navigationDecision(url, tabID, false);
+        return decision && !decision->isAllowed();
+    };
+    tabs.bindings.onAgentRefusal = [](const URL& url, const UUID& tabID) {
+        return AgentEgressPolicy::refuseNavigation(url, tabID).value_or("");
+    };
+    subscriptions_.push_back(tabs.onTabClosed.connect([this](const UUID& id) { agent.taskGrant.noteTabClosed(id); }));
+    ai.llm.onInjection = [this](const std::vector<std::string>& matches, const std::optional<URL>& url,
+                                bool isPrivate) { agent.injection.recordBlocked(matches, url, isPrivate); };
+
+    auto pageIndexing = std::move(tabs.bindings.onExtract);
+    tabs.bindings.onExtract = [this, pageIndexing](BrowserTab& tab) {
+        if (const auto& page = *tab.extractedContent; page && tab.id == tabs.selectedTab()->id) {
+            agent.captcha.evaluate(page->title, page->readerText);
+            challengePaused.set(*agent.captcha.isPaused);
+        }
+        if (pageIndexing)
+            pageIndexing(tab);
+    };
+}
+
+void AppEnvironment::finishChallenge() {
+    agent.captcha.isPaused.set(false);
+    challengePaused.set(false);
+}
+
+} // namespace Harnwick

@@ -1,0 +1,238 @@
+#include "Features/Agent/AgentEgressPolicy.h"
+
+#include "Core/Security/Hosts.h"
+#include "Features/Navigation/PrivacyNavigation.h"
+#include "Platform/Text/Text.h"
+#include "Platform/URL/Host.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+namespace Harnwick {
+namespace {
+
+using Policy = AgentEgressPolicy;
+
+struct SharedState {
+    std::mutex activeLock;
+    std::map<UUID, Policy::Active> active;
+    std::mutex blockedLock;
+    std::map<UUID, std::vector<Policy::BlockedNavigation>> blocked;
+};
+
+SharedState& shared() {
+    static SharedState state;
+    return state;
+}
+
+bool isLocalName(std::string_view host) {
+    return host == "localhost" || host.ends_with(".localhost") || host == "local" || host.ends_with(".local");
+}
+
+} // namespace
+
+const AgentEgressPolicy AgentEgressPolicy::anywhere{};
+
+bool AgentEgressPolicy::Destination::matches(std::string_view host) const {
+    const auto candidate = Text::lowercased(host);
+    const auto entry = Text::lowercased(this->host);
+    if (kind == Kind::domain)
+        return candidate == entry;
+    return candidate.size() >= entry.size() + 2 && candidate.ends_with(entry) &&
+           candidate[candidate.size() - entry.size() - 1] == '.';
+}
+
+std::string AgentEgressPolicy::Destination::label() const {
+    return kind == Kind::domain ? host : "*." + host;
+}
+
+bool AgentEgressPolicy::isWebNavigation(const URL& url) {
+    return url.isWeb();
+}
+
+bool AgentEgressPolicy::isPlatformGuardrailed(const URL& url) {
+    if (url.userInfo())
+        return true;
+    if (PrivacyNavigation::isLocalOrPrivateNetwork(url))
+        return true;
+    const auto host = Hosts::normalized(url.host());
+    if (isLocalName(host))
+        return true;
+    const auto address = IPAddress::parse(Text::withoutSuffix(Text::withoutPrefix(host, "["), "]"));
+    return address && !address->isPublic();
+}
+
+AgentEgressPolicy::Decision AgentEgressPolicy::decision(const URL& url) const {
+    if (url.scheme().empty() || !isWebNavigation(url))
+        return Decision::allow();
+    if (isPlatformGuardrailed(url))
+        return Decision::deny(DenyReason::platformGuardrail);
+    const auto host = Text::lowercased(url.host());
+    if (host.empty())
+        return Decision::deny(DenyReason::defaultDeny);
+    return decisionForHost(host);
+}
+
+AgentEgressPolicy::Decision AgentEgressPolicy::decisionForHost(std::string_view host) const {
+    if (std::ranges::any_of(deny, [&](const Destination& entry) { return entry.matches(host); }))
+        return Decision::deny(DenyReason::explicitDeny);
+    if (std::ranges::any_of(allow, [&](const Destination& entry) { return entry.matches(host); }))
+        return Decision::allow();
+    return defaultAction == Action::allow ? Decision::allow() : Decision::deny(DenyReason::defaultDeny);
+}
+
+std::string AgentEgressPolicy::summary() const {
+    std::vector<std::string> labels;
+    if (defaultAction == Action::deny) {
+        for (const auto& entry : allow) {
+            if (auto label = entry.label(); !label.starts_with("*."))
+                labels.push_back(std::move(label));
+        }
+        return labels.empty() ? "no websites" : "only " + Text::join(labels, ", ");
+    }
+    for (const auto& entry : deny)
+        labels.push_back(entry.label());
+    return labels.empty() ? "any public website" : "any public website except " + Text::join(labels, ", ");
+}
+
+AgentEgressPolicy::Selection AgentEgressPolicy::select(AgentEgressScope scope, const std::optional<URL>& currentURL,
+                                                       const std::vector<std::string>& searchHosts) {
+    if (scope == AgentEgressScope::anywhere)
+        return {.policy = anywhere};
+    if (!currentURL || !isWebNavigation(*currentURL) || isPlatformGuardrailed(*currentURL) ||
+        Text::lowercased(currentURL->host()).empty())
+        return {.policy = anywhere,
+                .note = "No website is open in this tab, so this task may reach any public website."};
+
+    const auto host = Text::lowercased(currentURL->host());
+    const auto site = Hosts::registrableDomain(host);
+    AgentEgressPolicy policy{.defaultAction = Action::deny};
+    if (site && *site != host)
+        policy.allow = {Destination::domain(host), Destination::domain(*site), Destination::wildcardDomain(*site)};
+    else
+        policy.allow = {Destination::domain(host), Destination::wildcardDomain(host)};
+
+    if (scope == AgentEgressScope::currentSiteAndSearch) {
+        for (const auto& searchHost : searchHosts) {
+            auto entry = Destination::domain(Text::lowercased(searchHost));
+            if (std::ranges::find(policy.allow, entry) == policy.allow.end())
+                policy.allow.push_back(std::move(entry));
+        }
+    }
+    return {.policy = std::move(policy)};
+}
+
+void AgentEgressPolicy::activate(const Active& active) {
+    auto& state = shared();
+    const std::scoped_lock lock(state.activeLock);
+    state.active.insert_or_assign(active.taskID, active);
+}
+
+void AgentEgressPolicy::deactivate(const UUID& taskID) {
+    auto& state = shared();
+    {
+        const std::scoped_lock lock(state.activeLock);
+        state.active.erase(taskID);
+    }
+    const std::scoped_lock lock(state.blockedLock);
+    state.blocked.erase(taskID);
+}
+
+std::optional<AgentEgressPolicy::Active> AgentEgressPolicy::active(const UUID& taskID) {
+    auto& state = shared();
+    const std::scoped_lock lock(state.activeLock);
+    const auto found = state.active.find(taskID);
+    return found == state.active.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::optional<AgentEgressPolicy::Decision> AgentEgressPolicy::navigationDecision(const URL& url, const UUID& tabID,
+                                                                                 bool queuesRefusal) {
+    auto& state = shared();
+    std::optional<Active> watching;
+    {
+        const std::scoped_lock lock(state.activeLock);
+        for (const auto& [taskID, active] : state.active) {
+            if (active.tabID == tabID)
+                watching = active;
+        }
+    }
+    if (!watching)
+        return std::nullopt;
+    const auto verdict = watching->policy.decision(url);
+    if (!verdict.isAllowed() && queuesRefusal) {
+        const std::scoped_lock lock(state.blockedLock);
+        state.blocked[watching->taskID].push_back({.url = url, .reason = *verdict.denied, .taskID = watching->taskID});
+    }
+    return verdict;
+}
+
+std::optional<std::string> AgentEgressPolicy::refuseNavigation(const URL& url, const UUID& tabID) {
+    auto& state = shared();
+    std::optional<Active> watching;
+    {
+        const std::scoped_lock lock(state.activeLock);
+        for (const auto& [taskID, active] : state.active) {
+            if (active.tabID == tabID)
+                watching = active;
+        }
+    }
+    if (!watching)
+        return std::nullopt;
+    const auto verdict = navigationDecision(url, tabID);
+    if (!verdict || verdict->isAllowed())
+        return std::nullopt;
+    return blockedMessage({url, *verdict->denied, watching->taskID}, watching->policy);
+}
+
+std::vector<AgentEgressPolicy::BlockedNavigation> AgentEgressPolicy::takeBlocked(const UUID& taskID) {
+    auto& state = shared();
+    const std::scoped_lock lock(state.blockedLock);
+    const auto found = state.blocked.find(taskID);
+    if (found == state.blocked.end())
+        return {};
+    auto taken = std::move(found->second);
+    state.blocked.erase(found);
+    return taken;
+}
+
+std::string AgentEgressPolicy::blockedMessage(const BlockedNavigation& blocked, const AgentEgressPolicy& policy) {
+    const auto& host = blocked.url.host();
+    return fmt::format("Browse & act did not open {}: {}. This task may use {}.",
+                       host.empty() ? blocked.url.string() : host, text(blocked.reason), policy.summary());
+}
+
+std::string_view text(AgentEgressPolicy::DenyReason reason) {
+    switch (reason) {
+    case AgentEgressPolicy::DenyReason::platformGuardrail:
+        return "local or private-network addresses are never reachable by the agent";
+    case AgentEgressPolicy::DenyReason::explicitDeny: return "this site is excluded for this task";
+    case AgentEgressPolicy::DenyReason::defaultDeny: break;
+    }
+    return "this site is outside the task's allowed sites";
+}
+
+std::string_view rawValue(AgentEgressPolicy::DenyReason reason) {
+    switch (reason) {
+    case AgentEgressPolicy::DenyReason::platformGuardrail: return "platform_guardrail";
+    case AgentEgressPolicy::DenyReason::explicitDeny: return "explicit_deny";
+    case AgentEgressPolicy::DenyReason::defaultDeny: break;
+    }
+    return "default_deny";
+}
+
+std::string_view detailOf(AgentEgressScope scope) {
+    switch (scope) {
+    case AgentEgressScope::currentSite:
+        return "The agent stays on the site that is open when the task starts. Links, redirects and page reads that "
+               "lead elsewhere are blocked.";
+    case AgentEgressScope::currentSiteAndSearch:
+        return "The site that is open plus your search engine. Opening a result on another site is blocked.";
+    case AgentEgressScope::anywhere: break;
+    }
+    return "Any public website. Local and private-network addresses are never reachable.";
+}
+
+} // namespace Harnwick

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "Features/Agent/AgentEgressPolicy.h"
+#include "Features/Assistant/AssistantViewModel.h"
+#include "Features/Supervision/AgentAuditService.h"
+#include "Features/ToolCalling/ActionPreview.h"
+#include "Features/ToolCalling/BrowserToolDefinition.h"
+#include "Features/ToolCalling/ToolCallRequest.h"
+#include "Platform/Async/Continuation.h"
+#include "Platform/Async/TaskScope.h"
+#include "Platform/Base/Bytes.h"
+#include "Platform/Observation/Observable.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Harnwick {
+
+class AgentExecutionService;
+class BrowserAgent;
+class LocalLLMEngine;
+class SearchService;
+class SettingsStore;
+class TabManager;
+class TaskScopedAgentGrant;
+
+/// "Browse & act": carries out one browsing task at a time for a goal, one tool call per model turn, each checked
+/// against the tools, the level, the task's sites and, where needed, the user's approval.
+class AgentRunner : Pinned {
+public:
+    struct Services {
+        const SettingsStore& settings;
+        TabManager& tabs;
+        LocalLLMEngine& llm;
+        AssistantViewModel& assistant;
+        BrowserAgent& agent;
+        AgentExecutionService& execution;
+        AgentAuditService& audit;
+        TaskScopedAgentGrant& grant;
+        const SearchService& search;
+    };
+
+    enum class StepKind { toolCall, toolResult, screenshot, note };
+
+    struct Step {
+        UUID id = UUID::generate();
+        StepKind kind = StepKind::note;
+        /// The tool of a call or a result.
+        std::string name;
+        /// A call's arguments, a result's output, or the note.
+        std::string text;
+        bool succeeded = false;
+        Bytes image;
+        Date date = Date::now();
+
+        bool operator==(const Step&) const = default;
+    };
+
+    struct Run {
+        UUID id = UUID::generate();
+        std::string goal;
+        std::size_t goalMessageIndex = 0;
+        std::vector<Step> steps;
+        AgentEgressPolicy policy = AgentEgressPolicy::anywhere;
+        std::optional<std::string> scopeNote;
+        /// How the run ended, once it has: one of the ends of a task.
+        std::optional<std::string> ending;
+
+        bool operator==(const Run&) const = default;
+    };
+
+    enum class ApprovalDecision { once, task, deny };
+
+    struct Approval {
+        UUID id = UUID::generate();
+        ActionPreview preview;
+        int stepNumber = 0;
+        int maxSteps = 0;
+        std::string tabTitle;
+        std::string tabURL;
+        std::optional<std::string> target;
+        /// Offers no allowance for the rest of the task.
+        bool alwaysAsks = false;
+
+        bool operator==(const Approval&) const = default;
+    };
+
+    static constexpr std::size_t resultCharacterLimit = 2'500;
+    static const std::vector<std::string>& modelFacingTools();
+
+    explicit AgentRunner(Services services) : services_(services) {}
+
+    Observable<bool> isEnabled;
+    Observable<int> maxSteps{10};
+    Observable<std::vector<Run>> runs;
+    Observable<std::optional<Approval>> pendingApproval;
+    Observable<bool> isRunning;
+    Observable<int> stepNumber;
+    Observable<std::string> statusLabel;
+
+    /// Starts a task unless one runs or the goal is blank.
+    void run(std::string goal);
+    /// Ends the running task at once; what it was about to do is never done.
+    void stop();
+    /// Stops, and forgets the runs.
+    void reset();
+    void resolveApproval(ApprovalDecision decision);
+
+    std::optional<UUID> currentRunID() const;
+    /// The run whose goal is the chat message at `index`.
+    std::optional<Run> runForMessage(std::size_t index, const std::vector<AssistantViewModel::Message>& messages) const;
+    /// The steps of the last run.
+    std::vector<Step> steps() const;
+
+    std::vector<BrowserToolDefinition> offeredTools() const;
+    std::string systemPrompt(const AgentEgressPolicy& policy, bool isPrivate) const;
+
+    static std::string callKey(std::string_view name, std::string_view argumentsJSON);
+    /// Buy, order, pay, send, delete and their kind, as whole words in any case.
+    static bool isIrreversibleControl(std::string_view text);
+    std::vector<std::string> searchHosts() const;
+
+private:
+    struct LastCall {
+        std::string key;
+        std::string result;
+        bool succeeded = false;
+    };
+    using Outcome = std::pair<std::string, bool>;
+
+    Task<> loop(UUID runID, std::string goal, bool isPrivate);
+    Task<Outcome> executeAndRecord(ToolCallRequest call, UUID runID);
+    Task<Outcome> execute(ToolCallRequest call, UUID runID);
+    Task<std::optional<std::string>> describeClickTarget(std::string argumentsJSON);
+    Task<ApprovalDecision> askApproval(Approval approval);
+
+    void record(Step step);
+    std::optional<AgentAuditService::TaskContext> auditContext() const;
+    void mark(AgentAuditService::Marker marker, std::string outcome);
+    std::vector<std::string> noteBlockedNavigations();
+    void finish(std::string text, bool isPrivate);
+    void end(std::string ending);
+    bool isPrivateNow() const;
+
+    Services services_;
+    std::optional<LastCall> lastCall_;
+    std::optional<Continuation<ApprovalDecision>> approval_;
+    TaskScope tasks_;
+};
+
+} // namespace Harnwick

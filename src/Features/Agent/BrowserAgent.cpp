@@ -1,0 +1,597 @@
+#include "Features/Agent/BrowserAgent.h"
+
+#include "Core/Persistence/BookmarkStore.h"
+#include "Core/Persistence/NoteStore.h"
+#include "Core/Security/PaymentPagePrivacy.h"
+#include "Core/Security/ScriptMessagePolicy.h"
+#include "Core/Security/URLValidator.h"
+#include "Core/Settings/SettingsStore.h"
+#include "Core/Utilities/HarnwickError.h"
+#include "Features/Agent/AgentEgressPolicy.h"
+#include "Features/Agent/Resources.h"
+#include "Features/Organisation/TabGroupService.h"
+#include "Features/Privacy/NetworkTransparencyLog.h"
+#include "Features/Privacy/PermissionManager.h"
+#include "Features/Research/MultiTabAnalysisService.h"
+#include "Features/Retrieval/OriginalPagePolicy.h"
+#include "Features/Retrieval/OriginalPageRetriever.h"
+#include "Features/Search/BraveSearchAPIClient.h"
+#include "Features/SearchEngines/SearchService.h"
+#include "Features/SearchEngines/VeltroseSearchURL.h"
+#include "Features/Supervision/AdvancedInjectionDefense.h"
+#include "Features/Supervision/CaptchaPauseService.h"
+#include "Features/Supervision/FormAssistant.h"
+#include "Features/Supervision/Resources.h"
+#include "Features/ToolCalling/ToolJSON.h"
+#include "Platform/Async/Continuation.h"
+#include "Platform/JSON/JSON.h"
+#include "Platform/Text/Text.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace Harnwick {
+namespace {
+
+using namespace std::chrono_literals;
+
+[[noreturn]] void refuse(std::string_view sentence) {
+    throw HarnwickError::permissionDenied(sentence);
+}
+
+std::string hostOr(const std::optional<URL>& url, std::string_view fallback) {
+    return url && !url->host().empty() ? url->host() : std::string(fallback);
+}
+
+std::string missingElement(std::int64_t ref) {
+    return fmt::format("No element [{}] on the current page any more. Call observePage to get fresh refs.", ref);
+}
+
+/// "1.0", "0.2", "2.5": always with a fraction, in any locale.
+std::string secondsText(double seconds) {
+    char buffer[32];
+    const auto end = std::to_chars(std::begin(buffer), std::end(buffer), seconds).ptr;
+    std::string text(buffer, end);
+    if (!Text::contains(text, ".") && !Text::contains(text, "e"))
+        text += ".0";
+    return text;
+}
+
+std::string textOf(const JSON& value) {
+    return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+} // namespace
+
+std::optional<std::int64_t> integerArgument(std::string_view arguments, std::string_view key) {
+    const auto text = ToolRegistry::argument(arguments, key);
+    if (!text)
+        return std::nullopt;
+    return Text::toInteger(Text::withoutPrefix(*text, "+"));
+}
+
+bool BrowserAgent::isPrivate() const {
+    const auto tab = services_.tabs.selectedTab();
+    return *services_.tabs.isPrivateWindow || (tab && tab->isPrivate);
+}
+
+ActionPreview BrowserAgent::propose(const ToolCallRequest& call) {
+    auto preview = registry_.validate(call, *services_.settings.agentPermissionLevel);
+    pendingPreview = preview;
+    return preview;
+}
+
+Task<std::string> BrowserAgent::executeIfAllowed(ActionPreview preview, bool allowed) {
+    lastExecutionFailed = true;
+    if (!allowed)
+        co_return "Cancelled by user.";
+    if (preview.isSensitive && (!pendingPreview || pendingPreview->id != preview.id))
+        co_return "Sensitive actions always require an explicit confirmation.";
+    try {
+        auto text = co_await perform(std::move(preview));
+        lastExecutionFailed = false;
+        co_return text;
+    } catch (const HarnwickError& error) {
+        if (error.kind() == HarnwickError::Kind::cancelled)
+            throw;
+        co_return error.errorDescription();
+    } catch (const Abandoned&) {
+        throw;
+    } catch (const std::exception& error) {
+        co_return std::string(error.what());
+    }
+}
+
+void BrowserAgent::requireWithinTaskScope(const URL& url) const {
+    if (!taskID)
+        return;
+    const auto active = AgentEgressPolicy::active(*taskID);
+    if (!active)
+        return;
+    const auto decision = active->policy.decision(url);
+    if (decision.isAllowed())
+        return;
+    refuse(fmt::format("{} is not reachable in this task: {}. This task may use {}.",
+                       url.host().empty() ? "This destination" : url.host(), text(*decision.denied),
+                       active->policy.summary()));
+}
+
+void BrowserAgent::requireInteraction() const {
+    if (!*services_.settings.websiteInteraction)
+        refuse("Website interaction tools are off.");
+    const auto tab = services_.tabs.selectedTab();
+    if (tab && *tab->url && !services_.permissions.aiMayInteract(**tab->url, isPrivate()))
+        refuse("This site is not allowed to be acted on by the agent.");
+}
+
+void BrowserAgent::requireReadable() const {
+    const auto tab = services_.tabs.selectedTab();
+    if (tab && *tab->url && !services_.permissions.aiMayRead(**tab->url, isPrivate()))
+        refuse("AI reading is turned off for this site.");
+}
+
+void BrowserAgent::requireApprovedPage() const {
+    if (!approvedPage)
+        return;
+    const auto tab = services_.tabs.selectedTab();
+    if (!tab || tab->id != approvedPage->tabID || *tab->url != approvedPage->url)
+        refuse("The tab changed.");
+}
+
+Task<std::string> BrowserAgent::perform(ActionPreview preview) {
+    if (*services_.captcha.isPaused)
+        throw HarnwickError::siteBlocksAutomation();
+    const auto& name = preview.action;
+    static const std::set<std::string, std::less<>> frozen = {"click",        "type",      "scroll",
+                                                              "clickElement", "fillField", "selectDropdown"};
+    if (*services_.injection.isFrozen && frozen.contains(name))
+        throw HarnwickError::injectionBlocked();
+    if (preview.isSensitive)
+        requireApprovedPage();
+    auto arguments = preview.dataInvolved;
+
+    if (name == "observePage") {
+        requireReadable();
+        co_return co_await observePage();
+    }
+    if (name == "screenshot")
+        co_return co_await screenshot();
+    if (name == "extractPage" || name == "extractLinks") {
+        requireReadable();
+        co_return co_await extractPage(name == "extractLinks");
+    }
+    if (name == "findText") {
+        requireReadable();
+        co_return co_await findText(arguments);
+    }
+    if (name == "compareTabs")
+        co_return co_await compareTabs();
+    if (name == "openURL")
+        co_return co_await openURL(arguments);
+    if (name == "searchWeb")
+        co_return co_await searchWeb(arguments);
+    if (name == "webSearch")
+        co_return co_await webSearch(arguments);
+    if (name == "fetchPage")
+        co_return co_await fetchPage(arguments);
+    if (name == "goBack" || name == "goForward")
+        co_return co_await history(name == "goBack");
+    if (name == "openTab") {
+        services_.tabs.newTab(isPrivate());
+        co_return "Opened a new tab";
+    }
+    if (name == "closeTab") {
+        if (const auto tab = services_.tabs.selectedTab())
+            services_.tabs.close(tab);
+        co_return "Closed the selected tab";
+    }
+    if (name == "switchTab")
+        co_return switchTab(arguments);
+    if (name == "listTabs")
+        co_return listTabs();
+    if (name == "wait")
+        co_return co_await wait(arguments);
+    if (name == "click")
+        co_return co_await click(arguments);
+    if (name == "type")
+        co_return co_await type(arguments);
+    if (name == "scroll")
+        co_return co_await scroll(arguments);
+    if (name == "clickElement")
+        co_return co_await clickElement(arguments);
+    if (name == "fillField" || name == "selectDropdown")
+        co_return co_await fillField(arguments);
+    if (name == "createNote")
+        co_return createNote(arguments);
+    if (name == "saveBookmark")
+        co_return co_await saveBookmark();
+    if (name == "createTabGroup")
+        co_return createTabGroup();
+    if (name == "downloadFile")
+        co_return "Downloads stay user-initiated. The agent will not start a file transfer.";
+    refuse("Unknown browser tool.");
+}
+
+Task<std::string> BrowserAgent::observePage() {
+    lastObservation.reset();
+    const auto result = co_await services_.tabs.evaluateBundledJavaScript(PageObservation::observeScript());
+    if (result.is_string()) {
+        if (auto snapshot = PageObservation::parse(result.get<std::string>())) {
+            lastObservation = *snapshot;
+            co_return PageObservation::render(*snapshot);
+        }
+    }
+    refuse("Could not read the page. Let it finish loading and try again.");
+}
+
+Task<std::string> BrowserAgent::pageSummaryAfterNavigation(Duration settle) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::milliseconds>(settle);
+    co_await sleepFor(300ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto tab = services_.tabs.selectedTab();
+        if (!tab || !services_.tabs.view(*tab) || !*tab->isLoading)
+            break;
+        co_await sleepFor(150ms);
+    }
+    const auto tab = services_.tabs.selectedTab();
+    if (!tab || !services_.tabs.view(*tab))
+        co_return "No web page loaded.";
+    std::optional<PageObservation::Snapshot> snapshot;
+    try {
+        const auto result = co_await services_.tabs.evaluateBundledJavaScript(PageObservation::observeScript());
+        if (result.is_string())
+            snapshot = PageObservation::parse(result.get<std::string>());
+    } catch (const HarnwickError& error) {
+        if (error.kind() == HarnwickError::Kind::cancelled)
+            throw;
+    } catch (const Abandoned&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+    lastObservation = snapshot;
+    if (!snapshot)
+        co_return fmt::format("Page tools are unavailable on {}.", hostOr(*tab->url, "this site"));
+    auto text = fmt::format("Page now: title \"{}\", url {}, {} interactive element(s).\n", snapshot->title,
+                            snapshot->url, snapshot->elements.size());
+    if (const auto begins = Text::prefix(snapshot->visibleText, 500); !begins.empty())
+        text += fmt::format("Visible text begins: {}\n", begins);
+    co_return text + "Call observePage for element refs and the full text.";
+}
+
+Task<std::string> BrowserAgent::click(std::string arguments) {
+    requireInteraction();
+    const auto ref = integerArgument(arguments, "ref");
+    if (!ref || *ref < 1)
+        refuse("click needs the numeric ref of an element from observePage.");
+    const auto result =
+        textOf(co_await services_.tabs.evaluateBundledJavaScript(PageObservation::clickScript(*ref, false)));
+    if (result == "ok")
+        co_return fmt::format("Clicked [{}].\n", *ref) + co_await pageSummaryAfterNavigation(3s);
+    if (result == "submit-blocked")
+        refuse("That control submits a form. Submit is never automatic; ask the user to press it.");
+    if (result == "missing" || result == "stale")
+        co_return missingElement(*ref);
+    co_return result;
+}
+
+Task<std::string> BrowserAgent::type(std::string arguments) {
+    requireInteraction();
+    const auto ref = integerArgument(arguments, "ref");
+    if (!ref || *ref < 1)
+        refuse("type needs the numeric ref of a field from observePage.");
+    const auto text =
+        ToolRegistry::argument(arguments, "text").value_or(ToolRegistry::argument(arguments, "value").value_or(""));
+    const auto object = ScriptMessagePolicy::parseJSONObject(arguments);
+    const bool submit = object && memberOf(*object, "submit").is_boolean() && memberOf(*object, "submit").get<bool>();
+    const auto result =
+        textOf(co_await services_.tabs.evaluateBundledJavaScript(PageObservation::typeScript(*ref, text, submit)));
+    if (result == "ok")
+        co_return fmt::format("Typed into [{}].", *ref);
+    if (result == "submitted")
+        co_return fmt::format("Typed into [{}] and submitted.\n", *ref) + co_await pageSummaryAfterNavigation(3s);
+    if (result == "sensitive")
+        refuse("That field looks sensitive (password, card, code). The agent never types into it.");
+    if (result == "missing" || result == "stale")
+        co_return missingElement(*ref);
+    if (result == "no-option")
+        co_return "That dropdown has no option matching the text.";
+    if (result == "not-editable")
+        co_return fmt::format("Element [{}] is not a text field.", *ref);
+    co_return result;
+}
+
+Task<std::string> BrowserAgent::scroll(std::string arguments) {
+    requireInteraction();
+    const auto amount =
+        ToolRegistry::argument(arguments, "points").value_or(ToolRegistry::argument(arguments, "y").value_or("400"));
+    const auto points =
+        std::clamp<std::int64_t>(Text::toInteger(Text::withoutPrefix(amount, "+")).value_or(400), -1'200, 1'200);
+    co_await services_.tabs.evaluateBundledJavaScript(fmt::format("window.scrollBy(0, {});", points));
+    co_return "Scrolled";
+}
+
+Task<std::string> BrowserAgent::clickElement(std::string arguments) {
+    requireInteraction();
+    const auto name =
+        ToolRegistry::argument(arguments, "name").value_or(ToolRegistry::argument(arguments, "id").value_or(""));
+    if (!ToolRegistry::isSafeIdentifier(name))
+        refuse("Element names must be simple identifiers. The model cannot supply JavaScript.");
+    const auto script =
+        Text::join({std::string_view("(() => {"), PaymentPagePrivacy::fieldTextHelpers(), Resources::AgentPage_js(),
+                    Resources::AgentClickElement_js(),
+                    std::string_view("return agentClickElement(" + ToolRegistry::jsString(Text::trim(name)) + ");"),
+                    std::string_view("})()")},
+                   "\n");
+    const auto result = co_await services_.tabs.evaluateBundledJavaScript(script);
+    const auto status = result.is_string() ? result.get<std::string>() : std::string("ok");
+    if (status == "submit-blocked")
+        refuse("Submit is never automatic.");
+    co_return status;
+}
+
+Task<std::string> BrowserAgent::fillField(std::string arguments) {
+    requireInteraction();
+    const auto name =
+        ToolRegistry::argument(arguments, "name").value_or(ToolRegistry::argument(arguments, "id").value_or(""));
+    const auto value = ToolRegistry::argument(arguments, "value").value_or("");
+    if (!ToolRegistry::isSafeIdentifier(name))
+        refuse("Field names must be simple identifiers. The model cannot supply JavaScript.");
+    if (FormAssistant::isSensitiveName(name))
+        refuse("Sensitive fields always require the Form Assistant confirm path.");
+    const auto status = co_await FormAssistant::apply(std::string(Text::trim(name)), value, services_.tabs);
+    if (status == "sensitive")
+        refuse("Sensitive fields always require the Form Assistant confirm path.");
+    co_return status;
+}
+
+URL BrowserAgent::searchDestination(const URL& searchURL) {
+    if (searchURL.scheme() == VeltroseSearchURL::scheme)
+        return URL(fmt::format("https://{}/", BraveSearchAPIClient::host));
+    return searchURL;
+}
+
+std::optional<URL> BrowserAgent::searchURL(std::string_view query, bool htmlLite) const {
+    return services_.search.url(query, {.engineID = *services_.settings.searchEngineID,
+                                        .customTemplate = *services_.settings.customSearchTemplate,
+                                        .htmlLite = htmlLite,
+                                        .isPrivate = isPrivate()});
+}
+
+Task<std::string> BrowserAgent::openURL(std::string arguments) {
+    const auto text = ToolRegistry::argument(arguments, "url");
+    const auto url = text ? URLValidator::url(*text) : std::nullopt;
+    if (!url)
+        refuse("This URL cannot be opened by the assistant.");
+    requireWithinTaskScope(*url);
+    if (services_.tabs.selectedTab())
+        services_.tabs.load(*url);
+    co_return fmt::format("Opened {}\n", hostOr(url, "page")) + co_await pageSummaryAfterNavigation(3s);
+}
+
+Task<std::string> BrowserAgent::searchWeb(std::string arguments) {
+    const auto query =
+        ToolRegistry::argument(arguments, "query").value_or(ToolRegistry::argument(arguments, "q").value_or(""));
+    const auto url = query.empty() ? std::nullopt : searchURL(query, false);
+    if (!url)
+        refuse("This search query cannot be opened.");
+    requireWithinTaskScope(searchDestination(*url));
+    if (services_.tabs.selectedTab())
+        services_.tabs.load(*url);
+    co_return fmt::format("Searched for {}\n", query) + co_await pageSummaryAfterNavigation(3s);
+}
+
+Task<std::string> BrowserAgent::webSearch(std::string arguments) {
+    const auto query =
+        ToolRegistry::argument(arguments, "query").value_or(ToolRegistry::argument(arguments, "q").value_or(""));
+    const auto url = query.empty() ? std::nullopt : searchURL(query, true);
+    if (!url || !url->isWeb())
+        refuse("This search query cannot be opened.");
+    requireWithinTaskScope(*url);
+    services_.networkLog.record({.destination = hostOr(url, "search"),
+                                 .reason = "Assistant web search tool",
+                                 .dataCategory = "search query only; no chat text or page content",
+                                 .initiatedByAI = true,
+                                 .isPrivate = isPrivate()});
+    const auto page = co_await OriginalPageRetriever::download(*url);
+    const auto results = page.searchResults.value_or(std::vector<PageSearchResult>{});
+    if (results.empty())
+        co_return fmt::format("The search returned no readable results for {}.", query);
+    std::vector<std::string> entries;
+    for (std::size_t index = 0; index < std::min<std::size_t>(results.size(), 8); ++index)
+        entries.push_back(fmt::format("{}. {} — {}\n   {}", index + 1, results[index].title,
+                                      results[index].url.string(), results[index].snippet));
+    co_return fmt::format("Search results for {} (snippets, not full pages; use fetchPage to read one):\n", query) +
+        Text::join(entries, "\n");
+}
+
+Task<std::string> BrowserAgent::fetchPage(std::string arguments) {
+    const auto text = ToolRegistry::argument(arguments, "url");
+    const auto url = text ? URLValidator::url(*text) : std::nullopt;
+    if (!url || !OriginalPagePolicy::allowed(*url))
+        refuse("This URL cannot be opened by the assistant.");
+    requireWithinTaskScope(*url);
+    services_.networkLog.record({.destination = hostOr(url, "website"),
+                                 .reason = "Assistant page read tool",
+                                 .dataCategory = "page request; no chat text",
+                                 .initiatedByAI = true,
+                                 .isPrivate = isPrivate()});
+    const auto page = co_await OriginalPageRetriever::download(*url);
+    // The page may have come from elsewhere by a redirect; what lies outside the task is not read to the model.
+    requireWithinTaskScope(page.url);
+    if (page.readerText.empty())
+        co_return "That page had no readable text.";
+    co_return fmt::format("{}\n{}\n\n{}", page.title, page.url.string(), Text::prefix(page.readerText, 3'500));
+}
+
+Task<std::string> BrowserAgent::history(bool back) {
+    const auto tab = services_.tabs.selectedTab();
+    if (!tab || !*(back ? tab->canGoBack : tab->canGoForward))
+        refuse(back ? "There is no page to go back to." : "There is no page to go forward to.");
+    if (back)
+        services_.tabs.goBack();
+    else
+        services_.tabs.goForward();
+    co_return std::string(back ? "Went back\n" : "Went forward\n") + co_await pageSummaryAfterNavigation(3s);
+}
+
+Task<std::string> BrowserAgent::wait(std::string arguments) {
+    const auto text = ToolRegistry::argument(arguments, "seconds").value_or("1");
+    auto seconds = Text::toDouble(text).value_or(1);
+    if (std::isnan(seconds))
+        seconds = 1;
+    seconds = std::clamp(seconds, 0.2, 5.0);
+    co_await sleepFor(std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1'000)));
+    co_return fmt::format("Waited {}s.\n", secondsText(seconds)) + co_await pageSummaryAfterNavigation(0s);
+}
+
+Task<std::string> BrowserAgent::screenshot() {
+    lastScreenshot.reset();
+    const auto tab = services_.tabs.selectedTab();
+    if (!tab)
+        co_return "No page to capture.";
+    auto data = co_await services_.tabs.captureJPEG(tab);
+    if (!data)
+        co_return "No page to capture.";
+    const auto kilobytes = data->size() / 1'024;
+    lastScreenshot = std::move(*data);
+    co_return fmt::format("Captured the visible page and showed it to the user ({} KB). This model cannot see images; "
+                          "call observePage to read the page.",
+                          kilobytes);
+}
+
+Task<std::string> BrowserAgent::extractPage(bool linksOnly) {
+    const auto tab = services_.tabs.selectedTab();
+    if (!tab)
+        co_return "No tab.";
+    auto content = co_await services_.tabs.extractContent(tab);
+    if (!content)
+        content = *tab->extractedContent;
+    if (linksOnly) {
+        std::vector<std::string> lines;
+        if (content) {
+            for (const auto& link : content->links) {
+                if (lines.size() == 20)
+                    break;
+                lines.push_back(fmt::format("- {}: {}", link.title, link.url.string()));
+            }
+        }
+        co_return lines.empty() ? std::string("No links on this page.") : Text::join(lines, "\n");
+    }
+    if (!content)
+        co_return "Nothing extracted.";
+    co_return fmt::format("{}\n{}\n{}", content->title, content->url.string(),
+                          Text::prefix(content->readerText, 2'400));
+}
+
+Task<std::string> BrowserAgent::findText(std::string arguments) {
+    co_await services_.tabs.evaluateBundledJavaScript("true");
+    const auto query =
+        ToolRegistry::argument(arguments, "query").value_or(ToolRegistry::argument(arguments, "text").value_or(""));
+    co_await services_.tabs.findOnPage(query, false);
+    co_return *services_.tabs.findHadMatch ? "Found a match" : "No matches";
+}
+
+std::string BrowserAgent::switchTab(const std::string& arguments) {
+    const bool privately = isPrivate();
+    // A normal task never reaches a private tab, which `listTabs` does not show it either.
+    const auto reachable = [&](const TabManager::Tab& tab) { return privately || !tab->isPrivate; };
+    const auto select = [&](const TabManager::Tab& tab) {
+        if (*tab->url)
+            requireWithinTaskScope(**tab->url);
+        services_.tabs.select(tab);
+    };
+    if (const auto id = ToolRegistry::argument(arguments, "id"); id && UUID::parse(*id)) {
+        for (const auto& tab : services_.tabs.tabs()) {
+            if (tab->id == *UUID::parse(*id) && reachable(tab)) {
+                select(tab);
+                return "Switched tab";
+            }
+        }
+    }
+    const auto title = ToolRegistry::argument(arguments, "title");
+    if (title && !title->empty()) {
+        for (const auto& tab : services_.tabs.visibleTabs()) {
+            if (reachable(tab) && Text::containsIgnoringCase(*tab->title, *title)) {
+                select(tab);
+                return "Switched to " + hostOr(*tab->url, "New tab");
+            }
+        }
+    }
+    refuse("No matching tab.");
+}
+
+std::string BrowserAgent::listTabs() const {
+    const auto selected = services_.tabs.selectedTab();
+    std::vector<std::string> lines;
+    for (const auto& tab : services_.tabs.visibleTabs()) {
+        if (tab->isPrivate && tab != selected)
+            continue;
+        lines.push_back(fmt::format("Tab {}: {}{}", lines.size() + 1, hostOr(*tab->url, "new tab"),
+                                    tab == selected ? " (current tab)" : ""));
+    }
+    if (lines.empty())
+        return "No open tabs.";
+    return fmt::format("{} open tab(s):\n", lines.size()) + Text::join(lines, "\n");
+}
+
+std::string BrowserAgent::createNote(const std::string& arguments) {
+    const auto tab = services_.tabs.selectedTab();
+    const auto site = URLValidator::automaticSite(tab ? *tab->url : std::nullopt);
+    const auto title = ToolRegistry::argument(arguments, "title").value_or(site ? hostOr(site, "Note") : "Note");
+    const auto body =
+        ToolRegistry::argument(arguments, "markdown").value_or(ToolRegistry::argument(arguments, "text").value_or(""));
+    services_.notes.create({.title = title,
+                            .markdown = body,
+                            .sourceURL = site,
+                            .sourceTitle = site ? std::optional(site->host()) : std::nullopt});
+    return "Saved note";
+}
+
+Task<std::string> BrowserAgent::saveBookmark() {
+    const auto tab = services_.tabs.selectedTab();
+    if (!tab || !*tab->url)
+        co_return "Nothing to bookmark.";
+    const auto url = **tab->url;
+    co_await services_.tabs.evaluateBundledJavaScript("true");
+    const auto now = services_.tabs.selectedTab();
+    if (!now || now->id != tab->id || *now->url != url)
+        co_return "The tab changed.";
+    services_.bookmarks.add(url, *now->title);
+    co_return "Saved bookmark";
+}
+
+Task<std::string> BrowserAgent::compareTabs() {
+    if (!*services_.settings.crossTabAccess)
+        refuse("Comparing tabs needs “Allow AI to use other open tabs” in the AI settings.");
+    std::vector<PageContent> pages;
+    const auto tabs = services_.tabs.visibleTabs();
+    for (std::size_t index = 0; index < std::min<std::size_t>(tabs.size(), 4); ++index) {
+        const auto& tab = tabs[index];
+        // Private tabs, and sites that refuse the assistant, are never read for a comparison.
+        if (tab->isPrivate || *services_.tabs.isPrivateWindow || !*tab->url ||
+            !services_.permissions.aiMayRead(**tab->url, false))
+            continue;
+        auto content = co_await services_.tabs.extractContent(tab);
+        if (!content)
+            content = *tab->extractedContent;
+        if (content)
+            pages.push_back(std::move(*content));
+    }
+    co_return MultiTabAnalysisService().analyze(pages).markdown;
+}
+
+std::string BrowserAgent::createTabGroup() {
+    const auto& tabs = services_.tabs.tabs();
+    const auto suggestions = services_.tabGroups.suggest(tabs);
+    if (suggestions.empty())
+        return "Need at least two tabs on the same site.";
+    services_.tabGroups.apply(suggestions.front(), tabs, true);
+    services_.tabs.persist();
+    return "Grouped as " + suggestions.front().name + " after confirmation.";
+}
+
+} // namespace Harnwick

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "Features/Agent/PageObservation.h"
+#include "Features/Agent/ToolRegistry.h"
+#include "Features/Tabs/TabManager.h"
+#include "Platform/Async/Task.h"
+#include "Platform/Base/Bytes.h"
+
+#include <optional>
+#include <string>
+
+namespace Harnwick {
+
+class AdvancedInjectionDefense;
+class BookmarkStore;
+class CaptchaPauseService;
+class FormAssistant;
+class NetworkTransparencyLog;
+class NoteStore;
+class PermissionManager;
+class SearchService;
+class SettingsStore;
+class TabGroupService;
+
+/// The window's one executor of browser tools: validates a call, runs an approved one in the selected tab, and
+/// answers with a line of text for the model. Refusals and failures are thrown as sentences.
+class BrowserAgent {
+public:
+    struct Services {
+        const SettingsStore& settings;
+        TabManager& tabs;
+        PermissionManager& permissions;
+        CaptchaPauseService& captcha;
+        AdvancedInjectionDefense& injection;
+        FormAssistant& forms;
+        NoteStore& notes;
+        BookmarkStore& bookmarks;
+        const SearchService& search;
+        NetworkTransparencyLog& networkLog;
+        const TabGroupService& tabGroups;
+    };
+
+    explicit BrowserAgent(Services services) : services_(services) {}
+
+    const ToolRegistry& registry() const { return registry_; }
+
+    /// Validates a call at the user's level and keeps its preview; throws the refusal.
+    ActionPreview propose(const ToolCallRequest& call);
+    /// Runs a proposed call when allowed; never throws.
+    Task<std::string> executeIfAllowed(ActionPreview preview, bool allowed);
+
+    /// The task whose site policy the tools obey; none outside a task.
+    std::optional<UUID> taskID;
+    /// The tab and address an approval was asked for; an action that finds another fails.
+    struct ApprovedPage {
+        UUID tabID;
+        std::optional<URL> url;
+    };
+    std::optional<ApprovedPage> approvedPage;
+
+    std::optional<ActionPreview> pendingPreview;
+    std::optional<Bytes> lastScreenshot;
+    std::optional<PageObservation::Snapshot> lastObservation;
+    bool lastExecutionFailed = false;
+
+    /// Whether the window or its selected tab is private.
+    bool isPrivate() const;
+
+private:
+    Task<std::string> perform(ActionPreview preview);
+    Task<std::string> observePage();
+    Task<std::string> pageSummaryAfterNavigation(Duration settle);
+    void requireWithinTaskScope(const URL& url) const;
+    void requireInteraction() const;
+    void requireReadable() const;
+    void requireApprovedPage() const;
+    Task<std::string> click(std::string arguments);
+    Task<std::string> type(std::string arguments);
+    Task<std::string> scroll(std::string arguments);
+    Task<std::string> clickElement(std::string arguments);
+    Task<std::string> fillField(std::string arguments);
+    Task<std::string> openURL(std::string arguments);
+    Task<std::string> searchWeb(std::string arguments);
+    Task<std::string> webSearch(std::string arguments);
+    Task<std::string> fetchPage(std::string arguments);
+    Task<std::string> history(bool back);
+    Task<std::string> wait(std::string arguments);
+    Task<std::string> screenshot();
+    Task<std::string> extractPage(bool linksOnly);
+    Task<std::string> findText(std::string arguments);
+    Task<std::string> saveBookmark();
+    Task<std::string> compareTabs();
+    std::string switchTab(const std::string& arguments);
+    std::string listTabs() const;
+    std::string createNote(const std::string& arguments);
+    std::string createTabGroup();
+    std::optional<URL> searchURL(std::string_view query, bool htmlLite) const;
+
+public:
+    /// Where a search of this address really goes: the built-in engine's results come from its provider's host.
+    static URL searchDestination(const URL& searchURL);
+
+private:
+    Services services_;
+    ToolRegistry registry_;
+};
+
+/// An integer argument as a model may write it: "+4" and 4.0 are 4; "4a" and an overflow are none.
+std::optional<std::int64_t> integerArgument(std::string_view arguments, std::string_view key);
+
+} // namespace Harnwick

@@ -1,0 +1,323 @@
+#include "Features/Sync/LibrarySyncService.h"
+
+#include "Core/Security/URLValidator.h"
+#include "Core/Utilities/HarnwickError.h"
+#include "Features/Sync/PortableEncryption.h"
+#include "Features/Sync/SyncFolder.h"
+#include "Platform/Async/Background.h"
+#include "Platform/Base/ScopeExit.h"
+#include "Platform/Secrets/Cryptography.h"
+#include "Platform/Storage/UserDefaults.h"
+#include "Platform/Text/Text.h"
+
+#include <chrono>
+#include <thread>
+#include <unordered_set>
+
+namespace Harnwick {
+
+namespace {
+
+/// Long enough to get through many items, short enough that the window never stalls.
+constexpr auto sliceLength = std::chrono::milliseconds(15);
+
+std::string settledDeviceID(UserDefaults& defaults) {
+    if (const auto stored = defaults.get<std::string>(LibrarySyncService::deviceKey); stored && UUID::parse(*stored))
+        return *stored;
+    auto made = UUID::generate().string();
+    defaults.set(LibrarySyncService::deviceKey, made);
+    return made;
+}
+
+/// A note as the store keeps it, its texts in one normal form, so that canonically equal notes compare equal.
+std::string noteKey(std::string_view title, std::string_view markdown, const std::optional<std::string>& source,
+                    const std::optional<std::string>& sourceTitle, const std::optional<std::string>& quote) {
+    std::string key;
+    const auto add = [&](const std::optional<std::string_view>& text) {
+        if (!text) {
+            key += '\x01';
+            return;
+        }
+        const auto normal = Text::normalized(*text);
+        key += std::to_string(normal.size());
+        key += ':';
+        key += normal;
+    };
+    add(title);
+    add(markdown);
+    add(source ? std::optional<std::string_view>(*source) : std::nullopt);
+    add(sourceTitle ? std::optional<std::string_view>(*sourceTitle) : std::nullopt);
+    add(quote ? std::optional<std::string_view>(*quote) : std::nullopt);
+    return key;
+}
+
+/// The source address as the note store keeps it when the note comes through a sync; one that is no web address
+/// stays as it is.
+std::optional<std::string> storedSource(const std::optional<std::string>& text) {
+    if (!text)
+        return std::nullopt;
+    const auto url = URLValidator::url(*text);
+    return url ? url->string() : *text;
+}
+
+/// One sync file, opened and checked.
+SyncLibrary readLibrary(const Path& folder, const std::string& name, const std::string& passphrase) {
+    auto plainText = PortableEncryption::open(SyncFolder::read(folder, name), passphrase);
+    const ScopeExit forget([&] { wipe(plainText); });
+    auto library = SyncLibrary::decode(plainText);
+    library.validate();
+    return library;
+}
+
+/// Keeps the first copy of each item of all the libraries, since the merge passes over later ones: the devices of
+/// one user hold mostly the same library, and 64 copies of it need not be held at once.
+class FirstCopies {
+public:
+    void add(SyncLibrary library, std::vector<SyncLibrary>& into) {
+        std::erase_if(library.bookmarks, [&](const SyncLibrary::Link& link) {
+            auto canonical = URLValidator::url(link.url)->string();
+            const bool isSeen = addresses_.contains(link.url) || addresses_.contains(canonical);
+            addresses_.insert(link.url);
+            addresses_.insert(std::move(canonical));
+            return isSeen;
+        });
+        std::erase_if(library.notes, [&](const SyncLibrary::Memo& memo) {
+            return !notes_
+                        .insert(noteKey(memo.title, memo.markdown, storedSource(memo.sourceURL), memo.sourceTitle,
+                                        memo.quote))
+                        .second;
+        });
+        into.push_back(std::move(library));
+    }
+
+private:
+    std::unordered_set<std::string> addresses_;
+    std::unordered_set<std::string> notes_;
+};
+
+/// Reads, decrypts and checks every sync file of the folder, two at a time and in the order of their names, so that
+/// no more than two files' bytes are held at once. The first failure ends it, before anything is merged.
+std::vector<SyncLibrary> readFolder(const Path& folder, std::string passphrase) {
+    const ScopeExit forget([&] { wipe(passphrase); });
+    const auto names = SyncFolder::syncFiles(folder);
+    std::vector<SyncLibrary> libraries;
+    FirstCopies firstCopies;
+    for (std::size_t index = 0; index < names.size(); index += 2) {
+        std::optional<SyncLibrary> second;
+        std::exception_ptr secondFailure;
+        std::thread partner;
+        if (index + 1 < names.size()) {
+            partner = std::thread([&] {
+                try {
+                    second = readLibrary(folder, names[index + 1], passphrase);
+                } catch (...) {
+                    secondFailure = std::current_exception();
+                }
+            });
+        }
+        std::exception_ptr firstFailure;
+        std::optional<SyncLibrary> first;
+        try {
+            first = readLibrary(folder, names[index], passphrase);
+        } catch (...) {
+            firstFailure = std::current_exception();
+        }
+        if (partner.joinable())
+            partner.join();
+        // The failure of the file that sorts first is the one reported.
+        if (firstFailure)
+            std::rethrow_exception(firstFailure);
+        if (secondFailure)
+            std::rethrow_exception(secondFailure);
+        firstCopies.add(std::move(*first), libraries);
+        if (second)
+            firstCopies.add(std::move(*second), libraries);
+    }
+    return libraries;
+}
+
+} // namespace
+
+LibrarySyncService::LibrarySyncService(RecordStore& store, BookmarkStore& bookmarks, NoteStore& notes,
+                                       UserDefaults& defaults)
+    : store_(store), bookmarks_(bookmarks), notes_(notes), deviceID_(settledDeviceID(defaults)) {}
+
+namespace {
+
+constexpr std::size_t pageSize = 2'000;
+
+/// Every row of a table, a page at a time with the window drawing between pages, in the order of insertion.
+template <typename T>
+Task<std::vector<T>> everyRow(Table<T> table) {
+    std::vector<T> rows;
+    for (;;) {
+        auto page = (rows.empty() ? table : table.after(rows.back().rowID)).limit(pageSize).all();
+        const auto isLast = page.size() < pageSize;
+        std::ranges::move(page, std::back_inserter(rows));
+        if (isLast)
+            co_return rows;
+        co_await yield();
+    }
+}
+
+/// Newest first by `member`, and the later inserted first among equals, as the stores list them.
+template <typename T>
+void sortNewestFirst(std::vector<T>& rows, Date T::* member) {
+    std::ranges::sort(rows, [member](const T& left, const T& right) {
+        return std::tie(left.*member, left.rowID) > std::tie(right.*member, right.rowID);
+    });
+}
+
+} // namespace
+
+Task<SyncLibrary> LibrarySyncService::localLibrary() const {
+    auto bookmarks = co_await everyRow(store_.table<Bookmark>());
+    auto notes = co_await everyRow(store_.table<Note>());
+    co_return co_await background([bookmarks = std::move(bookmarks), notes = std::move(notes)]() mutable {
+        sortNewestFirst(bookmarks, &Bookmark::createdAt);
+        sortNewestFirst(notes, &Note::updatedAt);
+        SyncLibrary library;
+        for (auto& bookmark : bookmarks) {
+            library.bookmarks.push_back(
+                {std::move(bookmark.urlString), std::move(bookmark.title), std::move(bookmark.tags)});
+        }
+        for (auto& note : notes) {
+            library.notes.push_back({.title = std::move(note.title),
+                                     .markdown = std::move(note.markdown),
+                                     .sourceURL = std::move(note.sourceURLString),
+                                     .sourceTitle = std::move(note.sourceTitle),
+                                     .quote = std::move(note.quote)});
+        }
+        return library;
+    });
+}
+
+SyncLibrary LibrarySyncService::publishable(SyncLibrary library) {
+    // Another device would refuse the whole file for one address that is no web address.
+    std::erase_if(library.bookmarks, [](const SyncLibrary::Link& link) { return !URLValidator::url(link.url); });
+    for (auto& memo : library.notes) {
+        if (memo.sourceURL && !URLValidator::url(*memo.sourceURL))
+            memo.sourceURL.reset();
+    }
+    if (library.bookmarks.size() > SyncLibrary::maximumBookmarks || library.notes.size() > SyncLibrary::maximumNotes) {
+        throw std::runtime_error("This device has more than 50,000 bookmarks or 10,000 notes, more than a sync file "
+                                 "may hold, so its sync file wasn’t written.");
+    }
+    return library;
+}
+
+Task<SyncLibrary> LibrarySyncService::snapshot() const {
+    co_return publishable(co_await localLibrary());
+}
+
+namespace {
+
+/// What a merge adds, in the order of the libraries.
+struct Additions {
+    std::vector<SyncLibrary::Link> links;
+    std::vector<SyncLibrary::Memo> memos;
+    /// Whether each addition, in order, is the next link (or else the next memo).
+    std::vector<bool> isLink;
+};
+
+/// Decides what is new against the local library, off the main thread. Throws at the first invalid library.
+Additions additionsOf(std::vector<SyncLibrary> libraries, const SyncLibrary& local) {
+    for (const auto& library : libraries)
+        library.validate();
+    // Each address both as it is kept and as the validator writes it, so that a form that it rewrites is known too.
+    std::unordered_set<std::string> knownAddresses;
+    for (const auto& link : local.bookmarks) {
+        if (const auto url = URLValidator::url(link.url))
+            knownAddresses.insert(url->string());
+        knownAddresses.insert(link.url);
+    }
+    std::unordered_set<std::string> knownNotes;
+    for (const auto& memo : local.notes) {
+        knownNotes.insert(
+            noteKey(memo.title, memo.markdown, storedSource(memo.sourceURL), memo.sourceTitle, memo.quote));
+    }
+    Additions additions;
+    for (auto& library : libraries) {
+        for (auto& link : library.bookmarks) {
+            auto canonical = URLValidator::url(link.url)->string();
+            const bool isNew = !knownAddresses.contains(link.url) && !knownAddresses.contains(canonical);
+            knownAddresses.insert(link.url);
+            knownAddresses.insert(std::move(canonical));
+            if (isNew) {
+                additions.links.push_back(std::move(link));
+                additions.isLink.push_back(true);
+            }
+        }
+        for (auto& memo : library.notes) {
+            if (knownNotes
+                    .insert(
+                        noteKey(memo.title, memo.markdown, storedSource(memo.sourceURL), memo.sourceTitle, memo.quote))
+                    .second) {
+                additions.memos.push_back(std::move(memo));
+                additions.isLink.push_back(false);
+            }
+        }
+    }
+    return additions;
+}
+
+} // namespace
+
+Task<std::int64_t> LibrarySyncService::merge(std::vector<SyncLibrary> libraries) {
+    auto local = co_await localLibrary();
+    const auto additions = co_await background([libraries = std::move(libraries), local = std::move(local)]() mutable {
+        return additionsOf(std::move(libraries), local);
+    });
+
+    std::int64_t count = 0;
+    std::size_t next = 0, nextLink = 0, nextMemo = 0;
+    const auto total = additions.isLink.size();
+    while (next < total) {
+        const auto deadline = std::chrono::steady_clock::now() + sliceLength;
+        store_.transaction([&] {
+            do {
+                if (additions.isLink[next++]) {
+                    const auto& link = additions.links[nextLink++];
+                    bookmarks_.add(*URLValidator::url(link.url), link.title, std::nullopt, link.tags);
+                } else {
+                    const auto& memo = additions.memos[nextMemo++];
+                    notes_.create({.title = memo.title,
+                                   .markdown = memo.markdown,
+                                   .sourceURL = memo.sourceURL ? URLValidator::url(*memo.sourceURL) : std::nullopt,
+                                   .sourceTitle = memo.sourceTitle,
+                                   .quote = memo.quote});
+                }
+                ++count;
+            } while (next < total && std::chrono::steady_clock::now() < deadline);
+        });
+        if (next < total)
+            co_await yield();
+    }
+    co_return count;
+}
+
+Task<std::int64_t> LibrarySyncService::sync(Path folder, std::string passphrase) {
+    if (busy_.get())
+        throw HarnwickError::permissionDenied("A sync is already running.");
+    if (!Text::isLongerThan(passphrase, PortableEncryption::minimumPassphraseLength - 1))
+        throw HarnwickError::permissionDenied("Use the same passphrase of at least 12 characters on every device.");
+    busy_.set(true);
+    // Also when the task is cancelled with its window.
+    const ScopeExit done([this] { busy_.set(false); });
+    co_return co_await run(std::move(folder), std::move(passphrase));
+}
+
+Task<std::int64_t> LibrarySyncService::run(Path folder, std::string passphrase) {
+    auto libraries =
+        co_await background([folder, passphrase]() mutable { return readFolder(folder, std::move(passphrase)); });
+    const auto count = co_await merge(std::move(libraries));
+    auto own = co_await localLibrary();
+    co_await background([folder, passphrase = std::move(passphrase), own = std::move(own),
+                         name = SyncFileName::of(deviceID_)]() mutable {
+        const ScopeExit forget([&] { wipe(passphrase); });
+        SyncFolder::write(folder, name, PortableEncryption::seal(publishable(std::move(own)).encoded(), passphrase));
+    });
+    co_return count;
+}
+
+} // namespace Harnwick

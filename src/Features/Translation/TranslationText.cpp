@@ -1,0 +1,96 @@
+#include "Features/Translation/TranslationText.h"
+
+#include "Platform/Text/Text.h"
+
+namespace Harnwick::TranslationText {
+namespace {
+
+/// The text of `from` up to and including `to`, both views into the same text.
+std::string_view span(std::string_view from, std::string_view to) {
+    return {from.data(), static_cast<std::size_t>(to.data() + to.size() - from.data())};
+}
+
+/// The longest start of `text` within `longestPiece` characters that ends between words, if it has a space there.
+std::string_view firstPart(std::string_view text) {
+    const auto part = Text::prefix(text, longestPiece);
+    if (part.size() == text.size())
+        return part;
+    std::size_t cut = part.size();
+    // Only ASCII white space: a byte of a longer character is never taken for one.
+    while (cut > 0 && part[cut - 1] != ' ' && part[cut - 1] != '\t' && part[cut - 1] != '\n')
+        --cut;
+    return cut == 0 ? part : part.substr(0, cut);
+}
+
+void cutLong(std::string_view paragraph, std::vector<Piece>& result) {
+    bool starts = true;
+    const auto add = [&](std::string_view text) {
+        if (const auto trimmed = Text::trim(text); !trimmed.empty()) {
+            result.push_back({trimmed, starts});
+            starts = false;
+        }
+    };
+    std::string_view current;
+    std::size_t currentLength = 0;
+    for (auto sentence : Text::sentences(paragraph)) {
+        const auto length = Text::count(sentence);
+        if (!current.empty() && currentLength + length > longestPiece) {
+            add(current);
+            current = {};
+            currentLength = 0;
+        }
+        while (Text::isLongerThan(sentence, longestPiece)) {
+            const auto part = firstPart(sentence);
+            add(part);
+            sentence.remove_prefix(part.size());
+        }
+        current = current.empty() ? sentence : span(current, sentence);
+        currentLength += Text::count(sentence);
+    }
+    add(current);
+}
+
+} // namespace
+
+std::vector<Piece> pieces(std::string_view text) {
+    std::vector<Piece> result;
+    std::vector<std::string_view> paragraphs;
+    std::string_view paragraph;
+    for (const auto line : Text::lines(text)) {
+        if (Text::isBlank(line)) {
+            if (!paragraph.empty())
+                paragraphs.push_back(paragraph);
+            paragraph = {};
+        } else {
+            paragraph = paragraph.empty() ? line : span(paragraph, line);
+        }
+    }
+    if (!paragraph.empty())
+        paragraphs.push_back(paragraph);
+
+    for (const auto each : paragraphs) {
+        const auto trimmed = Text::trim(each);
+        if (Text::isLongerThan(trimmed, longestPiece))
+            cutLong(trimmed, result);
+        else
+            result.push_back({trimmed, true});
+    }
+    return result;
+}
+
+std::string joined(const std::vector<Piece>& pieces, const std::vector<std::string>& translations) {
+    std::string text;
+    for (std::size_t index = 0; index < pieces.size() && index < translations.size(); ++index) {
+        if (index > 0)
+            text += pieces[index].startsParagraph ? "\n\n" : " ";
+        std::vector<std::string_view> lines;
+        for (const auto line : Text::lines(Text::trim(translations[index]))) {
+            if (!Text::isBlank(line))
+                lines.push_back(Text::trimEnd(line));
+        }
+        text += Text::join(lines, "\n");
+    }
+    return text;
+}
+
+} // namespace Harnwick::TranslationText

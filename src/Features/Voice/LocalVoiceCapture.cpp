@@ -1,0 +1,309 @@
+#include "Features/Voice/LocalVoiceCapture.h"
+
+#include "Features/Voice/VoiceLanguage.h"
+#include "Platform/Async/Background.h"
+#include "Platform/Audio/AudioCapture.h"
+#include "Platform/Speech/SpeechModel.h"
+#include "Platform/Text/Text.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace Harnwick {
+
+namespace {
+
+std::vector<Path>& defaultModels() {
+    static std::vector<Path> models;
+    return models;
+}
+
+/// The most that one capture records: ten seconds.
+constexpr std::size_t maximumSamples = 10 * SpeechModel::sampleRate;
+
+} // namespace
+
+namespace VoiceTranscript {
+
+std::string cleaned(std::string_view text) {
+    std::string kept;
+    int depth = 0;
+    for (const char letter : text) {
+        if (letter == '[' || letter == '(')
+            ++depth;
+        else if ((letter == ']' || letter == ')') && depth > 0)
+            --depth;
+        else if (depth == 0)
+            kept += letter;
+    }
+    // Over a long silence after the words, the model may say them again and again: once is what was said.
+    std::vector<std::string_view> said;
+    for (const auto sentence : Text::sentences(kept)) {
+        const auto trimmed = Text::trim(sentence);
+        const auto words = [](std::string_view text) { return Text::trimEnd(text, Text::isPunctuation); };
+        if (!trimmed.empty() && (said.empty() || words(said.back()) != words(trimmed)))
+            said.push_back(trimmed);
+    }
+    std::string result;
+    for (const auto sentence : said)
+        result += (result.empty() ? "" : " ") + std::string(sentence);
+    if (result.ends_with('.') && !result.ends_with(".."))
+        result.pop_back();
+    return std::string(Text::trim(result));
+}
+
+bool isLikelyNoise(std::string_view text, float noSpeechProbability) {
+    const auto words = std::ranges::count(Text::trim(text), ' ') + 1;
+    return noSpeechProbability >= 0.8F && words <= 2;
+}
+
+bool mayHoldSpeech(std::span<const float> samples) {
+    constexpr std::size_t window = SpeechModel::sampleRate / 50;
+    constexpr float threshold = 0.01F;
+    for (std::size_t start = 0; start < samples.size(); start += window) {
+        const auto piece = samples.subspan(start, std::min(window, samples.size() - start));
+        double energy = 0;
+        for (const float sample : piece)
+            energy += static_cast<double>(sample) * sample;
+        if (std::sqrt(energy / static_cast<double>(piece.size())) >= threshold)
+            return true;
+    }
+    return false;
+}
+
+} // namespace VoiceTranscript
+
+/// What the recording thread, the decoding thread and the main thread share.
+struct LocalVoiceCapture::State {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<float> samples;
+    std::size_t blocks = 0;
+    /// How far the samples were looked at for a voice that is still speaking.
+    std::size_t checkedUpTo = 0;
+    /// The end of the last half second that held a voice, and of the samples that were last decoded.
+    std::size_t voicedUpTo = 0;
+    std::size_t decodedUpTo = 0;
+    /// The last text that went out.
+    std::string lastSent;
+    bool audioEnded = false;
+    bool stopped = false;
+    std::atomic<bool> stopDecoding = false;
+    Receive receive;
+    std::shared_ptr<SpeechModel> model;
+    std::unique_ptr<AudioCapture> audio;
+
+    void send(VoiceRecognitionEvent event) {
+        Receive to;
+        {
+            const std::scoped_lock hold(lock);
+            if (stopped)
+                return;
+            to = receive;
+        }
+        to(std::move(event));
+    }
+};
+
+void LocalVoiceCapture::setDefaultModels(std::vector<Path> models) {
+    defaultModels() = std::move(models);
+}
+
+LocalVoiceCapture::LocalVoiceCapture() : LocalVoiceCapture(Options{.models = defaultModels()}) {}
+
+LocalVoiceCapture::LocalVoiceCapture(Options options)
+    : options_(std::move(options)), state_(std::make_shared<State>()) {
+    if (options_.language.empty())
+        options_.language = VoiceLanguage::current();
+}
+
+LocalVoiceCapture::~LocalVoiceCapture() {
+    stop();
+}
+
+Task<> LocalVoiceCapture::authorize() {
+    const bool knows = SpeechModel::knowsLanguage(options_.language);
+    voiceLog(fmt::format("recognizer language known={}", knows));
+    if (!knows)
+        throw VoiceInputError(VoiceInputError::Kind::onDeviceUnavailable);
+    std::optional<Path> file;
+    for (const auto& each : options_.models) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(each, error)) {
+            file = each;
+            break;
+        }
+    }
+    voiceLog(fmt::format("recognizer model present={}", file.has_value()));
+    if (!file)
+        throw VoiceInputError(VoiceInputError::Kind::onDeviceUnavailable);
+    const int threads = options_.threads;
+    auto model = co_await background([file = *file, threads]() -> std::shared_ptr<SpeechModel> {
+        try {
+            auto model = std::make_shared<SpeechModel>(file, threads);
+            // The first decode of a model sets up its buffers and takes several times as long as the next; done
+            // here, before recording begins, it holds up no words.
+            const std::vector<float> quiet(SpeechModel::sampleRate / 2, 0.0F);
+            const std::atomic<bool> stop = false;
+            model->transcribe(quiet, "en", stop);
+            return model;
+        } catch (const SpeechModel::LoadFailed&) {
+            return nullptr;
+        }
+    });
+    if (!model)
+        throw VoiceInputError(VoiceInputError::Kind::onDeviceUnavailable);
+    state_->model = std::move(model);
+}
+
+void LocalVoiceCapture::start(Receive receive) {
+    if (!state_->model)
+        throw VoiceInputError(VoiceInputError::Kind::unavailable);
+    state_->receive = std::move(receive);
+    const std::weak_ptr<State> weak = state_;
+    try {
+        state_->audio = std::make_unique<AudioCapture>(AudioCapture::Handlers{
+            .samples =
+                [weak](std::span<const float> block) {
+                    const auto state = weak.lock();
+                    if (!state)
+                        return;
+                    const std::scoped_lock hold(state->lock);
+                    if (++state->blocks == 1)
+                        voiceLog(fmt::format("first audio buffer frames={}", block.size()));
+                    if (state->audioEnded)
+                        return;
+                    const auto room = maximumSamples - std::min(maximumSamples, state->samples.size());
+                    state->samples.insert(state->samples.end(), block.begin(),
+                                          block.begin() + std::min(room, block.size()));
+                    constexpr std::size_t half = SpeechModel::sampleRate / 2;
+                    if (state->samples.size() >= state->checkedUpTo + half) {
+                        if (VoiceTranscript::mayHoldSpeech(std::span(state->samples).subspan(state->checkedUpTo)))
+                            state->voicedUpTo = state->samples.size();
+                        state->checkedUpTo = state->samples.size();
+                    }
+                },
+            .interrupted =
+                [weak] {
+                    if (const auto state = weak.lock())
+                        state->send({.failure = "Audio interrupted", .failureDomain = "GStreamer", .failureCode = 0});
+                },
+        });
+    } catch (const AudioCapture::Unavailable&) {
+        voiceLog("start failed");
+        stop();
+        throw VoiceInputError(VoiceInputError::Kind::noInput);
+    }
+    voiceLog("engine started");
+
+    // Every half second in which the decoding has yet to reach the last voice, the words heard so far go out again:
+    // the silence that ends a capture is silence of the speaker, and what was said is all decoded by then, however
+    // far a busy computer makes the decoding lag.
+    std::thread([state = state_] {
+        for (;;) {
+            VoiceRecognitionEvent stillSpeaking;
+            Receive receive;
+            {
+                std::unique_lock hold(state->lock);
+                state->changed.wait_for(hold, 500ms, [&] { return state->stopped; });
+                if (state->stopped)
+                    return;
+                if (state->lastSent.empty() || state->decodedUpTo >= state->voicedUpTo)
+                    continue;
+                stillSpeaking.text = state->lastSent;
+                receive = state->receive;
+            }
+            if (receive)
+                receive(std::move(stillSpeaking));
+        }
+    }).detach();
+
+    std::thread([state = state_, model = state_->model, language = options_.language,
+                 interval = options_.decodeInterval] {
+        std::string lastSent;
+        bool heard = false;
+        auto next = std::chrono::steady_clock::now() + interval;
+        for (;;) {
+            std::vector<float> samples;
+            bool ended = false;
+            {
+                // A decode that took longer than the interval is followed by the next at once.
+                std::unique_lock hold(state->lock);
+                state->changed.wait_until(hold, next, [&] { return state->stopped || state->audioEnded; });
+                next = std::chrono::steady_clock::now() + interval;
+                if (state->stopped)
+                    return;
+                samples = state->samples;
+                ended = state->audioEnded;
+            }
+            std::string text;
+            if (VoiceTranscript::mayHoldSpeech(samples)) {
+                const auto began = std::chrono::steady_clock::now();
+                const auto transcript = model->transcribe(samples, language, state->stopDecoding);
+                voiceLog(fmt::format(
+                    "decode samples={} ms={}", samples.size(),
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
+                        .count()));
+                if (!transcript)
+                    return;
+                text = VoiceTranscript::cleaned(transcript->text);
+                if (!heard && VoiceTranscript::isLikelyNoise(text, transcript->noSpeechProbability))
+                    text.clear();
+            }
+            heard = heard || !text.empty();
+            if (ended) {
+                if (heard)
+                    state->send({.text = text.empty() ? lastSent : text, .isFinal = true});
+                else
+                    state->send({.failure = "No speech detected",
+                                 .failureDomain = VoiceRecognitionEvent::noSpeechDomain,
+                                 .failureCode = VoiceRecognitionEvent::noSpeechCode});
+                return;
+            }
+            {
+                const std::scoped_lock hold(state->lock);
+                state->decodedUpTo = samples.size();
+                if (!text.empty())
+                    state->lastSent = text;
+            }
+            if (!text.empty() && text != lastSent) {
+                lastSent = text;
+                state->send({.text = text});
+            }
+        }
+    }).detach();
+}
+
+void LocalVoiceCapture::endAudio() {
+    {
+        const std::scoped_lock hold(state_->lock);
+        if (state_->audioEnded)
+            return;
+        state_->audioEnded = true;
+        voiceLog(fmt::format("endAudio: buffers={}", state_->blocks));
+    }
+    state_->changed.notify_all();
+    if (state_->audio)
+        state_->audio->stop();
+}
+
+void LocalVoiceCapture::stop() {
+    {
+        const std::scoped_lock hold(state_->lock);
+        state_->stopped = true;
+        state_->receive = nullptr;
+    }
+    state_->stopDecoding = true;
+    state_->changed.notify_all();
+    if (state_->audio) {
+        state_->audio->stop();
+        state_->audio.reset();
+    }
+    state_->model.reset();
+}
+
+} // namespace Harnwick

@@ -1,0 +1,141 @@
+#include "Views/Agent/AgentViews.h"
+
+#include "Environment/AppEnvironment.h"
+#include "Platform/Text/Text.h"
+#include "Platform/UI/UI.h"
+
+#include <fmt/format.h>
+
+namespace Harnwick {
+
+using namespace UI;
+
+namespace {
+
+using Runner = AgentRunner;
+
+std::optional<Runner::Run> runOf(const Runner& runner, const UUID& id) {
+    for (const auto& run : *runner.runs) {
+        if (run.id == id)
+            return run;
+    }
+    return std::nullopt;
+}
+
+std::string titleOf(const Runner::Step& step) {
+    switch (step.kind) {
+    case Runner::StepKind::toolCall: return "Called " + step.name;
+    case Runner::StepKind::toolResult: return step.name + (step.succeeded ? " succeeded" : " failed");
+    case Runner::StepKind::screenshot: return "Screenshot";
+    case Runner::StepKind::note: break;
+    }
+    return std::string(Text::prefix(step.text, 80));
+}
+
+View StepRow(const Runner::Step& step) {
+    if (step.kind == Runner::StepKind::screenshot) {
+        return Disclosure("Screenshot",
+                          {Picture(std::string(step.image.begin(), step.image.end()), {320, 200}).margin(6)});
+    }
+    if (step.kind == Runner::StepKind::note)
+        return Footnote(step.text).margin(0, 6);
+    return Disclosure(titleOf(step), {Label(step.text.empty() ? "{}" : step.text, {.isSelectable = true}).margin(6)});
+}
+
+bool isCurrent(const Runner& runner, const UUID& id) {
+    return runner.currentRunID() == id;
+}
+
+} // namespace
+
+View AgentApprovalCard(AppEnvironment& env) {
+    auto& runner = env.agent.runner;
+    const auto approval = [&runner] { return *runner.pendingApproval; };
+    return VStack(0, {Switch(approval, [&runner](const std::optional<Runner::Approval>& pending) {
+                      if (!pending)
+                          return View();
+                      std::vector<View> rows{
+                          Heading("Allow " + pending->preview.action + "?"),
+                          Label(pending->preview.reason),
+                          Label("Arguments: " + (pending->preview.dataInvolved.empty() ? std::string("{}")
+                                                                                       : pending->preview.dataInvolved),
+                                {.isSelectable = true}),
+                          Footnote(fmt::format("Step {} of {} · {} · {}", pending->stepNumber, pending->maxSteps,
+                                               pending->tabTitle, pending->tabURL)),
+                      };
+                      if (pending->target)
+                          rows.push_back(Label("Target: " + *pending->target));
+                      if (pending->alwaysAsks)
+                          rows.push_back(Footnote("This action needs your confirmation each time."));
+                      std::vector<View> buttons{
+                          Button("Allow once", [&runner] { runner.resolveApproval(Runner::ApprovalDecision::once); })
+                              .style("suggested-action")
+                              .refusesFocus()};
+                      if (!pending->alwaysAsks)
+                          buttons.push_back(Button("Allow for this task", [&runner] {
+                                                runner.resolveApproval(Runner::ApprovalDecision::task);
+                                            }).refusesFocus());
+                      buttons.push_back(Button("Deny", [&runner] {
+                                            runner.resolveApproval(Runner::ApprovalDecision::deny);
+                                        }).refusesFocus());
+                      rows.push_back(Wrap(6, {std::move(buttons)}));
+                      return VStack(0, {VStack(6, {std::move(rows)}).margin(12)})
+                          .style("card")
+                          .margin(6)
+                          .spokenAs("Approval needed");
+                  })});
+}
+
+View AgentActivityView(AppEnvironment& env, UUID runID) {
+    auto& runner = env.agent.runner;
+    const auto steps = [&runner, runID] {
+        const auto run = runOf(runner, runID);
+        return run ? run->steps : std::vector<Runner::Step>{};
+    };
+    const auto status = HStack(8, {Spinner(), Footnote([&runner] { return *runner.statusLabel; }).expandWidth(),
+                                   Button("Stop", [&runner] { runner.stop(); }).identifier("agent.stop")})
+                            .visible([&runner, runID] { return isCurrent(runner, runID); });
+    const auto card = When([&runner, runID] { return isCurrent(runner, runID) && runner.pendingApproval->has_value(); },
+                           [&env] { return AgentApprovalCard(env); });
+    return VStack(4, {ForEach(steps, StepRow), card, status})
+        .style("agent-activity")
+        .spokenAs("Agent activity")
+        .margin({.leading = 12});
+}
+
+View AgentTaskDock(AppEnvironment& env) {
+    auto& runner = env.agent.runner;
+    const auto shown = [&env, &runner]() -> std::optional<Runner::Run> {
+        if (runner.runs->empty())
+            return std::nullopt;
+        const auto& run = runner.runs->back();
+        if (!*runner.isRunning && *env.agentDockDismissedRunID == run.id)
+            return std::nullopt;
+        return run;
+    };
+    const auto status = [&runner, shown] {
+        const auto run = shown();
+        if (!run)
+            return std::string();
+        if (*runner.isRunning)
+            return *runner.statusLabel;
+        return run->ending.value_or("Finished");
+    };
+    const auto count = [&runner] { return fmt::format("{} of {}", *runner.stepNumber, *runner.maxSteps); };
+    const auto goal = [shown] { return shown() ? shown()->goal : std::string(); };
+    const auto line = HStack(
+        8, {Icon(Symbol("wand.and.stars")), VStack(2, {Label(goal, {.lines = 1}), Footnote(status)}).expandWidth(),
+            Footnote(count).identifier("agent.steps"), Button("Timeline", [&env] { env.showAgentTimeline.set(true); }),
+            Button("Stop", [&runner] { runner.stop(); }).visible([&runner] { return *runner.isRunning; }),
+            Button("Dismiss", [&env, shown] {
+                if (const auto run = shown())
+                    env.agentDockDismissedRunID.set(run->id);
+            }).visible([&runner] { return !*runner.isRunning; })});
+    const auto card = When([&env, &runner] { return !*env.showAssistant && runner.pendingApproval->has_value(); },
+                           [&env] { return AgentApprovalCard(env); });
+    return VStack(4, {line, card}).style("banner banner-info").spokenAs("Agent task").visible([shown] {
+        return shown().has_value();
+    });
+}
+
+} // namespace Harnwick

@@ -1,0 +1,159 @@
+"""The test desktop's sound server: the browser plays into the sink "speaker" and records the monitor of "feed"."""
+
+import os
+import signal
+import subprocess
+import wave
+from pathlib import Path
+
+from .waiting import wait_until
+
+RATE = 16000
+
+
+class Sound:
+    """A PulseAudio server of the test's own. What the test says goes into "feed"; what the browser says can be
+    recorded from "speaker.monitor" and read back with the small speech model of the tests."""
+
+    def __init__(self, folder, build_dir):
+        self.folder = Path(folder)
+        self.folder.mkdir(parents=True, exist_ok=True)
+        self._transcribe = Path(build_dir) / "tests/Transcribe"
+        self.socket = self.folder / "native"
+        self.environment = {"PULSE_SERVER": f"unix:{self.socket}",
+                            # The speech service that reading aloud starts, with its socket here, so that it plays
+                            # into this server and ends with the test.
+                            "SPEECHD_ADDRESS": f"unix_socket:{self.folder / 'speechd.sock'}"}
+        self._server = None
+        self._spoken = 0
+        self.start()
+
+    def _run(self, *command, **options):
+        return subprocess.run(command, env={**os.environ, **self.environment}, check=True, capture_output=True,
+                              timeout=60, **options)
+
+    def start(self):
+        self._server = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=false", "--log-target=stderr",
+             f"--load=module-native-protocol-unix socket={self.socket} auth-anonymous=1",
+             "--load=module-null-sink sink_name=speaker", "--load=module-null-sink sink_name=feed"],
+            env={**os.environ, "HOME": str(self.folder)}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: self.socket.exists() and self._ask("set-default-sink", "speaker"), "the sound server")
+        self._run("pactl", "set-default-source", "feed.monitor")
+
+    def _ask(self, *command):
+        try:
+            self._run("pactl", *command)
+            return True
+        except subprocess.CalledProcessError:
+            return False
+
+    def kill(self):
+        """Takes the server away at once, as a crash or an unplugged device would."""
+        if self._server:
+            self._server.send_signal(signal.SIGKILL)
+            self._server.wait()
+            self._server = None
+            self.socket.unlink(missing_ok=True)
+
+    def close(self):
+        # The speech service that the browser started ends by itself once the browser has gone.
+        self.kill()
+
+    def wait_until_heard(self):
+        """Waits until a program records from the server, so that the first word said is heard whole."""
+        wait_until(lambda: "Corked: no" in self._run("pactl", "list", "source-outputs").stdout.decode(),
+                   "a program that records")
+
+    def speech(self, words):
+        """A recording of espeak-ng saying the words, after two and a half seconds of silence: the first recording of a
+        process takes two seconds before its first samples arrive, and what is played before them is lost."""
+        self._spoken += 1
+        path = self.folder / f"said-{self._spoken}.wav"
+        self._run("espeak-ng", "-v", "en-us", "-s", "130", "-w", str(path), words)
+        with wave.open(str(path), "rb") as said:
+            parameters, frames = said.getparams(), said.readframes(said.getnframes())
+        with wave.open(str(path), "wb") as padded:
+            padded.setparams(parameters)
+            padded.writeframes(bytes(5 * parameters.framerate * parameters.sampwidth // 2) + frames)
+        return path
+
+    def say(self, words, then_silence=0.0):
+        """Once the browser records, plays the words into "feed", in real time, and returns when they have been
+        played."""
+        self.play(self.speech(words), then_silence)
+
+    def play(self, path, then_silence=0.0):
+        self.wait_until_heard()
+        self._run("paplay", "--device=feed", str(path))
+        if then_silence:
+            self.play_silence(then_silence)
+
+    def say_in_background(self, words):
+        path = self.speech(words)
+        self.wait_until_heard()
+        return subprocess.Popen(["paplay", "--device=feed", str(path)], env={**os.environ, **self.environment},
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def play_silence(self, seconds):
+        path = self.folder / f"silence-{seconds}.raw"
+        path.write_bytes(bytes(int(RATE * seconds) * 2))
+        self._run("pacat", "--device=feed", "--raw", "--format=s16le", f"--rate={RATE}", "--channels=1", str(path))
+
+    def record(self):
+        """Starts recording "speaker.monitor"; `Recording.words()` stops and reads it."""
+        return Recording(self)
+
+
+class Recording:
+    def __init__(self, sound):
+        self._sound = sound
+        self.path = sound.folder / f"heard-{id(self)}.raw"
+        # An idle sink gives its monitor nothing, and the recorder keeps the last of what it got to itself; silence
+        # played beside the browser keeps both going.
+        self._silence = subprocess.Popen(["pacat", "--device=speaker", "--raw", "--format=s16le", f"--rate={RATE}",
+                                          "--channels=1", "/dev/zero"], env={**os.environ, **sound.environment},
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._process = subprocess.Popen(
+            ["parec", "--device=speaker.monitor", "--raw", "--format=s16le", f"--rate={RATE}", "--channels=1",
+             str(self.path)], env={**os.environ, **sound.environment}, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        sound.wait_until_heard()
+
+    def utterances(self):
+        """The stretches of the recording so far that hold a voice, apart where it falls silent for a sixth of a
+        second, as 16-bit samples."""
+        data = memoryview(self.path.read_bytes())
+        data = data[:len(data) // 2 * 2].cast("h")
+        window = RATE // 50
+        loud = [max(map(abs, data[start:start + window]), default=0) > 600 for start in range(0, len(data), window)]
+        pieces, begun, quiet = [], None, 0
+        for index, is_loud in enumerate(loud + [False] * 20):
+            if is_loud:
+                begun = index if begun is None else begun
+                quiet = 0
+            elif begun is not None:
+                quiet += 1
+                if quiet == 8:
+                    first, last = max(0, begun - 10) * window, (index - quiet + 10) * window
+                    pieces.append(data[first:last].tobytes())
+                    begun = None
+        return pieces
+
+    def words(self):
+        """What the speech model hears in the recording so far, one utterance at a time, in lower case and without
+        punctuation. The model makes words of long silence, so it hears only the voice."""
+        heard = []
+        for number, piece in enumerate(self.utterances()):
+            path = self.path.with_suffix(f".{number}.raw")
+            path.write_bytes(piece)
+            result = subprocess.run([str(self._sound._transcribe), str(path)], check=True, capture_output=True,
+                                    text=True, timeout=120)
+            heard.append(result.stdout)
+        kept = "".join(letter if letter.isalnum() else " " for letter in " ".join(heard).lower())
+        return " ".join(kept.split())
+
+    def stop(self):
+        for process in (self._process, self._silence):
+            process.terminate()
+            process.wait()

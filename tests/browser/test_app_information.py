@@ -1,0 +1,181 @@
+"""What the program tells about itself: the release notes at the right starts, the tips, the legal texts, About, the
+platform's status and the roadmap's hubs."""
+
+import re
+from pathlib import Path
+
+import pytest
+
+from harness import wait_until
+from harness.browser import version
+from harness.system_services import LowMemoryMonitor
+
+TEXTS = Path(__file__).resolve().parents[2] / "src/Features/AppInformation/Texts"
+PUT_AWAY = "Don’t show for this version"
+
+
+def shows(browser, text):
+    """Whether a label holds exactly this text, as a file holds it."""
+    return any(each.strip() == text.strip() for each in browser.texts())
+
+
+def open_settings(browser, pane):
+    browser.key("ctrl+comma")
+    browser.press(pane)
+
+
+def test_the_release_notes_show_once_a_version_after_the_guide_and_never_in_staged_launches(browser, web, build_dir):
+    notes = (TEXTS / "WhatsNew.md").read_text()
+
+    # Before the guide has ended there are none, also after it ends in that window.
+    browser.seed({"hwkx.onboarding": None})
+    browser.start()
+    browser.press("Set up later")
+    browser.find("Address or search")
+    assert not browser.has(PUT_AWAY)
+
+    # The next start has the guide done and nothing put away: the notes, as they ship.
+    browser.restart()
+    browser.find(PUT_AWAY)
+    assert shows(browser, notes)
+    browser.picture("whats-new")
+    browser.press(PUT_AWAY)
+    browser.wait_gone(PUT_AWAY)
+    assert browser.defaults()["hwkx.lastSeenWhatsNew"] == version(build_dir / "bin/Harnwick")
+    browser.restart()
+    browser.find("Address or search")
+    assert not browser.has(PUT_AWAY)
+
+    # Another version put away shows them again, and closing them by Escape keeps them for the next start.
+    browser.stop()
+    browser.seed({"hwkx.lastSeenWhatsNew": "0.0.9"})
+    for _ in range(2):
+        browser.start()
+        browser.find(PUT_AWAY)
+        browser.key("Escape")
+        browser.wait_gone(PUT_AWAY)
+        browser.stop()
+    assert browser.defaults()["hwkx.lastSeenWhatsNew"] == "0.0.9"
+
+    # Staged launches never show them.
+    for scene in ("home", "settings"):
+        browser.environment["HWKX_SCREENSHOT"] = scene
+        browser.start()
+        browser.find("Address or search")
+        assert not browser.has(PUT_AWAY)
+        browser.stop()
+    del browser.environment["HWKX_SCREENSHOT"]
+
+    # From the palette they show on demand; from the settings the button only records the version.
+    browser.start()
+    browser.key("Escape")
+    browser.wait_gone(PUT_AWAY)
+    browser.key("ctrl+k")
+    browser.type("release notes")
+    browser.press("What's New", "button")
+    browser.find(PUT_AWAY)
+    browser.key("Escape")
+    browser.wait_gone(PUT_AWAY)
+    open_settings(browser, "What's New")
+    browser.press(PUT_AWAY)
+    wait_until(lambda: browser.defaults()["hwkx.lastSeenWhatsNew"] != "0.0.9", "the version recorded")
+    assert shows(browser, notes) and browser.has(PUT_AWAY)
+
+
+@pytest.mark.parametrize("scheme", ["light", "dark"])
+def test_tips_legal_texts_about_and_the_platform_screens_say_what_ships(browser, scheme):
+    browser.seed({"hwkx.appearance": scheme})
+    browser.start()
+    open_settings(browser, "Help & Tips")
+    browser.find("Tips", "heading")
+    for title in ("Summarize", "Compare tabs", "Private Mode", "Never Use Cloud", "Agent"):
+        browser.find(title)
+    browser.wait_for_text("It does not hide you from websites or your network, and it is not a VPN.")
+    browser.picture(f"tips-{scheme}")
+
+    browser.press("Legal")
+    browser.find("Counsel reviewed: No")
+    browser.wait_for_text("It is not a substitute for independent legal counsel.")
+    browser.picture(f"legal-{scheme}")
+    for link, file in (("Privacy Policy", "Legal/PrivacyPolicy.md"), ("Terms of Use", "Legal/Terms.md"),
+                       ("Licenses", "Licenses.md")):
+        browser.press(link)
+        browser.find(link, "heading")
+        assert shows(browser, (TEXTS / file).read_text())
+        browser.picture(f"{link}-{scheme}")
+        browser.press("Back")
+
+    browser.press("About & Support")
+    browser.find("Version 0.1.0 (1)")
+    browser.find("Limitations")
+    assert not any("iCloud" in text or "iOS" in text for text in browser.texts())
+    browser.picture(f"about-{scheme}")
+
+    browser.press("Windows")
+    browser.find("Enabled")
+    browser.press("Performance")
+    browser.find("Live web view cap")
+    browser.find("Normal")
+    browser.picture(f"performance-{scheme}")
+
+    # The release checks without an entry of their own, and a phase's hub, are reached from the roadmap.
+    browser.press("Buildout")
+    browser.press("Schema")
+    for _ in range(2):
+        browser.press("Verify v2 migration plan")
+        browser.find("Schema v2 is registered. Cloud sync stays off.")
+    browser.press("Back")
+    for screen, control in (("Localization", "Catalog ready"), ("Accessibility", "Prefer reduced motion"),
+                            ("App Store", "Privacy claims"), ("macOS", "Available in this scheme")):
+        browser.press(screen)
+        browser.find(control)
+        browser.picture(f"{screen}-{scheme}")
+        if screen == "macOS":
+            browser.press("Encrypted backup (a file you save)")
+            browser.find("Export encrypted backup", "button")
+            browser.press("Back")
+        browser.press("Back")
+    browser.press("Hub of Phase 2")
+    browser.find("Phase 2", "heading")
+    browser.wait_for_text("Scaffolded features throw and never claim to work.")
+    rows = [each.name for each in browser.find_all(re.compile(", (Shipped|Partial|Scaffolded)$"))]
+    assert rows[0] == "Attach tabs as evidence, Scaffolded" and len(rows) == 18
+    browser.picture(f"hub-{scheme}")
+    browser.press("Semantic history search, Shipped")
+    browser.press("Try in this build")
+    browser.find("Runnable.")
+    browser.press("Back")
+    browser.press("Other model runtimes, Scaffolded")
+    assert not browser.has(re.compile("^Runnable"))
+    browser.press("Try in this build")
+    browser.wait_for_text("is scaffolded for Phase 2 and is not enabled in this build.")
+    browser.picture(f"try-{scheme}")
+
+
+def test_after_a_memory_warning_the_performance_screen_shows_the_cap_that_the_tabs_keep(browser):
+    monitor = LowMemoryMonitor()
+    try:
+        browser.start()
+        open_settings(browser, "Performance")
+        browser.find("Normal")
+        monitor.warn()
+
+        def drawn_anew(value):
+            browser.press("Windows")
+            browser.press("Performance")
+            return browser.has(value)
+
+        wait_until(lambda: drawn_anew("Tabs frozen, AI shortened"), "the warning to arrive")
+        assert value_of(browser, "Live web view cap") == "2"
+        browser.picture("performance-under-pressure")
+        # The pressure passes 20 s after the warning; the tabs keep their lower cap, and the screen says so.
+        wait_until(lambda: drawn_anew("Normal"), "the pressure to pass", timeout=60)
+        assert value_of(browser, "Live web view cap") == "2"
+    finally:
+        monitor.close()
+
+
+def value_of(browser, title):
+    """The value beside a title in a row of the settings: the next text in the window's order."""
+    texts = browser.texts()
+    return texts[texts.index(title) + 1]

@@ -1,0 +1,453 @@
+"""Research, fact checks, product tables, the notes export, and pages and prices kept under watch: everything they read
+comes from the test web, and DuckDuckGo's HTML page answers in its own format."""
+
+import contextlib
+import html
+import json
+import re
+import sqlite3
+from urllib.parse import quote
+
+from harness import wait_until
+from harness.web import REPORT_SCRIPT, Response
+from test_library import ARTICLE, run, share
+from test_settings import store_path
+
+SEARCH = "https://html.duckduckgo.com/html/*"
+GOAL = "AT&T plans"
+CLOSING = "Only the excerpts above were retrieved. Claims not supported by these sources are omitted."
+AD = ('<div class="result results_links results_links_deep result--ad "><div class="links_main links_deep '
+      'result__body"><h2 class="result__title"><a rel="nofollow" class="result__a" '
+      'href="https://duckduckgo.com/y.js?ad_domain=ads.example&amp;ad_provider=bingv7aa&amp;u3=x">Cheap plans</a>'
+      '</h2><a class="result__snippet" href="https://duckduckgo.com/y.js?ad_domain=ads.example">Ad</a></div></div>')
+CHALLENGE = """<form id="challenge-form" action="//duckduckgo.com/anomaly.js">
+<p>Unfortunately, bots use DuckDuckGo too. Please complete the following challenge.</p></form>"""
+
+
+def results(addresses, redirected=True):
+    """DuckDuckGo's results page: one `web-result` a hit, after an advertisement, linked through its redirect or
+    directly."""
+    rows = [AD]
+    for number, address in enumerate(addresses, 1):
+        link = f"//duckduckgo.com/l/?uddg={quote(address, safe='')}&amp;rut=5e{number}" if redirected else address
+        rows.append(f'<div class="result results_links results_links_deep web-result "><div class="links_main '
+                    f'links_deep result__body"><h2 class="result__title"><a rel="nofollow" class="result__a" '
+                    f'href="{html.escape(link)}">Result {number}</a></h2><a class="result__snippet" '
+                    f'href="{html.escape(link)}">A snippet of result {number}.</a></div></div>')
+    return ('<!DOCTYPE html><html><head><title>at DuckDuckGo</title></head><body><div id="links" class="results">'
+            + "".join(rows) + "</div></body></html>")
+
+
+def serve_search(web, answers):
+    """Answers each query with its entry: a results page, a `Response`, or a function of the request."""
+    def answer(request):
+        found = answers.get(request.query.get("q"), results([]))
+        return found(request) if callable(found) else found
+    web.route(SEARCH, answer)
+
+
+def queries(web):
+    return [request.query["q"] for request in web.seen(SEARCH)]
+
+
+def logged(browser):
+    """The network log's entries of research and fact checks."""
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store:
+        return [f"{reason} {destination}" for reason, destination in
+                store.execute("SELECT reason, destination FROM NetworkEvent ORDER BY rowid")
+                if reason.startswith(("Research", "Fact check"))]
+
+
+def stored_rows(browser, query):
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store:
+        return store.execute(query).fetchall()
+
+
+def open_screen(browser, title, control):
+    browser.key("ctrl+comma")
+    browser.find("Done")
+    browser.press(title, "list item")
+    browser.find(control)
+
+
+def go_dark(browser, back_to):
+    """Switches the theme in the open settings window, and comes back to the screen."""
+    browser.press("Appearance", "list item")
+    browser.choose("Theme", "Dark")
+    browser.press(back_to, "list item")
+
+
+def load(browser, web, url):
+    browser.fill("Address or search", url)
+    browser.key("Return")
+    web.wait_loaded(url)
+
+
+def text_page(web, url, text, title=""):
+    """A page whose visible text, as a page is read without its engine, is `text` alone."""
+    return web.page(url, html.escape(text), title=title)
+
+
+def test_research_cites_only_what_it_retrieved_and_keeps_its_report(browser, web):
+    short, kept, failing = "https://short.example/", "https://kept.example/plans", "https://down.example/"
+    long, other, last = "https://long.example/review", "https://other.example/", "https://last.example/"
+    text_page(web, short, "s" * 80)
+    text_page(web, kept, "k" * 81)
+    web.route(failing, Response("Broken", 500))
+    text_page(web, long, "L" * 1000)
+    text_page(web, other, "o" * 90)
+    text_page(web, last, "t" * 40)
+    serve_search(web, {GOAL: results([short, kept, failing, "https://fourth.example/"]),
+                       f"{GOAL} review": results([long, other, last], redirected=False)})
+    browser.start()
+    open_screen(browser, "Research", "Create workspace")
+    assert not browser.find("Search → extract → cite").enabled
+
+    browser.fill("Research goal", GOAL)
+    browser.press("Create workspace")
+    browser.wait_for_text("Queries: AT&T plans · AT&T plans review · AT&T plans comparison")
+    browser.press("Search → extract → cite")
+    report = browser.wait_for_text(CLOSING)
+    assert queries(web) == [GOAL, f"{GOAL} review"]
+    assert not web.seen("https://fourth.example/*")
+    assert logged(browser) == [
+        "Research search html.duckduckgo.com", "Research fetch short.example", "Research fetch kept.example",
+        "Research fetch down.example", "Research search html.duckduckgo.com", "Research fetch long.example",
+        "Research fetch other.example", "Research fetch last.example"]
+    assert report == (f"# {GOAL}\n\nSources retrieved by this app:\n\n"
+                      f"## [1] kept.example\n{kept}\n\n> {'k' * 81}\n\n"
+                      f"## [2] Result 1\n{long}\n\n> {'L' * 400}\n\n"
+                      f"## [3] Result 2\n{other}\n\n> {'o' * 90}\n\n{CLOSING}\n")
+    # In the message and under the project; the first page kept is in the selected tab.
+    assert browser.texts().count(report) == 2
+    web.wait_loaded(kept)
+    browser.find("Search → extract → cite")
+    browser.picture("research-light")
+
+    browser.stop()
+    browser.seed({"hwkx.appearance": "dark"})
+    browser.start()
+    open_screen(browser, "Research", "Create workspace")
+    assert browser.wait_for_text(CLOSING) == report
+    assert browser.has(GOAL)
+    assert browser.find("Search → extract → cite").enabled
+    browser.picture("research-dark")
+
+
+def test_a_failed_research_run_keeps_what_it_had_and_no_result_reaches_a_local_address(browser, web):
+    public, second = "https://public.example/tides", "https://second.example/tides"
+    locals_ = ["http://127.0.0.1/admin", "http://192.168.1.1/", "http://router.example/"]
+    web.resolve("router.example", "192.168.1.1")
+    web.redirect("https://hop.example/", "http://127.0.0.1/behind")
+    gate = web.gate()
+    stall = {"on": False}
+
+    def public_page(request):
+        if stall["on"]:
+            gate.wait()
+        return Response(f"<p>{'p' * 100}</p>")
+    web.route(public, public_page)
+    text_page(web, second, "q" * 100)
+    answers = {"tides": results([public, *locals_[:2]]), "tides review": results([locals_[2], "https://hop.example/", second]),
+               "captcha": Response(CHALLENGE)}
+    serve_search(web, answers)
+    browser.start()
+    open_screen(browser, "Research", "Create workspace")
+    browser.fill("Research goal", "tides")
+    browser.press("Create workspace")
+    browser.press("Search → extract → cite")
+    report = browser.wait_for_text(CLOSING)
+    assert "## [2] second.example\nhttps://second.example/tides" in report
+    for address in (*locals_, "http://127.0.0.1/behind"):
+        assert not web.seen(address), address
+    assert web.seen("https://hop.example/")
+    assert [entry for entry in logged(browser) if "fetch" in entry] == [
+        "Research fetch public.example", "Research fetch hop.example", "Research fetch second.example"]
+
+    # A run that stalls shows that it runs; the failing second search leaves the report and the first sources.
+    stall["on"] = True
+    answers["tides review"] = Response("Too busy", 500)
+    browser.press("Search → extract → cite")
+    running = browser.find("Running…")
+    assert not running.enabled
+    browser.picture("research-running-light")
+    gate.set()
+    browser.wait_for_text("Couldn’t read this page. Try refreshing, then ask again.")
+    browser.find("Search → extract → cite")
+    assert report in browser.texts()
+    assert len(stored_rows(browser, "SELECT rowid FROM ResearchSource")) == 3
+    browser.picture("research-error-light")
+
+    # A goal of spaces, and a search that meets a challenge in place of results.
+    browser.fill("Research goal", "   ")
+    browser.press("Create workspace")
+    wait_until(lambda: "Queries: " in browser.texts(), "the empty queries")
+    browser.press("Search → extract → cite")
+    browser.wait_for_text("No pages were retrieved for “   ”. Nothing was invented.")
+    before = len(web.seen(SEARCH))
+    browser.fill("Research goal", "captcha")
+    browser.press("Create workspace")
+    browser.press("Search → extract → cite")
+    browser.wait_for_text("No pages were retrieved for “captcha”. Nothing was invented.")
+    assert queries(web)[before:] == ["captcha", "captcha review"]
+
+
+CLAIMS = [f"Claim {number} says the harbour ferry sails at dawn every single day" for number in range(1, 8)]
+CLAIM_PAGE = "https://claims.example/ferry"
+
+
+LABEL = re.compile("^(On page|Unverified|Supported by retrieved page)$")
+
+
+def labels(browser):
+    return [each.name for each in browser.find_all(LABEL, "label")]
+
+
+def assess(browser, rows):
+    """Presses the button until the page has been read, and returns the labels of the rows."""
+    def attempt():
+        browser.press("Assess claims on this page")
+        wait_until(lambda: browser.has(LABEL) or browser.has("No claim-like sentences were found on this page."),
+                   "the assessments")
+        found = labels(browser)
+        return len(found) == rows and found
+    return wait_until(attempt, f"{rows} assessments", timeout=60)
+
+
+def test_fact_check_labels_claims_only_by_pages_it_retrieved_itself(browser, web):
+    agrees, differs, fails = "https://agrees.example/ferry", "https://differs.example/", "https://fails.example/"
+    # The title runs into the first sentence, which is too long to be a claim.
+    web.page(CLAIM_PAGE, f"<p>{'The timetable of the ferry across the bay, ' * 6}in full.</p>"
+             + "".join(f"<p>{claim}.</p>" for claim in CLAIMS), title="Ferry")
+    text_page(web, agrees, "The HARBOUR ferry sails at dawn from the quay.")
+    text_page(web, differs, "Buses leave the square hourly.")
+    web.route(fails, Response("Gone", 502))
+    answers = {CLAIMS[0]: results([agrees]), CLAIMS[1]: results([differs]), CLAIMS[2]: results([agrees])}
+    serve_search(web, answers)
+    browser.start(CLAIM_PAGE)
+    web.wait_loaded(CLAIM_PAGE)
+    open_screen(browser, "Fact Check", "Assess claims on this page")
+    assert assess(browser, 5) == ["On page"] * 5
+    assert not web.seen(SEARCH) and not logged(browser)
+    browser.find("Not checked against other retrieved pages.")
+
+    browser.press("Search DuckDuckGo HTML for corroboration", "switch")
+    assert assess(browser, 3) == ["Supported by retrieved page", "Unverified", "Supported by retrieved page"]
+    assert queries(web) == CLAIMS[:3]
+    assert len(web.seen(agrees)) == 2 and len(web.seen(differs)) == 1
+    assert len(browser.find_all(f"{agrees} — The HARBOUR ferry sails at dawn from the quay.")) == 2
+    browser.find(f"{differs} — Buses leave the square hourly.")
+
+    # A result page that fails, and a search that answers 429.
+    answers[CLAIMS[1]] = results([fails])
+    answers[CLAIMS[2]] = Response("Slow down", 429)
+    before = len(logged(browser))
+    browser.press("Assess claims on this page")
+    browser.find("Search did not return a page.")
+    assert labels(browser) == ["Supported by retrieved page", "Unverified", "Unverified"]
+    browser.find("No independent page was retrieved.")
+    assert logged(browser)[before:] == [
+        "Fact check search html.duckduckgo.com", "Fact check fetch agrees.example",
+        "Fact check search html.duckduckgo.com", "Fact check fetch fails.example",
+        "Fact check search html.duckduckgo.com"]
+    browser.picture("fact-check-light")
+
+    # A search that never answers, and a result on this computer, which is never asked.
+    gate = web.gate()
+
+    def stalled(request):
+        gate.wait()
+        return results([])
+    answers[CLAIMS[0]] = results(["http://127.0.0.1/private"])
+    answers[CLAIMS[2]] = stalled
+    browser.press("Assess claims on this page")
+    wait_until(lambda: len(browser.find_all("Search did not return a page.")) == 1
+               and len(browser.find_all("No independent page was retrieved.")) == 2, "the failed rows", timeout=60)
+    assert not web.seen("http://127.0.0.1/*")
+    assert "Fact check fetch 127.0.0.1" not in logged(browser)
+    gate.set()
+    go_dark(browser, "Fact Check")
+    assert assess(browser, 5) == ["On page"] * 5
+    browser.picture("fact-check-dark")
+    browser.press("Done")
+
+    # Private: the same labels, and nothing in the log.
+    answers[CLAIMS[0]] = results([agrees])
+    answers[CLAIMS[2]] = Response("Slow down", 429)
+    before = logged(browser)
+    browser.key("ctrl+shift+n")
+    load(browser, web, CLAIM_PAGE)
+    open_screen(browser, "Fact Check", "Assess claims on this page")
+    browser.press("Search DuckDuckGo HTML for corroboration", "switch")
+    assert assess(browser, 3) == ["Supported by retrieved page", "Unverified", "Unverified"]
+    assert logged(browser) == before
+    browser.press("Done")
+
+    web.page("https://plain.example/", "<p>Short words. Only.</p>", title="Plain")
+    load(browser, web, "https://plain.example/")
+    open_screen(browser, "Fact Check", "Assess claims on this page")
+    browser.press("Assess claims on this page")
+    browser.find("No claim-like sentences were found on this page.")
+
+
+def test_product_tables_compare_the_public_tabs_as_they_show(browser, web):
+    kettle, mug, secret = "https://kettle.example/k", "https://mug.example/m", "https://secret.example/s"
+    web.page(kettle, "<h1>Kettle | Steel</h1><p>Now $1,299.99, with free delivery to every address.</p>", title="Kettle")
+    web.page(mug, "<h1>Mug</h1><p>Only 49 € each, in every colour of the pottery.</p>", title="Mug")
+    web.page(secret, "<h1>Secret gift</h1><p>A present for $5.00 that nobody may know about.</p>", title="Secret")
+    browser.start(kettle)
+    web.wait_loaded(kettle)
+    open_screen(browser, "Product Tables", "Extract products from open tabs")
+    browser.press("Extract products from open tabs")
+    browser.wait_for_text("Kettle | Steel $1,299.99")
+    browser.find("Open at least two product pages.")
+    browser.press("Done")
+
+    browser.key("ctrl+t")
+    load(browser, web, mug)
+    browser.key("ctrl+shift+n")
+    load(browser, web, secret)
+    # Six pages stay awake, so the kettle's and the mug's go to sleep and give what was last read of them.
+    for number in range(5):
+        browser.open(web.page(f"https://shelf{number}.example/", "<p>Nothing for sale here.</p>", title=""))
+        web.wait_loaded(f"https://shelf{number}.example/")
+    wait_until(lambda: len(browser.processes("WebKitWebProcess")) <= 6, "two pages to sleep")
+    open_screen(browser, "Product Tables", "Extract products from open tabs")
+    browser.press("Extract products from open tabs")
+    table = browser.wait_for_text("| Product | Price | Source |")
+    assert table.startswith("| Product | Price | Source |\n|---|---|---|\n| Kettle | Steel | $1,299.99 | kettle.example |\n"
+                            "| Mug | — | mug.example |\n")
+    assert "secret" not in table.lower() and "$5.00" not in table
+    assert browser.wait_for_text("Kettle | Steel $1,299.99") == "Kettle | Steel $1,299.99\nMug "
+    browser.picture("product-tables-light")
+    go_dark(browser, "Product Tables")
+    browser.press("Extract products from open tabs")
+    browser.wait_for_text("| Product | Price | Source |")
+    browser.picture("product-tables-dark")
+
+
+def test_the_notes_export_copies_and_saves_the_markdown_and_the_json(browser, web):
+    browser.start()
+    open_screen(browser, "Export Notes", "Export notes as Markdown")
+    browser.press("Export notes as Markdown")
+    browser.find("No notes yet.")
+    browser.find("[]")
+    assert not browser.has("Copy Markdown")
+    browser.stop()
+
+    # A page shared from another program, and a quotation from a page.
+    atlas = "https://atlas.example/tides"
+    share(browser, atlas, "Tide atlas", "note")
+    page = web.page("https://skies.example/quasars", ARTICLE, title="Quasars",
+                    script="getSelection().selectAllChildren(document.querySelectorAll('p')[1])")
+    browser.start(page)
+    browser.press("Done")
+    browser.press("Save as note")
+    browser.find("Saved as a note")
+    open_screen(browser, "Export Notes", "Export notes as Markdown")
+    browser.press("Export notes as Markdown")
+    markdown = browser.wait_for_text("# Tide atlas")
+    quoted, shared = markdown.split("\n\n---\n\n")
+    assert shared == f"# Tide atlas\n\nSource: {atlas}\n\nShared from another app.\n\n{atlas}"
+    assert quoted.startswith("# Quote\n\nSource: https://skies.example/\n\n> A quasar is the bright centre")
+    exported = json.loads(browser.wait_for_text('"markdown"'))
+    assert [list(note) for note in exported] == [["markdown", "quote", "source", "title"]] * 2
+    assert exported[1] == {"markdown": f"Shared from another app.\n\n{atlas}", "quote": "", "source": atlas,
+                           "title": "Tide atlas"}
+    assert "A quasar is the bright centre of a distant galaxy" in exported[0]["quote"]
+    browser.press("Copy Markdown")
+    wait_until(lambda: browser.clipboard == markdown, "the Markdown on the clipboard")
+    browser.picture("export-notes-light")
+
+    saved = browser.home / "notes.md"
+    browser.press("Save Markdown…")
+    browser.find("Name:")
+    browser.key("ctrl+a")
+    browser.type(str(saved))
+    browser.key("Return")
+    wait_until(lambda: saved.is_file() and saved.read_text() == markdown, "the saved Markdown")
+    go_dark(browser, "Export Notes")
+    browser.press("Export notes as Markdown")
+    browser.find("Copy Markdown")
+    browser.picture("export-notes-dark")
+
+
+def watched_rows(browser):
+    return stored_rows(browser, "SELECT title, note, lastFingerprint, lastChangedAt FROM WatchedPage ORDER BY rowid")
+
+
+def test_the_page_monitor_counts_changes_and_pages_it_could_not_fetch(browser, web):
+    tides, harbour = "https://tides.example/today", "https://harbour.example/boats"
+    text = {"now": "High water at noon."}
+    web.route(tides, lambda request: Response(
+        f"<!doctype html><title>Tides</title><script>{REPORT_SCRIPT}</script><body><p>{text['now']}</p>"
+        "<script>addEventListener('load', () => report('load ' + location.href));</script>"))
+    web.page(harbour, "<p>Boats in the harbour.</p>", title="Harbour")
+    browser.start(tides)
+    web.wait_loaded(tides)
+    open_screen(browser, "Page Monitor", "Watch this page")
+    browser.press("Watch this page")
+    browser.wait_for_text("Watch saved.")
+    browser.find(tides)
+    wait_until(lambda: watched_rows(browser)[0][2], "the first snapshot")
+    browser.press("Check now")
+    browser.wait_for_text("Changed 0 of 1.")
+    assert browser.wait_for_text("Changed 0 of 1.").startswith("Checked while Harnwick was open.")
+
+    text["now"] = "High water at one."
+    browser.press("Check now")
+    browser.wait_for_text("Changed 1 of 1.")
+    # The row tells when, in the numeric date of the locale.
+    wait_until(lambda: any(re.fullmatch(r"Changed \d+/\d+/\d+, .*", each) for each in browser.texts()),
+               "the row's change")
+    browser.picture("page-monitor-light")
+
+    with web.offline():
+        browser.press("Check now")
+        browser.wait_for_text("Changed 0 of 1. Not fetched: 1.")
+    browser.press("Done")
+
+    load(browser, web, harbour)
+    run(browser, "track changes", "Watch This Page")
+    wait_until(lambda: len(watched_rows(browser)) == 2, "the palette's watch")
+    assert watched_rows(browser)[1][:2] == ("Harbour", "command")
+
+    browser.stop()
+    browser.seed({"hwkx.appearance": "dark"})
+    browser.start()
+    open_screen(browser, "Page Monitor", "Watch this page")
+    browser.find(harbour)
+    browser.find(tides)
+    browser.picture("page-monitor-dark")
+    browser.find_all("Delete", "button")[0].click()
+    browser.wait_gone(harbour)
+    assert [row[0] for row in watched_rows(browser)] == ["Tides"]
+    browser.find(tides)
+
+
+def test_price_watch_keeps_the_prices_of_each_address_on_this_computer(browser, web):
+    kettle, plain = "https://shop.example/kettle?colour=red", "https://shop.example/about"
+    web.page(kettle, "<h1>Kettle</h1><p>In stock.</p>", title="Kettle £12.99")
+    web.page(plain, "<p>About the shop.</p>", title="About")
+    browser.start(kettle)
+    web.wait_loaded(kettle)
+    open_screen(browser, "Price Watch", "Save current product price")
+    browser.press("Save current product price")
+    browser.find("Saved £12.99 locally.")
+    table = browser.wait_for_text("| When | Price |")
+    assert table.startswith("| When | Price |\n|---|---|\n| ") and table.endswith(" | £12.99 |\n")
+    browser.picture("price-watch-light")
+    browser.press("Done")
+
+    load(browser, web, plain)
+    open_screen(browser, "Price Watch", "Save current product price")
+    browser.press("Save current product price")
+    browser.find("No price was visible. Recorded “unknown”.")
+    assert browser.wait_for_text("| When | Price |").endswith(" | unknown |\n")
+    go_dark(browser, "Price Watch")
+    browser.press("Save current product price")
+    wait_until(lambda: browser.wait_for_text("| When | Price |").count(" | unknown |") == 2, "the second row")
+    browser.picture("price-watch-dark")
+    # Another query string, or none, is another history.
+    assert stored_rows(browser, "SELECT urlString, productName, priceText FROM PriceSnapshot ORDER BY rowid") == [
+        (kettle, "Kettle £12.99", "£12.99"), (plain, "About", "unknown"), (plain, "About", "unknown")]

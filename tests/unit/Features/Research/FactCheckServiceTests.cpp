@@ -1,0 +1,147 @@
+#include "Core/Persistence/RecordStore.h"
+#include "Features/Research/FactCheckService.h"
+#include "support/TestSupport.h"
+#include "unit/Features/Research/FakeWeb.h"
+
+namespace Harnwick {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using Assessed = std::pair<std::string, std::string>;
+
+/// A sentence of exactly that many characters.
+std::string sentence(std::size_t characters) {
+    auto text = std::string("Claim about") + std::string(characters, ' ');
+    for (std::size_t i = 12; i < characters; i += 2)
+        text[i] = 'x';
+    text.resize(characters);
+    text.back() = 'x';
+    return text;
+}
+
+PageContent page(std::string text) {
+    auto made = PageContent::empty(URL("https://page.example/"), "Page");
+    made.readerText = std::move(text);
+    return made;
+}
+
+std::string claim(int number) {
+    return fmt::format("Claim {} says the harbour ferry sails at dawn every day", number);
+}
+
+TEST(FactCheckTerms, AreSharedByTwoOrByAThirdOfTheLongerWords) {
+    const auto nine = "alpha bravo charlie delta echoes foxtrot golfing hotels indigo";
+    const std::vector<std::tuple<std::string, std::string, bool>> cases = {
+        {nine, "ALPHA and bravo", false},
+        {nine, "alpha, bravo; charlie", true},
+        {"alpha bravo charlie delta echoes foxtrot", "delta echoes", true},
+        {"alpha bravo charlie delta echoes foxtrot", "delta", false},
+        // A term matches inside a longer word, in any case.
+        {"harbour ferries", "HARBOURS and ferriesque", true},
+        // Words of four characters or fewer and stop words are no terms.
+        {"the cat sat with their dogs", "the cat sat with their dogs", false},
+        // A comma stays with its word; a repeated term counts twice.
+        {"ferry, bridge", "ferry bridge", false},
+        {"harbour harbour", "harbour", true},
+        // Only U+0020 splits terms.
+        {"harbour\tferry bridge", "harbour ferry", false},
+    };
+    for (const auto& [claim, text, expected] : cases)
+        EXPECT_EQ(FactCheckService::sharesTerms(claim, text), expected) << claim << " / " << text;
+}
+
+class FactCheckTest : public testing::Test {
+protected:
+    TemporaryDirectory folder;
+    RecordStore store{folder.path() / "store"};
+    NetworkTransparencyLog log{store};
+    FakeWeb web;
+    FactCheckService service{log, web.reading()};
+    PageContent checked = page([] {
+        std::string text;
+        for (int i = 1; i <= 7; ++i)
+            text += claim(i) + ". ";
+        return text;
+    }());
+
+    std::vector<std::string> logged() const {
+        std::vector<std::string> entries;
+        for (const auto& event : log.recent())
+            entries.insert(entries.begin(), event.reason + " " + event.destination);
+        return entries;
+    }
+
+    std::vector<Assessed> assess(bool searchWeb, bool isPrivate = false) {
+        std::vector<Assessed> rows;
+        for (const auto& each : wait(service.assess(checked, searchWeb, isPrivate)))
+            rows.emplace_back(each.label, each.evidence);
+        return rows;
+    }
+};
+
+TEST_F(FactCheckTest, ClaimsAreTrimmedPiecesOf41To219CharactersAtMostFive) {
+    const auto claims = [&](const std::string& text) { return service.claims(page(text)); };
+    EXPECT_THAT(claims("  " + sentence(40) + ". " + sentence(41) + "!\n" + sentence(219) + "? " + sentence(220) + "."),
+                ElementsAre(sentence(41), sentence(219)));
+    // A decimal point splits a sentence, and each piece must be long enough by itself.
+    EXPECT_THAT(claims("The rate rose to 3.5 percent over the last twelve months of the survey"),
+                ElementsAre("5 percent over the last twelve months of the survey"));
+    std::string seven;
+    for (int i = 1; i <= 7; ++i)
+        seven += claim(i) + ". ";
+    EXPECT_THAT(claims(seven), ElementsAre(claim(1), claim(2), claim(3), claim(4), claim(5)));
+    EXPECT_THAT(claims(""), IsEmpty());
+}
+
+TEST_F(FactCheckTest, WithoutTheWebEveryClaimIsOnlyOnThePageAndNothingIsSent) {
+    EXPECT_EQ(assess(false), std::vector(5, Assessed(FactCheckService::onPage, FactCheckService::notChecked)));
+    EXPECT_THAT(web.searched, IsEmpty());
+    EXPECT_THAT(logged(), IsEmpty());
+}
+
+TEST_F(FactCheckTest, EachOfTheFirstThreeClaimsIsSearchedAndItsFirstResultRead) {
+    const std::string agrees = "https://agrees.example/a", differs = "https://differs.example/",
+                      local = "http://192.168.1.1/";
+    web.results[claim(1)] = resultsPage({agrees, differs});
+    web.results[claim(2)] = resultsPage({differs});
+    web.results[claim(3)] = resultsPage({agrees});
+    web.pages[agrees] = "<p>The HARBOUR ferry sails early.</p>";
+    web.pages[differs] = "<p>" + std::string(300, 'z') + "</p>";
+
+    const auto rows = assess(true);
+    EXPECT_THAT(web.searched, ElementsAre(claim(1), claim(2), claim(3)));
+    EXPECT_THAT(web.fetched, ElementsAre(agrees, differs, agrees));
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_EQ(rows[0], (Assessed(FactCheckService::supported, agrees + " \u2014 The HARBOUR ferry sails early.")));
+    EXPECT_EQ(rows[1], (Assessed(FactCheckService::unverified, differs + " \u2014 " + std::string(180, 'z'))));
+    EXPECT_THAT(logged(), ElementsAre("Fact check search html.duckduckgo.com", "Fact check fetch agrees.example",
+                                      "Fact check search html.duckduckgo.com", "Fact check fetch differs.example",
+                                      "Fact check search html.duckduckgo.com", "Fact check fetch agrees.example"));
+
+    // The same labels in private, and nothing in the log.
+    log.clear();
+    EXPECT_EQ(assess(true, true), rows);
+    EXPECT_THAT(logged(), IsEmpty());
+
+    // A search that fails, one without results, a result that fails and a result on the local network.
+    web.results.erase(claim(1));
+    web.results[claim(2)] = "<p>No results.</p>";
+    web.results[claim(3)] = resultsPage({"https://gone.example/"});
+    web.fetched.clear();
+    EXPECT_THAT(assess(true), ElementsAre(Assessed("Unverified", FactCheckService::noSearchPage),
+                                          Assessed("Unverified", FactCheckService::noIndependentPage),
+                                          Assessed("Unverified", FactCheckService::noIndependentPage)));
+    EXPECT_THAT(logged(), ElementsAre("Fact check search html.duckduckgo.com", "Fact check search html.duckduckgo.com",
+                                      "Fact check search html.duckduckgo.com", "Fact check fetch gone.example"));
+    web.results[claim(3)] = resultsPage({local});
+    web.refused = {local};
+    log.clear();
+    web.fetched.clear();
+    EXPECT_EQ(assess(true).back().second, FactCheckService::noIndependentPage);
+    EXPECT_THAT(web.fetched, IsEmpty());
+    EXPECT_THAT(logged(), testing::Not(testing::Contains(testing::HasSubstr("fetch"))));
+}
+
+} // namespace
+} // namespace Harnwick

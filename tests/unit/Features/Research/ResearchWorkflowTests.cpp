@@ -1,0 +1,109 @@
+#include "Features/Research/ResearchWorkflow.h"
+#include "Platform/Text/Text.h"
+#include "support/TestSupport.h"
+#include "unit/Features/Research/FakeWeb.h"
+
+namespace Harnwick {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+std::string text(std::size_t characters, std::string_view word = "é") {
+    std::string result;
+    for (std::size_t i = 0; i < characters; ++i)
+        result += word;
+    return result;
+}
+
+class ResearchWorkflowTest : public testing::Test {
+protected:
+    TemporaryDirectory folder;
+    RecordStore store{folder.path() / "store"};
+    ResearchEngine research{store};
+    NetworkTransparencyLog log{store};
+    FakeWeb web;
+    ResearchWorkflow flow{research, log, web.reading()};
+
+    std::vector<std::string> logged() const {
+        std::vector<std::string> entries;
+        for (const auto& event : log.recent())
+            entries.insert(entries.begin(), event.reason + " " + event.destination);
+        return entries;
+    }
+};
+
+TEST(ResearchQueries, AreTheTrimmedGoalWithTwoSuffixesAndNoneForABlankGoal) {
+    EXPECT_THAT(ResearchWorkflow::queries("  AT&T plans \n"),
+                ElementsAre("AT&T plans", "AT&T plans review", "AT&T plans comparison"));
+    EXPECT_THAT(ResearchWorkflow::queries(" \t\n "), IsEmpty());
+}
+
+TEST_F(ResearchWorkflowTest, CitesOnlyPagesLongEnoughAndLogsEveryRequestBeforeItIsSent) {
+    const std::string first = "https://one.example/", longest = "https://long.example/",
+                      failing = "https://down.example/";
+    web.results["AT&T plans"] =
+        resultsPage({failing, "https://short.example/", first, "https://fourth.example/", "https://fifth.example/"});
+    web.results["AT&T plans review"] = resultsPage({longest, "https://router.example/", first});
+    web.pages["https://short.example/"] = "<p>" + text(80) + "</p>";
+    web.pages[first] = "<title>x</title><p>" + text(80, "a") + "</p>!";
+    web.pages[longest] = "<script>var hidden = 1;</script><p>" + text(9000, "b") + "</p>";
+    web.refused = {"https://router.example/"};
+    auto project = flow.start("AT&T plans");
+    EXPECT_EQ(flow.completed(), std::set{ResearchStep::interpret});
+
+    std::vector<std::string> opened;
+    const auto done = wait(flow.runRemaining(project, [&](const URL& url) { opened.push_back(url.string()); }));
+
+    EXPECT_THAT(web.searched, ElementsAre("AT&T plans", "AT&T plans review"));
+    // Three links of each search; the refused one is neither fetched nor logged.
+    EXPECT_THAT(web.fetched, ElementsAre(failing, "https://short.example/", first, longest, first));
+    EXPECT_THAT(logged(), ElementsAre("Research search html.duckduckgo.com", "Research fetch down.example",
+                                      "Research fetch short.example", "Research fetch one.example",
+                                      "Research search html.duckduckgo.com", "Research fetch long.example",
+                                      "Research fetch one.example"));
+    EXPECT_THAT(opened, ElementsAre(first));
+    EXPECT_EQ(flow.completed().size(), 7U);
+
+    const auto firstText = "x " + text(80, "a") + " !";
+    const auto expected = "# AT&T plans\n\nSources retrieved by this app:\n\n"
+                          "## [1] one.example\nhttps://one.example/\n\n> " +
+                          firstText + "\n\n## [2] long.example\nhttps://long.example/\n\n> " + text(400, "b") +
+                          "\n\n## [3] one.example\nhttps://one.example/\n\n> " + firstText +
+                          "\n\nOnly the excerpts above were retrieved. Claims not supported by these sources are "
+                          "omitted.\n";
+    EXPECT_EQ(done.reportMarkdown, expected);
+    const auto stored = research.allProjects();
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_EQ(stored[0].reportMarkdown, expected);
+    const auto sources = research.sources(stored[0]);
+    ASSERT_EQ(sources.size(), 3U);
+    EXPECT_EQ(sources[1].excerpt, text(500, "b"));
+}
+
+TEST_F(ResearchWorkflowTest, AFailedSecondSearchKeepsTheFirstSourcesAndTheOldReport) {
+    web.results["tides"] = resultsPage({"https://one.example/"});
+    web.results["tides review"] = resultsPage({});
+    web.pages["https://one.example/"] = text(100, "w ");
+    auto project = flow.start("tides");
+    const auto first = wait(flow.runRemaining(project));
+    ASSERT_TRUE(first.reportMarkdown);
+    EXPECT_THAT(*first.reportMarkdown, testing::StartsWith("# tides\n"));
+
+    web.results.erase("tides review");
+    EXPECT_THROW(wait(flow.runRemaining(project)), HarnwickError);
+    const auto stored = research.allProjects().front();
+    EXPECT_EQ(stored.reportMarkdown, first.reportMarkdown);
+    EXPECT_EQ(stored.updatedAt, first.updatedAt);
+    EXPECT_EQ(research.sources(stored).size(), 2U);
+}
+
+TEST_F(ResearchWorkflowTest, ABlankGoalSendsNothingAndQuotesItsSpacesInTheEmptyReport) {
+    const auto done = wait(flow.runRemaining(flow.start("   ")));
+    EXPECT_EQ(done.reportMarkdown, "# Research\n\nNo pages were retrieved for \u201c   \u201d. Nothing was invented.");
+    EXPECT_THAT(web.searched, IsEmpty());
+    EXPECT_THAT(logged(), IsEmpty());
+}
+
+} // namespace
+} // namespace Harnwick

@@ -1,0 +1,87 @@
+#include "Core/Settings/SettingsStore.h"
+#include "Core/Utilities/HarnwickError.h"
+#include "Features/Retrieval/ResearchEngine.h"
+#include "Features/Sync/ImportExportService.h"
+#include "Platform/JSON/JSON.h"
+#include "Platform/Storage/UserDefaults.h"
+#include "support/TestSupport.h"
+
+namespace Harnwick {
+namespace {
+
+using testing::SizeIs;
+
+struct ImportExport : testing::Test {
+    UserDefaults defaults;
+    SettingsStore settings{defaults};
+    RecordStore store;
+    BookmarkStore bookmarks{store};
+    NoteStore notes{store};
+    ConversationStore conversations{store, settings};
+    ResearchEngine research{store};
+    ImportExportService transfer{store, notes, bookmarks, conversations, research};
+
+    ImportExport() { settings.saveAIChats.set(true); }
+};
+
+TEST_F(ImportExport, ExportsEverythingAsSortedJSONWithTheNotesBeside) {
+    const auto empty = transfer.exportAll();
+    EXPECT_EQ(parseJSON(empty.json), JSON({{"app", "Harnwick"},
+                                           {"bookmarks", JSON::array()},
+                                           {"chats", JSON::array()},
+                                           {"research", JSON::array()},
+                                           {"watches", JSON::array()}}));
+    EXPECT_EQ(empty.notesMarkdown, "");
+
+    bookmarks.add(URL("https://kettle.example/"), "Kettle", std::nullopt, {"home", "kitchen"});
+    for (int index = 0; index < 35; ++index)
+        conversations.create(fmt::format("Chat {}", index), std::nullopt, index % 5 == 0);
+    research.createProject("kettles");
+    store.table<WatchedPage>().insert({.urlString = "https://kettle.example/price", .note = "under 30"});
+    notes.create({.title = "Descale", .markdown = "Monthly."});
+
+    const auto bundle = transfer.exportAll();
+    EXPECT_EQ(bundle.json, prettyJSONText(parseJSON(bundle.json).value())) << "pretty-printed with sorted keys";
+    const auto document = parseJSON(bundle.json).value();
+    EXPECT_EQ(document["bookmarks"][0],
+              JSON({{"title", "Kettle"}, {"url", "https://kettle.example/"}, {"tags", "home,kitchen"}}));
+    EXPECT_THAT(document["chats"], SizeIs(28)) << "the 28 public ones of 35";
+    EXPECT_EQ(document["research"][0], JSON({{"query", "kettles"}, {"report", ""}}));
+    EXPECT_EQ(document["watches"][0], JSON({{"url", "https://kettle.example/price"}, {"note", "under 30"}}));
+    EXPECT_EQ(bundle.notesMarkdown, "# Descale\n\nMonthly.");
+}
+
+TEST_F(ImportExport, ImportsTheBookmarksOfADocumentOfTheSameShape) {
+    bookmarks.add(URL("https://kettle.example/"), "Kettle");
+    bookmarks.add(URL("https://tea.example/"), "Tea");
+    const auto own = transfer.exportAll().json;
+    const auto suffix = " bookmarks. Notes and chats stay local unless you paste them separately.";
+    EXPECT_EQ(transfer.importJSON(own), std::string("Imported 2") + suffix);
+    EXPECT_THAT(bookmarks.bookmarks(), SizeIs(2));
+
+    EXPECT_EQ(transfer.importJSON(
+                  R"j({"bookmarks":[{"url":"https://new.example/a"},{"url":"javascript:x()"},{"title":"none"}]})j"),
+              std::string("Imported 1") + suffix);
+    ASSERT_THAT(bookmarks.bookmarks("new"), SizeIs(1));
+    EXPECT_EQ(bookmarks.bookmarks("new").front().title, "new.example");
+    EXPECT_EQ(
+        transfer.importJSON(R"({"bookmarks":[{"url":"https://other.example/"},{"url":"https://x.example/","n":1}]})"),
+        std::string("Imported 0") + suffix);
+    EXPECT_THAT(bookmarks.bookmarks(), SizeIs(3));
+
+    EXPECT_THROW(
+        {
+            try {
+                transfer.importJSON("no JSON here");
+            } catch (const std::exception& error) {
+                EXPECT_STREQ(error.what(), "The file isn’t valid JSON, so nothing was imported.");
+                throw;
+            }
+        },
+        std::exception);
+    EXPECT_THROW(transfer.importJSON("[]"), HarnwickError);
+    EXPECT_THAT(bookmarks.bookmarks(), SizeIs(3));
+}
+
+} // namespace
+} // namespace Harnwick
