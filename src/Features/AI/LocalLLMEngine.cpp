@@ -185,7 +185,15 @@ void LocalLLMEngine::setComputerLink(LinkedComputer* computerLink) {
 }
 
 void LocalLLMEngine::refreshActiveDescriptor() {
-    publish(*resolveProvider(AITaskKind::chat, 512));
+    const auto provider = resolveProvider(AITaskKind::chat, 512);
+    // After a retry on this device, why it answered stays while the same model answers, also once the linked
+    // computer is known to be gone.
+    if (fallback_ && provider->descriptor().location == InferenceLocation::onDevice &&
+        provider->descriptor().displayName == fallback_->modelName)
+        lastRouteReason.set(fallback_->reason);
+    else
+        fallback_.reset();
+    publish(*provider);
 }
 
 void LocalLLMEngine::publish(const LLMProvider& provider) {
@@ -288,6 +296,7 @@ std::vector<AnswerSource> LocalLLMEngine::sources(std::span<const PageContent> p
 // The generation
 
 GenerationStream LocalLLMEngine::start(Run run) {
+    fallback_.reset();
     publish(*run.provider);
     isGenerating.set(true);
     auto stream = output_.emplace().stream();
@@ -387,6 +396,7 @@ std::shared_ptr<LLMProvider> LocalLLMEngine::localFallback(const LLMProvider& fa
     publish(*candidate);
     lastRouteReason.set(fmt::format("Your computer did not answer — {} answered on this device instead.",
                                     candidate->descriptor().displayName));
+    fallback_ = Fallback{*lastRouteReason, candidate->descriptor().displayName};
     AppLog::ai.failure("linkedComputerGeneration");
     return candidate;
 }

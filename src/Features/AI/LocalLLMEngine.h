@@ -119,6 +119,12 @@ private:
     std::shared_ptr<MockLLMProvider> mock_ = std::make_shared<MockLLMProvider>();
     bool demoTestOverride_ = false;
     std::optional<Channel<GenerationEvent>> output_;
+    /// The last retry on this device, until the next request.
+    struct Fallback {
+        std::string reason;
+        std::string modelName;
+    };
+    std::optional<Fallback> fallback_;
     Subscription routeUpdates_;
     TaskScope generation_;
 };

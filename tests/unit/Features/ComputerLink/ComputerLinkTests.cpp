@@ -187,6 +187,12 @@ TEST_F(Link, TheEngineAsksTheLinkFirstAndRetriesOnThisDeviceOnce) {
     EXPECT_THAT(*engine.lastRouteReason, testing::EndsWith(" answered on this device instead."));
     EXPECT_EQ(link.recorded, (std::vector{true, false}));
     EXPECT_EQ(link.failures, 1);
+    // Learning that the host is gone changes no answer of this device: why it answered stays.
+    auto gone = std::exchange(link.provider, nullptr);
+    engine.refreshActiveDescriptor();
+    EXPECT_EQ(*engine.activeLocation, InferenceLocation::onDevice);
+    EXPECT_THAT(*engine.lastRouteReason, testing::StartsWith("Your computer did not answer — SmolLM2"));
+    link.provider = std::move(gone);
 
     // Without a model of its own the computer's error stands.
     models.remove(*ModelCatalog::item(modelID));
