@@ -186,14 +186,18 @@ void LocalLLMEngine::setComputerLink(LinkedComputer* computerLink) {
 
 void LocalLLMEngine::refreshActiveDescriptor() {
     const auto provider = resolveProvider(AITaskKind::chat, 512);
-    // After a retry on this device, why it answered stays while the same model answers, also once the linked
-    // computer is known to be gone.
-    if (fallback_ && provider->descriptor().location == InferenceLocation::onDevice &&
-        provider->descriptor().displayName == fallback_->modelName)
+    keepFallbackReason(*provider);
+    publish(*provider);
+}
+
+void LocalLLMEngine::keepFallbackReason(const LLMProvider& provider) {
+    // After a retry on this device, why it answers stays while the same model does, also once the linked computer
+    // is known to be gone and for the requests after it, such as an answer's review, until the route changes.
+    if (fallback_ && provider.descriptor().location == InferenceLocation::onDevice &&
+        provider.descriptor().displayName == fallback_->modelName)
         lastRouteReason.set(fallback_->reason);
     else
         fallback_.reset();
-    publish(*provider);
 }
 
 void LocalLLMEngine::publish(const LLMProvider& provider) {
@@ -296,7 +300,7 @@ std::vector<AnswerSource> LocalLLMEngine::sources(std::span<const PageContent> p
 // The generation
 
 GenerationStream LocalLLMEngine::start(Run run) {
-    fallback_.reset();
+    keepFallbackReason(*run.provider);
     publish(*run.provider);
     isGenerating.set(true);
     auto stream = output_.emplace().stream();
