@@ -4,6 +4,7 @@ import base64
 import json
 import os
 import re
+import signal
 import socket
 import subprocess
 import tempfile
@@ -89,7 +90,15 @@ def test_two_computers_pair_and_one_answers_for_the_other_until_unlinked(browser
     web.page(PAGE, BODY, title="Stripes")
     b.seed({"hwkx.maxTokens": 64, "hwkx.appearance": "light"})
     a.seed({"hwkx.appearance": "light"})
+    # Another program has the port at first.
+    blocker = socket.create_server(("0.0.0.0", 4851))
     a.start()
+    open_settings_screen(a, "Computer Link")
+    a.press("Share this computer’s models", "switch")
+    a.wait_for_text("Port 4851 is in use.")
+    blocker.close()
+    a.press("Share this computer’s models", "switch")
+    a.key("Escape")
     code = share(a)
     assert MARKER not in a.log and code not in a.log
     a.picture("host-light")
@@ -168,6 +177,7 @@ class Relay:
         self._server = socket.create_server(("127.0.0.1", 0))
         self.port = self._server.getsockname()[1]
         self.connections = []
+        self.closed = 0
         threading.Thread(target=self._accept, daemon=True).start()
 
     def _accept(self):
@@ -176,11 +186,10 @@ class Relay:
             server = socket.create_connection(("127.0.0.1", self._target))
             sent, received = bytearray(), bytearray()
             self.connections.append((sent, received))
-            threading.Thread(target=self._pipe, args=(client, server, sent), daemon=True).start()
+            threading.Thread(target=self._pipe, args=(client, server, sent, True), daemon=True).start()
             threading.Thread(target=self._pipe, args=(server, client, received), daemon=True).start()
 
-    @staticmethod
-    def _pipe(source, target, seen):
+    def _pipe(self, source, target, seen, is_client=False):
         try:
             while data := source.recv(65536):
                 seen += data
@@ -192,6 +201,8 @@ class Relay:
                 target.shutdown(socket.SHUT_WR)
             except OSError:
                 pass
+            if is_client:
+                self.closed += 1
 
 
 def tls_records(data):
@@ -248,7 +259,7 @@ def test_the_link_is_tls_end_to_end_and_the_host_refuses_every_client_without_th
     install_test_model(a, build_dir)
     web.page(PAGE, BODY, title="Stripes")
     a.seed({"hwkx.computerLink.serving": True})
-    b.seed({"hwkx.maxTokens": 64, "hwkx.computerLink.enabled": True})
+    b.seed({"hwkx.computerLink.enabled": True})
     a.start()
     code = share(a)
     pairing = decoded(code)
@@ -262,7 +273,20 @@ def test_the_link_is_tls_end_to_end_and_the_host_refuses_every_client_without_th
     b.key("Escape")
     b.choose("Main menu", "Ask AI")
     b.find("AI mode YOUR COMPUTER")
-    ask_about_the_page(b, f"What does the {MARKER} eat? ({QUESTION_MARKER})")
+    b.fill("Ask about this page", f"What does the {MARKER} eat? Then count from 1 to 900. ({QUESTION_MARKER})")
+    b.press("Send")
+    # While A answers B it takes no other generation: a model that it lacks tells busy (409) from free (404). The
+    # first look waits for B's question, far longer than a probe's, lest it take A's turn.
+    wait_until(lambda: any(len(sent) > 1200 for sent, _ in relay.connections), "B's question", timeout=60)
+    busy = generation("no-such-model", "Hi")
+    wait_until(lambda: b"409 Conflict" in s_client(key, identity, busy), "A to answer B", timeout=120)
+    # Stop on B closes its connection, and A's generation, which had hundreds of tokens to go, ends with it.
+    closed = relay.closed
+    b.press("Stop")
+    wait_until(lambda: relay.closed > closed, "B to close the connection")
+    assert b"404 Not Found" in wait_until(lambda: (answer := s_client(key, identity, busy)) and b"409" not in answer
+                                          and answer, "A to end its generation", timeout=5)
+    b.wait_gone("Stop")
 
     # Probes and the question: each byte either way is part of a TLS record, and neither marker shows.
     assert len(relay.connections) >= 3
@@ -273,7 +297,6 @@ def test_the_link_is_tls_end_to_end_and_the_host_refuses_every_client_without_th
 
     # With the key: the host's own answers, one generation at a time, and only for its models.
     assert b'"id":"%s"' % identity.encode() in s_client(key, identity, b"GET /health HTTP/1.1\r\n\r\n")
-    assert b"404 Not Found" in s_client(key, identity, generation("no-such-model", "Hi"))
     running = s_client(key, identity, generation("smollm2-360m-instruct-q4", "Count from 1 to 900."), wait=False)
     head = b""
     while b"event: token" not in head:
@@ -304,6 +327,13 @@ def test_the_link_is_tls_end_to_end_and_the_host_refuses_every_client_without_th
                "B to notice the new code", timeout=60)
     b.key("Escape")
     b.find("AI mode DEMO")
+
+
+def connections_to(port):
+    """The local ends of this machine's established TCP connections to `port`."""
+    with open("/proc/net/tcp") as table:
+        rows = [line.split() for line in table.readlines()[1:]]
+    return [row[1] for row in rows if row[2].endswith(f":{port:04X}") and row[3] == "01"]
 
 
 def test_a_private_question_leaves_no_trace_and_without_the_other_computer_this_one_answers_itself(
@@ -340,20 +370,26 @@ def test_a_private_question_leaves_no_trace_and_without_the_other_computer_this_
     assert not b.has(re.compile("Computer Link request"))
     b.key("Escape")
 
-    # A is gone before B asks: this computer answers instead. Why shows until B has looked for A again, which the
-    # failure starts at once (the unit tests read that reason).
-    a.kill()
+    # A stalls, B asks, and A quits once B's question is on its way, before any token: this computer answers
+    # instead, once.
     b.key("ctrl+t")
     ask(b, PAGE)
     web.wait_loaded(PAGE, count=2)
     answers = len(b.find_all(re.compile("^Assistant: ")))
+    connected = set(connections_to(4851))
+    os.kill(a.process.pid, signal.SIGSTOP)
     ask(b, f"What does the {MARKER} eat at noon?")
-    wait_until(lambda: len(b.find_all(re.compile("^Assistant: "))) > answers, "the answer", timeout=300)
+    wait_until(lambda: set(connections_to(4851)) - connected, "B's question to reach A")
+    a.kill()
+    wait_until(lambda: len(b.find_all(re.compile("^Assistant: "))) > answers and not b.has("Stop"), "the answer",
+               timeout=300)
+    assert len(b.find_all(re.compile("^Assistant: "))) == answers + 1
 
     # B looks for A again at once, finds it gone, and routes on without asking it.
     open_settings_screen(b, "Computer Link")
     b.wait_for_text(f"{NAME} is not reachable")
     b.key("Escape")
-    # The pairing stays, and with it the switch.
+    # The pairing stays, and with it the switch; why this computer answered stays as well.
     b.press("AI mode LOCAL")
     b.find(SWITCH, "switch")
+    b.wait_for_text("Your computer did not answer — SmolLM2 360M Instruct answered on this device instead.")

@@ -185,7 +185,19 @@ void LocalLLMEngine::setComputerLink(LinkedComputer* computerLink) {
 }
 
 void LocalLLMEngine::refreshActiveDescriptor() {
-    publish(*resolveProvider(AITaskKind::chat, 512));
+    const auto provider = resolveProvider(AITaskKind::chat, 512);
+    keepFallbackReason(*provider);
+    publish(*provider);
+}
+
+void LocalLLMEngine::keepFallbackReason(const LLMProvider& provider) {
+    // After a retry on this device, why it answers stays while the same model does, also once the linked computer
+    // is known to be gone and for the requests after it, such as an answer's review, until the route changes.
+    if (fallback_ && provider.descriptor().location == InferenceLocation::onDevice &&
+        provider.descriptor().displayName == fallback_->modelName)
+        lastRouteReason.set(fallback_->reason);
+    else
+        fallback_.reset();
 }
 
 void LocalLLMEngine::publish(const LLMProvider& provider) {
@@ -288,6 +300,7 @@ std::vector<AnswerSource> LocalLLMEngine::sources(std::span<const PageContent> p
 // The generation
 
 GenerationStream LocalLLMEngine::start(Run run) {
+    keepFallbackReason(*run.provider);
     publish(*run.provider);
     isGenerating.set(true);
     auto stream = output_.emplace().stream();
@@ -387,6 +400,7 @@ std::shared_ptr<LLMProvider> LocalLLMEngine::localFallback(const LLMProvider& fa
     publish(*candidate);
     lastRouteReason.set(fmt::format("Your computer did not answer — {} answered on this device instead.",
                                     candidate->descriptor().displayName));
+    fallback_ = Fallback{*lastRouteReason, candidate->descriptor().displayName};
     AppLog::ai.failure("linkedComputerGeneration");
     return candidate;
 }

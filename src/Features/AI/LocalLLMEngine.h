@@ -105,6 +105,7 @@ private:
 
     std::shared_ptr<LLMProvider> onDeviceProvider(AITaskKind task, std::int64_t tokens);
     void publish(const LLMProvider& provider);
+    void keepFallbackReason(const LLMProvider& provider);
     void scanForInjection(const std::vector<UntrustedContent>& blocks, bool isPrivate);
     GenerationStream start(Run run);
     Task<> perform(Run run);
@@ -119,6 +120,12 @@ private:
     std::shared_ptr<MockLLMProvider> mock_ = std::make_shared<MockLLMProvider>();
     bool demoTestOverride_ = false;
     std::optional<Channel<GenerationEvent>> output_;
+    /// The last retry on this device, until the route changes.
+    struct Fallback {
+        std::string reason;
+        std::string modelName;
+    };
+    std::optional<Fallback> fallback_;
     Subscription routeUpdates_;
     TaskScope generation_;
 };

@@ -187,6 +187,17 @@ TEST_F(Link, TheEngineAsksTheLinkFirstAndRetriesOnThisDeviceOnce) {
     EXPECT_THAT(*engine.lastRouteReason, testing::EndsWith(" answered on this device instead."));
     EXPECT_EQ(link.recorded, (std::vector{true, false}));
     EXPECT_EQ(link.failures, 1);
+    // Learning that the host is gone changes no answer of this device: why it answered stays.
+    auto gone = std::exchange(link.provider, nullptr);
+    engine.refreshActiveDescriptor();
+    EXPECT_EQ(*engine.activeLocation, InferenceLocation::onDevice);
+    EXPECT_THAT(*engine.lastRouteReason, testing::StartsWith("Your computer did not answer — SmolLM2"));
+    EXPECT_EQ(outcomeOf(engine.streamRequest(request, false)), "zebra-4711 ok");
+    EXPECT_THAT(*engine.lastRouteReason, testing::StartsWith("Your computer did not answer — SmolLM2"));
+    // Once the computer is back, the route says so.
+    link.provider = std::move(gone);
+    engine.refreshActiveDescriptor();
+    EXPECT_EQ(*engine.lastRouteReason, "Computer Link: SmolLM2. Prompts travel encrypted to your own computer.");
 
     // Without a model of its own the computer's error stands.
     models.remove(*ModelCatalog::item(modelID));
