@@ -98,7 +98,7 @@ Database::Database(const std::optional<std::filesystem::path>& file) {
     for (const auto* setting : {"journal_mode = WAL", "synchronous = NORMAL", "foreign_keys = ON", "secure_delete = ON",
                                 "temp_store = MEMORY", "cache_size = -8192"})
         execute(fmt::format("PRAGMA {}", setting));
-    // In place of SQLite's own checkpoint, which would copy the log inside the commit and wait for the disk.
+    // The hook turns off SQLite's own checkpoint, which would copy the log inside the commit and wait for the disk.
     if (file)
         sqlite3_wal_hook(connection, &Database::onCommit, this);
 }
