@@ -8,12 +8,20 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace Harnwick {
 
 namespace {
 
 constexpr int busyTimeoutMilliseconds = 1000;
+/// SQLite's own threshold for copying the log into the file.
+constexpr int checkpointLogPages = 1000;
+/// Beyond this the committing thread copies the log itself: the checkpointer can finish a copy only in a pause between
+/// writes, and the log must not grow without bound while a thread writes without one.
+constexpr int largestLogPages = 25'000;
 
 std::string describeFailure(int status, const char* detail) {
     switch (status & 0xff) {
@@ -90,6 +98,93 @@ Database::Database(const std::optional<std::filesystem::path>& file) {
     for (const auto* setting : {"journal_mode = WAL", "synchronous = NORMAL", "foreign_keys = ON", "secure_delete = ON",
                                 "temp_store = MEMORY", "cache_size = -8192"})
         execute(fmt::format("PRAGMA {}", setting));
+    // The hook turns off SQLite's own checkpoint, which would copy the log inside the commit and wait for the disk.
+    if (file)
+        sqlite3_wal_hook(connection, &Database::onCommit, this);
+}
+
+/// Copies the log into the file with a connection of its own, when asked after a commit, and never while another
+/// checkpoint of the file runs.
+class Database::Checkpointer {
+public:
+    explicit Checkpointer(const char* file) : file_(file), thread_([this] { run(); }) {}
+
+    /// Leaves what is left of the log to the closing of the database's own connection.
+    ~Checkpointer() {
+        {
+            const std::scoped_lock lock(mutex_);
+            isStopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+    /// Returns false when this thread cannot checkpoint the file and the caller must.
+    bool request() {
+        {
+            const std::scoped_lock lock(mutex_);
+            if (hasFailed_)
+                return false;
+            isDue_ = true;
+        }
+        wake_.notify_one();
+        return true;
+    }
+
+    /// Held for every checkpoint of the file.
+    std::mutex& checkpointing() { return checkpointing_; }
+
+private:
+    void run() {
+        sqlite3* connection = nullptr;
+        // A connection sees the log only once it has read the file.
+        if (sqlite3_open_v2(file_.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+                SQLITE_OK ||
+            sqlite3_exec(connection, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_close(connection);
+            const std::scoped_lock lock(mutex_);
+            hasFailed_ = true;
+            return;
+        }
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return isDue_ || isStopping_; });
+            if (isStopping_)
+                break;
+            isDue_ = false;
+            lock.unlock();
+            {
+                // Passive: it copies what no reader still needs and never waits for a reader or a writer.
+                const std::scoped_lock checkpoint(checkpointing_);
+                sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            }
+            lock.lock();
+        }
+        lock.unlock();
+        sqlite3_close(connection);
+    }
+
+    const std::string file_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool isDue_ = false;
+    bool isStopping_ = false;
+    bool hasFailed_ = false;
+    std::mutex checkpointing_;
+    std::thread thread_;
+};
+
+int Database::onCommit(void* database, sqlite3* connection, const char* schema, int logPages) {
+    if (logPages < checkpointLogPages)
+        return SQLITE_OK;
+    auto& self = *static_cast<Database*>(database);
+    if (!self.checkpointer_)
+        self.checkpointer_ = std::make_unique<Checkpointer>(sqlite3_db_filename(connection, schema));
+    if (logPages >= largestLogPages || !self.checkpointer_->request()) {
+        const std::scoped_lock checkpoint(self.checkpointer_->checkpointing());
+        sqlite3_wal_checkpoint_v2(connection, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+    return SQLITE_OK;
 }
 
 namespace {
@@ -195,10 +290,16 @@ void Database::transaction(const std::function<void()>& body) {
 }
 
 void Database::eraseDeletedRows() {
+    if (isInTransaction()) {
+        isErasureDue_ = true;
+        return;
+    }
+    std::unique_lock<std::mutex> checkpoint;
+    if (checkpointer_)
+        checkpoint = std::unique_lock(checkpointer_->checkpointing());
     // When the disk refuses, the next transaction tries again.
-    isErasureDue_ =
-        isInTransaction() || sqlite3_wal_checkpoint_v2(connection_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
-                                                       nullptr) != SQLITE_OK;
+    isErasureDue_ = sqlite3_wal_checkpoint_v2(connection_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                              nullptr) != SQLITE_OK;
 }
 
 int Database::userVersion() {

@@ -24,7 +24,9 @@ public:
 
 /// One SQLite connection, for one thread. Values reach a statement only as bound parameters.
 ///
-/// A change that has returned survives the death of the process; one that has thrown left nothing behind.
+/// A change that has returned survives the death of the process; one that has thrown left nothing behind. A commit
+/// never waits for the log to be copied into the file: a thread of the database's own does that while it is open, and
+/// closing finishes it.
 class Database : Pinned {
 public:
     using Parameters = std::span<const SQLValue>;
@@ -63,6 +65,8 @@ private:
     struct Foreign {};
     Database(Foreign, const std::filesystem::path& file, std::chrono::milliseconds timeLimit);
     static int checkDeadline(void* database);
+    class Checkpointer;
+    static int onCommit(void* database, sqlite3* connection, const char* schema, int logPages);
 
     static void close(sqlite3* connection);
     static void finalize(sqlite3_stmt* statement);
@@ -77,6 +81,8 @@ private:
     int depth_ = 0;
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     bool isErasureDue_ = false;
+    /// Goes first, so that this connection closes last and checkpoints what is left.
+    std::unique_ptr<Checkpointer> checkpointer_;
 };
 
 } // namespace Harnwick

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
 #include <fstream>
 #include <random>
 
@@ -73,6 +74,68 @@ TEST(Database, CreatesItsFilesForItsOwnerOnly) {
                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
             << name;
     }
+}
+
+/// Commits `count` rows of 64 KB each, 16 pages of the log a row.
+void commitLargeRows(Database& database, int count, const std::function<void()>& afterEach = [] {}) {
+    for (int index = 0; index < count; ++index) {
+        database.transaction([&] { database.execute("INSERT INTO t VALUES (randomblob(65536))"); });
+        afterEach();
+    }
+}
+
+std::uintmax_t sizeOf(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    return error ? 0 : size;
+}
+
+/// Whether every frame of the log has been copied into the file, as the log's index (SQLite's "-shm" file) records.
+bool isLogCopied(const std::filesystem::path& file) {
+    std::ifstream index(file.string() + "-shm", std::ios::binary);
+    std::array<char, 100> header{};
+    if (!index.read(header.data(), header.size()))
+        return false;
+    std::uint32_t frames = 0, copied = 0;
+    std::memcpy(&frames, header.data() + 16, sizeof frames);
+    std::memcpy(&copied, header.data() + 96, sizeof copied);
+    return frames > 0 && copied == frames;
+}
+
+TEST(Database, CopiesTheLogIntoTheFileWhileOpenAndReusesIt) {
+    const TemporaryDirectory folder;
+    const auto file = folder.path() / "store";
+    Database database(file);
+    database.execute("CREATE TABLE t (value)");
+    Database reader(file);
+    std::int64_t committed = 0;
+    const auto readEach = [&] { EXPECT_EQ(count(reader), ++committed); };
+
+    // Each round writes 8 MB, twice the threshold for a checkpoint.
+    for (int round = 1; round <= 3; ++round) {
+        commitLargeRows(database, 125, readEach);
+        runUntil([&] { return isLogCopied(file); }, 20s);
+        // A foreign reader reads only the file.
+        EXPECT_EQ(fromSQL<std::int64_t>(Database::openForeign(file, 10s)->value("SELECT count(*) FROM t")), committed);
+    }
+    // Had the log not been reused after each copy, it would hold all 24 MB.
+    EXPECT_LT(sizeOf(folder.path() / "store-wal"), 12u * 1024 * 1024);
+    EXPECT_EQ(count(database), 375);
+}
+
+TEST(Database, KeepsEveryCommitWhenClosedRightAfterIt) {
+    const TemporaryDirectory folder;
+    const auto file = folder.path() / "store";
+    {
+        Database database(file);
+        database.execute("CREATE TABLE t (value)");
+        commitLargeRows(database, 200);
+    }
+    // Closing copied the whole log into the file and removed it, as a foreign reader, who reads only the file, sees.
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "store-wal"));
+    EXPECT_EQ(fromSQL<std::int64_t>(Database::openForeign(file, 10s)->value("SELECT count(*) FROM t")), 200);
+    Database reopened(file);
+    EXPECT_EQ(count(reopened), 200);
 }
 
 TEST(TextIndex, FindsTheNewestRowsThatHoldTheText) {
