@@ -4,13 +4,21 @@
 // The machine may be busy with other work, so the two sides take turns, in the order A B B A A B …, the process keeps
 // to the least busy processors, and each figure is the median over the rounds of our side's value divided by the bare
 // loop's value in the same round. Each round is printed to standard error.
+//
+// The second benchmark is one Browse & act task as the runner asks for it: the catalog of the offered tools, the
+// tool grammar, and a transcript of tool results at their full length. Our side keeps the task's context from turn
+// to turn; the bare loop reads each turn's whole prompt in a fresh context, under the same grammar.
 
 #include "Features/AI/Prompt/PromptBuilder.h"
 #include "Features/AI/Providers/LlamaCppProvider.h"
 #include "Features/AIModels/DeviceCapabilities.h"
+#include "Features/Agent/AgentRunner.h"
+#include "Features/Agent/ToolRegistry.h"
+#include "Features/ToolCalling/ToolPrompt.h"
 #include "Platform/Async/MainLoop.h"
 #include "Platform/Async/TaskScope.h"
 #include "Platform/Inference/LanguageModel.h"
+#include "Platform/Inference/LlamaCppRuntime.h"
 #include "Platform/Storage/Directories.h"
 #include "Platform/Storage/Files.h"
 #include "Platform/Text/Text.h"
@@ -19,11 +27,14 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <llama.h>
+#include <malloc.h>
 #include <sched.h>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <future>
+#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -257,6 +268,307 @@ void onDeviceProviderAgainstABareLoop(benchmark::State& state) {
     state.counters["answer_time_ratio"] = median(answerRatios);
 }
 BENCHMARK(onDeviceProviderAgainstABareLoop)->Iterations(1)->Unit(benchmark::kSecond);
+
+// One Browse & act task.
+
+constexpr int agentRounds = 5;
+/// The later turn that is measured: after this many calls, each with a full result.
+constexpr int laterTurn = 3;
+constexpr std::string_view agentGoal = "Find when the last ferry leaves the harbour today and tell me.";
+
+/// The tools that the runner offers at Level 2 with website interaction on, in its order.
+std::vector<BrowserToolDefinition> agentTools() {
+    auto tools = ToolRegistry().available(AgentPermissionLevel::assisted);
+    const auto& order = AgentRunner::modelFacingTools();
+    std::erase_if(tools, [&](const auto& tool) { return std::ranges::find(order, tool.name) == order.end(); });
+    std::ranges::stable_sort(tools, {},
+                             [&](const auto& tool) { return std::ranges::find(order, tool.name) - order.begin(); });
+    return tools;
+}
+
+/// The page text of the `call`th result, as long as the runner lets a result be.
+std::string pageText(int call) {
+    std::string text;
+    for (int sentence = 0; Text::count(text) < AgentRunner::resultCharacterLimit; ++sentence)
+        text +=
+            fmt::format("Timetable page {}, line {}: the ferry from pier {} leaves at {}:{:02} when the tide allows. ",
+                        call, sentence, call * 7 + sentence, 6 + sentence % 16, sentence * 7 % 60);
+    return std::string(Text::prefix(text, AgentRunner::resultCharacterLimit));
+}
+
+/// The request of turn `step` of the task, written as the runner writes it: its system text, its user block, and the
+/// calls so far with their results.
+GenerationRequest agentRequest(const std::vector<BrowserToolDefinition>& tools, int step, bool keepsContext) {
+    constexpr int maxSteps = 10;
+    std::vector<ChatTurn> transcript;
+    for (int call = 0; call < step; ++call) {
+        transcript.push_back({ChatTurn::Role::assistant, R"({"tool": "extractPage", "arguments": {}})"});
+        transcript.push_back({ChatTurn::Role::user, "TOOL_RESULT extractPage succeeded. Output:\n" + pageText(call)});
+    }
+    const std::string closing =
+        step == 0 ? ""
+                  : "The TOOL_RESULT messages above are the real outcomes of your tool calls. Answer the goal from "
+                    "them, quoting titles and values exactly. Only say a tool returned nothing if its result says so.";
+    return {
+        .systemPrompt = AgentRunner::systemPrompt(AgentPermissionLevel::assisted, maxSteps,
+                                                  "www.ferries.example, ferries.example", false),
+        .userPrompt = fmt::format("USER GOAL:\n{}\n\nCONTEXT:\nCurrent site: www.ferries.example\nTool calls used: {} "
+                                  "of {}\n{}",
+                                  agentGoal, step, maxSteps, closing),
+        .conversation = std::move(transcript),
+        .maxTokens = 450,
+        .temperature = 0,
+        .task = AITaskKind::chat,
+        .toolGrammar = ToolPrompt::grammar(tools),
+        .toolCallRequired = step == 0,
+        .tools = tools,
+        .promptCacheKey = keepsContext ? std::optional<std::string>("benchmark task") : std::nullopt,
+    };
+}
+
+/// One turn through the provider, timed from the request to its last event.
+Timing ourTurn(LlamaCppProvider& provider, GenerationRequest request) {
+    Timing timing;
+    const auto start = Clock::now();
+    TaskScope scope;
+    scope.spawn([&]() -> Task<> {
+        auto stream = provider.streamGenerate(std::move(request));
+        while (auto event = co_await stream.next()) {
+            if (event->kind == GenerationEvent::Kind::token)
+                timing.sawToken(start);
+            else if (event->kind == GenerationEvent::Kind::finished)
+                timing.text = event->text;
+        }
+    });
+    while (scope.isBusy())
+        MainLoop::runOnce();
+    timing.total = secondsSince(start);
+    return timing;
+}
+
+/// A whole task through the provider, from no kept context: the times of its first turn and of `laterTurn`.
+std::pair<Timing, Timing> ourTask(LlamaCppProvider& provider, const std::vector<BrowserToolDefinition>& tools) {
+    LlamaCppRuntime::shared().releaseContext();
+    auto first = ourTurn(provider, agentRequest(tools, 0, true));
+    for (int step = 1; step < laterTurn; ++step)
+        ourTurn(provider, agentRequest(tools, step, true));
+    auto later = ourTurn(provider, agentRequest(tools, laterTurn, true));
+    LlamaCppRuntime::shared().releaseContext();
+    return {std::move(first), std::move(later)};
+}
+
+/// Resident memory, read on the runtime's thread once the jobs before are done, after giving back what the allocator
+/// keeps free.
+double residentMegabytes() {
+    std::promise<double> reading;
+    LlamaCppRuntime::shared().post([&](const auto&) {
+        malloc_trim(0);
+        std::ifstream status("/proc/self/status");
+        double kilobytes = 0;
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("VmRSS:"))
+                kilobytes = std::stod(line.substr(6));
+        reading.set_value(kilobytes / 1024);
+    });
+    return reading.get_future().get();
+}
+
+/// A turn as any program around llama.cpp would run it: a fresh context, the grammar sampler, then the likeliest
+/// token that it leaves. With `greedyFirst`, the grammar is asked about the likeliest token alone, and passes over all
+/// tokens only when it refuses that one; at temperature zero the answer is the same.
+struct BareTurn {
+    Timing timing;
+    double grammarSeconds = 0;
+};
+
+class BareAgentLoop {
+public:
+    BareAgentLoop(int threads, int contextTokens) {
+        auto modelParameters = llama_model_default_params();
+        modelParameters.n_gpu_layers = 0;
+        model_ = llama_model_load_from_file(modelFile().c_str(), modelParameters);
+        auto parameters = llama_context_default_params();
+        parameters.n_ctx = static_cast<uint32_t>(contextTokens);
+        parameters.n_batch = parameters.n_ubatch = batchSize;
+        parameters.n_seq_max = 1;
+        parameters.n_threads = parameters.n_threads_batch = threads;
+        contextParameters_ = parameters;
+    }
+    ~BareAgentLoop() { llama_model_free(model_); }
+
+    BareTurn run(const std::string& prompt, const std::string& grammar, bool lazy, int maxTokens,
+                 bool greedyFirst) const {
+        BareTurn turn;
+        auto& timing = turn.timing;
+        const auto start = Clock::now();
+        auto* context = llama_init_from_model(model_, contextParameters_);
+        const auto* vocabulary = llama_model_get_vocab(model_);
+        const std::string triggerText(ToolPrompt::grammarTriggerPattern);
+        const char* trigger = triggerText.c_str();
+        auto* grammarSampler = lazy ? llama_sampler_init_grammar_lazy_patterns(vocabulary, grammar.c_str(), "root",
+                                                                               &trigger, 1, nullptr, 0)
+                                    : llama_sampler_init_grammar(vocabulary, grammar.c_str(), "root");
+
+        std::vector<llama_token> tokens(prompt.size() + 32);
+        tokens.resize(
+            static_cast<std::size_t>(llama_tokenize(vocabulary, prompt.data(), static_cast<int32_t>(prompt.size()),
+                                                    tokens.data(), static_cast<int32_t>(tokens.size()), true, true)));
+        for (std::size_t done = 0; done < tokens.size(); done += batchSize) {
+            const auto count = std::min<std::size_t>(batchSize, tokens.size() - done);
+            llama_decode(context, llama_batch_get_one(tokens.data() + done, static_cast<int32_t>(count)));
+        }
+        const int vocabularySize = llama_vocab_n_tokens(vocabulary);
+        std::vector<llama_token_data> candidates(static_cast<std::size_t>(vocabularySize));
+        std::vector<llama_token> answer;
+        try {
+            for (int remaining = maxTokens; remaining > 0; --remaining) {
+                const float* logits = llama_get_logits_ith(context, -1);
+                for (llama_token id = 0; id < vocabularySize; ++id)
+                    candidates[static_cast<std::size_t>(id)] = {id, logits[id], 0};
+                llama_token token = -1;
+                const auto grammarStart = Clock::now();
+                if (greedyFirst) {
+                    token = static_cast<llama_token>(std::max_element(logits, logits + vocabularySize) - logits);
+                    llama_token_data single{token, logits[token], 0};
+                    llama_token_data_array one{&single, 1, -1, false};
+                    llama_sampler_apply(grammarSampler, &one);
+                    if (single.logit == -std::numeric_limits<float>::infinity())
+                        token = -1;
+                }
+                if (token < 0) {
+                    llama_token_data_array all{candidates.data(), candidates.size(), -1, false};
+                    llama_sampler_apply(grammarSampler, &all);
+                    token = std::ranges::max_element(candidates, {}, &llama_token_data::logit)->id;
+                    if (std::ranges::max_element(candidates, {}, &llama_token_data::logit)->logit ==
+                        -std::numeric_limits<float>::infinity())
+                        break;
+                }
+                llama_sampler_accept(grammarSampler, token);
+                turn.grammarSeconds += secondsSince(grammarStart);
+                if (llama_vocab_is_eog(vocabulary, token))
+                    break;
+                timing.sawToken(start);
+                answer.push_back(token);
+                if (llama_decode(context, llama_batch_get_one(&token, 1)) != 0)
+                    break;
+            }
+        } catch (const std::runtime_error&) {
+            // A lazy grammar that the text set off but does not fit: the answer ends there, as ours does.
+        }
+        timing.total = secondsSince(start);
+        llama_sampler_free(grammarSampler);
+        llama_free(context);
+
+        for (const auto token : answer) {
+            char bytes[256];
+            const int length = llama_token_to_piece(vocabulary, token, bytes, sizeof bytes, 0, false);
+            timing.text.append(bytes, static_cast<std::size_t>(std::max(length, 0)));
+        }
+        return turn;
+    }
+
+private:
+    llama_model* model_ = nullptr;
+    llama_context_params contextParameters_{};
+};
+
+void agentTurnAgainstABareLoop(benchmark::State& state) {
+    if (!Files::exists(modelFile())) {
+        state.SkipWithError("The test chat model was not set up.");
+        return;
+    }
+    const auto processors = pinToQuietProcessors();
+    const auto device = DeviceCapabilities::current();
+    const int threads = device.generationThreadCount();
+    const int contextTokens = device.contextWindow(0);
+    const auto tools = agentTools();
+
+    // Memory: the model loaded and no context, against the same after a whole task.
+    LlamaCppProvider provider({.id = "smollm2"}, modelFile());
+    ourTurn(provider, agentRequest(tools, 0, false));
+    const double loadedMegabytes = residentMegabytes();
+    ourTask(provider, tools);
+    const double afterTaskMegabytes = residentMegabytes();
+
+    const auto language = LanguageModel::load(modelFile());
+    auto promptOf = [&](const GenerationRequest& request) {
+        auto messages = PromptBuilder::messageTurns(request);
+        for (auto& message : messages)
+            message.text = language->defuse(message.text);
+        return *language->applyChatTemplate(messages);
+    };
+    const auto firstRequest = agentRequest(tools, 0, false);
+    const auto laterRequest = agentRequest(tools, laterTurn, false);
+    const auto firstPrompt = promptOf(firstRequest);
+    const auto laterPrompt = promptOf(laterRequest);
+    const auto grammar = *firstRequest.toolGrammar;
+    const BareAgentLoop bare(threads, contextTokens);
+    auto bareFirst = [&](bool greedyFirst) { return bare.run(firstPrompt, grammar, false, 450, greedyFirst); };
+    auto bareLater = [&](bool greedyFirst) { return bare.run(laterPrompt, grammar, true, 450, greedyFirst); };
+    bareFirst(false);
+
+    std::vector<double> firstRatios, laterRatios, grammarPerToken, greedyFirstGrammarPerToken, ourFirst, ourLater,
+        bareFirstTimes, bareLaterTimes;
+    bool sameReplies = true, greedyFirstSame = false;
+    fmt::print(stderr, "processors {}, {} threads, context {}, {} tools, prompt tokens: first turn {}, turn {} {}\n",
+               processors, threads, contextTokens, tools.size(), language->tokenize(firstPrompt).size(), laterTurn,
+               language->tokenize(laterPrompt).size());
+    fmt::print(stderr, "round  bare first s  ours first s  bare later s  ours later s  grammar ms/token  greedy first "
+                       "ms/token  reply tokens\n");
+    for (auto _ : state) {
+        for (int round = 0; round < agentRounds; ++round) {
+            BareTurn a, c;
+            std::pair<Timing, Timing> b;
+            if ((round + 1) / 2 % 2 == 0) {
+                a = bareFirst(false);
+                c = bareLater(false);
+                b = ourTask(provider, tools);
+            } else {
+                b = ourTask(provider, tools);
+                a = bareFirst(false);
+                c = bareLater(false);
+            }
+            sameReplies &= Text::trim(a.timing.text) == Text::trim(b.first.text) &&
+                           Text::trim(c.timing.text) == Text::trim(b.second.text);
+            firstRatios.push_back(b.first.total / a.timing.total);
+            laterRatios.push_back(b.second.total / c.timing.total);
+            const int tokens = a.timing.tokens + c.timing.tokens;
+            grammarPerToken.push_back((a.grammarSeconds + c.grammarSeconds) * 1000 / tokens);
+            // The grammar's cost when it is asked about the likeliest token first, as our sampler does, in one round.
+            if (round == 0) {
+                const auto quickFirst = bareFirst(true), quickLater = bareLater(true);
+                greedyFirstSame = quickFirst.timing.text == a.timing.text && quickLater.timing.text == c.timing.text;
+                greedyFirstGrammarPerToken.push_back((quickFirst.grammarSeconds + quickLater.grammarSeconds) * 1000 /
+                                                     (quickFirst.timing.tokens + quickLater.timing.tokens));
+            }
+            ourFirst.push_back(b.first.total);
+            ourLater.push_back(b.second.total);
+            bareFirstTimes.push_back(a.timing.total);
+            bareLaterTimes.push_back(c.timing.total);
+            fmt::print(stderr, "{:5}  {:12.3f}  {:12.3f}  {:12.3f}  {:12.3f}  {:16.3f}  {:21.3f}  {} {}\n", round,
+                       a.timing.total, b.first.total, c.timing.total, b.second.total, grammarPerToken.back(),
+                       round == 0 ? greedyFirstGrammarPerToken.back() : 0.0, a.timing.tokens, c.timing.tokens);
+            if (round == 0)
+                fmt::print(stderr, "first reply: {}\nlater reply: {}\nours: {} | {}\n", a.timing.text, c.timing.text,
+                           b.first.text, b.second.text);
+        }
+    }
+    state.counters["tools"] = static_cast<double>(tools.size());
+    state.counters["same_replies"] = sameReplies;
+    state.counters["first_turn_ratio"] = median(firstRatios);
+    state.counters["later_turn_ratio"] = median(laterRatios);
+    state.counters["ours_first_s"] = median(ourFirst);
+    state.counters["ours_later_s"] = median(ourLater);
+    state.counters["bare_first_s"] = median(bareFirstTimes);
+    state.counters["bare_later_s"] = median(bareLaterTimes);
+    state.counters["grammar_ms_per_token"] = median(grammarPerToken);
+    state.counters["greedy_first_ms_per_token"] = median(greedyFirstGrammarPerToken);
+    state.counters["greedy_first_same"] = greedyFirstSame;
+    state.counters["loaded_MB"] = loadedMegabytes;
+    state.counters["after_task_MB"] = afterTaskMegabytes;
+    state.counters["task_left_MB"] = afterTaskMegabytes - loadedMegabytes;
+}
+BENCHMARK(agentTurnAgainstABareLoop)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 } // namespace Harnwick

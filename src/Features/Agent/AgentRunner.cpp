@@ -113,12 +113,16 @@ std::vector<BrowserToolDefinition> AgentRunner::offeredTools() const {
 }
 
 std::string AgentRunner::systemPrompt(const AgentEgressPolicy& policy, bool isPrivate) const {
-    const auto level = *services_.settings.agentPermissionLevel;
+    return systemPrompt(*services_.settings.agentPermissionLevel, *maxSteps, policy.summary(), isPrivate);
+}
+
+std::string AgentRunner::systemPrompt(AgentPermissionLevel level, int maxSteps, std::string_view sites,
+                                      bool isPrivate) {
     auto text = std::string(SystemPrompts::assistant()) + "\n\nAGENT MODE\n" +
                 "The user gave you a goal to carry out in their browser with the tools below. Work step by step: look "
                 "before you act (observePage), take one action per reply, and check the result. Stay within the goal; "
                 "do not visit unrelated sites or enter data the user did not give you. You have at most " +
-                std::to_string(*maxSteps) +
+                std::to_string(maxSteps) +
                 " tool calls. When the goal is done, or you are blocked, reply in prose: say what you did, what you "
                 "found, and anything the user still needs to do themselves (such as pressing a submit button). "
                 "Permission level: " +
@@ -130,7 +134,7 @@ std::string AgentRunner::systemPrompt(const AgentEgressPolicy& policy, bool isPr
     else
         text += "\nClicks and typing pause for the user's approval. Buttons that buy, submit, post or delete always "
                 "need the user's own confirmation; never work around that.";
-    text += "\nSites for this task: " + policy.summary() +
+    text += "\nSites for this task: " + std::string(sites) +
             ". Navigation, page reads and searches outside them are blocked by the browser, not by you; if a step is "
             "blocked, say so and finish with what you have.";
     if (isPrivate)

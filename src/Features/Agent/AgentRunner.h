@@ -116,6 +116,8 @@ public:
 
     std::vector<BrowserToolDefinition> offeredTools() const;
     std::string systemPrompt(const AgentEgressPolicy& policy, bool isPrivate) const;
+    /// The system text of a task at `level` with `maxSteps` calls, on the sites that `sites` names.
+    static std::string systemPrompt(AgentPermissionLevel level, int maxSteps, std::string_view sites, bool isPrivate);
 
     static std::string callKey(std::string_view name, std::string_view argumentsJSON);
     /// Buy, order, pay, send, delete and their kind, as whole words in any case.

@@ -24,7 +24,13 @@ public:
     std::optional<ModelToken> next(ModelContext& context);
 
 private:
+    /// At temperature zero under a grammar: the likeliest token if the grammar admits it, which is the common case and
+    /// asks the grammar about one token; otherwise the likeliest that it admits. The same token as the full pass.
+    std::optional<ModelToken> nextGreedyUnderGrammar(ModelContext& context);
+
     Llama::Owned<llama_sampler> chain_;
+    /// Set in place of the chain when a greedy choice is held to a grammar.
+    Llama::Owned<llama_sampler> grammar_;
     bool followsGrammar_ = false;
 };
 
