@@ -6,6 +6,7 @@
 #include "Features/AI/LocalLLMEngine.h"
 #include "Features/Translation/ApertiumTranslator.h"
 #include "Features/Translation/TranslationText.h"
+#include "Platform/Base/ScopeExit.h"
 #include "Platform/Language/Language.h"
 #include "Platform/Text/Text.h"
 
@@ -22,6 +23,10 @@ bool isCancellation(const std::exception& error) {
     return known && known->kind() == HarnwickError::Kind::cancelled;
 }
 
+/// The key under which the model keeps what it has read of one piece's request for the next one, which then reads only
+/// its own text: the instruction and the template before it are the same for every piece.
+constexpr std::string_view keptInstruction = "page-translation";
+
 /// Greedy, and about twice the tokens of the piece at most, so that a model that does not stop is cut short.
 GenerationRequest requestFor(std::string_view piece, std::string_view source, std::string_view target) {
     return {
@@ -31,6 +36,7 @@ GenerationRequest requestFor(std::string_view piece, std::string_view source, st
         .userPrompt = std::string(piece),
         .maxTokens = 2 * static_cast<std::int64_t>(TokenEstimate::of(piece)) + 16,
         .temperature = 0,
+        .promptCacheKey = std::string(keptInstruction),
     };
 }
 
@@ -73,6 +79,8 @@ Task<std::string> PageTranslateService::translateWithModel(std::string text, std
     const auto from = Language::englishName(source).value_or(source);
     const auto to = Language::englishName(target).value_or(target);
     const auto pieces = TranslationText::pieces(text);
+    // However the translation ends, the memory of the kept instruction goes with it.
+    const ScopeExit forget([this] { llm_.forgetKeptPrompt(); });
     std::vector<std::string> translations;
     for (const auto& piece : pieces) {
         // Between two pieces another request may have begun its own generation; it comes first.
