@@ -1,18 +1,31 @@
+#include "Features/Voice/LiveListenService.h"
+#include "Features/Voice/LocalVoiceCapture.h"
 #include "Platform/Speech/SpeechModel.h"
 #include "Platform/Storage/Directories.h"
+#include "StallWatch.h"
 #include "support/TestSupport.h"
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 // What a capture costs with the speech model that comes with the program, on four threads: the decode of a whole
 // spoken command, which is what stands between the end of speech and the final transcript beyond the silence
 // interval, and that of the first three quarters of a second, which sets how often a partial text can come; and what
-// the model holds in memory while it listens.
+// the model holds in memory while it listens. Then whole captures, as a window runs them, from a sound server of the
+// benchmark's own that is fed a spoken command: how long the main thread was held, and what memory listening takes
+// and gives back.
 
 namespace Harnwick {
 namespace {
@@ -25,16 +38,29 @@ double residentMegabytes() {
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
-/// espeak-ng saying the words, as 16 kHz samples; none without espeak-ng.
-std::optional<std::vector<float>> spoken(const std::string& words, const TemporaryDirectory& folder) {
+/// espeak-ng saying the words, as a WAV file's bytes; none without espeak-ng.
+std::optional<std::vector<char>> spokenFile(const std::string& words, const TemporaryDirectory& folder) {
     const auto file = folder.path() / "spoken.wav";
     const auto command = "espeak-ng -v en-us -s 130 -w '" + file.string() + "' '" + words + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0)
         return std::nullopt;
     std::ifstream input(file, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(input)), {});
+    return std::vector<char>((std::istreambuf_iterator<char>(input)), {});
+}
+
+std::int32_t wavRate(const std::vector<char>& bytes) {
     std::int32_t rate = 0;
     std::memcpy(&rate, bytes.data() + 24, sizeof rate);
+    return rate;
+}
+
+/// espeak-ng saying the words, as 16 kHz samples; none without espeak-ng.
+std::optional<std::vector<float>> spoken(const std::string& words, const TemporaryDirectory& folder) {
+    const auto file = spokenFile(words, folder);
+    if (!file)
+        return std::nullopt;
+    const auto& bytes = *file;
+    const std::int32_t rate = wavRate(bytes);
     const auto count = (bytes.size() - 44) / 2;
     std::vector<float> samples;
     const double step = static_cast<double>(rate) / SpeechModel::sampleRate;
@@ -75,6 +101,161 @@ void decodeASpokenCommand(benchmark::State& state) {
     state.counters["model_MB"] = residentMegabytes() - before;
 }
 BENCHMARK(decodeASpokenCommand)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+/// A PulseAudio server of the benchmark's own, in a folder: "speaker" is the default output, and the monitor of
+/// "feed" the default input, which is what a capture records.
+class SoundServer {
+public:
+    explicit SoundServer(const Path& folder) : socket_(folder / "native") {
+        const std::string home = "HOME=" + folder.string();
+        std::vector<std::string> arguments{"pulseaudio",
+                                           "-n",
+                                           "--daemonize=no",
+                                           "--exit-idle-time=-1",
+                                           "--use-pid-file=false",
+                                           "--load=module-native-protocol-unix socket=" + socket_.string() +
+                                               " auth-anonymous=1",
+                                           "--load=module-null-sink sink_name=speaker",
+                                           "--load=module-null-sink sink_name=feed"};
+        std::vector<char*> argv;
+        for (auto& each : arguments)
+            argv.push_back(each.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> environment{home, "PATH=" + std::string(std::getenv("PATH") ?: "/usr/bin")};
+        std::vector<char*> envp;
+        for (auto& each : environment)
+            envp.push_back(each.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&process_, "pulseaudio", &actions, nullptr, argv.data(), envp.data()) != 0)
+            process_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        if (!process_)
+            return;
+        setenv("PULSE_SERVER", ("unix:" + socket_.string()).c_str(), 1);
+        runUntil([&] { return std::filesystem::exists(socket_) && ask("pactl set-default-sink speaker"); }, 30s);
+        ready_ = ask("pactl set-default-source feed.monitor");
+    }
+
+    ~SoundServer() {
+        if (process_) {
+            kill(process_, SIGTERM);
+            waitpid(process_, nullptr, 0);
+        }
+    }
+
+    bool ready() const { return ready_; }
+
+    /// Once something records from the server, plays 16-bit mono samples at the rate given into "feed", in real
+    /// time. On a thread of its own, so that the main thread is only the capture's.
+    static std::thread playWhenRecorded(const Path& raw, std::int32_t rate) {
+        return std::thread([raw, rate] {
+            while (!recording())
+                std::this_thread::sleep_for(20ms);
+            const auto command =
+                fmt::format("pacat --device=feed --raw --format=s16le --rate={} --channels=1 '{}'", rate, raw.string());
+            benchmark::DoNotOptimize(std::system(command.c_str()));
+        });
+    }
+
+    static bool recording() {
+        FILE* listing = popen("pactl list source-outputs 2>/dev/null", "r");
+        if (!listing)
+            return false;
+        std::string text;
+        std::array<char, 4096> chunk{};
+        while (const auto read = fread(chunk.data(), 1, chunk.size(), listing))
+            text.append(chunk.data(), read);
+        pclose(listing);
+        return text.find("Corked: no") != std::string::npos;
+    }
+
+private:
+    static bool ask(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+    Path socket_;
+    pid_t process_ = 0;
+    bool ready_ = false;
+};
+
+/// Spoken samples with silence before and after, as a raw file for pacat: the silence after lets the capture end on
+/// the speaker's silence, as it does at a real microphone.
+Path paddedSpeech(const std::vector<char>& wav, const TemporaryDirectory& folder, Duration before, Duration after) {
+    const std::int32_t rate = wavRate(wav);
+    const auto silence = [rate](Duration length) {
+        return std::string(static_cast<std::size_t>(rate * (length / 1ms) / 1000) * 2, '\0');
+    };
+    const auto file = folder.path() / "spoken.raw";
+    std::ofstream output(file, std::ios::binary);
+    output << silence(before);
+    output.write(wav.data() + 44, static_cast<std::streamsize>(wav.size() - 44));
+    output << silence(after);
+    return file;
+}
+
+void captureASpokenCommandFromTheSoundServer(benchmark::State& state) {
+    const auto file = Directories::resources() / "whisper-base.bin";
+    if (!std::filesystem::exists(file))
+        return state.SkipWithError("Needs the speech model: scripts/setup-models speech.");
+    const TemporaryDirectory folder;
+    const auto wav = spokenFile("weather forecast for Paris", folder);
+    if (!wav)
+        return state.SkipWithError("Needs espeak-ng.");
+    const SoundServer server(folder.path());
+    if (!server.ready())
+        return state.SkipWithError("Needs pulseaudio and pulseaudio-utils.");
+    LocalVoiceCapture::setDefaultModels({file});
+    // The silence before the words covers the wait of a process's first recording for its first samples.
+    const auto raw = paddedSpeech(*wav, folder, 2500ms, 3s);
+
+    LiveListenService service;
+    double longestStall = 0;
+    double restMB = 0;
+    double listeningMB = 0;
+    double givenBackS = 0;
+    double afterMB = 0;
+    int heardRight = 0;
+    for (auto _ : state) {
+        // At rest: before this capture. The first capture of a process also loads the sound libraries for good.
+        restMB = residentMegabytes();
+        double peak = restMB;
+        const auto sampling = Timer::repeating(100ms, [&] { peak = std::max(peak, residentMegabytes()); });
+        auto feeding = SoundServer::playWhenRecorded(raw, wavRate(*wav));
+        std::string heard;
+        {
+            const StallWatch watch;
+            try {
+                heard = wait(service.listen(), 60s);
+            } catch (const std::exception& error) {
+                heard = error.what();
+            }
+            longestStall = std::max(longestStall, watch.longestMilliseconds());
+        }
+        feeding.join();
+        heardRight += heard == "Weather forecast for Paris" ? 1 : 0;
+        listeningMB = std::max(listeningMB, peak - restMB);
+        // The model and the recording are given back once the capture has ended.
+        const auto ended = Date::now();
+        try {
+            runUntil([&] { return residentMegabytes() < restMB + 20; }, 60s);
+            givenBackS = std::max(givenBackS, (Date::now() - ended) / 1s);
+        } catch (const std::runtime_error&) {
+            // Not given back within the minute.
+            givenBackS = std::numeric_limits<double>::infinity();
+        }
+        afterMB = residentMegabytes() - restMB;
+    }
+    state.counters["longest_main_thread_stall_ms"] = longestStall;
+    state.counters["rest_MB"] = restMB;
+    state.counters["listening_over_rest_MB"] = listeningMB;
+    state.counters["given_back_within_s"] = givenBackS;
+    state.counters["after_over_rest_MB"] = afterMB;
+    state.counters["heard_right"] = heardRight;
+}
+BENCHMARK(captureASpokenCommandFromTheSoundServer)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace Harnwick

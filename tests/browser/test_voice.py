@@ -216,6 +216,23 @@ def test_one_capture_at_a_time_and_a_window_out_of_sight_hears_nothing(browser, 
     assert not web.seen(RESULTS)
 
 
+def test_a_new_privacy_session_ends_a_capture_quietly(browser, web, sound, build_dir):
+    hearing(browser, sound, build_dir)
+    browser.start()
+    browser.find("Address bar", "group").press("Voice search")
+    sound.wait_until_heard()
+    browser.key("ctrl+comma")
+    browser.press("Privacy Presets")
+    browser.press("Research Mode")
+    browser.press("Apply Research Mode and close tabs")
+    wait_until(lambda: "Corked" not in sound._run("pactl", "list", "source-outputs").stdout.decode(),
+               "the recording to end")
+    browser.press("Done")
+    assert browser.find("Private address bar", "group").find("Voice search").enabled
+    assert not browser.has("OK")
+    assert not web.seen(RESULTS)
+
+
 def test_a_language_that_the_model_lacks_is_refused_before_anything_is_recorded(browser, web, sound, build_dir):
     hearing(browser, sound, build_dir)
     # Zulu is a language the speech model was not taught.

@@ -1,5 +1,6 @@
 #include "Platform/Speech/SpeechModel.h"
 
+#include <malloc.h>
 #include <whisper.h>
 
 namespace Harnwick {
@@ -21,6 +22,9 @@ SpeechModel::SpeechModel(const Path& file, int threads) : threads_(threads) {
 
 SpeechModel::~SpeechModel() {
     whisper_free(context_);
+    // Its buffers were freed on the thread that decoded, whose heap keeps freed pages unless asked to give them back;
+    // a capture is over, and the memory is the computer's again.
+    malloc_trim(0);
 }
 
 bool SpeechModel::knowsLanguage(const std::string& language) {
