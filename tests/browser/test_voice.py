@@ -8,6 +8,10 @@ import pytest
 
 from harness import wait_until
 
+# One after another on one worker: two browsers decoding speech at once on a busy machine hear words late enough for
+# the silence that ends a capture to come between them.
+pytestmark = pytest.mark.xdist_group("voice")
+
 COMMAND = "Type a command if the mic is unavailable"
 NO_SPEECH = "No speech was heard. Try again or type your search."
 NO_INPUT = "No usable microphone is available. Check your audio connection or type your search."
@@ -257,11 +261,12 @@ def test_the_last_answer_is_read_aloud_in_turn(browser, web, sound, build_dir, s
     recording = sound.record()
     speak = browser.find("Speak last assistant answer")
     speak.click()
-    wait_until(lambda: "answer yet" in recording.words(), lambda: f"the answer, not “{recording.words()}”", timeout=60)
+    # The small model of the tests hears the start of the speech service's first words as it likes; "yet" it hears.
+    wait_until(lambda: "yet" in recording.words(), lambda: f"the answer, not “{recording.words()}”", timeout=60)
     # Two presses in a row are both heard, one after the other.
     speak.click()
     speak.click()
-    wait_until(lambda: recording.words().count("answer yet") == 3,
+    wait_until(lambda: recording.words().count("yet") == 3 and "answer yet" in recording.words(),
                lambda: f"three answers, not “{recording.words()}” in {len(recording.utterances())} pieces", timeout=60)
     recording.stop()
     assert "Listening" not in " ".join(browser.texts())

@@ -9,9 +9,7 @@ from pathlib import Path
 from .waiting import wait_until
 
 RATE = 16000
-# Into "feed", with two seconds buffered ahead, so that a busy machine that keeps the player waiting puts no pause
-# between the words: the browser would take it for the end of what was said.
-PLAYBACK = ("--device=feed", "--latency-msec=2000")
+PLAYBACK = ("--device=feed",)
 
 
 class Sound:
@@ -119,9 +117,11 @@ class Recording:
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self._process = subprocess.Popen(
             ["parec", "--device=speaker.monitor", "--raw", "--format=s16le", f"--rate={RATE}", "--channels=1",
-             str(self.path)], env={**os.environ, **sound.environment}, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
+             "--latency-msec=100", str(self.path)], env={**os.environ, **sound.environment},
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         sound.wait_until_heard()
+        # What the server plays before the first samples reach the recorder is not in the recording.
+        wait_until(lambda: self.path.exists() and self.path.stat().st_size > 0, "the first samples of the recording")
 
     def utterances(self):
         """The stretches of the recording so far that hold a voice, apart where it falls silent for a sixth of a
