@@ -210,16 +210,6 @@ void importOneHundredThousandBookmarks(benchmark::State& state) {
 }
 BENCHMARK(importOneHundredThousandBookmarks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-/// Asks the main loop every 5 ms, and notes how much later than asked it answers.
-Task<> watch(const bool* done, Duration* longest) {
-    constexpr Duration period = 5ms;
-    while (!*done) {
-        const auto asked = Date::now();
-        co_await sleepFor(period);
-        *longest = std::max(*longest, Date::now() - asked - period);
-    }
-}
-
 void stallsWhileImportingFiftyThousandVisits(benchmark::State& state) {
     std::vector<ImportedVisit> visits;
     for (std::size_t index = 0; index < maximumVisits; ++index) {
@@ -230,25 +220,22 @@ void stallsWhileImportingFiftyThousandVisits(benchmark::State& state) {
         const auto folder = std::filesystem::temp_directory_path() / fmt::format("harnwick-visits-{}", getpid());
         Files::remove(folder);
         Files::createDirectory(folder);
-        Duration longest{};
+        double longest = 0;
         {
             UserDefaults defaults;
             SettingsStore settings{defaults};
             settings.saveHistory.set(true);
             RecordStore store(folder / "Harnwick.store");
             HistoryStore history(store, settings);
-            bool done = false;
+            const StallWatch watch;
             TaskScope scope;
-            scope.spawn(watch(&done, &longest));
-            scope.spawn([&]() -> Task<> {
-                co_await history.importVisits(visits);
-                done = true;
-            });
+            scope.spawn([&]() -> Task<> { co_await history.importVisits(visits); });
             while (scope.isBusy())
                 MainLoop::runOnce();
+            longest = watch.longestMilliseconds();
         }
         Files::remove(folder);
-        state.counters["longestStallMs"] = std::chrono::duration<double, std::milli>(longest).count();
+        state.counters["longestStallMs"] = longest;
     }
 }
 BENCHMARK(stallsWhileImportingFiftyThousandVisits)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
