@@ -2,6 +2,7 @@
 
 #include "Core/Utilities/HarnwickError.h"
 #include "Features/ComputerLink/LinkEventReader.h"
+#include "Platform/Base/ScopeExit.h"
 
 #include <fmt/format.h>
 
@@ -27,6 +28,8 @@ std::string sentenceFor(int status) {
 
 /// The whole body of a short exchange.
 std::string exchange(const Endpoint& endpoint, std::string_view path, Duration timeout, const std::stop_token& stop) {
+    // These run on pooled threads, which may still be alive when the process ends.
+    const ScopeExit released(TLS::releaseThreadState);
     auto connection = TLS::connect(endpoint.address, endpoint.port, endpoint.key, timeout, stop);
     const std::stop_callback onStop(stop, [&connection] { connection.interrupt(); });
     connection.write(requestText("GET", path));

@@ -7,6 +7,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/rand.h>
 #include <openssl/ssl.h>
@@ -154,6 +155,10 @@ std::string randomKey() {
     if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), static_cast<int>(key.size())) != 1)
         throw std::runtime_error("No random key could be made.");
     return key;
+}
+
+void releaseThreadState() noexcept {
+    OPENSSL_thread_stop();
 }
 
 // Connection

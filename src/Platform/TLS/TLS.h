@@ -33,6 +33,10 @@ struct PreSharedKey {
 /// 32 random bytes from OpenSSL's generator.
 std::string randomKey();
 
+/// Lets go of what OpenSSL keeps for the calling thread, such as its random generator, which it otherwise holds until
+/// the thread ends. For pooled threads, which can outlive the process's own teardown.
+void releaseThreadState() noexcept;
+
 class Error : public std::runtime_error {
 public:
     enum class Kind {
