@@ -205,12 +205,11 @@ def test_a_visited_page_is_found_for_a_question_and_a_private_one_is_never_index
     assert not stored(browser, climb)
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
-def test_a_server_that_is_not_https_though_that_is_required_is_not_asked_and_the_route_says_why(browser, web, scheme):
+def test_a_server_that_is_not_https_though_that_is_required_is_not_asked_and_the_route_says_why(browser, web):
     serve_model(web)
     web.page(PAGE, BODY, title="Harbour ferry")
     with_model_server(browser)
-    browser.seed({"hwkx.privateTLS": True, "hwkx.appearance": scheme})
+    browser.seed({"hwkx.privateTLS": True})
     browser.start(PAGE)
     web.wait_loaded(PAGE)
     ask(browser, "What does a ferry ticket cost?")
@@ -218,7 +217,7 @@ def test_a_server_that_is_not_https_though_that_is_required_is_not_asked_and_the
     browser.press("AI mode DEMO")
     browser.wait_for_text("Private Network AI is set to require HTTPS. Your server was not asked")
     assert not web.seen(MODEL_SERVER + "/*")
-    browser.picture(f"assistant-route-reason-{scheme}")
+    browser.pictures("assistant-route-reason")
 
 
 def open_settings_screen(browser, name):
@@ -271,13 +270,11 @@ def test_stop_ends_the_answer_and_the_question_stays(browser, web):
     assert CHECKED not in "\n".join(browser.texts())
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
-def test_a_chat_comes_back_after_a_restart_with_its_sources_and_a_private_one_is_stored_nowhere(browser, web, scheme):
+def test_a_chat_comes_back_after_a_restart_with_its_sources_and_a_private_one_is_stored_nowhere(browser, web):
     source = "Source 1 — Harbour ferry"
     serve_model(web)
     web.page(PAGE, BODY, title="Harbour ferry")
     with_model_server(browser)
-    browser.seed({"hwkx.appearance": scheme})
     browser.start(PAGE)
     web.wait_loaded(PAGE)
     ask(browser, "What does a ferry ticket cost?")
@@ -305,7 +302,7 @@ def test_a_chat_comes_back_after_a_restart_with_its_sources_and_a_private_one_is
     browser.find("You: What does a ferry ticket cost?")
     assert "zebra" not in "\n".join(browser.texts())
     wait_until(lambda: len(browser.find_all(source, "button")) == 2, "the restored answers' sources")
-    browser.picture(f"assistant-restored-{scheme}")
+    browser.pictures("assistant-restored")
     browser.press(source)
     browser.wait_for_text("Supporting passage")
     browser.find(FARE)
@@ -325,38 +322,36 @@ def test_without_a_model_key_points_and_summary_come_from_the_page(browser, web)
     assert not web.seen(MODEL_SERVER + "/*")
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
-def test_the_panel_and_the_model_screens_look_finished(browser, web, scheme):
+def test_the_panel_and_the_model_screens_look_finished(browser, web):
     serve_model(web)
     web.page(PAGE, BODY, title="Harbour ferry")
     with_model_server(browser)
-    browser.seed({"hwkx.appearance": scheme})
     browser.start(PAGE)
     web.wait_loaded(PAGE)
     browser.choose("Main menu", "Ask AI")
-    browser.picture(f"assistant-empty-{scheme}")
+    browser.pictures("assistant-empty")
     ask(browser, "What does a ferry ticket cost?")
     browser.wait_for_text(CHECKED)
     browser.press(re.compile("^AI mode "))
     browser.wait_for_text("data does leave this device")
-    browser.picture(f"assistant-panel-{scheme}")
+    browser.pictures("assistant-panel")
     browser.press("Fullscreen chat")
     sheet = wait_until(lambda: next((each for each in browser.windows() if each.name == "Assistant"), None))
     sheet.find(re.compile("^Source 1 — "))
-    browser.picture(f"assistant-sheet-{scheme}")
+    browser.pictures("assistant-sheet")
     sheet.press("Close")
     wait_until(lambda: all(each.name != "Assistant" for each in browser.windows()))
     browser.find("Fullscreen chat")
 
     open_settings_screen(browser, "Local Models")
     browser.wait_for_text("Catalog")
-    browser.picture(f"local-models-{scheme}")
+    browser.pictures("local-models")
     browser.key("Escape")
     browser.wait_gone("Catalog")
     open_settings_screen(browser, "Private AI Server")
     browser.press("Discover models")
     browser.wait_for_text("HTTP 404")
-    browser.picture(f"private-ai-server-{scheme}")
+    browser.pictures("private-ai-server")
 
 
 def install_test_model(browser, build_dir, name="smollm2-360m-instruct-q4", size=270_590_880):
@@ -468,15 +463,13 @@ def model_requests(web):
     return b"".join(request.body for request in web.seen(MODEL_SERVER + "/*"))
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
-def test_a_long_selection_is_asked_about_from_the_bar_as_the_only_page(browser, web, scheme):
+def test_a_long_selection_is_asked_about_from_the_bar_as_the_only_page(browser, web):
     serve_model(web)
     web.page(PAGE, BODY, title="Harbour ferry", script=selecting("#fare"))
     with_model_server(browser)
-    browser.seed({"hwkx.appearance": scheme})
     browser.start(PAGE)
     bar = browser.find("Actions for selected text")
-    browser.picture(f"selection-bar-{scheme}")
+    browser.pictures("selection-bar")
 
     bar.press("Explain")
     browser.find(f"You: Explain: “{FARE}”")
@@ -485,24 +478,22 @@ def test_a_long_selection_is_asked_about_from_the_bar_as_the_only_page(browser, 
     # The selection is the page: the rest of the page is not sent.
     assert FARE.encode() in sent and b"crossed the bay every half hour" not in sent
     assert b"answer briefly" not in sent
-    browser.picture(f"selection-answer-{scheme}")
+    browser.pictures("selection-answer")
     browser.resize(500, 800)
     browser.find("Actions for selected text")
-    browser.picture(f"selection-narrow-{scheme}")
+    browser.pictures("selection-narrow")
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
-def test_a_short_selection_asks_for_a_brief_answer_from_the_page_menu(browser, web, scheme):
+def test_a_short_selection_asks_for_a_brief_answer_from_the_page_menu(browser, web):
     serve_model(web, draft="A ferry is a boat that carries people across water.")
     web.page(PAGE, '<p id="word" style="font-size: 48px; margin: 0">ferry</p>', title="Harbour ferry",
              script=selecting("#word"))
     with_model_server(browser)
-    browser.seed({"hwkx.appearance": scheme})
     browser.start(PAGE)
     browser.find("Actions for selected text")
     browser.page().click(at=(40, 30), button=3)
     item = browser.find_all("Define simply", "menu item")[0]
-    browser.picture(f"selection-menu-{scheme}")
+    browser.pictures("selection-menu")
     item.click()
     browser.find("You: Define simply: “ferry” (answer briefly and say if you are unsure)")
     web.wait_for(MODEL_SERVER + "/*")
@@ -544,14 +535,12 @@ def test_a_staged_summary_or_the_self_test_opens_the_assistant_and_summarises_th
     browser.picture(f"staged-{launch.replace(' ', '-')}")
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
-def test_staged_tabs_open_the_listed_addresses_and_show_the_example_article_last(browser, web, scheme):
+def test_staged_tabs_open_the_listed_addresses_and_show_the_example_article_last(browser, web):
     web.page("https://one.example/", "<p>One</p>")
-    browser.seed({"hwkx.appearance": scheme})
     staged(browser, "tabs", HWKX_SCREENSHOT_TABS="https://one.example/,,javascript:alert(1),https://two.example/")
     browser.start()
     browser.find("How Lighthouses Learned to Shine Farther", "button")
-    browser.picture(f"example-article-{scheme}")
+    browser.pictures("example-article")
     # The sidebar's button, then the first tab and those of the list but for the script, which wait to be shown.
     rows = browser.find_all("New Tab", "button")
     assert len(rows) == 4, browser.outline()
@@ -564,10 +553,8 @@ def sheet(browser):
     return next((each for each in browser.windows() if each.name == "Assistant"), None)
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
-def test_the_assistant_stands_beside_a_page_area_of_760_and_covers_a_narrower_one(browser, web, scheme):
+def test_the_assistant_stands_beside_a_page_area_of_760_and_covers_a_narrower_one(browser, web):
     web.page(PAGE, BODY, title="Harbour ferry")
-    browser.seed({"hwkx.appearance": scheme})
     browser.start(PAGE)
     web.wait_loaded(PAGE)
     browser.resize(1460, 800)
@@ -578,7 +565,7 @@ def test_the_assistant_stands_beside_a_page_area_of_760_and_covers_a_narrower_on
     for window, width in [(1200 + aside, 420), (1300, 420), (760 + aside, 342)]:
         browser.resize(window, 800)
         wait_until(lambda: browser.find("Assistant", "group").bounds.width == width, f"a panel of {width}")
-        browser.picture(f"assistant-{window}-{scheme}")
+        browser.pictures(f"assistant-{window}")
 
     # Narrower, the open assistant moves into a sheet, and back into the panel when the window grows again.
     browser.resize(759 + aside, 800)
@@ -601,6 +588,6 @@ def test_the_assistant_stands_beside_a_page_area_of_760_and_covers_a_narrower_on
         browser.resize(window, 800)
         browser.choose("Main menu", "Ask AI")
         wait_until(lambda: sheet(browser), "the assistant's sheet").find("Ask about this page")
-        browser.picture(f"assistant-{window}-{scheme}")
+        browser.pictures(f"assistant-{window}")
         browser.press("Close")
         wait_until(lambda: not sheet(browser), "the sheet to close")

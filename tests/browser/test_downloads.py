@@ -108,13 +108,11 @@ def test_a_private_download_waits_for_the_user(browser, web):
                 if file.is_file() and b"files.example" in file.read_bytes()]
 
 
-@pytest.mark.parametrize("appearance", ["light", "dark"])
-def test_the_downloads_window_is_empty_at_first(browser, appearance):
-    browser.seed({"hwkx.appearance": appearance})
+def test_the_downloads_window_is_empty_at_first(browser):
     browser.start()
     browser.key("ctrl+shift+y")
     browser.find("No Downloads")
-    browser.picture(f"no-downloads-{appearance}")
+    browser.pictures("no-downloads")
     browser.press("Done")
     browser.wait_gone("No Downloads")
 

@@ -308,26 +308,25 @@ def blocks_the_ad(browser, web, count):
     return len(web.seen("https://adnet.example/ad.js")) == before
 
 
-@pytest.mark.parametrize("appearance", ["light", "dark"])
-def test_the_protection_lists_screen(browser, web, appearance):
+def test_the_protection_lists_screen(browser, web):
     serve_one_list(web, "||adnet.example^$script", "news.example##+js(set-constant, a, 1)")
-    browser.seed({"hwkx.appearance": appearance, "hwkx.ubo.lists": ["ublock-filters", "easylist"]})
+    browser.seed({"hwkx.ubo.lists": ["ublock-filters", "easylist"]})
     browser.start("about:blank")
     wait_installed(browser, files=3)
     open_protection_lists(browser)
     browser.wait_for_text("Site fixes updated. Could not download: EasyList.")
     browser.wait_for_text("5,003 lines")
     assert not browser.find("Use bundled rules only").enabled
-    browser.picture(f"protection-lists-{appearance}")
+    browser.pictures("protection-lists")
 
     browser.press("EasyList", "switch")
     wait_until(lambda: browser.defaults()["hwkx.ubo.lists"] == ["ublock-filters"], "EasyList to be left out")
-    browser.picture(f"protection-lists-chosen-{appearance}")
+    browser.pictures("protection-lists-chosen")
     browser.press("Remove downloaded filter lists")
     browser.wait_for_text("Downloaded site fixes removed.")
     browser.wait_for_text("Not downloaded yet")
     assert not browser.find("Remove downloaded filter lists").enabled
-    browser.picture(f"protection-lists-removed-{appearance}")
+    browser.pictures("protection-lists-removed")
 
 
 def test_a_separator_at_the_end_of_a_filter_also_matches_the_end_of_the_address(browser, web):

@@ -14,7 +14,6 @@ import zipfile
 import zlib
 from pathlib import Path
 
-import pytest
 
 from harness import wait_until
 from harness.zip_quine import zip_quine
@@ -91,16 +90,14 @@ def import_copies(browser):
     return sorted(path.name for path in browser.cache_dir.glob("import-*"))
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
-def test_a_bookmarks_file_is_imported_undone_and_imported_again(browser, scheme):
+def test_a_bookmarks_file_is_imported_undone_and_imported_again(browser):
     exported = browser.home / "bookmarks.html"
     exported.write_text(BOOKMARKS_HTML)
     safari = sample("handmade-safari-export.zip", browser.home)
     compressed = sample("firefox-bookmarks.jsonlz4", browser.home)
-    browser.seed({"hwkx.appearance": scheme})
     browser.start()
     open_import(browser, "Bookmarks")
-    browser.picture(f"import-idle-{scheme}")
+    browser.pictures("import-idle")
 
     choose_file(browser, safari)
     browser.find("Found in Safari Export.zip", "heading")
@@ -108,20 +105,20 @@ def test_a_bookmarks_file_is_imported_undone_and_imported_again(browser, scheme)
     browser.find(NOT_READ)
     browser.find("1 entries that aren’t web pages will be skipped.")
     assert browser.find("Bookmarks (5)").checked and browser.find("History (2)").checked
-    browser.picture(f"import-preview-{scheme}")
+    browser.pictures("import-preview")
 
     choose_file(browser, compressed)
     browser.find(UNSUPPORTED + "Firefox compressed backup (.jsonlz4). In Firefox choose Export Bookmarks to HTML "
                  "instead.")
     assert not browser.has("Safari export")
-    browser.picture(f"import-warning-{scheme}")
+    browser.pictures("import-warning")
 
     choose_file(browser, exported)
     browser.find("Bookmarks file (HTML)")
     assert not browser.find("History (0)").enabled
     browser.press("Import")
     browser.find("3 bookmarks added in 1 new folders.")
-    browser.picture(f"import-done-{scheme}")
+    browser.pictures("import-done")
     browser.press("Undo Import")
     browser.find("Import undone.")
     browser.wait_gone("Undo Import")

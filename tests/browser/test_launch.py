@@ -66,17 +66,15 @@ def test_trying_again_keeps_a_damaged_store_and_starts_once_it_is_gone(browser, 
     browser.wait_gone("Couldn’t start")
 
 
-@pytest.mark.parametrize("appearance", ["light", "dark"])
-def test_reset_asks_then_sets_the_damaged_store_aside_and_touches_nothing_else(browser, web, page, damaged_store,
-                                                                               appearance):
+def test_reset_asks_then_sets_the_damaged_store_aside_and_touches_nothing_else(browser, web, page, damaged_store):
     model = browser.data_dir / "Models/mine.gguf"
     model.parent.mkdir()
     model.touch()
-    browser.seed({"hwkx.appearance": appearance})
+    browser.seed({"hwkx.accent": "grape"})
     browser.start(page)
     browser.press("Reset local database")
     browser.find("Reset the local database?")
-    browser.picture(f"reset-question-{appearance}")
+    browser.pictures("reset-question")
     browser.press("Cancel")
     browser.wait_gone("Reset the local database?")
     assert damaged_store.read_bytes() == GARBAGE
@@ -90,7 +88,7 @@ def test_reset_asks_then_sets_the_damaged_store_aside_and_touches_nothing_else(b
     assert re.fullmatch(r"Harnwick-damaged-\d{4}-\d\d-\d\d-\d{6}\.store", aside.name)
     assert aside.read_bytes() == GARBAGE
     assert model.exists()
-    assert browser.defaults()["hwkx.appearance"] == appearance
+    assert browser.defaults()["hwkx.accent"] == "grape"
 
 
 def test_only_the_user_can_open_the_folders_of_data_settings_and_caches(browser, web, page):

@@ -202,10 +202,8 @@ def test_the_reader_shows_the_article_in_its_own_type(browser, web):
     assert browser.defaults()["hwkx.reader.serif"] is False
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
-def test_the_reader_follows_the_page_from_heading_to_paragraph_without_its_marks(browser, web, scheme):
+def test_the_reader_follows_the_page_from_heading_to_paragraph_without_its_marks(browser, web):
     web.page(LIGHTHOUSE, LIGHTHOUSE_BODY, title="Lighthouses")
-    browser.seed({"hwkx.appearance": scheme})
     browser.start(LIGHTHOUSE)
     web.wait_loaded(LIGHTHOUSE)
     run(browser, "reader", "Reader Mode")
@@ -217,18 +215,16 @@ def test_the_reader_follows_the_page_from_heading_to_paragraph_without_its_marks
         "Every evening the keeper trimmed the wick and wound the clockwork that turned the lens.\n\n"
         "Trimming the wick\nWinding the clockwork\n\n"
         f"Automation\n\n{LAST_KEEPER}")
-    browser.picture(f"reader-marks-{scheme}")
+    browser.pictures("reader-marks")
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
 @pytest.mark.parametrize("width", [1280, 500])
-def test_the_start_page_shows_favourites_and_opens_them(browser, web, scheme, width):
-    browser.seed({"hwkx.appearance": scheme})
+def test_the_start_page_shows_favourites_and_opens_them(browser, web, width):
     browser.start()
     browser.resize(width, 860)
     browser.find("Add a favorite")
     browser.find("Bookmark a site to pin it here.")
-    browser.picture(f"start-empty-{width}-{scheme}")
+    browser.pictures(f"start-empty-{width}")
 
     bookmark(browser, web, "https://www.garden.example/roses", "garden.example")
     bookmark(browser, web, "https://tides.example/", "Tide tables for every harbour")
@@ -236,7 +232,7 @@ def test_the_start_page_shows_favourites_and_opens_them(browser, web, scheme, wi
     browser.find("Garden", "button")
     browser.find("Tide tables f…", "button")
     browser.wait_gone("Bookmark a site to pin it here.")
-    browser.picture(f"start-{width}-{scheme}")
+    browser.pictures(f"start-{width}")
     browser.press("Garden", "button")
     web.wait_for("https://www.garden.example/roses", count=2)
 
@@ -251,17 +247,15 @@ def share(browser, url, title, destination):
     return inbox / f"{record}.json"
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
 @pytest.mark.parametrize("width", [1280, 500])
-def test_a_shared_page_becomes_a_note_and_every_screen_is_pictured(browser, web, scheme, width):
+def test_a_shared_page_becomes_a_note_and_every_screen_is_pictured(browser, web, width):
     shared = share(browser, "https://atlas.example/tides", "Tide atlas <b>& charts</b>", "note")
     article = web.page("https://skies.example/quasars", ARTICLE, title="Quasars")
-    browser.seed({"hwkx.appearance": scheme})
     browser.start()
     browser.find("Tide atlas <b>& charts</b>", "heading")
     browser.wait_for_text("Shared from another app.")
     assert not shared.exists()
-    browser.picture(f"notes-{scheme}")
+    browser.pictures("notes")
     browser.press("Delete Tide atlas <b>& charts</b>")
     browser.find("Notes you save from the assistant appear here.")
     browser.press("Done")
@@ -271,22 +265,22 @@ def test_a_shared_page_becomes_a_note_and_every_screen_is_pictured(browser, web,
     bookmark(browser, web, article, "Quasars", serve=False)
     run(browser, "reader mode", "Reader Mode")
     browser.wait_for_text("six hundred million light years")
-    browser.picture(f"reader-{width}-{scheme}")
+    browser.pictures(f"reader-{width}")
 
     palette(browser, "quasa")
     browser.find("Ask on-device AI")
     browser.find("Search the web")
-    browser.picture(f"palette-{width}-{scheme}")
+    browser.pictures(f"palette-{width}")
     browser.key("Escape")
     browser.wait_gone("Palette search")
 
     run(browser, "history", "History")
     browser.find("skies.example")
-    browser.picture(f"history-{width}-{scheme}")
+    browser.pictures(f"history-{width}")
     browser.press("Done")
     run(browser, "bookmarks", "Bookmarks")
     browser.find("Bookmarks", "list").find("Quasars")
-    browser.picture(f"bookmarks-{width}-{scheme}")
+    browser.pictures(f"bookmarks-{width}")
     browser.press("Done")
 
     comets = web.page("https://comets.example/halley", "<h1>Halley</h1>", title="Halley")
@@ -300,20 +294,18 @@ def test_a_shared_page_becomes_a_note_and_every_screen_is_pictured(browser, web,
     browser.find("Text size")
     new_tab(browser)
     browser.find("Recently closed")
-    browser.picture(f"start-closed-{width}-{scheme}")
+    browser.pictures(f"start-closed-{width}")
     run(browser, "recently closed", "Recently Closed")
     browser.find("Private tabs will never appear here.")
-    browser.picture(f"recently-closed-{width}-{scheme}")
+    browser.pictures(f"recently-closed-{width}")
     browser.press("comets.example")
     web.wait_for("https://comets.example/")
     browser.wait_gone("Private tabs will never appear here.")
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
-def test_the_tab_grid_finds_opens_and_closes_tabs(browser, web, scheme):
+def test_the_tab_grid_finds_opens_and_closes_tabs(browser, web):
     pages = [web.page(f"https://{name}.example/", f"<h1>{name}</h1>", title=title)
              for name, title in [("harbour", "Harbour times"), ("tides", "Tide tables"), ("lune", "Café Lune")]]
-    browser.seed({"hwkx.appearance": scheme})
     browser.start(pages[0])
     for page in pages[1:]:
         new_tab(browser)
@@ -323,7 +315,7 @@ def test_the_tab_grid_finds_opens_and_closes_tabs(browser, web, scheme):
     run(browser, "search open tabs", "Search Open Tabs")
     grid = browser.find("Search tabs")
     browser.find("Close Harbour times")
-    browser.picture(f"tabs-{scheme}")
+    browser.pictures("tabs")
 
     browser.fill("Search tabs", "cafe")
     browser.wait_gone("Close Tide tables")

@@ -54,10 +54,9 @@ SOURDOUGH = ("Feed the sourdough starter with flour and water, then let the doug
 TYRES = "https://tyres.example/winter"
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
-def test_the_library_index_finds_a_note_by_meaning_once_and_never_indexes_privately(browser, web, model, scheme):
+def test_the_library_index_finds_a_note_by_meaning_once_and_never_indexes_privately(browser, web, model):
     web.page(TYRES, "<p>Winter tyres</p>", title="Winter tyres")
-    browser.seed({"hwkx.embed": True, "hwkx.appearance": scheme})
+    browser.seed({"hwkx.embed": True})
     browser.start()
     browser.stop()
     with contextlib.closing(sqlite3.connect(store_path(browser))) as store, store:
@@ -80,7 +79,7 @@ def test_the_library_index_finds_a_note_by_meaning_once_and_never_indexes_privat
         assert re.fullmatch(r"Sourdough, note · \d[.,]\d\d", found[0]), found
         assert sum(name.startswith("Sourdough,") for name in found) == 1, found
         if run == 0:
-            browser.picture(f"library-index-{scheme}")
+            browser.pictures("library-index")
             # The search cleared the message.
             assert not browser.has("Indexed 2 library items on-device.")
             browser.press(index)
@@ -108,7 +107,7 @@ def test_the_library_index_finds_a_note_by_meaning_once_and_never_indexes_privat
     browser.wait_for_text("Indexed 0 library items on-device.")
     browser.press("Search")
     browser.wait_for_text("No library chunks matched.")
-    browser.picture(f"library-index-nothing-{scheme}")
+    browser.pictures("library-index-nothing")
 
     browser.press("Done")
     browser.choose("Main menu", "New Private Tab")
@@ -123,12 +122,11 @@ TOUR = "https://lighthouse.example/tour"
 CLIMB = "Visitors climb two hundred steps and end with a wide view over the whole bay."
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
-def test_history_search_finds_a_paraphrase_and_opens_only_web_addresses(browser, web, model, scheme):
+def test_history_search_finds_a_paraphrase_and_opens_only_web_addresses(browser, web, model):
     web.page(FERRY, f"<p>{DEPARTURES}</p>", title="Timetable")
     web.page(TOUR, f"<p>{CLIMB}</p>", title="Tour")
     site = web.page("https://ferries.example/", "<p>Ferries</p>")
-    browser.seed({"hwkx.index": True, "hwkx.embed": True, "hwkx.appearance": scheme})
+    browser.seed({"hwkx.index": True, "hwkx.embed": True})
     browser.start()
     open_screen(browser, "Semantic Search")
     browser.press("Search locally")
@@ -148,7 +146,7 @@ def test_history_search_finds_a_paraphrase_and_opens_only_web_addresses(browser,
         wait_until(lambda: rows(browser, r"^ferries\.example, "), "the ferry's site")
         hit = rows(browser, r" · score \d[.,]\d\d$")[0]
         assert re.fullmatch(r"ferries\.example, .+ · score \d[.,]\d\d", hit), hit
-    browser.picture(f"semantic-search-{scheme}")
+    browser.pictures("semantic-search")
     browser.press(re.compile(r"^ferries\.example, "))
     web.wait_loaded(site)
 
@@ -156,17 +154,14 @@ def test_history_search_finds_a_paraphrase_and_opens_only_web_addresses(browser,
     browser.press("Semantic Search")
     browser.press("Search locally")
     browser.wait_for_text("Turn on Store embeddings in Privacy to index pages you permit.")
-    browser.picture(f"semantic-search-off-{scheme}")
+    browser.pictures("semantic-search-off")
 
 
 NO_MATCH = "No excerpts on this page matched. Quotes are only shown when they appear in the page text."
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
-def test_semantic_find_lists_passages_of_the_page_and_opens_the_find_bar_on_one(browser, web, model, test_data,
-                                                                                scheme):
+def test_semantic_find_lists_passages_of_the_page_and_opens_the_find_bar_on_one(browser, web, model, test_data):
     article = web.file("https://en.wikipedia.example/wiki/Mozilla", test_data / "pages/wikipedia.html")
-    browser.seed({"hwkx.appearance": scheme})
     browser.start(article)
     web.wait_for(article)
     browser.find("Mozilla - Wikipedia")
@@ -189,7 +184,7 @@ def test_semantic_find_lists_passages_of_the_page_and_opens_the_find_bar_on_one(
     assert 1 <= len(found) <= 8
     assert all(re.match(r"Score \d[.,]\d\d, ", name) for name in found), found
     assert any("Thunderbird" in name for name in found), found
-    browser.picture(f"semantic-find-{scheme}")
+    browser.pictures("semantic-find")
 
     browser.fill("Where does this page talk about…", "BUG TRACKING SYSTEM")
     browser.press("Find excerpts")

@@ -53,19 +53,16 @@ def model_requests(web):
     return b"".join(request.body for request in web.seen(MODEL_SERVER + "/*"))
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
-def test_a_pdf_is_read_searched_and_summarised_and_a_private_tab_adds_nothing_to_the_chat(browser, web, documents,
-                                                                                          scheme):
+def test_a_pdf_is_read_searched_and_summarised_and_a_private_tab_adds_nothing_to_the_chat(browser, web, documents):
     serve_model(web)
     with_model_server(browser)
-    browser.seed({"hwkx.appearance": scheme})
     browser.start()
     open_screen(browser)
-    browser.picture(f"pdf-empty-{scheme}")
+    browser.pictures("pdf-empty")
     open_pdf(browser, documents / "x.pdf")
     browser.find(UNSUPPORTED + "x.pdf")
     assert not browser.has("Find in PDF")
-    browser.picture(f"pdf-error-{scheme}")
+    browser.pictures("pdf-error")
 
     open_pdf(browser, documents / GUIDE.name)
     browser.find(GUIDE.name)
@@ -85,7 +82,7 @@ def test_a_pdf_is_read_searched_and_summarised_and_a_private_tab_adds_nothing_to
     browser.fill("Find a section", "Zzzz")
     browser.press("Find in PDF")
     browser.find("“Zzzz” was not found in this PDF.")
-    browser.picture(f"pdf-not-found-{scheme}")
+    browser.pictures("pdf-not-found")
     browser.fill("Find a section", "")
     browser.press("Find in PDF")
     browser.find("Enter a heading or phrase to find.")
@@ -99,7 +96,7 @@ def test_a_pdf_is_read_searched_and_summarised_and_a_private_tab_adds_nothing_to
     browser.fill("Find a section", "exposing pdf special")
     browser.press("Find in PDF")
     browser.wait_for_text("Chapter 4 Exposing PDF Special Capabilities")
-    browser.picture(f"pdf-found-{scheme}")
+    browser.pictures("pdf-found")
 
     browser.press("Ask local AI about this PDF")
     browser.find(f"You: {QUESTION}")
@@ -107,7 +104,7 @@ def test_a_pdf_is_read_searched_and_summarised_and_a_private_tab_adds_nothing_to
     browser.find(f"Source 1 — {GUIDE.name}", "button")
     wait_until(lambda: stored(browser, GUIDE.name), "the chat in the store")
     browser.press("Done")
-    browser.picture(f"pdf-asked-{scheme}")
+    browser.pictures("pdf-asked")
 
     # With a private tab selected, neither question nor answer joins the chat that is open.
     browser.key("ctrl+shift+n")

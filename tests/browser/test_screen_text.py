@@ -67,28 +67,25 @@ def stored(browser, text):
                for folder in (browser.data_dir, browser.config_dir, browser.cache_dir) for path in folder.rglob("*"))
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
-def test_the_visible_page_is_read_on_this_computer_and_its_text_is_the_only_page_asked_about(browser, web, test_data,
-                                                                                              scheme):
+def test_the_visible_page_is_read_on_this_computer_and_its_text_is_the_only_page_asked_about(browser, web, test_data):
     serve_model(web)
     web.file(ARTICLE, test_data / "pages/wikipedia.html")
     web.page(CHART, CHART_BODY, title="Revenue")
     web.page(BLANK, "", title="Blank")
     web.page(SECRET, SECRET_BODY, title="Crossing")
     with_model_server(browser)
-    browser.seed({"hwkx.appearance": scheme})
     browser.start(ARTICLE)
     web.wait_for(ARTICLE)
     browser.find("Mozilla - Wikipedia")
     open_screen(browser)
-    browser.picture(f"ask-about-screen-{scheme}")
+    browser.pictures("ask-about-screen")
 
     before = len(web.requests)
     browser.press(READ_TEXT)
     text = browser.wait_for_text("On-device OCR (not uploaded):")
     assert text.startswith("On-device OCR (not uploaded):\n")
     assert "From Wikipedia, the free encyclopedia" in text.splitlines()[1:], text
-    browser.picture(f"ask-about-screen-text-{scheme}")
+    browser.pictures("ask-about-screen-text")
 
     browser.press(ASK)
     sent = wait_until(lambda: passages(web), "the question")
@@ -106,7 +103,7 @@ def test_the_visible_page_is_read_on_this_computer_and_its_text_is_the_only_page
     assert reading.startswith("On-device chart reading (not uploaded):\n\nLabels/text:\n")
     assert "Numbers found:\n+7, -3.5, 1,200, 2021, 2022\n\n" in reading, reading
     assert reading.endswith("This is OCR plus visible numbers, not a remote vision model.")
-    browser.picture(f"ask-about-screen-chart-{scheme}")
+    browser.pictures("ask-about-screen-chart")
 
     go(browser, web, BLANK)
     browser.press(READ_TEXT)

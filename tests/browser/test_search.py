@@ -80,44 +80,42 @@ FERRY = """<div class="result results_links web-result">
 <a class="result__snippet" href="https://harbour.example/ferry">{0}</a></div>""".format(FARE)
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
-def test_the_answer_panel_asks_a_model_off_the_device_only_when_told_and_cites_the_results(browser, web, scheme):
+def test_the_answer_panel_asks_a_model_off_the_device_only_when_told_and_cites_the_results(browser, web):
     serve_model(web, draft=json.dumps({"claims": [{"text": CHECKED, "evidence": [1, 2]}]}))
     web.page(RESULTS, FERRY + ROW.format("second.example"))
     web.page(PAGE, BODY, title="The harbour ferry")
-    browser.seed({"hwkx.search": "veltrose", "hwkx.execution": "privateNetwork", "hwkx.appearance": scheme})
+    browser.seed({"hwkx.search": "veltrose", "hwkx.execution": "privateNetwork"})
     browser.start()
     # The setting would have it answered at once on this device, but the model is on the network.
     search(browser, "ferry fare")
     browser.find("About second.example")
     browser.wait_for_text("Generating sends this query and source text to your network AI server.")
     assert not web.seen(MODEL_SERVER + "/*")
-    browser.picture(f"search-overview-asks-{scheme}")
+    browser.pictures("search-overview-asks")
 
     browser.press("Generate answer")
     browser.wait_for_text(CHECKED)
     browser.find("Try again")
     sent = b"".join(request.body for request in web.seen(MODEL_SERVER + "/*"))
     assert FARE.encode() in sent and b"ferry fare" in sent
-    browser.picture(f"search-overview-{scheme}")
+    browser.pictures("search-overview")
     # Each cited passage has its own source, numbered as its citation; here both come from the ferry's page.
     browser.find("Source 2: The harbour ferry")
     browser.press("Source 1: The harbour ferry")
     browser.wait_for_text("Supporting passage")
-    browser.picture(f"search-overview-evidence-{scheme}")
+    browser.pictures("search-overview-evidence")
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
-def test_without_a_model_the_answer_panel_offers_the_model_settings_and_asks_nothing(browser, web, scheme):
+def test_without_a_model_the_answer_panel_offers_the_model_settings_and_asks_nothing(browser, web):
     web.page(RESULTS, ROW.format("first.example"))
-    browser.seed({"hwkx.search": "veltrose", "hwkx.appearance": scheme})
+    browser.seed({"hwkx.search": "veltrose"})
     browser.start()
     search(browser, "ferry")
     browser.find("About first.example")
     browser.wait_for_text("Choose or download a model in Settings to get an AI answer here.")
     assert not browser.has("Generate answer")
     browser.find(re.compile(" · DEMO$"))
-    browser.picture(f"search-overview-demo-{scheme}")
+    browser.pictures("search-overview-demo")
     browser.press("Choose AI model")
     browser.find("Done")
 
@@ -313,16 +311,14 @@ CROSSINGS = [f"Crossing {number}: the island ferry leaves the harbour pier on th
              for number in range(1, 5)]
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
-def test_a_page_read_before_is_listed_once_under_your_pages_and_opens_its_site(browser, web, build_dir, scheme):
+def test_a_page_read_before_is_listed_once_under_your_pages_and_opens_its_site(browser, web, build_dir):
     if not (build_dir / "share/harnwick/all-MiniLM-L6-v2.gguf").exists():
         pytest.skip("the embedding model was not set up")
     text = "\n\n".join(CROSSINGS)
     web.page(TIMETABLE, "".join(f"<p>{each}</p>" for each in CROSSINGS), title="Summer timetable")
     site = web.page("https://www.ferries.example/", "<p>Ferries</p>")
     web.page(RESULTS, ROW.format("first.example"))
-    browser.seed({"hwkx.search": "veltrose", "hwkx.ddgPrivate": False, "hwkx.index": True, "hwkx.embed": True,
-                  "hwkx.appearance": scheme})
+    browser.seed({"hwkx.search": "veltrose", "hwkx.ddgPrivate": False, "hwkx.index": True, "hwkx.embed": True})
     browser.start(TIMETABLE)
     web.wait_loaded(TIMETABLE)
     wait_until(lambda: stored(browser, CROSSINGS[-1][-60:]), "the page in the index", 120)
@@ -336,7 +332,7 @@ def test_a_page_read_before_is_listed_once_under_your_pages_and_opens_its_site(b
     snippets = {text[start:start + 240] for start in (0, 680, 1360)}
     assert any(shown in snippets for shown in browser.texts()), browser.texts()
     assert not browser.has("About first.example")
-    browser.picture(f"search-your-pages-{scheme}")
+    browser.pictures("search-your-pages")
     browser.press("www.ferries.example", "button")
     web.wait_loaded(site)
 

@@ -60,12 +60,10 @@ def records(inbox):
     return sorted(inbox.glob("*.json")) if inbox.exists() else []
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
-def test_a_page_saved_as_a_note_reaches_the_browser_at_its_next_start(browser, share, inbox, scheme):
+def test_a_page_saved_as_a_note_reaches_the_browser_at_its_next_start(browser, share, inbox):
     # The share program follows the desktop's style.
-    share.environment = {**share.environment, "ADW_DEBUG_COLOR_SCHEME": f"prefer-{scheme}"}
     share.start("https://example.org/a")
-    share.picture(f"share-{scheme}")
+    share.pictures("share")
     share.press("Save as note")
     assert share.wait() == 0
 

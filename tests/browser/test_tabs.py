@@ -120,11 +120,9 @@ def test_a_private_tab_stays_apart_and_normal_tabs_come_back(browser, web):
     assert not [file for file in browser.home.rglob("*") if file.is_file() and b"confidential" in file.read_bytes()]
 
 
-@pytest.mark.parametrize("appearance", ["light", "dark"])
-def test_tabs_not_yet_drawn_show_their_sites_initial(browser, web, appearance):
+def test_tabs_not_yet_drawn_show_their_sites_initial(browser, web):
     harbour = web.page("https://harbour.example/", "<h1>Ferries</h1>", title="Ferries")
     weather = web.page("https://weather.example/", "<h1>天气</h1>", title="北京天气预报")
-    browser.seed({"hwkx.appearance": appearance})
     browser.start(harbour)
     web.wait_loaded(harbour)
     browser.key("ctrl+t")
@@ -134,7 +132,7 @@ def test_tabs_not_yet_drawn_show_their_sites_initial(browser, web, appearance):
     # Only the chosen tab is drawn again; the other has no picture yet.
     web.wait_for(weather, count=2)
     browser.find(re.compile("harbour|Ferries"), "button").find("H", "label")
-    browser.picture(f"sidebar-unseen-{appearance}")
+    browser.pictures("sidebar-unseen")
 
     browser.choose("Main menu", "Show Tabs")
     grid = wait_until(lambda: next((each for each in browser.windows() if each.has("Done")), None), "the tab grid")
@@ -142,7 +140,7 @@ def test_tabs_not_yet_drawn_show_their_sites_initial(browser, web, appearance):
     # "Done" is its one way out.
     assert not grid.has("Close")
     grid.press("Search tabs")
-    browser.picture(f"grid-unseen-{appearance}")
+    browser.pictures("grid-unseen")
 
 
 def test_private_tabs_share_cookies_only_until_the_last_one_closes(browser, web):

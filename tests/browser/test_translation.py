@@ -57,12 +57,10 @@ def translate(browser, **options):
     return section_text(browser, "Original"), section_text(browser, "Translation")
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
 def test_without_a_model_a_spanish_page_is_translated_by_its_installed_pair_and_another_language_is_refused(
-        browser, web, scheme):
+        browser, web):
     web.page(LIBRARY, LIBRARY_BODY, title="Biblioteca")
     web.page(BLANK, "<p>&nbsp;</p><p>  </p>", title=" ")
-    browser.seed({"hwkx.appearance": scheme})
     browser.start(LIBRARY)
     web.wait_loaded(LIBRARY)
     before = page_requests(web)
@@ -73,14 +71,14 @@ def test_without_a_model_a_spanish_page_is_translated_by_its_installed_pair_and_
     assert original.startswith("Biblioteca\n\nLa biblioteca de la ciudad abre")
     assert "library" in translation and "biblioteca" not in translation.lower()
     assert translation.count("\n\n") == 2, "three paragraphs, as the original has"
-    browser.picture(f"translated-{scheme}")
+    browser.pictures("translated")
 
     # Only the pair that is installed translates; the earlier translation stays above the sentence.
     browser.fill("Target language code", "de")
     browser.press(TRANSLATE)
     browser.wait_for_text(NOT_INSTALLED)
     assert section_text(browser, "Translation") == translation
-    browser.picture(f"not-installed-{scheme}")
+    browser.pictures("not-installed")
     # The code is taken as it was typed.
     browser.fill("Target language code", " en")
     browser.press(TRANSLATE)
@@ -104,7 +102,7 @@ def test_without_a_model_a_spanish_page_is_translated_by_its_installed_pair_and_
     answer = "\n\n".join(browser.texts())
     assert "Original\n\nBiblioteca\n\nLa biblioteca de la ciudad" in answer
     assert "Translation\n\nLibrary\n\nThe library of the city opens every day" in answer
-    browser.picture(f"assistant-{scheme}")
+    browser.pictures("assistant")
     assert [url for url in page_requests(web)[len(before):] if not url.endswith("/favicon.ico")] == [BLANK, LIBRARY]
 
     # A start page has no reader text, and never had.

@@ -165,12 +165,10 @@ is printed all over with the feet of redshank.</p>
 at a time.</p>"""
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
 @pytest.mark.parametrize("width", [1280, 500])
-def test_pictures_of_the_window(browser, web, width, scheme):
+def test_pictures_of_the_window(browser, web, width):
     tides = web.page("https://tides.example/", "<h1>Tide tables</h1>", title="Tide tables")
     article = web.page("https://journal.example/", ARTICLE, title="A morning on the salt marsh")
-    browser.seed({"hwkx.appearance": scheme})
     browser.start(tides)
     web.wait_loaded(tides)
     browser.key("ctrl+t")
@@ -178,29 +176,27 @@ def test_pictures_of_the_window(browser, web, width, scheme):
     browser.key("Return")
     web.wait_loaded(article)
     browser.resize(width, 800)
-    browser.picture(f"window-{width}-{scheme}")
+    browser.pictures(f"window-{width}")
     browser.key("ctrl+f")
     browser.find("Find on page")
-    browser.picture(f"find-{width}-{scheme}")
+    browser.pictures(f"find-{width}")
     browser.key("Escape")
     if width < 720:
         browser.press(re.compile("^Tabs, "))
         browser.find("Tide tables", "button")
-        browser.picture(f"tabs-{width}-{scheme}")
+        browser.pictures(f"tabs-{width}")
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
 @pytest.mark.parametrize("width", [1280, 500])
-def test_a_gone_page_offers_its_archived_copy_and_sends_nothing_before_check(browser, web, width, scheme):
+def test_a_gone_page_offers_its_archived_copy_and_sends_nothing_before_check(browser, web, width):
     gone = "https://news.example/gone"
     web.route(gone, Response("<p>Gone</p>", 404))
     copy = web.page("https://web.archive.org/web/2020/https://news.example/gone", "<p>Saved</p>", title="Saved copy")
     web.json("https://archive.org/wayback/available", {"archived_snapshots": {"closest": {"available": True, "url": copy}}})
-    browser.seed({"hwkx.appearance": scheme})
     browser.start(gone)
     browser.resize(width, 800)
     browser.find("This page is unavailable (HTTP 404).")
-    browser.picture(f"archived-copy-offer-{width}-{scheme}")
+    browser.pictures(f"archived-copy-offer-{width}")
     assert not web.seen("archive.org/*")
 
     browser.press("Check")
@@ -208,15 +204,13 @@ def test_a_gone_page_offers_its_archived_copy_and_sends_nothing_before_check(bro
     browser.wait_gone("This page is unavailable (HTTP 404).")
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
-def test_shield_panel_turns_protection_off_for_one_site(browser, web, page, scheme):
-    browser.seed({"hwkx.appearance": scheme})
+def test_shield_panel_turns_protection_off_for_one_site(browser, web, page):
     browser.start(page)
     web.wait_loaded(page)
     browser.press("Tracker Shield")
     browser.find("HTTPS")
     browser.find("This site: news.example")
-    browser.picture(f"shield-{scheme}")
+    browser.pictures("shield")
 
     protect = browser.find("Protect this site", "switch")
     assert protect.checked
@@ -339,10 +333,8 @@ def test_escape_gives_back_the_address_after_closing_the_suggestions(browser, we
 LONG = "https://timetables.harbourmaster.example/ferries/winter/north-route?day=monday&from=pier&to=island"
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
-def test_a_squeezed_address_field_keeps_the_end_of_the_host_in_sight(browser, web, page, scheme):
+def test_a_squeezed_address_field_keeps_the_end_of_the_host_in_sight(browser, web, page):
     web.page(LONG, "<h1>Winter timetable</h1>", title="Winter timetable")
-    browser.seed({"hwkx.appearance": scheme})
     browser.start(page)
     web.wait_loaded(page)
     # Typed, so that the cursor stood at the end of the text.
@@ -356,4 +348,4 @@ def test_a_squeezed_address_field_keeps_the_end_of_the_host_in_sight(browser, we
     host_end = len("https://timetables.harbourmaster.example")
     wait_until(lambda: not field.focused and field._get("Text", "CaretOffset") == host_end,
                "the field to rest at the end of the host")
-    browser.picture(f"squeezed-address-{scheme}")
+    browser.pictures("squeezed-address")

@@ -23,6 +23,28 @@ def version(program):
     return subprocess.run([program, "--version"], stdout=subprocess.PIPE, text=True, check=True).stdout.split()[-1]
 
 
+def in_both_styles(program, name):
+    """What `Browser.pictures` does, for any program that runs with the browser's settings of the desktop."""
+    light = program.picture(f"{name}-light")
+    prefer_dark(program.environment, True)
+    dark = program.picture(f"{name}-dark")
+    prefer_dark(program.environment, False)
+    return light, dark
+
+
+def prefer_dark(environment, dark):
+    """Switches the desktop's style, as the programs started with `environment` see it, and waits until they follow."""
+    # The header bar of the largest window, which each style paints in its own shade.
+    window = max(screen.surfaces(), key=lambda each: each.width * each.height)
+    header = screen.Rectangle(window.x, window.y + 4, window.width, 24)
+    before = screen.brightness(header)
+    settings = Path(environment["XDG_CONFIG_HOME"]) / "glib-2.0/settings/keyfile"
+    settings.parent.mkdir(parents=True, exist_ok=True)
+    settings.write_text(f"[org/gnome/desktop/interface]\ncolor-scheme='{'prefer-dark' if dark else 'default'}'\n")
+    change = -0.1 if dark else 0.1
+    wait_until(lambda: (screen.brightness(header) - before) / change > 1, "the windows to follow the desktop's style")
+
+
 class Browser(Scope):
     """The program, with a home of its own that lasts across restarts."""
 
@@ -36,7 +58,9 @@ class Browser(Scope):
         self.cache_dir = self.home / ".cache/Harnwick"
         self.environment = {**os.environ, "HOME": str(home), "XDG_CONFIG_HOME": str(self.config_dir.parent),
                             "XDG_DATA_HOME": str(self.data_dir.parent), "XDG_CACHE_HOME": str(self.cache_dir.parent),
-                            **(environment or {})}
+                            # The desktop's own settings, among them its light or dark style, in a file that the
+                            # program watches; see `pictures`.
+                            "GSETTINGS_BACKEND": "keyfile", **(environment or {})}
         self.process = None
         self._results = Path(results)
         self._log = self._results / "browser.log"
@@ -186,6 +210,11 @@ class Browser(Scope):
     def picture(self, name):
         """Saves the windows once they have stopped changing, as `name`.png among the test's results."""
         return screen.steady_picture((self._results / name).with_suffix(".png"))
+
+    def pictures(self, name):
+        """Saves the windows as `name`-light.png, then switches the desktop to its dark style, which the program follows
+        unless its own appearance setting says otherwise, saves them as `name`-dark.png, and switches back."""
+        return in_both_styles(self, name)
 
     def _spawn(self, arguments):
         with self._log.open("a") as log:

@@ -69,6 +69,15 @@ def steady_picture(path):
     return path
 
 
+def brightness(area):
+    """The mean brightness of `area` of the screen, from 0 for black to 1 for white."""
+    shot = subprocess.run(["import", "-silent", "-window", "root", "-crop",
+                           f"{area.width}x{area.height}{area.x:+}{area.y:+}", "+repage", "png24:-"],
+                          stdout=subprocess.PIPE, check=True).stdout
+    return float(subprocess.run(["convert", "-", "-format", "%[fx:mean]", "info:"], input=shot,
+                                stdout=subprocess.PIPE, check=True).stdout)
+
+
 def clipboard():
     return output("xclip", "-out", "-selection", "clipboard")
 

@@ -2,6 +2,7 @@ import subprocess
 from pathlib import Path
 
 from . import screen
+from .browser import in_both_styles
 from .controls import Scope, windows_of
 from .waiting import TIMEOUT, wait_until
 
@@ -42,3 +43,7 @@ class ShareProgram(Scope):
     def picture(self, name):
         """Saves the window once it has stopped changing."""
         return screen.steady_picture((self._results / name).with_suffix(".png"))
+
+    def pictures(self, name):
+        """As `Browser.pictures`."""
+        return in_both_styles(self, name)
