@@ -3,7 +3,6 @@
 import json
 import re
 
-import pytest
 
 from harness import wait_until
 from test_assistant import MODEL_SERVER, model_requests, serve_model, with_model_server

@@ -4,7 +4,6 @@ model, paragraph by paragraph; from the settings' screen, from the palette and f
 
 from pathlib import Path
 
-import pytest
 
 from harness import wait_until
 from test_assistant import MODEL_SERVER, ask, install_test_model, serve_model, with_model_server
