@@ -3,8 +3,6 @@
 import re
 from urllib.parse import urlsplit
 
-import pytest
-
 from harness import Response, wait_until
 
 MODEL = "https://huggingface.co/bartowski/SmolLM2-360M-Instruct-GGUF/resolve/*"
@@ -12,8 +10,7 @@ MODEL = "https://huggingface.co/bartowski/SmolLM2-360M-Instruct-GGUF/resolve/*"
 LIST_HOSTS = {"ublockorigin.github.io", "pgl.yoyo.org"}
 
 
-@pytest.mark.parametrize("appearance", ["light", "dark"])
-def test_a_new_user_chooses_an_engine_and_a_model_then_browses_and_is_not_asked_again(browser, web, appearance):
+def test_a_new_user_chooses_an_engine_and_a_model_then_browses_and_is_not_asked_again(browser, web):
     gate = web.gate()
 
     @web.route(MODEL)
@@ -24,20 +21,20 @@ def test_a_new_user_chooses_an_engine_and_a_model_then_browses_and_is_not_asked_
         return Response(pieces(), type="application/octet-stream", headers={"Content-Length": "270590880"})
 
     web.page("https://www.startpage.com/*", "<h1>Results</h1>")
-    browser.seed({"hwkx.onboarding": None, "hwkx.appearance": appearance})
+    browser.seed({"hwkx.onboarding": None})
     browser.start()
     browser.find("Set up later")
-    browser.picture(f"welcome-{appearance}")
+    browser.pictures("welcome")
     for page in ["promise", "search"]:
         browser.press("Continue")
         browser.find({"promise": "Privacy promise", "search": "Choose a search engine"}[page])
-        browser.picture(f"{page}-{appearance}")
+        browser.pictures(page)
     browser.press("Startpage")
     assert browser.defaults()["hwkx.search"] == "startpage"
 
     browser.press("Continue")
     browser.find("Choose an assistant")
-    browser.picture(f"model-{appearance}")
+    browser.pictures("model")
     # The models scroll beneath the title, which stays, and the last one comes clear of the page dots.
     title = browser.find("Choose an assistant").bounds
     pager = browser.find("Page 4 of 6").bounds
@@ -47,26 +44,29 @@ def test_a_new_user_chooses_an_engine_and_a_model_then_browses_and_is_not_asked_
     last = browser.find("Qwen3 30B-A3B Instruct 2507").bounds
     assert browser.find("Choose an assistant").bounds == title
     assert pager.y < last.y and last.y + last.height <= pager.y + pager.height
-    browser.picture(f"model-end-{appearance}")
+    browser.pictures("model-end")
     # Nothing has asked the network for anything before the user does, but for the protection lists.
     assert [request.url for request in web.requests if urlsplit(request.url).hostname not in LIST_HOSTS] == []
     browser.press("SmolLM2 360M Instruct")
     browser.find("Download local model?")
-    browser.picture(f"download-{appearance}")
+    browser.pictures("download")
     browser.press(re.compile("^Download "))
     web.wait_for(MODEL)
     assert browser.defaults()["hwkx.model.default"] == "smollm2-360m-instruct-q4"
-    browser.picture(f"downloading-{appearance}")
+    browser.pictures("downloading")
 
     browser.press("Continue")
     browser.find("Allow local memory (off by default)", "switch").click()
     wait_until(lambda: browser.defaults().get("hwkx.memory") is True, "memory allowed")
-    browser.find("Save AI chats", "switch").click()
-    wait_until(lambda: browser.defaults().get("hwkx.chats") is False, "chats not saved")
-    browser.picture(f"permissions-{appearance}")
+    # A fresh install starts under the everyday preset, which saves no chats: the switch says so, and a click flips it.
+    chats = browser.find("Save AI chats", "switch")
+    assert browser.defaults()["hwkx.chats"] is False and not chats.checked
+    chats.click()
+    wait_until(lambda: browser.defaults().get("hwkx.chats") is True and chats.checked, "chats saved")
+    browser.pictures("permissions")
     browser.press("Continue")
     browser.find("Try it")
-    browser.picture(f"done-{appearance}")
+    browser.pictures("done")
     browser.press("Start browsing")
     browser.wait_gone("Set up later")
     assert browser.defaults()["hwkx.onboarding"] is True

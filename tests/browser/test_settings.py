@@ -319,6 +319,8 @@ def test_a_first_launch_reads_as_the_everyday_preset_until_a_setting_differs(bro
     open_settings(browser)
     browser.press("Privacy")
     browser.find("Active: Everyday Private")
+    # The switches show what the preset stored, not what an absent key would give.
+    assert not browser.find("Save history", "switch").checked and not browser.find("Save AI chats", "switch").checked
     browser.picture("privacy-first-launch")
     browser.press("Privacy Presets")
     wait_until(lambda: browser.texts().count("Everyday Private") == 2, "Everyday Private active")
