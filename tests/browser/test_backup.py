@@ -17,6 +17,7 @@ from cryptography.hazmat.primitives.kdf.hkdf import HKDF
 from cryptography.hazmat.primitives.kdf.pbkdf2 import PBKDF2HMAC
 
 from harness import wait_until
+from harness.held_file import HeldFile
 from test_import import choose_file
 
 PASSPHRASE = "correct horse battery"
@@ -40,6 +41,11 @@ def open_passphrase_file(data, passphrase):
     assert data[:5] == b"HWKX2"
     salt, nonce, box = data[5:21], data[21:33], data[33:]
     return AESGCM(pbkdf2_key(passphrase, salt)).decrypt(nonce, box, None)
+
+
+def seal_passphrase_file(plain, passphrase):
+    salt, nonce = os.urandom(16), os.urandom(12)
+    return b"HWKX2" + salt + nonce + AESGCM(pbkdf2_key(passphrase, salt)).encrypt(nonce, plain, None)
 
 
 def seal_hkdf_archive(payload, passphrase):
@@ -176,13 +182,17 @@ def synced(count):
             "to receive it.")
 
 
-def sync(browser, folder, passphrase=PASSPHRASE, confirmation=None):
-    """Runs one sync from the open Library Sync pane, and returns its line once the run has ended."""
+def start_sync(browser, folder, passphrase=PASSPHRASE, confirmation=None):
     browser.fill("Passphrase (12 or more characters)", passphrase)
     browser.fill("Confirm passphrase", passphrase if confirmation is None else confirmation)
     assert browser.find("Passphrase (12 or more characters)").text != ""
     assert browser.find("Choose folder and sync now", "button").enabled
     choose_file(browser, folder, button="Choose folder and sync now", title="Choose the Sync Folder")
+
+
+def sync(browser, folder, passphrase=PASSPHRASE, confirmation=None):
+    """Runs one sync from the open Library Sync pane, and returns its line once the run has ended."""
+    start_sync(browser, folder, passphrase, confirmation)
     # Both fields are emptied as the sync ends.
     wait_until(lambda: browser.find("Passphrase (12 or more characters)").text == ""
                and not browser.has("Syncing library…"), "the end of the sync")
@@ -245,6 +255,46 @@ def test_library_sync_publishes_a_profile_and_brings_it_to_an_empty_one_once(bro
         assert sync(browser, folder) == synced(0)
     assert len(store_rows(browser, "SELECT id FROM Note")) == 1
     assert len(sync_files(folder)) == 2
+
+    # Two windows sync at once, while another device's file that its provider is still downloading holds the first.
+    # That window refuses a second run meanwhile. The other window merges the file, and the first then adds nothing.
+    own_file = folder / f"Veltrose-Library-{browser.defaults()['hwkx.sync.device']}.veltrosesync"
+    peer = {"version": 1, "bookmarks": [{"url": "https://peer.example/", "title": "Peer", "tags": ["held"]}], "notes": []}
+    held = HeldFile(folder / f"Veltrose-Library-{str(uuid.uuid4()).upper()}.veltrosesync",
+                    seal_passphrase_file(json.dumps(peer).encode(), PASSPHRASE))
+    try:
+        start_sync(browser, folder)
+        held.wait_held()
+        browser.find("Syncing library…")
+        assert not browser.find("Choose folder and sync now", "button").enabled
+        # The pane afresh: its button works, and the window's sync says why it can't run.
+        browser.press("Encrypted Backup")
+        browser.press("Library Sync")
+        assert sync(browser, folder) == SYNC_FAILED + "A sync is already running."
+        browser.press("Done")
+        browser.key("ctrl+n")
+        wait_until(lambda: len(browser.windows()) == 2, "a second window")
+        open_pane(browser, "Library Sync")
+        assert sync(browser, folder) == synced(1)
+        written = own_file.stat().st_ino
+        held.release()
+        wait_until(lambda: own_file.stat().st_ino != written, "the first window's own file")
+    finally:
+        held.close()
+    # The first window merged nothing more, and its file, written last, is whole.
+    assert len(store_rows(browser, "SELECT id FROM Bookmark WHERE urlString = 'https://peer.example/'")) == 1
+    assert len(store_rows(browser, "SELECT id FROM Note")) == 1
+    # Nothing is left of either write but the one file.
+    assert own_file.name in sync_files(folder) and len(sync_files(folder)) == 2
+    library = json.loads(open_passphrase_file(own_file.read_bytes(), PASSPHRASE))
+    assert {"url": "https://peer.example/", "title": "Peer", "tags": ["held"]} in library["bookmarks"]
+    assert len(library["bookmarks"]) == 3 and len(library["notes"]) == 1
+    # Its sync has ended: the first window runs the next one.
+    browser.press("Done")
+    browser.key("ctrl+shift+w")
+    wait_until(lambda: len(browser.windows()) == 1, "the second window to close")
+    open_pane(browser, "Library Sync")
+    assert sync(browser, folder) == synced(0)
 
     # A third computer with another passphrase merges nothing and writes no file of its own.
     other = browser.home / "other"
