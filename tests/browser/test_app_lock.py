@@ -6,6 +6,7 @@ import re
 import pytest
 
 from harness import wait_until
+from harness.desktop_session import DesktopSession
 from harness.login import Login
 from harness.screen import output, xdotool
 from harness.system_services import Login as SystemLogin
@@ -164,7 +165,20 @@ def test_without_a_working_stack_the_lock_stays_off_and_a_stored_lock_stays_shut
     assert browser.process.wait(30) == 0
 
 
-def test_each_window_locks_on_its_own_and_turning_the_lock_off_lifts_every_gate(browser, web, login, page):
+@pytest.fixture
+def session(browser):
+    """A desktop session with a screen saver, for a browser that starts after it."""
+    session = DesktopSession()
+    yield session
+    try:
+        # The browser quits while its session is still there to let it go.
+        if browser.running:
+            browser.stop()
+    finally:
+        session.close()
+
+
+def test_each_window_locks_on_its_own_and_turning_the_lock_off_lifts_every_gate(browser, web, login, page, session):
     browser.seed({"hwkx.appLock": True})
     browser.start(page)
     first = windows(browser, 1)[0]
@@ -224,6 +238,25 @@ def test_each_window_locks_on_its_own_and_turning_the_lock_off_lifts_every_gate(
     unlock(second, PASSWORD)
     second.wait_gone("App locked")
     assert first.has("App locked")
+
+    # So does the screen saver: the gate is in place while the screen is locked, before the window shows again, and
+    # what is typed then reaches no page.
+    session.lock_screen(True)
+    second.find("Browser contents hidden")
+    second.find("App locked")
+    session.lock_screen(False)
+    second.wait_gone("Browser contents hidden")
+    web.reports.clear()
+    assert_gated(second)
+    browser.picture("locked-by-the-screen-saver")
+    browser.key("x", "ctrl+t")
+    unlock(second, PASSWORD)
+    second.wait_gone("App locked")
+    assert not second.has("New Tab", "label")
+    browser.page().click()
+    browser.type("z")
+    web.reported("key")
+    assert [value for name, value in web.reports if name == "key"] == ["z"]
 
     # Turning the lock off in the other window lifts the first one's gate without a password.
     second.choose("Main menu", "Settings…")
