@@ -71,16 +71,14 @@ def test_the_release_notes_show_once_a_version_after_the_guide_and_never_in_stag
         "keeping each site apart from the others, so that one page cannot read what another holds.</p>"
         for index in range(1, 6)) + "</article>", title="Web browser")
     browser.environment["HWKX_SELFTEST_AI"] = "1"
-    browser.seed({"hwkx.appearance": "dark"})
     browser.start()
     web.wait_loaded(page)
     # The summary is asked for a while after the window was built.
     wait_until(lambda: browser.has(re.compile("^Assistant: ")), "the summary", timeout=60)
-    browser.picture("self-test")
+    browser.pictures("self-test")
     assert not browser.has(PUT_AWAY)
     browser.stop()
     del browser.environment["HWKX_SELFTEST_AI"]
-    browser.seed({"hwkx.appearance": None})
 
     # From the palette they show on demand; from the settings the button only records the version.
     browser.start()

@@ -248,7 +248,7 @@ def test_each_window_locks_on_its_own_and_turning_the_lock_off_lifts_every_gate(
     second.wait_gone("Browser contents hidden")
     web.reports.clear()
     assert_gated(second)
-    browser.picture("locked-by-the-screen-saver")
+    browser.pictures("locked-by-the-screen-saver")
     browser.key("x", "ctrl+t")
     unlock(second, PASSWORD)
     second.wait_gone("App locked")

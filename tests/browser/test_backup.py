@@ -271,6 +271,7 @@ def test_library_sync_publishes_a_profile_and_brings_it_to_an_empty_one_once(bro
         browser.press("Encrypted Backup")
         browser.press("Library Sync")
         assert sync(browser, folder) == SYNC_FAILED + "A sync is already running."
+        browser.picture(f"sync-already-running-{scheme}")
         browser.press("Done")
         browser.key("ctrl+n")
         wait_until(lambda: len(browser.windows()) == 2, "a second window")
