@@ -96,41 +96,39 @@ def test_the_release_notes_show_once_a_version_after_the_guide_and_never_in_stag
     assert shows(browser, notes) and browser.has(PUT_AWAY)
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
-def test_tips_legal_texts_about_and_the_platform_screens_say_what_ships(browser, scheme):
-    browser.seed({"hwkx.appearance": scheme})
+def test_tips_legal_texts_about_and_the_platform_screens_say_what_ships(browser):
     browser.start()
     open_settings(browser, "Help & Tips")
     browser.find("Tips", "heading")
     for title in ("Summarize", "Compare tabs", "Private Mode", "Never Use Cloud", "Agent"):
         browser.find(title)
     browser.wait_for_text("It does not hide you from websites or your network, and it is not a VPN.")
-    browser.picture(f"tips-{scheme}")
+    browser.pictures("tips")
 
     browser.press("Legal")
     browser.find("Counsel reviewed: No")
     browser.wait_for_text("It is not a substitute for independent legal counsel.")
-    browser.picture(f"legal-{scheme}")
+    browser.pictures("legal")
     for link, file in (("Privacy Policy", "Legal/PrivacyPolicy.md"), ("Terms of Use", "Legal/Terms.md"),
                        ("Licenses", "Licenses.md")):
         browser.press(link)
         browser.find(link, "heading")
         assert shows(browser, (TEXTS / file).read_text())
-        browser.picture(f"{link}-{scheme}")
+        browser.pictures(f"{link}")
         browser.press("Back")
 
     browser.press("About & Support")
     browser.find("Version 0.1.0 (1)")
     browser.find("Limitations")
     assert not any("iCloud" in text or "iOS" in text for text in browser.texts())
-    browser.picture(f"about-{scheme}")
+    browser.pictures("about")
 
     browser.press("Windows")
     browser.find("Enabled")
     browser.press("Performance")
     browser.find("Live web view cap")
     browser.find("Normal")
-    browser.picture(f"performance-{scheme}")
+    browser.pictures("performance")
 
     # The release checks without an entry of their own, and a phase's hub, are reached from the roadmap.
     browser.press("Buildout")
@@ -143,7 +141,7 @@ def test_tips_legal_texts_about_and_the_platform_screens_say_what_ships(browser,
                             ("App Store", "Privacy claims"), ("macOS", "Available in this scheme")):
         browser.press(screen)
         browser.find(control)
-        browser.picture(f"{screen}-{scheme}")
+        browser.pictures(f"{screen}")
         if screen == "macOS":
             browser.press("Encrypted backup (a file you save)")
             browser.find("Export encrypted backup", "button")
@@ -154,7 +152,7 @@ def test_tips_legal_texts_about_and_the_platform_screens_say_what_ships(browser,
     browser.wait_for_text("Scaffolded features throw and never claim to work.")
     rows = [each.name for each in browser.find_all(re.compile(", (Shipped|Partial|Scaffolded)$"))]
     assert rows[0] == "Attach tabs as evidence, Scaffolded" and len(rows) == 18
-    browser.picture(f"hub-{scheme}")
+    browser.pictures("hub")
     browser.press("Semantic history search, Shipped")
     browser.press("Try in this build")
     browser.find("Runnable.")
@@ -163,7 +161,7 @@ def test_tips_legal_texts_about_and_the_platform_screens_say_what_ships(browser,
     assert not browser.has(re.compile("^Runnable"))
     browser.press("Try in this build")
     browser.wait_for_text("is scaffolded for Phase 2 and is not enabled in this build.")
-    browser.picture(f"try-{scheme}")
+    browser.pictures("try")
 
 
 def test_after_a_memory_warning_the_performance_screen_shows_the_cap_that_the_tabs_keep(browser):

@@ -75,15 +75,12 @@ def unlock(window, password):
     window.press("Unlock", "button")
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
-def test_the_lock_turns_on_with_the_password_and_gates_the_window_from_its_first_picture(browser, web, login, page,
-                                                                                          scheme):
-    browser.seed({"hwkx.appearance": scheme})
+def test_the_lock_turns_on_with_the_password_and_gates_the_window_from_its_first_picture(browser, web, login, page):
     browser.start(page)
     web.wait_loaded(page)
     switch = open_lock_settings(browser)
     assert not browser.has("Lock after")
-    browser.picture(f"settings-off-{scheme}")
+    browser.pictures("settings-off")
 
     # A wrong password leaves the lock off, with what the system said.
     turn_on(browser, switch, "wrong horse")
@@ -110,20 +107,20 @@ def test_the_lock_turns_on_with_the_password_and_gates_the_window_from_its_first
     browser.fill("Password", PASSWORD)
     browser.press("Unlock")
     browser.wait_for_text("Unlocked")
-    browser.picture(f"settings-on-{scheme}")
+    browser.pictures("settings-on")
 
     for start_again in (browser.restart, lambda: (browser.kill(), browser.start())):
         start_again()
         web.reports.clear()
         window = windows(browser, 1)[0]
         assert_gated(window)
-        browser.picture(f"gate-{scheme}")
+        browser.pictures("gate")
         # Keys and commands go nowhere while it is locked.
         browser.key("x", "ctrl+t", "ctrl+k", "ctrl+l")
         unlock(window, "wrong horse")
         window.wait_for_text("Authentication failure")
         assert_gated(window, "Authentication failure")
-        browser.picture(f"gate-refused-{scheme}")
+        browser.pictures("gate-refused")
         unlock(window, PASSWORD)
         window.wait_gone("App locked")
         wait_until(lambda: windows(browser, 1)[0].name == "Harbour news", "the page's title")

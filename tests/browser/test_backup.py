@@ -203,8 +203,7 @@ def sync_files(folder):
     return sorted(path.name for path in folder.iterdir())
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
-def test_library_sync_publishes_a_profile_and_brings_it_to_an_empty_one_once(browser, scheme):
+def test_library_sync_publishes_a_profile_and_brings_it_to_an_empty_one_once(browser):
     folder = browser.home / "Sync <b>&_"
     folder.mkdir()
     seed = browser.home / "seed.hwkx"
@@ -213,7 +212,6 @@ def test_library_sync_publishes_a_profile_and_brings_it_to_an_empty_one_once(bro
         {"title": "Tea", "url": "https://tea.example/"}, {"title": "Local file", "url": "https://file.example/"}],
         "notes": [{"title": "Descale", "markdown": "Monthly.", "sourceURL": "https://notes.example/page"}]},
         PASSPHRASE))
-    browser.seed({"hwkx.appearance": scheme})
     browser.start()
     open_pane(browser, "Encrypted Backup")
     restore(browser, seed, PASSPHRASE, "Restored 3 bookmarks")
@@ -231,7 +229,7 @@ def test_library_sync_publishes_a_profile_and_brings_it_to_an_empty_one_once(bro
         browser.fill("Confirm passphrase", second)
         assert not browser.find("Choose folder and sync now", "button").enabled
     assert sync(browser, folder) == synced(0)
-    browser.picture(f"sync-{scheme}")
+    browser.pictures("sync")
     (own,) = sync_files(folder)
     device = browser.defaults()["hwkx.sync.device"]
     assert own == f"Veltrose-Library-{device}.veltrosesync" and device == str(uuid.UUID(device)).upper()
@@ -271,7 +269,7 @@ def test_library_sync_publishes_a_profile_and_brings_it_to_an_empty_one_once(bro
         browser.press("Encrypted Backup")
         browser.press("Library Sync")
         assert sync(browser, folder) == SYNC_FAILED + "A sync is already running."
-        browser.picture(f"sync-already-running-{scheme}")
+        browser.pictures("sync-already-running")
         browser.press("Done")
         browser.key("ctrl+n")
         wait_until(lambda: len(browser.windows()) == 2, "a second window")
@@ -308,7 +306,7 @@ def test_library_sync_publishes_a_profile_and_brings_it_to_an_empty_one_once(bro
     assert sync(browser, other, "a different passphrase") == SYNC_FAILED + (
         "The file couldn’t be decrypted. The passphrase is wrong, or the file was changed.")
     assert len(sync_files(other)) == 2 and not store_rows(browser, "SELECT id FROM Note")
-    browser.picture(f"sync-failed-{scheme}")
+    browser.pictures("sync-failed")
     # The screen starts afresh each time, and leads to a backup of its own.
     browser.press("Encrypted Backup")
     browser.press("Library Sync")
@@ -327,8 +325,7 @@ def save_from_dialog(browser, button, path):
     wait_until(lambda: path.is_file(), f"“{path.name}”")
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
-def test_the_plain_export_shows_sorted_json_offers_the_notes_and_imports_back(browser, scheme):
+def test_the_plain_export_shows_sorted_json_offers_the_notes_and_imports_back(browser):
     seed = browser.home / "seed.hwkx"
     chats = [{"title": f"Chat {index}", "messages": [{"role": "user", "content": f"Question {index}"}]}
              for index in range(32)]
@@ -336,14 +333,14 @@ def test_the_plain_export_shows_sorted_json_offers_the_notes_and_imports_back(br
         "bookmarks": [{"title": "Kettle <b>&_", "url": "https://kettle.example/"}, {"url": "https://tea.example/"}],
         "notes": [{"title": "Descale", "markdown": "Monthly.", "sourceURL": "https://kettle.example/"}],
         "chats": chats}, PASSPHRASE))
-    browser.seed({"hwkx.appearance": scheme, "hwkx.chats": True})
+    browser.seed({"hwkx.chats": True})
     browser.start()
     open_pane(browser, "Encrypted Backup")
     restore(browser, seed, PASSPHRASE, "Restored 2 bookmarks, 1 notes, 32 chats")
     browser.press("Import / Export")
     browser.press("Export all")
     browser.wait_for_text("Exported JSON plus notes Markdown.")
-    browser.picture(f"export-{scheme}")
+    browser.pictures("export")
 
     browser.press("Copy JSON")
     text = wait_until(lambda: browser.clipboard if browser.clipboard.startswith("{") else None, "the JSON copied")

@@ -70,12 +70,10 @@ def read_only(folder):
         subprocess.run(["umount", str(folder)], check=True)
 
 
-@pytest.mark.parametrize("scheme", ["light", "dark"])
-def test_the_desktop_search_finds_bookmark_titles_only_and_opens_the_bookmark(browser, web, scheme):
+def test_the_desktop_search_finds_bookmark_titles_only_and_opens_the_bookmark(browser, web):
     pages = {title: web.page(f"https://{host}.example/", f"<h1>{title}</h1>", title=title) for title, host in [
         ("Copper kettle care", "copper"), ("Kettle descaling <b>&_", "descale"), ("Teapot history", "teapot"),
         ("Kettle history", "history"), ("Secret kettle", "secret")]}
-    browser.seed({"hwkx.appearance": scheme})
     browser.start(pages["Copper kettle care"])
     for title in ("Copper kettle care", "Kettle descaling <b>&_", "Teapot history"):
         go(browser, pages[title])
@@ -94,7 +92,7 @@ def test_the_desktop_search_finds_bookmark_titles_only_and_opens_the_bookmark(br
     browser.find("Indexes history")
     assert reindex(browser) == ("Indexed 3 bookmarks. History and Private Mode URLs are never sent to the desktop "
                                 "search.")
-    browser.picture(f"desktop-search-{scheme}")
+    browser.pictures("desktop-search")
     assert stat.S_IMODE(index_file(browser).stat().st_mode) == 0o600
 
     kettles = search("kettle")
