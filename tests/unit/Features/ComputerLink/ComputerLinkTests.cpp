@@ -10,6 +10,7 @@
 #include "Features/ComputerLink/PairingCode.h"
 #include "Features/Privacy/NetworkTransparencyLog.h"
 #include "Features/Privacy/PrivacyManager.h"
+#include "Platform/Inference/LlamaCppRuntime.h"
 #include "Platform/Observation/Effect.h"
 #include "Platform/Storage/Directories.h"
 #include "Platform/Storage/UserDefaults.h"
@@ -19,6 +20,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <future>
 
 namespace Harnwick {
 namespace {
@@ -137,10 +140,19 @@ TEST_F(Link, GeneratesOneAtATimeAndStopsWithTheConnection) {
     ASSERT_TRUE(wait(running.next(), 250s));
     EXPECT_THAT(outcomeOf(linked().streamGenerate({.userPrompt = "Hi"})), HasSubstr("answering another request"));
 
-    // Dropping the stream closes the connection, which ends the host's generation: the next one is taken.
+    // Dropping the stream closes the connection, which ends the host's generation at its next batch, even while the
+    // host's main thread is busy: this one waits here without running the main loop.
+    const auto decoded = ModelContext::decodedBatches();
     {
         [[maybe_unused]] auto dropped = std::move(running);
     }
+    // The runtime takes its jobs in turn, so this one runs once the generation has ended.
+    std::promise<void> generationEnded;
+    LlamaCppRuntime::shared().post([&](const auto&) { generationEnded.set_value(); });
+    ASSERT_EQ(generationEnded.get_future().wait_for(250s), std::future_status::ready);
+    EXPECT_LE(ModelContext::decodedBatches() - decoded, 1u);
+
+    // The next one is taken.
     std::string next = "another request";
     for (int attempt = 0; attempt < 100 && next.find("another request") != std::string::npos; ++attempt)
         next = outcomeOf(
