@@ -217,5 +217,33 @@ TEST_F(Link, TheEngineAsksTheLinkFirstAndRetriesOnThisDeviceOnce) {
     EXPECT_THAT(outcomeOf(engine.streamRequest(request, false)), HasSubstr("Your computer"));
 }
 
+/// The user's computer, answering at once.
+class AnsweringComputer : public LLMProvider {
+public:
+    AnsweringComputer()
+        : LLMProvider({.id = modelID, .displayName = "SmolLM2", .location = InferenceLocation::linkedMac}) {}
+
+    GenerationStream streamGenerate(GenerationRequest /*request*/) override {
+        co_yield GenerationEvent::finished("ok");
+    }
+};
+
+TEST_F(Link, AQuestionIsOneEntryInTheLogHoweverManyRequestsItsAnswerTakes) {
+    FixedLink link;
+    link.provider = std::make_shared<AnsweringComputer>();
+    LocalLLMEngine engine({privacy, settings, models});
+    engine.setComputerLink(&link);
+    settings.computerLinkEnabled.set(true);
+    flushEffects();
+
+    const auto draftAndReview = UUID::generate();
+    const std::vector<std::optional<UUID>> answers{draftAndReview, draftAndReview, draftAndReview, UUID::generate(),
+                                                   // Requests that are no question's, such as an agent's steps.
+                                                   std::nullopt, std::nullopt};
+    for (const auto& answer : answers)
+        EXPECT_EQ(outcomeOf(engine.stream({.userText = "Hi", .answerID = answer})), "ok");
+    EXPECT_EQ(link.recorded, std::vector<bool>(4, false));
+}
+
 } // namespace
 } // namespace Harnwick
