@@ -141,15 +141,15 @@ TEST_F(Link, GeneratesOneAtATimeAndStopsWithTheConnection) {
     EXPECT_THAT(outcomeOf(linked().streamGenerate({.userPrompt = "Hi"})), HasSubstr("answering another request"));
 
     // Dropping the stream closes the connection, which ends the host's generation at its next batch, even while the
-    // host's main thread is busy: this one waits here without running the main loop.
+    // host's main thread is busy: the test waits here without running the main loop.
     const auto decoded = ModelContext::decodedBatches();
     {
         [[maybe_unused]] auto dropped = std::move(running);
     }
     // The runtime takes its jobs in turn, so this one runs once the generation has ended.
-    std::promise<void> generationEnded;
-    LlamaCppRuntime::shared().post([&](const auto&) { generationEnded.set_value(); });
-    ASSERT_EQ(generationEnded.get_future().wait_for(250s), std::future_status::ready);
+    auto generationEnded = std::make_shared<std::promise<void>>();
+    LlamaCppRuntime::shared().post([generationEnded](const auto&) { generationEnded->set_value(); });
+    ASSERT_EQ(generationEnded->get_future().wait_for(250s), std::future_status::ready);
     EXPECT_LE(ModelContext::decodedBatches() - decoded, 1u);
 
     // The next one is taken.
