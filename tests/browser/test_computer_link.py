@@ -89,6 +89,8 @@ def test_two_computers_pair_and_one_answers_for_the_other_until_unlinked(browser
     install_test_model(a, build_dir)
     web.page(PAGE, BODY, title="Stripes")
     b.seed({"hwkx.maxTokens": 64, "hwkx.appearance": "light"})
+    # B's log then names the location of each request that it sends.
+    b.environment["G_MESSAGES_DEBUG"] = "app.harnwick.ios"
     a.seed({"hwkx.appearance": "light"})
     # Another program has the port at first.
     blocker = socket.create_server(("0.0.0.0", 4851))
@@ -134,9 +136,9 @@ def test_two_computers_pair_and_one_answers_for_the_other_until_unlinked(browser
     assert "Demo" not in answer.name
     b.find("AI mode YOUR COMPUTER")
     assert not any("smollm2" in line for line in open(f"/proc/{b.process.pid}/maps")), "B loads no model"
-    # One entry for each request to A; a question to the assistant may take a draft and its review.
-    requests = len(link_entries(b))
-    assert requests in (1, 2)
+    # The question took a draft and its review, or a second draft, and is one entry.
+    assert b.log.count("Generation started location=linkedMac") >= 2
+    assert len(link_entries(b)) == 1
 
     # Both start again as they were, now dark.
     a.stop()

@@ -4,6 +4,8 @@
 #include "Features/ToolCalling/BrowserToolDefinition.h"
 #include "Platform/URL/URL.h"
 
+#include <stop_token>
+
 namespace Harnwick {
 
 enum class AITaskKind { classify, summarize, extract, chat, compare, research, embed };
@@ -46,6 +48,9 @@ struct GenerationRequest {
     /// A model on this device keeps what it has read of this request for the next one of the same key, which then
     /// reads only from where the two differ. The reply is the same as from nothing.
     std::optional<std::string> promptCacheKey;
+    /// Stops the generation as dropping its stream does, but from any thread and without waiting for the main one. A
+    /// model on this device looks at it before each batch; the other providers stop with their stream only.
+    std::stop_token stop{};
 
     /// The blocks as a model may see them: of an address only the origin is left, and none serves as an id.
     std::vector<UntrustedContent> modelWebpageBlocks() const;

@@ -83,6 +83,7 @@ struct LocalLLMEngine::Run {
     bool usesMemory = false;
     bool warnsOfInjection = false;
     std::string_view timeoutSentence;
+    std::optional<UUID> answerID{};
 };
 
 LocalLLMEngine::LocalLLMEngine(Services services)
@@ -236,6 +237,7 @@ GenerationStream LocalLLMEngine::stream(Question question) {
         .usesMemory = !question.userText.starts_with("EVIDENCE_"),
         .warnsOfInjection = lastInjection->isSuspicious(),
         .timeoutSentence = "The model took too long to respond. Try a shorter passage or another model.",
+        .answerID = question.answerID,
     });
 }
 
@@ -335,8 +337,12 @@ Task<> LocalLLMEngine::relay(Run& run) {
         services_.networkAI->recordRequest(run.isPrivate);
     if (model.location == InferenceLocation::cloud && services_.cloudAI)
         services_.cloudAI->recordRequest(run.isPrivate);
-    if (model.location == InferenceLocation::linkedMac && computerLink_)
+    // The user's own computer gets one entry for each question, however many requests its answer takes.
+    if (model.location == InferenceLocation::linkedMac && computerLink_ &&
+        (!run.answerID || run.answerID != loggedLinkAnswer_)) {
         computerLink_->recordRequest(run.isPrivate);
+        loggedLinkAnswer_ = run.answerID;
+    }
     AppLog::ai.info(fmt::format("Generation started location={}", rawValue(model.location)));
     if (model.contextLength > 0 && model.contextLength * 3 / 4 < run.estimatedTokens)
         throw HarnwickError::contextTooLarge(run.estimatedTokens);

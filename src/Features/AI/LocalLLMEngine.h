@@ -44,6 +44,9 @@ public:
         bool isPrivate = false;
         /// Fails rather than go anywhere but to a real model on this device.
         bool requiresOnDevice = false;
+        /// Shared by the requests of one answer, such as a draft and its review, which the paired computer's entry in
+        /// the network log counts as one question.
+        std::optional<UUID> answerID{};
     };
 
     explicit LocalLLMEngine(Services services);
@@ -126,6 +129,8 @@ private:
         std::string modelName;
     };
     std::optional<Fallback> fallback_;
+    /// The answer whose requests to the paired computer have their entry in the network log.
+    std::optional<UUID> loggedLinkAnswer_;
     Subscription routeUpdates_;
     TaskScope generation_;
 };

@@ -26,6 +26,7 @@
 #include <array>
 #include <future>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 namespace Harnwick {
@@ -109,11 +110,17 @@ public:
 
     int descriptor() const { return wake_; }
 
+    /// The generation's own stop, which it looks at before each batch. The connection's thread asks for it as soon as
+    /// the client has gone, without waiting for the main thread, which may be busy with the window.
+    std::stop_token clientGone() const { return clientGone_.get_token(); }
+    void leave() { clientGone_.request_stop(); }
+
 private:
     int wake_;
     std::mutex mutex_;
     std::string pending_;
     bool isFinished_ = false;
+    std::stop_source clientGone_;
 };
 
 } // namespace
@@ -266,17 +273,20 @@ void ComputerLinkHostController::Shared::generate(TLS::Connection& connection, c
     const ScopeExit done([this] { isGenerating = false; });
 
     auto events = std::make_shared<EventQueue>();
+    generation->request.stop = events->clientGone();
     const auto status = onMainThread<int>([events, generation = std::move(*generation)](Core& core) mutable {
         return core.start(events, std::move(generation));
     });
     if (status != 200)
         return connection.write(failure(status.value_or(503), status == 404 ? "No such model." : "Not serving."));
 
-    // Unless the generation ended by itself, it ends with the connection.
+    // Unless the generation ended by itself, it ends with the connection, at its next batch.
     bool isFinished = false;
     const ScopeExit cancel([&] {
-        if (!isFinished)
-            cancelGeneration();
+        if (isFinished)
+            return;
+        events->leave();
+        cancelGeneration();
     });
     connection.write("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
                      "Connection: close\r\n\r\n");

@@ -2,10 +2,14 @@
 
 #include "Platform/Inference/Llama.h"
 
+#include <atomic>
+
 namespace Harnwick {
 namespace {
 
 constexpr size_t batchSize = 512;
+
+std::atomic<std::uint64_t> batchesDecoded = 0;
 
 } // namespace
 
@@ -29,10 +33,15 @@ bool ModelContext::read(std::span<const ModelToken> tokens) {
         auto batch = tokens.first(std::min(tokens.size(), batchSize));
         if (stop_.stop_requested() || !Llama::decode(context_.get(), batch))
             return false;
+        batchesDecoded.fetch_add(1, std::memory_order_relaxed);
         read_.insert(read_.end(), batch.begin(), batch.end());
         tokens = tokens.subspan(batch.size());
     }
     return true;
+}
+
+std::uint64_t ModelContext::decodedBatches() {
+    return batchesDecoded.load(std::memory_order_relaxed);
 }
 
 std::size_t ModelContext::reuse(std::span<const ModelToken> tokens) {

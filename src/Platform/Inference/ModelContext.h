@@ -28,6 +28,10 @@ public:
     void setStop(std::stop_token stop) { stop_ = std::move(stop); }
     const Options& options() const { return options_; }
 
+    /// How many batches the contexts of this process have decoded so far: a measure of the work done, such as by a
+    /// generation after it was stopped.
+    static std::uint64_t decodedBatches();
+
 private:
     friend class TokenSampler;
 

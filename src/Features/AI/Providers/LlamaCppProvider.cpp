@@ -74,6 +74,27 @@ private:
     ReasoningOutputFilter filter_;
 };
 
+/// Asked to stop when the reader of a generation's events has gone or its request says so, whichever comes first.
+class EitherStop {
+public:
+    EitherStop(const std::stop_token& readerGone, const std::stop_token& requested)
+        : readerGone_(readerGone, Forward{source_}), requested_(requested, Forward{source_}) {}
+    EitherStop(const EitherStop&) = delete;
+    EitherStop& operator=(const EitherStop&) = delete;
+
+    std::stop_token token() const { return source_.get_token(); }
+
+private:
+    struct Forward {
+        std::stop_source source;
+        void operator()() noexcept { source.request_stop(); }
+    };
+
+    std::stop_source source_;
+    std::stop_callback<Forward> readerGone_;
+    std::stop_callback<Forward> requested_;
+};
+
 /// One request, as it runs on the runtime's thread.
 struct Generation {
     ModelDescriptor descriptor;
@@ -81,6 +102,7 @@ struct Generation {
     GenerationRequest request;
     DeviceCapabilities device;
     Channel<GenerationEvent> events;
+    std::shared_ptr<const EitherStop> stop = std::make_shared<const EitherStop>(events.stopToken(), request.stop);
 
     void run(const LlamaCppRuntime::LoadModel& loadModel) const {
         throwIfStopped();
@@ -123,12 +145,12 @@ struct Generation {
         if (request.promptCacheKey) {
             context = LlamaCppRuntime::shared().takeContext(*request.promptCacheKey, options);
             if (context) {
-                context->setStop(events.stopToken());
+                context->setStop(stop->token());
                 kept = context->reuse(tokens);
             }
         }
         if (!context)
-            context = ModelContext::create(model, options, events.stopToken());
+            context = ModelContext::create(model, options, stop->token());
         if (!context)
             throw HarnwickError::modelOutOfMemory(descriptor.displayName + " context");
         if (!context->read(std::span(tokens).subspan(kept))) {
@@ -168,7 +190,7 @@ struct Generation {
     }
 
     void throwIfStopped() const {
-        if (events.stopToken().stop_requested())
+        if (stop->token().stop_requested())
             throw HarnwickError::cancelled();
     }
 };

@@ -5,6 +5,7 @@
 #include "Features/AI/PageAIAction.h"
 #include "Features/Grounding/SourcePage.h"
 #include "Platform/Async/Task.h"
+#include "Platform/Base/UUID.h"
 #include "Platform/Observation/Observable.h"
 
 #include <span>
@@ -54,6 +55,8 @@ struct AnsweringContext {
     Observable<std::string>& progressLabel;
     /// Only for an answer that will not be checked against pages.
     Observable<std::string>& streamingText;
+    /// Goes with each of this answer's requests to the model.
+    UUID answerID = UUID::generate();
 };
 
 /// Whether the action is about the other open tabs as well.

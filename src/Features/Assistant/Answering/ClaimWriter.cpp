@@ -58,6 +58,7 @@ Task<std::string> ClaimWriter::generate(std::string prompt, std::vector<PageCont
         .pages = pages,
         .isPrivate = context_.request.isPrivate,
         .requiresOnDevice = context_.request.requiresOnDevice,
+        .answerID = context_.answerID,
     });
     BoundedReply reply(longestReply);
     while (const auto event = co_await events.next()) {

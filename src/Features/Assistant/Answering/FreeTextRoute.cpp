@@ -136,6 +136,7 @@ private:
             .conversation = history_,
             .isPrivate = request_.isPrivate,
             .requiresOnDevice = request_.requiresOnDevice,
+            .answerID = context_.answerID,
         });
         BoundedReply reply(longestAnswer);
         while (!reply.isCut()) {

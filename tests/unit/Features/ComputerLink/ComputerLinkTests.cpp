@@ -10,6 +10,7 @@
 #include "Features/ComputerLink/PairingCode.h"
 #include "Features/Privacy/NetworkTransparencyLog.h"
 #include "Features/Privacy/PrivacyManager.h"
+#include "Platform/Inference/LlamaCppRuntime.h"
 #include "Platform/Observation/Effect.h"
 #include "Platform/Storage/Directories.h"
 #include "Platform/Storage/UserDefaults.h"
@@ -19,6 +20,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <future>
 
 namespace Harnwick {
 namespace {
@@ -137,10 +140,19 @@ TEST_F(Link, GeneratesOneAtATimeAndStopsWithTheConnection) {
     ASSERT_TRUE(wait(running.next(), 250s));
     EXPECT_THAT(outcomeOf(linked().streamGenerate({.userPrompt = "Hi"})), HasSubstr("answering another request"));
 
-    // Dropping the stream closes the connection, which ends the host's generation: the next one is taken.
+    // Dropping the stream closes the connection, which ends the host's generation at its next batch, even while the
+    // host's main thread is busy: the test waits here without running the main loop.
+    const auto decoded = ModelContext::decodedBatches();
     {
         [[maybe_unused]] auto dropped = std::move(running);
     }
+    // The runtime takes its jobs in turn, so this one runs once the generation has ended.
+    auto generationEnded = std::make_shared<std::promise<void>>();
+    LlamaCppRuntime::shared().post([generationEnded](const auto&) { generationEnded->set_value(); });
+    ASSERT_EQ(generationEnded->get_future().wait_for(250s), std::future_status::ready);
+    EXPECT_LE(ModelContext::decodedBatches() - decoded, 1u);
+
+    // The next one is taken.
     std::string next = "another request";
     for (int attempt = 0; attempt < 100 && next.find("another request") != std::string::npos; ++attempt)
         next = outcomeOf(
@@ -203,6 +215,34 @@ TEST_F(Link, TheEngineAsksTheLinkFirstAndRetriesOnThisDeviceOnce) {
     models.remove(*ModelCatalog::item(modelID));
     flushEffects();
     EXPECT_THAT(outcomeOf(engine.streamRequest(request, false)), HasSubstr("Your computer"));
+}
+
+/// The user's computer, answering at once.
+class AnsweringComputer : public LLMProvider {
+public:
+    AnsweringComputer()
+        : LLMProvider({.id = modelID, .displayName = "SmolLM2", .location = InferenceLocation::linkedMac}) {}
+
+    GenerationStream streamGenerate(GenerationRequest /*request*/) override {
+        co_yield GenerationEvent::finished("ok");
+    }
+};
+
+TEST_F(Link, AQuestionIsOneEntryInTheLogHoweverManyRequestsItsAnswerTakes) {
+    FixedLink link;
+    link.provider = std::make_shared<AnsweringComputer>();
+    LocalLLMEngine engine({privacy, settings, models});
+    engine.setComputerLink(&link);
+    settings.computerLinkEnabled.set(true);
+    flushEffects();
+
+    const auto draftAndReview = UUID::generate();
+    const std::vector<std::optional<UUID>> answers{draftAndReview, draftAndReview, draftAndReview, UUID::generate(),
+                                                   // Requests that are no question's, such as an agent's steps.
+                                                   std::nullopt, std::nullopt};
+    for (const auto& answer : answers)
+        EXPECT_EQ(outcomeOf(engine.stream({.userText = "Hi", .answerID = answer})), "ok");
+    EXPECT_EQ(link.recorded, std::vector<bool>(4, false));
 }
 
 } // namespace
