@@ -9,6 +9,7 @@ import uuid
 import pytest
 
 from harness import wait_until
+from harness.screen import output, xdotool
 from harness.web import Response
 
 MODEL_SERVER = "http://127.0.0.1:11434"
@@ -35,13 +36,15 @@ def text_of(request):
     return "\n".join(message["content"] for message in messages_of(request))
 
 
-def serve_agent_model(web, script, gate=None):
-    """A model server whose reply to turn N is `script(N)`, in OpenAI's form."""
+def serve_agent_model(web, script, gate=None, by_request=False):
+    """A model server whose reply to turn N is `script(N)`, in OpenAI's form; `script(N, text)` with the request's
+    text when `by_request`."""
     web.listen(11434)
 
     @web.route(MODEL_SERVER + "/v1/chat/completions")
     def openai(request):
-        reply = script(turn_of(text_of(request)))
+        text = text_of(request)
+        reply = script(turn_of(text), text) if by_request else script(turn_of(text))
         event = json.dumps({"choices": [{"delta": {"content": reply}}]})
 
         def pieces():
@@ -144,54 +147,117 @@ def test_a_task_limited_to_its_site_opens_nothing_else_and_stops_after_ten_calls
     start = "https://www.example.org/"
     web.page(start, '<a href="https://example.com/">Elsewhere</a>', title="Start")
     web.page("https://example.com/", "<p>Elsewhere</p>")
-    script = {0: call("openURL", url="https://example.com/"), 1: call("observePage"), 2: call("click", ref=1)}
+    news = web.page("https://news.example/", "<p>News</p>", title="News")
+    web.redirect("https://www.example.org/away", "https://example.com/")
+    web.redirect("https://www.example.org/inside", "https://localhost./admin")
+    script = {0: call("openURL", url="https://example.com/"), 1: call("observePage"), 2: call("click", ref=1),
+              3: call("fetchPage", url="https://www.example.org/away"),
+              4: call("fetchPage", url="https://www.example.org/inside"), 5: call("switchTab", title="news")}
     serve_agent_model(web, lambda turn: script.get(turn, call("wait", seconds=0.2)))
     allow_acting_on(browser, "www.example.org")
     seed(browser, **{"hwkx.agentLevel": 2, "hwkx.siteInteract": True, "hwkx.agentScope": "currentSite"})
-    browser.start(start)
+    browser.start(news)
+    web.wait_loaded(news)
+    browser.key("ctrl+t")
+    browser.fill("Address or search", start)
+    browser.key("Return")
     web.wait_loaded(start)
 
     start_task(browser, "Find the other site")
     browser.wait_for_text("Allow click?")
-    refusal = ("example.com is not reachable in this task: this site is outside the task's allowed sites. This task "
-               "may use only www.example.org, example.org.")
+    scope = "This task may use only www.example.org, example.org."
+    refusal = f"example.com is not reachable in this task: this site is outside the task's allowed sites. {scope}"
     assert refusal in text_of(agent_requests(web)[1])
     browser.press("Allow once")
     browser.wait_for_text("I stopped after 10 tool calls without finishing. Where things stand:\nWaited 0.2s.")
     requests = agent_requests(web)
     assert len(requests) == 10
-    note = ("Browse & act did not open example.com: this site is outside the task's allowed sites. This task may use "
-            "only www.example.org, example.org.")
+    note = f"Browse & act did not open example.com: this site is outside the task's allowed sites. {scope}"
     assert note in text_of(requests[3])
+    # A redirect is judged before its request goes out: to another site, and to a local address.
+    assert f"TOOL_RESULT fetchPage failed. Error:\n{refusal}" in text_of(requests[4])
+    assert ("localhost. is not reachable in this task: local or private-network addresses are never reachable by the "
+            f"agent. {scope}") in text_of(requests[5])
+    # The tab that shows another site is not selected: the next summary is still of the task's page.
+    assert (f"news.example is not reachable in this task: this site is outside the task's allowed sites. {scope}"
+            in text_of(requests[6]))
+    assert 'Page now: title "Start", url https://www.example.org/' in text_of(requests[7])
     assert not web.seen("https://example.com/*"), "the task's site policy must hold"
+    assert not web.seen("*localhost*")
 
 
-def test_stop_while_the_model_answers_loads_nothing_and_the_next_task_runs_under_its_own_policy(browser, web):
-    gate = web.gate()
+def active_x_window():
+    return output("xdotool", "getactivewindow").strip()
+
+
+def activate(window, x_window):
+    """Gives a window the focus. The window manager may pass over a request that comes too soon after another."""
+    def attempt():
+        if not window.has_state("active"):
+            xdotool("windowactivate", x_window)
+        return window.has_state("active")
+
+    wait_until(attempt, "the window to have the focus")
+
+
+def test_stop_loads_nothing_and_two_windows_tasks_keep_to_their_own_tabs_and_policies(browser, web):
+    held, later = web.gate(), web.gate()
     start = "https://www.example.org/"
     web.page(start, "<p>Start</p>", title="Start")
     web.page("https://news.example/", "<p>News</p>", title="News")
-    tasks = iter([call("openURL", url="https://news.example/"), "Second task done."])
-    replies = {}
+    shop = web.page(SHOP, "<p>Shop</p>", title="Shop")
+    more = web.page(SHOP + "more", "<p>More of the shop</p>", title="More")
 
-    def script(turn):
-        if turn == 0:
-            replies[len(replies)] = next(tasks)
-            return replies[len(replies) - 1]
-        return "Done here."
-    serve_agent_model(web, script, gate)
-    seed(browser, **{"hwkx.agentLevel": 1})
+    def script(turn, text):
+        if "Say hello" in text:
+            return "Second task done." if turn == 0 else "Done here."
+        if "Open the news" in text:
+            if turn == 0:
+                held.wait()
+                return call("openURL", url="https://news.example/")
+            return "Done here."
+        # The second window's task, on the shop.
+        if turn == 2:
+            later.wait()
+        replies = [call("openURL", url=more), call("openURL", url=start), call("openURL", url="https://news.example/")]
+        return replies[turn] if turn < len(replies) else "The shop is all I may see."
+    serve_agent_model(web, script, by_request=True)
+    seed(browser, **{"hwkx.agentLevel": 1, "hwkx.agentScope": "currentSite"})
     browser.start(start)
     web.wait_loaded(start)
+    first = wait_until(lambda: browser.windows() and browser.windows()[0], "a window")
+    first_id = active_x_window()
 
     start_task(browser, "Open the news")
-    wait_until(lambda: agent_requests(web), "the first turn")
-    browser.find("Agent task").press("Stop")
-    gate.set()
-    browser.find("Agent task").find("Stopped")
-    start_task(browser, "Say hello")
-    browser.wait_for_text("Second task done.")
-    assert not web.seen("https://news.example/*"), "a stopped task must do nothing more"
+    wait_until(lambda: any(b"Open the news" in each.body for each in agent_requests(web)), "the first turn")
+
+    # A second window runs its own task on its own site while the first one's is under way.
+    browser.key("ctrl+n")
+    second = wait_until(lambda: next((each for each in browser.windows() if each._address != first._address), None),
+                        "a second window")
+    second.fill("Address or search", shop)
+    browser.key("Return")
+    web.wait_loaded(shop)
+    start_task(second, "Look around the shop")
+    web.wait_loaded(more)
+    outside = "is not reachable in this task: this site is outside the task's allowed sites. This task may use only "
+    shop_turns = lambda: [text_of(each) for each in agent_requests(web) if b"Look around the shop" in each.body]
+    wait_until(lambda: len(shop_turns()) == 3, "the shop's third turn")
+    assert f"www.example.org {outside}shop.example" in shop_turns()[2]
+
+    # Stopping the first window's task leaves the second one's policy in force.
+    activate(first, first_id)
+    first.find("Agent task").press("Stop")
+    held.set()
+    first.find("Agent task").find("Stopped")
+    later.set()
+    wait_until(lambda: len(shop_turns()) == 4, "the shop's last turn")
+    assert f"news.example {outside}shop.example" in shop_turns()[3]
+    second.find("Agent task").find("Finished")
+
+    start_task(first, "Say hello")
+    first.wait_for_text("Second task done.")
+    assert not web.seen("https://news.example/*"), "a stopped task must do nothing more, and the other keeps its sites"
     assert "Done here." not in "\n".join(browser.texts())
 
 

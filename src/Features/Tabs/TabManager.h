@@ -33,6 +33,8 @@ public:
     Signal<UUID> onTabClosed;
 
     Observable<bool> isPrivateWindow;
+    /// Tells this window's tabs from another's: a tab restored in two windows has the same id in both.
+    const UUID windowID = UUID::generate();
     Observable<std::optional<UUID>> currentWorkspaceID;
     Observable<std::size_t> liveWebViewCap{6};
     Observable<bool> showSensitiveAddressNotice;
