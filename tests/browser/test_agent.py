@@ -38,13 +38,15 @@ def text_of(request):
 
 def serve_agent_model(web, script, gate=None, by_request=False):
     """A model server whose reply to turn N is `script(N)`, in OpenAI's form; `script(N, text)` with the request's
-    text when `by_request`."""
+    text when `by_request`. A reply of None is a server error."""
     web.listen(11434)
 
     @web.route(MODEL_SERVER + "/v1/chat/completions")
     def openai(request):
         text = text_of(request)
         reply = script(turn_of(text), text) if by_request else script(turn_of(text))
+        if reply is None:
+            return Response(b"overloaded", status=503)
         event = json.dumps({"choices": [{"delta": {"content": reply}}]})
 
         def pieces():
@@ -152,7 +154,8 @@ def test_a_task_limited_to_its_site_opens_nothing_else_and_stops_after_ten_calls
     web.redirect("https://www.example.org/inside", "https://localhost./admin")
     script = {0: call("openURL", url="https://example.com/"), 1: call("observePage"), 2: call("click", ref=1),
               3: call("fetchPage", url="https://www.example.org/away"),
-              4: call("fetchPage", url="https://www.example.org/inside"), 5: call("switchTab", title="news")}
+              4: call("fetchPage", url="https://www.example.org/inside"), 5: call("switchTab", title="news"),
+              6: call("goForward")}
     serve_agent_model(web, lambda turn: script.get(turn, call("wait", seconds=0.2)))
     allow_acting_on(browser, "www.example.org")
     seed(browser, **{"hwkx.agentLevel": 2, "hwkx.siteInteract": True, "hwkx.agentScope": "currentSite"})
@@ -181,7 +184,8 @@ def test_a_task_limited_to_its_site_opens_nothing_else_and_stops_after_ten_calls
     # The tab that shows another site is not selected: the next summary is still of the task's page.
     assert (f"news.example is not reachable in this task: this site is outside the task's allowed sites. {scope}"
             in text_of(requests[6]))
-    assert 'Page now: title "Start", url https://www.example.org/' in text_of(requests[7])
+    assert "TOOL_RESULT goForward failed. Error:\nThere is no page to go forward to." in text_of(requests[7])
+    assert 'Page now: title "Start", url https://www.example.org/' in text_of(requests[8])
     assert not web.seen("https://example.com/*"), "the task's site policy must hold"
     assert not web.seen("*localhost*")
 
@@ -297,8 +301,13 @@ def test_an_allowance_for_the_task_spares_asking_again_but_never_for_an_order_no
     start_task(browser, "Press Next once more")
     browser.wait_for_text("Allow click?")
     browser.find("Target: button \"Next\"")
-    browser.press("Deny")
+    # Another tab is selected while the card waits: the approved click does not land there, nor on the cart.
+    browser.key("ctrl+t")
+    wait_until(lambda: "Cart" not in browser.windows()[0].name, "the new tab")
+    browser.press("Allow once")
     browser.wait_for_text("Stopping here.")
+    assert "TOOL_RESULT click failed. Error:\nThe tab changed." in text_of(agent_requests(web)[-1])
+    assert len([each for each, _ in web.reports if each == "next"]) == 2
 
 
 def task_rows(browser, action):
@@ -375,7 +384,11 @@ def test_a_private_task_leaves_no_goal_address_or_text_and_the_log_can_be_off(br
 def test_a_challenge_page_pauses_every_tool_until_the_user_finished_it(browser, web, appearance):
     challenge = web.page("https://guarded.example/", "<p>Checking your browser before you go on.</p>",
                          title="Just a moment...")
-    serve_agent_model(web, lambda turn: call("listTabs") if turn == 0 else "Paused.")
+    def script(turn, text):
+        if turn == 0:
+            return call("listTabs")
+        return None if "List my tabs again" in text else "Paused."
+    serve_agent_model(web, script, by_request=True)
     seed(browser, **{"hwkx.appearance": appearance})
     browser.start(challenge)
     web.wait_loaded(challenge)
@@ -388,6 +401,12 @@ def test_a_challenge_page_pauses_every_tool_until_the_user_finished_it(browser, 
             in text_of(agent_requests(web)[1]))
     browser.press("I finished it")
     browser.wait_gone("I finished it")
+
+    # The model's server fails in the middle of a task: the task has failed, and the chat keeps what it had.
+    start_task(browser, "List my tabs again")
+    browser.find("Agent task").find("Failed")
+    browser.find(re.compile("^You: List my tabs again"))
+    browser.wait_for_text("Paused.")
 
 
 @pytest.mark.parametrize("appearance", ["light", "dark"])
