@@ -267,7 +267,9 @@ def test_stop_loads_nothing_and_two_windows_tasks_keep_to_their_own_tabs_and_pol
 
 def test_an_allowance_for_the_task_spares_asking_again_but_never_for_an_order_nor_for_the_next_task(browser, web):
     checkout = "https://checkout.example/cart"
-    web.page(checkout, '<button type=button onclick="report(\'next\', \'pressed\')">Next</button> '
+    # Next goes on to the next step by a script, as many shops do.
+    web.page(checkout, '<button type=button onclick="location.href = \'?step=next\'">'
+                       'Next</button> '
                        '<button type=button onclick="report(\'order\', \'placed\')">Place your order</button>',
              title="Cart")
     first = {0: call("observePage"), 1: call("click", ref=1), 2: call("observePage"), 3: call("click", ref=1),
@@ -286,12 +288,15 @@ def test_an_allowance_for_the_task_spares_asking_again_but_never_for_an_order_no
     browser.wait_for_text("Allow click?")
     browser.find("Target: button \"Next\"")
     browser.press("Allow for this task")
-    web.reported("next")
+    web.wait_for(checkout + "?step=next")
+    # The click's summary waits for the navigation that the page's script began.
+    wait_until(lambda: len(agent_requests(web)) >= 3, "the click's result")
+    assert 'Page now: title "Cart", url https://checkout.example/cart?step=next' in text_of(agent_requests(web)[2])
     # The second click of Next runs unasked; the order asks, without an allowance, and Deny leaves it unpressed.
     card = wait_until(lambda: browser.has("Target: button \"Place your order\"") and browser.find("Approval needed"),
                       "the order's card")
     assert not card.has("Allow for this task")
-    assert len([each for each, _ in web.reports if each == "next"]) == 2
+    assert len(web.seen(checkout + "?step=next")) == 2
     browser.press("Deny")
     browser.wait_for_text("Stopping here.")
     assert "Cancelled by user." in text_of(agent_requests(web)[-1])
@@ -307,7 +312,7 @@ def test_an_allowance_for_the_task_spares_asking_again_but_never_for_an_order_no
     browser.press("Allow once")
     browser.wait_for_text("Stopping here.")
     assert "TOOL_RESULT click failed. Error:\nThe tab changed." in text_of(agent_requests(web)[-1])
-    assert len([each for each, _ in web.reports if each == "next"]) == 2
+    assert len(web.seen(checkout + "?step=next")) == 2
 
 
 def task_rows(browser, action):

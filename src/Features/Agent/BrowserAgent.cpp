@@ -296,7 +296,7 @@ Task<std::string> BrowserAgent::click(std::string arguments) {
         refuse("click needs the numeric ref of an element from observePage.");
     const auto mark = markLoads();
     const auto result =
-        textOf(co_await services_.tabs.evaluateBundledJavaScript(PageObservation::clickScript(*ref, false)));
+        textOf(co_await services_.tabs.evaluateBundledJavaScriptThenSettle(PageObservation::clickScript(*ref, false)));
     if (result == "ok")
         co_return fmt::format("Clicked [{}].\n", *ref) + co_await pageSummaryAfterNavigation(3s, mark, false);
     if (result == "submit-blocked")
@@ -316,8 +316,8 @@ Task<std::string> BrowserAgent::type(std::string arguments) {
     const auto object = ScriptMessagePolicy::parseJSONObject(arguments);
     const bool submit = object && memberOf(*object, "submit").is_boolean() && memberOf(*object, "submit").get<bool>();
     const auto mark = markLoads();
-    const auto result =
-        textOf(co_await services_.tabs.evaluateBundledJavaScript(PageObservation::typeScript(*ref, text, submit)));
+    const auto result = textOf(
+        co_await services_.tabs.evaluateBundledJavaScriptThenSettle(PageObservation::typeScript(*ref, text, submit)));
     if (result == "ok")
         co_return fmt::format("Typed into [{}].", *ref);
     if (result == "submitted")

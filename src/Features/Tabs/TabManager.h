@@ -87,6 +87,9 @@ public:
     Task<std::optional<PageContent>> extractContent(Tab);
     /// Throws on a payment page, and without a page.
     Task<JSON> evaluateBundledJavaScript(std::string script);
+    /// The value of `expression`, given once the page has run what the expression left queued, such as a
+    /// navigation or a form submission that it asked for: those have reached the tab as requests by then.
+    Task<JSON> evaluateBundledJavaScriptThenSettle(std::string expression);
     Task<> findOnPage(std::string query, bool backwards);
     /// The page's selection, read anew, if it is still `text`.
     Task<std::optional<std::string>> currentBarSelection(std::string text);
