@@ -60,15 +60,15 @@ def agent_requests(web):
     return [request for request in web.seen(MODEL_SERVER + "/v1/*") if b"AGENT MODE" in request.body]
 
 
-def allow_acting_on(browser, *hosts):
+def allow_acting_on(browser, *hosts, reading="allow"):
     """Level 2, interaction on, and "AI interact" allowed for the sites, which a new site never is."""
     browser.start()
     browser.stop()
     with contextlib.closing(sqlite3.connect(browser.data_dir / "Store/Harnwick.store")) as store, store:
         for host in hosts:
             store.execute("INSERT INTO PermissionRecord (id, host, camera, microphone, location, notifications, "
-                          "aiRead, aiInteract, updatedAt) VALUES (?, ?, 'ask', 'ask', 'ask', 'ask', 'allow', 'allow', "
-                          "0)", (str(uuid.uuid4()).upper(), host))
+                          "aiRead, aiInteract, updatedAt) VALUES (?, ?, 'ask', 'ask', 'ask', 'ask', ?, 'allow', 0)",
+                          (str(uuid.uuid4()).upper(), host, reading))
 
 
 def start_task(browser, goal):
@@ -129,20 +129,32 @@ def test_a_task_observes_the_page_and_every_action_on_it_waits_for_the_user(brow
     browser.find("Agent task").find("3 of 10")
 
 
-def test_at_level_one_an_action_is_refused_without_asking(browser, web):
-    serve_agent_model(web, lambda turn: call("click", ref=1) if turn == 0 else "Nothing to click at this level.")
+def test_at_level_one_an_action_is_refused_without_asking_and_a_site_closed_to_ai_is_not_read(browser, web):
+    # The last reply is 100,000 characters of plain text: the task ends with all of it.
+    ending = "Nothing to click at this level." + " and more" * 11_108
+    script = {0: call("click", ref=1), 1: call("observePage"), 2: call("extractPage"), 3: call("compareTabs")}
+    serve_agent_model(web, lambda turn: script.get(turn, ending))
     web.page(SHOP, SHOP_BODY, title="Shop")
+    allow_acting_on(browser, "shop.example", reading="never")
     seed(browser, **{"hwkx.agentLevel": 1, "hwkx.siteInteract": True})
     browser.start(SHOP)
     web.wait_loaded(SHOP)
 
     start_task(browser, "Click the first link")
-    browser.wait_for_text("Nothing to click at this level.")
-    first, second = agent_requests(web)
+    shown = browser.wait_for_text("Nothing to click at this level.")
+    assert len(ending) >= 100_000 and ending in shown
+    browser.find("Agent task").find("Finished")
+    first, *later = agent_requests(web)
     assert "\"click\"" not in messages_of(first)[0]["content"].split("<tools>")[1]
     assert ("Not allowed: This tool needs Level 2 — Assisted actions. Choose another tool or tell the user what you "
-            "need." in text_of(second))
+            "need." in text_of(later[0]))
     assert not browser.has("Allow once")
+    # "AI read" is "never" for the site: neither reading tool gets its text.
+    for request, tool in ((later[1], "observePage"), (later[2], "extractPage")):
+        assert f"TOOL_RESULT {tool} failed. Error:\nAI reading is turned off for this site." in text_of(request)
+    # A comparison of the open tabs leaves it out.
+    assert "TOOL_RESULT compareTabs succeeded." in text_of(later[3])
+    assert "Docs" not in text_of(later[3]), "nothing of the page reaches the model"
 
 
 def test_a_task_limited_to_its_site_opens_nothing_else_and_stops_after_ten_calls(browser, web):
