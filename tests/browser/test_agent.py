@@ -162,12 +162,13 @@ def test_a_task_limited_to_its_site_opens_nothing_else_and_stops_after_ten_calls
     web.page(start, '<a href="https://example.com/">Elsewhere</a>', title="Start")
     web.page("https://example.com/", "<p>Elsewhere</p>")
     news = web.page("https://news.example/", "<p>News</p>", title="News")
+    secret = web.page("https://www.example.org/secret", "<p>Secret</p>", title="Secret")
     web.redirect("https://www.example.org/away", "https://example.com/")
     web.redirect("https://www.example.org/inside", "https://localhost./admin")
     script = {0: call("openURL", url="https://example.com/"), 1: call("observePage"), 2: call("click", ref=1),
               3: call("fetchPage", url="https://www.example.org/away"),
               4: call("fetchPage", url="https://www.example.org/inside"), 5: call("switchTab", title="news"),
-              6: call("goForward")}
+              6: call("goForward"), 7: call("switchTab", title="secret")}
     serve_agent_model(web, lambda turn: script.get(turn, call("wait", seconds=0.2)))
     allow_acting_on(browser, "www.example.org")
     seed(browser, **{"hwkx.agentLevel": 2, "hwkx.siteInteract": True, "hwkx.agentScope": "currentSite"})
@@ -177,6 +178,13 @@ def test_a_task_limited_to_its_site_opens_nothing_else_and_stops_after_ten_calls
     browser.fill("Address or search", start)
     browser.key("Return")
     web.wait_loaded(start)
+    # A private tab of the same site, which a task of a normal tab never reaches.
+    browser.key("ctrl+shift+n")
+    browser.fill("Address or search", secret)
+    browser.key("Return")
+    web.wait_loaded(secret)
+    browser.key("ctrl+Page_Up")
+    wait_until(lambda: "Start" in browser.windows()[0].name, "the task's tab")
 
     start_task(browser, "Find the other site")
     browser.wait_for_text("Allow click?")
@@ -197,7 +205,8 @@ def test_a_task_limited_to_its_site_opens_nothing_else_and_stops_after_ten_calls
     assert (f"news.example is not reachable in this task: this site is outside the task's allowed sites. {scope}"
             in text_of(requests[6]))
     assert "TOOL_RESULT goForward failed. Error:\nThere is no page to go forward to." in text_of(requests[7])
-    assert 'Page now: title "Start", url https://www.example.org/' in text_of(requests[8])
+    assert "TOOL_RESULT switchTab failed. Error:\nNo matching tab." in text_of(requests[8])
+    assert 'Page now: title "Start", url https://www.example.org/' in text_of(requests[9])
     assert not web.seen("https://example.com/*"), "the task's site policy must hold"
     assert not web.seen("*localhost*")
 
