@@ -327,9 +327,13 @@ def test_an_allowance_for_the_task_spares_asking_again_but_never_for_an_order_no
     start_task(browser, "Press Next once more")
     browser.wait_for_text("Allow click?")
     browser.find("Target: button \"Next\"")
-    # Another tab is selected while the card waits: the approved click does not land there, nor on the cart.
+    # The cart's tab is closed while the card waits: the approved click lands nowhere, and the task goes on.
     browser.key("ctrl+t")
     wait_until(lambda: "Cart" not in browser.windows()[0].name, "the new tab")
+    browser.key("ctrl+Page_Up")
+    wait_until(lambda: "Cart" in browser.windows()[0].name, "the cart again")
+    browser.key("ctrl+w")
+    wait_until(lambda: "Cart" not in browser.windows()[0].name, "the cart's tab to close")
     browser.press("Allow once")
     browser.wait_for_text("Stopping here.")
     assert "TOOL_RESULT click failed. Error:\nThe tab changed." in text_of(agent_requests(web)[-1])
