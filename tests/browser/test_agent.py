@@ -396,7 +396,17 @@ def test_a_private_task_leaves_no_goal_address_or_text_and_the_log_can_be_off(br
     browser.wait_for_text("Quiet indeed.")
     browser.find("Agent task").press("Timeline")
     browser.wait_for_text("Private task — Finished, 1 step(s), 0 blocked")
+    browser.find("Timeline panel").press("Close")
+    # A tool run by hand in a private window keeps its arguments to itself as well.
+    browser.choose("Main menu", "Settings…")
+    browser.press("Agent")
+    browser.choose("Tool", "extractLinks")
+    browser.fill("Arguments (JSON)", '{"query": "quietude"}')
+    browser.press("Preview")
+    browser.press("Allow once")
+    browser.wait_for_text("No links on this page.")
     browser.stop()
+    assert task_rows(browser, "extractLinks") == [("", "workbench", 1)]
     for file in browser.home.rglob("*"):
         if file.is_file() and file.stat().st_size < 50_000_000:
             data = file.read_bytes()
