@@ -198,9 +198,10 @@ def test_a_task_limited_to_its_site_opens_nothing_else_and_stops_after_ten_calls
     note = f"Browse & act did not open example.com: this site is outside the task's allowed sites. {scope}"
     assert note in text_of(requests[3])
     # A redirect is judged before its request goes out: to another site, and to a local address.
-    assert f"TOOL_RESULT fetchPage failed. Error:\n{refusal}" in text_of(requests[4])
-    assert ("localhost. is not reachable in this task: local or private-network addresses are never reachable by the "
-            f"agent. {scope}") in text_of(requests[5])
+    redirected = "TOOL_RESULT fetchPage failed. Error:\nThat address redirects elsewhere. "
+    assert redirected + refusal in text_of(requests[4])
+    assert (redirected + "localhost. is not reachable in this task: local or private-network addresses are never "
+            f"reachable by the agent. {scope}") in text_of(requests[5])
     # The tab that shows another site is not selected: the next summary is still of the task's page.
     assert (f"news.example is not reachable in this task: this site is outside the task's allowed sites. {scope}"
             in text_of(requests[6]))

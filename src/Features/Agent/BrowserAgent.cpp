@@ -124,9 +124,16 @@ void BrowserAgent::requireWithinScope(const std::optional<UUID>& task, const URL
                        active->policy.summary()));
 }
 
-std::function<void(const URL&)> BrowserAgent::withinTaskScope() const {
-    // The task of the call, even if the download outlasts it.
-    return [task = taskID](const URL& url) { requireWithinScope(task, url); };
+std::function<void(const URL&)> BrowserAgent::redirectsWithinTaskScope() const {
+    // The task of the call, even if the download outlasts it. The address asked for has passed before, so what is
+    // refused here is where it redirects.
+    return [task = taskID](const URL& url) {
+        try {
+            requireWithinScope(task, url);
+        } catch (const HarnwickError& refusal) {
+            refuse("That address redirects elsewhere. " + refusal.errorDescription());
+        }
+    };
 }
 
 void BrowserAgent::requireInteraction() const {
@@ -430,7 +437,7 @@ Task<std::string> BrowserAgent::webSearch(std::string arguments) {
                                  .dataCategory = "search query only; no chat text or page content",
                                  .initiatedByAI = true,
                                  .isPrivate = isPrivate()});
-    const auto page = co_await OriginalPageRetriever::downloadChecking(*url, withinTaskScope());
+    const auto page = co_await OriginalPageRetriever::downloadChecking(*url, redirectsWithinTaskScope());
     const auto results = page.searchResults.value_or(std::vector<PageSearchResult>{});
     if (results.empty())
         co_return fmt::format("The search returned no readable results for {}.", query);
@@ -454,7 +461,7 @@ Task<std::string> BrowserAgent::fetchPage(std::string arguments) {
                                  .initiatedByAI = true,
                                  .isPrivate = isPrivate()});
     // Each redirect's target is judged before its request goes out.
-    const auto page = co_await OriginalPageRetriever::downloadChecking(*url, withinTaskScope());
+    const auto page = co_await OriginalPageRetriever::downloadChecking(*url, redirectsWithinTaskScope());
     if (page.readerText.empty())
         co_return "That page had no readable text.";
     co_return fmt::format("{}\n{}\n\n{}", page.title, page.url.string(), Text::prefix(page.readerText, 3'500));

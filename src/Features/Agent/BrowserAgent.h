@@ -85,8 +85,8 @@ private:
     Task<std::string> pageSummary();
     void requireWithinTaskScope(const URL& url) const;
     static void requireWithinScope(const std::optional<UUID>& task, const URL& url);
-    /// The same check, for a download to ask before each of its requests.
-    std::function<void(const URL&)> withinTaskScope() const;
+    /// The same check, for a download to ask before each of its requests; its refusal says that a redirect led there.
+    std::function<void(const URL&)> redirectsWithinTaskScope() const;
     void requireInteraction() const;
     void requireReadable() const;
     void requireApprovedPage() const;
