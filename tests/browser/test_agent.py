@@ -136,6 +136,10 @@ def test_at_level_one_an_action_is_refused_without_asking_and_a_site_closed_to_a
     serve_agent_model(web, lambda turn: script.get(turn, ending))
     web.page(SHOP, SHOP_BODY, title="Shop")
     allow_acting_on(browser, "shop.example", reading="never")
+    # And the agent's log is full: no row can be written, and every tool's result stands.
+    with contextlib.closing(sqlite3.connect(browser.data_dir / "Store/Harnwick.store")) as store, store:
+        store.execute("CREATE TRIGGER full BEFORE INSERT ON AgentTaskEvent BEGIN "
+                      "SELECT RAISE(FAIL, 'database or disk is full'); END")
     seed(browser, **{"hwkx.agentLevel": 1, "hwkx.siteInteract": True})
     browser.start(SHOP)
     web.wait_loaded(SHOP)
@@ -155,6 +159,7 @@ def test_at_level_one_an_action_is_refused_without_asking_and_a_site_closed_to_a
     # A comparison of the open tabs leaves it out.
     assert "TOOL_RESULT compareTabs succeeded." in text_of(later[3])
     assert "Docs" not in text_of(later[3]), "nothing of the page reaches the model"
+    assert not task_rows(browser, "task.started") and not task_rows(browser, "observePage"), "the log was full"
 
 
 def test_a_task_limited_to_its_site_opens_nothing_else_and_stops_after_ten_calls(browser, web):
