@@ -11,12 +11,12 @@ void AppEnvironment::connectAgent() {
     const bool traces = process.defaults.get<bool>("hwkx.agentTrace").value_or(false);
     AgentTrace::configure(traces ? std::optional(Directories::cache() / "agent-trace.log") : std::nullopt);
     // The task's sites hold for every top-level navigation of the tab it works in, whoever starts it.
-    tabs.bindings.agentRefuses = [](const URL& url, const UUID& tabID) {
-        const auto decision = AgentEgressPolicy::navigationDecision(url, tabID, false);
+    tabs.bindings.agentRefuses = [this](const URL& url, const UUID& tabID) {
+        const auto decision = AgentEgressPolicy::navigationDecision(url, tabID, tabs.windowID, false);
         return decision && !decision->isAllowed();
     };
-    tabs.bindings.onAgentRefusal = [](const URL& url, const UUID& tabID) {
-        return AgentEgressPolicy::refuseNavigation(url, tabID).value_or("");
+    tabs.bindings.onAgentRefusal = [this](const URL& url, const UUID& tabID) {
+        return AgentEgressPolicy::refuseNavigation(url, tabID, tabs.windowID).value_or("");
     };
     subscriptions_.push_back(tabs.onTabClosed.connect([this](const UUID& id) { agent.taskGrant.noteTabClosed(id); }));
     ai.llm.onInjection = [this](const std::vector<std::string>& matches, const std::optional<URL>& url,

@@ -9,6 +9,7 @@ import uuid
 import pytest
 
 from harness import wait_until
+from harness.screen import output, xdotool
 from harness.web import Response
 
 MODEL_SERVER = "http://127.0.0.1:11434"
@@ -35,13 +36,17 @@ def text_of(request):
     return "\n".join(message["content"] for message in messages_of(request))
 
 
-def serve_agent_model(web, script, gate=None):
-    """A model server whose reply to turn N is `script(N)`, in OpenAI's form."""
+def serve_agent_model(web, script, gate=None, by_request=False):
+    """A model server whose reply to turn N is `script(N)`, in OpenAI's form; `script(N, text)` with the request's
+    text when `by_request`. A reply of None is a server error."""
     web.listen(11434)
 
     @web.route(MODEL_SERVER + "/v1/chat/completions")
     def openai(request):
-        reply = script(turn_of(text_of(request)))
+        text = text_of(request)
+        reply = script(turn_of(text), text) if by_request else script(turn_of(text))
+        if reply is None:
+            return Response(b"overloaded", status=503)
         event = json.dumps({"choices": [{"delta": {"content": reply}}]})
 
         def pieces():
@@ -55,15 +60,15 @@ def agent_requests(web):
     return [request for request in web.seen(MODEL_SERVER + "/v1/*") if b"AGENT MODE" in request.body]
 
 
-def allow_acting_on(browser, *hosts):
+def allow_acting_on(browser, *hosts, reading="allow"):
     """Level 2, interaction on, and "AI interact" allowed for the sites, which a new site never is."""
     browser.start()
     browser.stop()
     with contextlib.closing(sqlite3.connect(browser.data_dir / "Store/Harnwick.store")) as store, store:
         for host in hosts:
             store.execute("INSERT INTO PermissionRecord (id, host, camera, microphone, location, notifications, "
-                          "aiRead, aiInteract, updatedAt) VALUES (?, ?, 'ask', 'ask', 'ask', 'ask', 'allow', 'allow', "
-                          "0)", (str(uuid.uuid4()).upper(), host))
+                          "aiRead, aiInteract, updatedAt) VALUES (?, ?, 'ask', 'ask', 'ask', 'ask', ?, 'allow', 0)",
+                          (str(uuid.uuid4()).upper(), host, reading))
 
 
 def start_task(browser, goal):
@@ -124,80 +129,174 @@ def test_a_task_observes_the_page_and_every_action_on_it_waits_for_the_user(brow
     browser.find("Agent task").find("3 of 10")
 
 
-def test_at_level_one_an_action_is_refused_without_asking(browser, web):
-    serve_agent_model(web, lambda turn: call("click", ref=1) if turn == 0 else "Nothing to click at this level.")
+def test_at_level_one_an_action_is_refused_without_asking_and_a_site_closed_to_ai_is_not_read(browser, web):
+    # The last reply is 100,000 characters of plain text: the task ends with all of it.
+    ending = "Nothing to click at this level." + " and more" * 11_108
+    script = {0: call("click", ref=1), 1: call("observePage"), 2: call("extractPage"), 3: call("compareTabs")}
+    serve_agent_model(web, lambda turn: script.get(turn, ending))
     web.page(SHOP, SHOP_BODY, title="Shop")
+    allow_acting_on(browser, "shop.example", reading="never")
+    # And the agent's log is full: no row can be written, and every tool's result stands.
+    with contextlib.closing(sqlite3.connect(browser.data_dir / "Store/Harnwick.store")) as store, store:
+        store.execute("CREATE TRIGGER full BEFORE INSERT ON AgentTaskEvent BEGIN "
+                      "SELECT RAISE(FAIL, 'database or disk is full'); END")
     seed(browser, **{"hwkx.agentLevel": 1, "hwkx.siteInteract": True})
     browser.start(SHOP)
     web.wait_loaded(SHOP)
 
     start_task(browser, "Click the first link")
-    browser.wait_for_text("Nothing to click at this level.")
-    first, second = agent_requests(web)
+    shown = browser.wait_for_text("Nothing to click at this level.")
+    assert len(ending) >= 100_000 and ending in shown
+    browser.find("Agent task").find("Finished")
+    first, *later = agent_requests(web)
     assert "\"click\"" not in messages_of(first)[0]["content"].split("<tools>")[1]
     assert ("Not allowed: This tool needs Level 2 — Assisted actions. Choose another tool or tell the user what you "
-            "need." in text_of(second))
+            "need." in text_of(later[0]))
     assert not browser.has("Allow once")
+    # "AI read" is "never" for the site: neither reading tool gets its text.
+    for request, tool in ((later[1], "observePage"), (later[2], "extractPage")):
+        assert f"TOOL_RESULT {tool} failed. Error:\nAI reading is turned off for this site." in text_of(request)
+    # A comparison of the open tabs leaves it out.
+    assert "TOOL_RESULT compareTabs succeeded." in text_of(later[3])
+    assert "Docs" not in text_of(later[3]), "nothing of the page reaches the model"
+    assert not task_rows(browser, "task.started") and not task_rows(browser, "observePage"), "the log was full"
 
 
 def test_a_task_limited_to_its_site_opens_nothing_else_and_stops_after_ten_calls(browser, web):
     start = "https://www.example.org/"
     web.page(start, '<a href="https://example.com/">Elsewhere</a>', title="Start")
     web.page("https://example.com/", "<p>Elsewhere</p>")
-    script = {0: call("openURL", url="https://example.com/"), 1: call("observePage"), 2: call("click", ref=1)}
+    news = web.page("https://news.example/", "<p>News</p>", title="News")
+    secret = web.page("https://www.example.org/secret", "<p>Secret</p>", title="Secret")
+    web.redirect("https://www.example.org/away", "https://example.com/")
+    web.redirect("https://www.example.org/inside", "https://localhost./admin")
+    script = {0: call("openURL", url="https://example.com/"), 1: call("observePage"), 2: call("click", ref=1),
+              3: call("fetchPage", url="https://www.example.org/away"),
+              4: call("fetchPage", url="https://www.example.org/inside"), 5: call("switchTab", title="news"),
+              6: call("goForward"), 7: call("switchTab", title="secret")}
     serve_agent_model(web, lambda turn: script.get(turn, call("wait", seconds=0.2)))
     allow_acting_on(browser, "www.example.org")
     seed(browser, **{"hwkx.agentLevel": 2, "hwkx.siteInteract": True, "hwkx.agentScope": "currentSite"})
-    browser.start(start)
+    browser.start(news)
+    web.wait_loaded(news)
+    browser.key("ctrl+t")
+    browser.fill("Address or search", start)
+    browser.key("Return")
     web.wait_loaded(start)
+    # A private tab of the same site, which a task of a normal tab never reaches.
+    browser.key("ctrl+shift+n")
+    browser.fill("Address or search", secret)
+    browser.key("Return")
+    web.wait_loaded(secret)
+    browser.key("ctrl+Page_Up")
+    wait_until(lambda: "Start" in browser.windows()[0].name, "the task's tab")
 
     start_task(browser, "Find the other site")
     browser.wait_for_text("Allow click?")
-    refusal = ("example.com is not reachable in this task: this site is outside the task's allowed sites. This task "
-               "may use only www.example.org, example.org.")
+    scope = "This task may use only www.example.org, example.org."
+    refusal = f"example.com is not reachable in this task: this site is outside the task's allowed sites. {scope}"
     assert refusal in text_of(agent_requests(web)[1])
     browser.press("Allow once")
     browser.wait_for_text("I stopped after 10 tool calls without finishing. Where things stand:\nWaited 0.2s.")
     requests = agent_requests(web)
     assert len(requests) == 10
-    note = ("Browse & act did not open example.com: this site is outside the task's allowed sites. This task may use "
-            "only www.example.org, example.org.")
+    note = f"Browse & act did not open example.com: this site is outside the task's allowed sites. {scope}"
     assert note in text_of(requests[3])
+    # A redirect is judged before its request goes out: to another site, and to a local address.
+    redirected = "TOOL_RESULT fetchPage failed. Error:\nThat address redirects elsewhere. "
+    assert redirected + refusal in text_of(requests[4])
+    assert (redirected + "localhost. is not reachable in this task: local or private-network addresses are never "
+            f"reachable by the agent. {scope}") in text_of(requests[5])
+    # The tab that shows another site is not selected: the next summary is still of the task's page.
+    assert (f"news.example is not reachable in this task: this site is outside the task's allowed sites. {scope}"
+            in text_of(requests[6]))
+    assert "TOOL_RESULT goForward failed. Error:\nThere is no page to go forward to." in text_of(requests[7])
+    assert "TOOL_RESULT switchTab failed. Error:\nNo matching tab." in text_of(requests[8])
+    assert 'Page now: title "Start", url https://www.example.org/' in text_of(requests[9])
     assert not web.seen("https://example.com/*"), "the task's site policy must hold"
+    assert not web.seen("*localhost*")
 
 
-def test_stop_while_the_model_answers_loads_nothing_and_the_next_task_runs_under_its_own_policy(browser, web):
-    gate = web.gate()
+def active_x_window():
+    return output("xdotool", "getactivewindow").strip()
+
+
+def activate(window, x_window):
+    """Gives a window the focus. The window manager may pass over a request that comes too soon after another."""
+    def attempt():
+        if not window.has_state("active"):
+            xdotool("windowactivate", x_window)
+        return window.has_state("active")
+
+    wait_until(attempt, "the window to have the focus")
+
+
+def test_stop_loads_nothing_and_two_windows_tasks_keep_to_their_own_tabs_and_policies(browser, web):
+    held, later = web.gate(), web.gate()
     start = "https://www.example.org/"
     web.page(start, "<p>Start</p>", title="Start")
     web.page("https://news.example/", "<p>News</p>", title="News")
-    tasks = iter([call("openURL", url="https://news.example/"), "Second task done."])
-    replies = {}
+    shop = web.page(SHOP, "<p>Shop</p>", title="Shop")
+    more = web.page(SHOP + "more", "<p>More of the shop</p>", title="More")
 
-    def script(turn):
-        if turn == 0:
-            replies[len(replies)] = next(tasks)
-            return replies[len(replies) - 1]
-        return "Done here."
-    serve_agent_model(web, script, gate)
-    seed(browser, **{"hwkx.agentLevel": 1})
+    def script(turn, text):
+        if "Say hello" in text:
+            return "Second task done." if turn == 0 else "Done here."
+        if "Open the news" in text:
+            if turn == 0:
+                held.wait()
+                return call("openURL", url="https://news.example/")
+            return "Done here."
+        # The second window's task, on the shop.
+        if turn == 2:
+            later.wait()
+        replies = [call("openURL", url=more), call("openURL", url=start), call("openURL", url="https://news.example/")]
+        return replies[turn] if turn < len(replies) else "The shop is all I may see."
+    serve_agent_model(web, script, by_request=True)
+    seed(browser, **{"hwkx.agentLevel": 1, "hwkx.agentScope": "currentSite"})
     browser.start(start)
     web.wait_loaded(start)
+    first = wait_until(lambda: browser.windows() and browser.windows()[0], "a window")
+    first_id = active_x_window()
 
     start_task(browser, "Open the news")
-    wait_until(lambda: agent_requests(web), "the first turn")
-    browser.find("Agent task").press("Stop")
-    gate.set()
-    browser.find("Agent task").find("Stopped")
-    start_task(browser, "Say hello")
-    browser.wait_for_text("Second task done.")
-    assert not web.seen("https://news.example/*"), "a stopped task must do nothing more"
+    wait_until(lambda: any(b"Open the news" in each.body for each in agent_requests(web)), "the first turn")
+
+    # A second window runs its own task on its own site while the first one's is under way.
+    browser.key("ctrl+n")
+    second = wait_until(lambda: next((each for each in browser.windows() if each._address != first._address), None),
+                        "a second window")
+    second.fill("Address or search", shop)
+    browser.key("Return")
+    web.wait_loaded(shop)
+    start_task(second, "Look around the shop")
+    web.wait_loaded(more)
+    outside = "is not reachable in this task: this site is outside the task's allowed sites. This task may use only "
+    shop_turns = lambda: [text_of(each) for each in agent_requests(web) if b"Look around the shop" in each.body]
+    wait_until(lambda: len(shop_turns()) == 3, "the shop's third turn")
+    assert f"www.example.org {outside}shop.example" in shop_turns()[2]
+
+    # Stopping the first window's task leaves the second one's policy in force.
+    activate(first, first_id)
+    first.find("Agent task").press("Stop")
+    held.set()
+    first.find("Agent task").find("Stopped")
+    later.set()
+    wait_until(lambda: len(shop_turns()) == 4, "the shop's last turn")
+    assert f"news.example {outside}shop.example" in shop_turns()[3]
+    second.find("Agent task").find("Finished")
+
+    start_task(first, "Say hello")
+    first.wait_for_text("Second task done.")
+    assert not web.seen("https://news.example/*"), "a stopped task must do nothing more, and the other keeps its sites"
     assert "Done here." not in "\n".join(browser.texts())
 
 
 def test_an_allowance_for_the_task_spares_asking_again_but_never_for_an_order_nor_for_the_next_task(browser, web):
     checkout = "https://checkout.example/cart"
-    web.page(checkout, '<button type=button onclick="report(\'next\', \'pressed\')">Next</button> '
+    # Next goes on to the next step by a script, as many shops do.
+    web.page(checkout, '<button type=button onclick="location.href = \'?step=next\'">'
+                       'Next</button> '
                        '<button type=button onclick="report(\'order\', \'placed\')">Place your order</button>',
              title="Cart")
     first = {0: call("observePage"), 1: call("click", ref=1), 2: call("observePage"), 3: call("click", ref=1),
@@ -216,12 +315,15 @@ def test_an_allowance_for_the_task_spares_asking_again_but_never_for_an_order_no
     browser.wait_for_text("Allow click?")
     browser.find("Target: button \"Next\"")
     browser.press("Allow for this task")
-    web.reported("next")
+    web.wait_for(checkout + "?step=next")
+    # The click's summary waits for the navigation that the page's script began.
+    wait_until(lambda: len(agent_requests(web)) >= 3, "the click's result")
+    assert 'Page now: title "Cart", url https://checkout.example/cart?step=next' in text_of(agent_requests(web)[2])
     # The second click of Next runs unasked; the order asks, without an allowance, and Deny leaves it unpressed.
     card = wait_until(lambda: browser.has("Target: button \"Place your order\"") and browser.find("Approval needed"),
                       "the order's card")
     assert not card.has("Allow for this task")
-    assert len([each for each, _ in web.reports if each == "next"]) == 2
+    assert len(web.seen(checkout + "?step=next")) == 2
     browser.press("Deny")
     browser.wait_for_text("Stopping here.")
     assert "Cancelled by user." in text_of(agent_requests(web)[-1])
@@ -231,8 +333,17 @@ def test_an_allowance_for_the_task_spares_asking_again_but_never_for_an_order_no
     start_task(browser, "Press Next once more")
     browser.wait_for_text("Allow click?")
     browser.find("Target: button \"Next\"")
-    browser.press("Deny")
+    # The cart's tab is closed while the card waits: the approved click lands nowhere, and the task goes on.
+    browser.key("ctrl+t")
+    wait_until(lambda: "Cart" not in browser.windows()[0].name, "the new tab")
+    browser.key("ctrl+Page_Up")
+    wait_until(lambda: "Cart" in browser.windows()[0].name, "the cart again")
+    browser.key("ctrl+w")
+    wait_until(lambda: "Cart" not in browser.windows()[0].name, "the cart's tab to close")
+    browser.press("Allow once")
     browser.wait_for_text("Stopping here.")
+    assert "TOOL_RESULT click failed. Error:\nThe tab changed." in text_of(agent_requests(web)[-1])
+    assert len(web.seen(checkout + "?step=next")) == 2
 
 
 def task_rows(browser, action):
@@ -291,7 +402,17 @@ def test_a_private_task_leaves_no_goal_address_or_text_and_the_log_can_be_off(br
     browser.wait_for_text("Quiet indeed.")
     browser.find("Agent task").press("Timeline")
     browser.wait_for_text("Private task — Finished, 1 step(s), 0 blocked")
+    browser.find("Timeline panel").press("Close")
+    # A tool run by hand in a private window keeps its arguments to itself as well.
+    browser.choose("Main menu", "Settings…")
+    browser.press("Agent")
+    browser.choose("Tool", "extractLinks")
+    browser.fill("Arguments (JSON)", '{"query": "quietude"}')
+    browser.press("Preview")
+    browser.press("Allow once")
+    browser.wait_for_text("No links on this page.")
     browser.stop()
+    assert task_rows(browser, "extractLinks") == [("", "workbench", 1)]
     for file in browser.home.rglob("*"):
         if file.is_file() and file.stat().st_size < 50_000_000:
             data = file.read_bytes()
@@ -309,7 +430,11 @@ def test_a_private_task_leaves_no_goal_address_or_text_and_the_log_can_be_off(br
 def test_a_challenge_page_pauses_every_tool_until_the_user_finished_it(browser, web, appearance):
     challenge = web.page("https://guarded.example/", "<p>Checking your browser before you go on.</p>",
                          title="Just a moment...")
-    serve_agent_model(web, lambda turn: call("listTabs") if turn == 0 else "Paused.")
+    def script(turn, text):
+        if turn == 0:
+            return call("listTabs")
+        return None if "List my tabs again" in text else "Paused."
+    serve_agent_model(web, script, by_request=True)
     seed(browser, **{"hwkx.appearance": appearance})
     browser.start(challenge)
     web.wait_loaded(challenge)
@@ -322,6 +447,12 @@ def test_a_challenge_page_pauses_every_tool_until_the_user_finished_it(browser, 
             in text_of(agent_requests(web)[1]))
     browser.press("I finished it")
     browser.wait_gone("I finished it")
+
+    # The model's server fails in the middle of a task: the task has failed, and the chat keeps what it had.
+    start_task(browser, "List my tabs again")
+    browser.find("Agent task").find("Failed")
+    browser.find(re.compile("^You: List my tabs again"))
+    browser.wait_for_text("Paused.")
 
 
 @pytest.mark.parametrize("appearance", ["light", "dark"])

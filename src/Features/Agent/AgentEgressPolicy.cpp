@@ -148,14 +148,14 @@ std::optional<AgentEgressPolicy::Active> AgentEgressPolicy::active(const UUID& t
     return found == state.active.end() ? std::nullopt : std::optional(found->second);
 }
 
-std::optional<AgentEgressPolicy::Decision> AgentEgressPolicy::navigationDecision(const URL& url, const UUID& tabID,
-                                                                                 bool queuesRefusal) {
+std::optional<AgentEgressPolicy::Decision>
+AgentEgressPolicy::navigationDecision(const URL& url, const UUID& tabID, const UUID& windowID, bool queuesRefusal) {
     auto& state = shared();
     std::optional<Active> watching;
     {
         const std::scoped_lock lock(state.activeLock);
         for (const auto& [taskID, active] : state.active) {
-            if (active.tabID == tabID)
+            if (active.tabID == tabID && active.windowID == windowID)
                 watching = active;
         }
     }
@@ -169,19 +169,20 @@ std::optional<AgentEgressPolicy::Decision> AgentEgressPolicy::navigationDecision
     return verdict;
 }
 
-std::optional<std::string> AgentEgressPolicy::refuseNavigation(const URL& url, const UUID& tabID) {
+std::optional<std::string> AgentEgressPolicy::refuseNavigation(const URL& url, const UUID& tabID,
+                                                               const UUID& windowID) {
     auto& state = shared();
     std::optional<Active> watching;
     {
         const std::scoped_lock lock(state.activeLock);
         for (const auto& [taskID, active] : state.active) {
-            if (active.tabID == tabID)
+            if (active.tabID == tabID && active.windowID == windowID)
                 watching = active;
         }
     }
     if (!watching)
         return std::nullopt;
-    const auto verdict = navigationDecision(url, tabID);
+    const auto verdict = navigationDecision(url, tabID, windowID);
     if (!verdict || verdict->isAllowed())
         return std::nullopt;
     return blockedMessage({url, *verdict->denied, watching->taskID}, watching->policy);

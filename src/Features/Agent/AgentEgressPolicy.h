@@ -89,9 +89,10 @@ struct AgentEgressPolicy {
 
     /// The verdict on a navigation in a tab that a running task watches, queued for that task when it refuses;
     /// none for other tabs.
-    static std::optional<Decision> navigationDecision(const URL& url, const UUID& tabID, bool queuesRefusal = true);
+    static std::optional<Decision> navigationDecision(const URL& url, const UUID& tabID, const UUID& windowID,
+                                                      bool queuesRefusal = true);
     /// Queues the refusal of a navigation in the tab and gives its sentence; none when no task refuses it.
-    static std::optional<std::string> refuseNavigation(const URL& url, const UUID& tabID);
+    static std::optional<std::string> refuseNavigation(const URL& url, const UUID& tabID, const UUID& windowID);
     /// The task's refused navigations, in order; the queue is left empty.
     static std::vector<BlockedNavigation> takeBlocked(const UUID& taskID);
     /// "Browse & act did not open example.com: this site is outside the task's allowed sites. This task may use …."
@@ -109,6 +110,8 @@ struct AgentEgressPolicy::Active {
     AgentEgressPolicy policy;
     UUID tabID;
     UUID taskID;
+    /// The window of the tab: a tab that two windows restored has the same id in both.
+    UUID windowID;
 
     bool operator==(const Active&) const = default;
 };

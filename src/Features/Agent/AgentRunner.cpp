@@ -169,7 +169,7 @@ void AgentRunner::run(std::string goal) {
                 .scopeNote = selection.note};
     const auto runID = started.id;
     runs.update([&](auto& list) { list.push_back(std::move(started)); });
-    AgentEgressPolicy::activate({selection.policy, tab ? tab->id : UUID::generate(), runID});
+    AgentEgressPolicy::activate({selection.policy, tab ? tab->id : UUID::generate(), runID, services_.tabs.windowID});
     services_.agent.taskID = runID;
     tasks_.spawn(loop(runID, trimmed, isPrivate));
 }
@@ -334,7 +334,7 @@ Task<AgentRunner::Outcome> AgentRunner::executeAndRecord(ToolCallRequest call, U
 
     if (const auto active = AgentEgressPolicy::active(runID)) {
         if (const auto tab = services_.tabs.selectedTab(); tab && tab->id != active->tabID)
-            AgentEgressPolicy::activate({active->policy, tab->id, runID});
+            AgentEgressPolicy::activate({active->policy, tab->id, runID, services_.tabs.windowID});
     }
     const auto blocked = noteBlockedNavigations();
     if (!blocked.empty())

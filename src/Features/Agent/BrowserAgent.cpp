@@ -25,6 +25,7 @@
 #include "Features/ToolCalling/ToolJSON.h"
 #include "Platform/Async/Continuation.h"
 #include "Platform/JSON/JSON.h"
+#include "Platform/Observation/Effect.h"
 #include "Platform/Text/Text.h"
 
 #include <fmt/format.h>
@@ -106,9 +107,13 @@ Task<std::string> BrowserAgent::executeIfAllowed(ActionPreview preview, bool all
 }
 
 void BrowserAgent::requireWithinTaskScope(const URL& url) const {
-    if (!taskID)
+    requireWithinScope(taskID, url);
+}
+
+void BrowserAgent::requireWithinScope(const std::optional<UUID>& task, const URL& url) {
+    if (!task)
         return;
-    const auto active = AgentEgressPolicy::active(*taskID);
+    const auto active = AgentEgressPolicy::active(*task);
     if (!active)
         return;
     const auto decision = active->policy.decision(url);
@@ -117,6 +122,18 @@ void BrowserAgent::requireWithinTaskScope(const URL& url) const {
     refuse(fmt::format("{} is not reachable in this task: {}. This task may use {}.",
                        url.host().empty() ? "This destination" : url.host(), text(*decision.denied),
                        active->policy.summary()));
+}
+
+std::function<void(const URL&)> BrowserAgent::redirectsWithinTaskScope() const {
+    // The task of the call, even if the download outlasts it. The address asked for has passed before, so what is
+    // refused here is where it redirects.
+    return [task = taskID](const URL& url) {
+        try {
+            requireWithinScope(task, url);
+        } catch (const HarnwickError& refusal) {
+            refuse("That address redirects elsewhere. " + refusal.errorDescription());
+        }
+    };
 }
 
 void BrowserAgent::requireInteraction() const {
@@ -227,16 +244,33 @@ Task<std::string> BrowserAgent::observePage() {
     refuse("Could not read the page. Let it finish loading and try again.");
 }
 
-Task<std::string> BrowserAgent::pageSummaryAfterNavigation(Duration settle) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::milliseconds>(settle);
-    co_await sleepFor(300ms);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const auto tab = services_.tabs.selectedTab();
-        if (!tab || !services_.tabs.view(*tab) || !*tab->isLoading)
-            break;
-        co_await sleepFor(150ms);
+bool BrowserAgent::showsWebPage(const LoadMark& mark) {
+    // The built-in engine's results are shown without the web view, so no load of it follows.
+    return mark.tab && !mark.tab->showsResults();
+}
+
+BrowserAgent::LoadMark BrowserAgent::markLoads() const {
+    const auto tab = services_.tabs.selectedTab();
+    if (!tab)
+        return {};
+    return {.tab = tab, .asked = *tab->navigationsAsked, .started = *tab->loadsStarted};
+}
+
+Task<std::string> BrowserAgent::pageSummaryAfterNavigation(Duration limit, LoadMark mark, bool navigates) {
+    const auto tab = mark.tab;
+    // What the tool did asked the tab for a navigation, or a load of its main frame has begun since.
+    const bool caused = tab && (navigates || *tab->navigationsAsked > mark.asked || *tab->loadsStarted > mark.started);
+    if (caused) {
+        co_await until(limit, [this, tab, started = mark.started] {
+            if (services_.tabs.selectedTab() != tab || !services_.tabs.view(*tab))
+                return true;
+            return *tab->loadsStarted > started && !*tab->isLoading;
+        });
     }
+    co_return co_await pageSummary();
+}
+
+Task<std::string> BrowserAgent::pageSummary() {
     const auto tab = services_.tabs.selectedTab();
     if (!tab || !services_.tabs.view(*tab))
         co_return "No web page loaded.";
@@ -267,10 +301,11 @@ Task<std::string> BrowserAgent::click(std::string arguments) {
     const auto ref = integerArgument(arguments, "ref");
     if (!ref || *ref < 1)
         refuse("click needs the numeric ref of an element from observePage.");
+    const auto mark = markLoads();
     const auto result =
-        textOf(co_await services_.tabs.evaluateBundledJavaScript(PageObservation::clickScript(*ref, false)));
+        textOf(co_await services_.tabs.evaluateBundledJavaScriptThenSettle(PageObservation::clickScript(*ref, false)));
     if (result == "ok")
-        co_return fmt::format("Clicked [{}].\n", *ref) + co_await pageSummaryAfterNavigation(3s);
+        co_return fmt::format("Clicked [{}].\n", *ref) + co_await pageSummaryAfterNavigation(3s, mark, false);
     if (result == "submit-blocked")
         refuse("That control submits a form. Submit is never automatic; ask the user to press it.");
     if (result == "missing" || result == "stale")
@@ -287,12 +322,14 @@ Task<std::string> BrowserAgent::type(std::string arguments) {
         ToolRegistry::argument(arguments, "text").value_or(ToolRegistry::argument(arguments, "value").value_or(""));
     const auto object = ScriptMessagePolicy::parseJSONObject(arguments);
     const bool submit = object && memberOf(*object, "submit").is_boolean() && memberOf(*object, "submit").get<bool>();
-    const auto result =
-        textOf(co_await services_.tabs.evaluateBundledJavaScript(PageObservation::typeScript(*ref, text, submit)));
+    const auto mark = markLoads();
+    const auto result = textOf(
+        co_await services_.tabs.evaluateBundledJavaScriptThenSettle(PageObservation::typeScript(*ref, text, submit)));
     if (result == "ok")
         co_return fmt::format("Typed into [{}].", *ref);
     if (result == "submitted")
-        co_return fmt::format("Typed into [{}] and submitted.\n", *ref) + co_await pageSummaryAfterNavigation(3s);
+        co_return fmt::format("Typed into [{}] and submitted.\n", *ref) +
+            co_await pageSummaryAfterNavigation(3s, mark, false);
     if (result == "sensitive")
         refuse("That field looks sensitive (password, card, code). The agent never types into it.");
     if (result == "missing" || result == "stale")
@@ -367,9 +404,11 @@ Task<std::string> BrowserAgent::openURL(std::string arguments) {
     if (!url)
         refuse("This URL cannot be opened by the assistant.");
     requireWithinTaskScope(*url);
-    if (services_.tabs.selectedTab())
+    const auto mark = markLoads();
+    if (mark.tab)
         services_.tabs.load(*url);
-    co_return fmt::format("Opened {}\n", hostOr(url, "page")) + co_await pageSummaryAfterNavigation(3s);
+    co_return fmt::format("Opened {}\n", hostOr(url, "page")) +
+        co_await pageSummaryAfterNavigation(3s, mark, showsWebPage(mark));
 }
 
 Task<std::string> BrowserAgent::searchWeb(std::string arguments) {
@@ -379,9 +418,11 @@ Task<std::string> BrowserAgent::searchWeb(std::string arguments) {
     if (!url)
         refuse("This search query cannot be opened.");
     requireWithinTaskScope(searchDestination(*url));
-    if (services_.tabs.selectedTab())
+    const auto mark = markLoads();
+    if (mark.tab)
         services_.tabs.load(*url);
-    co_return fmt::format("Searched for {}\n", query) + co_await pageSummaryAfterNavigation(3s);
+    co_return fmt::format("Searched for {}\n", query) +
+        co_await pageSummaryAfterNavigation(3s, mark, showsWebPage(mark));
 }
 
 Task<std::string> BrowserAgent::webSearch(std::string arguments) {
@@ -396,7 +437,7 @@ Task<std::string> BrowserAgent::webSearch(std::string arguments) {
                                  .dataCategory = "search query only; no chat text or page content",
                                  .initiatedByAI = true,
                                  .isPrivate = isPrivate()});
-    const auto page = co_await OriginalPageRetriever::download(*url);
+    const auto page = co_await OriginalPageRetriever::downloadChecking(*url, redirectsWithinTaskScope());
     const auto results = page.searchResults.value_or(std::vector<PageSearchResult>{});
     if (results.empty())
         co_return fmt::format("The search returned no readable results for {}.", query);
@@ -419,9 +460,8 @@ Task<std::string> BrowserAgent::fetchPage(std::string arguments) {
                                  .dataCategory = "page request; no chat text",
                                  .initiatedByAI = true,
                                  .isPrivate = isPrivate()});
-    const auto page = co_await OriginalPageRetriever::download(*url);
-    // The page may have come from elsewhere by a redirect; what lies outside the task is not read to the model.
-    requireWithinTaskScope(page.url);
+    // Each redirect's target is judged before its request goes out.
+    const auto page = co_await OriginalPageRetriever::downloadChecking(*url, redirectsWithinTaskScope());
     if (page.readerText.empty())
         co_return "That page had no readable text.";
     co_return fmt::format("{}\n{}\n\n{}", page.title, page.url.string(), Text::prefix(page.readerText, 3'500));
@@ -431,11 +471,13 @@ Task<std::string> BrowserAgent::history(bool back) {
     const auto tab = services_.tabs.selectedTab();
     if (!tab || !*(back ? tab->canGoBack : tab->canGoForward))
         refuse(back ? "There is no page to go back to." : "There is no page to go forward to.");
+    const auto mark = markLoads();
     if (back)
         services_.tabs.goBack();
     else
         services_.tabs.goForward();
-    co_return std::string(back ? "Went back\n" : "Went forward\n") + co_await pageSummaryAfterNavigation(3s);
+    co_return std::string(back ? "Went back\n" : "Went forward\n") +
+        co_await pageSummaryAfterNavigation(3s, mark, showsWebPage(mark));
 }
 
 Task<std::string> BrowserAgent::wait(std::string arguments) {
@@ -445,7 +487,7 @@ Task<std::string> BrowserAgent::wait(std::string arguments) {
         seconds = 1;
     seconds = std::clamp(seconds, 0.2, 5.0);
     co_await sleepFor(std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1'000)));
-    co_return fmt::format("Waited {}s.\n", secondsText(seconds)) + co_await pageSummaryAfterNavigation(0s);
+    co_return fmt::format("Waited {}s.\n", secondsText(seconds)) + co_await pageSummary();
 }
 
 Task<std::string> BrowserAgent::screenshot() {

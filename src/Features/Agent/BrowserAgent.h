@@ -6,6 +6,7 @@
 #include "Platform/Async/Task.h"
 #include "Platform/Base/Bytes.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -69,8 +70,23 @@ public:
 private:
     Task<std::string> perform(ActionPreview preview);
     Task<std::string> observePage();
-    Task<std::string> pageSummaryAfterNavigation(Duration settle);
+    /// What a tool notes of the selected tab before it acts, to wait afterwards for the navigation that it caused.
+    struct LoadMark {
+        TabManager::Tab tab;
+        std::uint64_t asked = 0;
+        std::uint64_t started = 0;
+    };
+    LoadMark markLoads() const;
+    static bool showsWebPage(const LoadMark&);
+    /// Waits, for at most `limit`, for the navigation that the tool caused to start and end in the marked tab, then
+    /// summarises the page. `navigates` says that the tool surely began one; otherwise only one that the tab was
+    /// asked for, or that has begun, while the tool acted is waited for.
+    Task<std::string> pageSummaryAfterNavigation(Duration limit, LoadMark mark, bool navigates);
+    Task<std::string> pageSummary();
     void requireWithinTaskScope(const URL& url) const;
+    static void requireWithinScope(const std::optional<UUID>& task, const URL& url);
+    /// The same check, for a download to ask before each of its requests; its refusal says that a redirect led there.
+    std::function<void(const URL&)> redirectsWithinTaskScope() const;
     void requireInteraction() const;
     void requireReadable() const;
     void requireApprovedPage() const;

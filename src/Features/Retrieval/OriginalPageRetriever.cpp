@@ -41,8 +41,11 @@ std::optional<URL> redirectTarget(const HTTPResponse& response) {
     return location && response.status / 100 == 3 ? response.url.resolve(*location) : std::nullopt;
 }
 
-/// Follows redirects itself, because each target must be resolved and judged first. One that is refused is the answer.
-Task<HTTP::StreamedResponse> openPublicPage(URL url) {
+/// Follows redirects itself, because each target must be judged and resolved first. One that is refused by the
+/// resolution is the answer; what `check` throws ends the fetch.
+Task<HTTP::StreamedResponse> openPublicPage(URL url, OriginalPageRetriever::AddressCheck check) {
+    if (check)
+        check(url);
     if (!co_await OriginalPagePolicy::resolvesPublicly(url))
         throw Failure(Failure::Kind::destination);
     for (int redirects = 0;; ++redirects) {
@@ -50,15 +53,17 @@ Task<HTTP::StreamedResponse> openPublicPage(URL url) {
         const auto target = redirectTarget(answer.response);
         if (!target || redirects == mostRedirects)
             co_return answer;
+        if (check)
+            check(*target);
         if (!co_await OriginalPagePolicy::resolvesPublicly(*target))
             co_return answer;
         url = *target;
     }
 }
 
-Task<HTTPResponse> fetchHTML(URL url) {
+Task<HTTPResponse> fetchHTML(URL url, OriginalPageRetriever::AddressCheck check) {
     try {
-        auto [response, body] = co_await openPublicPage(std::move(url));
+        auto [response, body] = co_await openPublicPage(std::move(url), std::move(check));
         if (!response.isSuccess())
             throw Failure(Failure::Kind::status, response.status);
         if (const auto type = response.mimeType(); type != "text/html" && type != "application/xhtml+xml")
@@ -142,7 +147,11 @@ Task<OriginalPageRetriever::Result> OriginalPageRetriever::retrieve(PageContent 
 }
 
 Task<PageContent> OriginalPageRetriever::download(URL url) {
-    auto response = co_await withTimeout(totalLimit, fetchHTML(std::move(url)));
+    co_return co_await downloadChecking(std::move(url), {});
+}
+
+Task<PageContent> OriginalPageRetriever::downloadChecking(URL url, AddressCheck check) {
+    auto response = co_await withTimeout(totalLimit, fetchHTML(std::move(url), std::move(check)));
     co_return co_await OriginalHTMLReader::read(std::move(response.body), std::move(response.url));
 }
 

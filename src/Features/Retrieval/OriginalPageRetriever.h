@@ -35,6 +35,8 @@ public:
     };
 
     using Loader = std::function<Task<PageContent>(URL)>;
+    /// Judges an address before its request is sent, and throws to refuse it.
+    using AddressCheck = std::function<void(const URL&)>;
 
     OriginalPageRetriever(const SettingsStore&, PrivacyStats&, NetworkTransparencyLog&, Loader load = download);
 
@@ -47,6 +49,9 @@ public:
     /// Fetches and reads one public HTML page, within tight limits. The caller records it in the network log.
     /// Throws `Failure`, `HTTPError`, or what `OriginalHTMLReader` throws.
     static Task<PageContent> download(URL);
+    /// The same, asking `check` about the address and about each redirect's target before its request goes out. What
+    /// `check` throws ends the download.
+    static Task<PageContent> downloadChecking(URL, AddressCheck check);
 
 private:
     const SettingsStore& settings_;

@@ -26,6 +26,10 @@ struct BrowserTab {
     bool needsScrollRestore = false;
 
     Observable<bool> isLoading;
+    /// Counts the navigations that the tab's frames asked for, each before it is decided.
+    Observable<std::uint64_t> navigationsAsked;
+    /// Counts the loads of the main frame as they start, so that whoever began one can wait for it.
+    Observable<std::uint64_t> loadsStarted;
     Observable<double> estimatedProgress;
     Observable<bool> canGoBack;
     Observable<bool> canGoForward;

@@ -430,6 +430,17 @@ Task<JSON> TabManager::evaluateBundledJavaScript(std::string script) {
     co_return co_await page->view().evaluate(PaymentPagePrivacy::guardingAutomation(script));
 }
 
+Task<JSON> TabManager::evaluateBundledJavaScriptThenSettle(std::string expression) {
+    auto* page = selectedPage();
+    if (!page)
+        throw HarnwickError::extractionFailed();
+    // A timer queued now runs after those that the expression queued, among them the engine's own for a change of
+    // address or a submission.
+    const auto body = PaymentPagePrivacy::guardingAutomation(
+        "const answer = " + expression + ";\nawait new Promise(settle => setTimeout(settle));\nreturn answer;");
+    co_return co_await page->view().callFunction(body, JSON::object());
+}
+
 Task<> TabManager::findOnPage(std::string query, bool backwards) {
     findQuery.set(query);
     auto* page = Text::isBlank(query) ? nullptr : selectedPage();

@@ -33,6 +33,8 @@ public:
     Signal<UUID> onTabClosed;
 
     Observable<bool> isPrivateWindow;
+    /// Tells this window's tabs from another's: a tab restored in two windows has the same id in both.
+    const UUID windowID = UUID::generate();
     Observable<std::optional<UUID>> currentWorkspaceID;
     Observable<std::size_t> liveWebViewCap{6};
     Observable<bool> showSensitiveAddressNotice;
@@ -85,6 +87,9 @@ public:
     Task<std::optional<PageContent>> extractContent(Tab);
     /// Throws on a payment page, and without a page.
     Task<JSON> evaluateBundledJavaScript(std::string script);
+    /// The value of `expression`, given once the page has run what the expression left queued, such as a
+    /// navigation or a form submission that it asked for: those have reached the tab as requests by then.
+    Task<JSON> evaluateBundledJavaScriptThenSettle(std::string expression);
     Task<> findOnPage(std::string query, bool backwards);
     /// The page's selection, read anew, if it is still `text`.
     Task<std::optional<std::string>> currentBarSelection(std::string text);

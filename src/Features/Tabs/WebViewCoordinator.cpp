@@ -77,6 +77,8 @@ Task<NavigationDecision> WebViewCoordinator::decideNavigation(NavigationAction a
     // Counted for every frame: a navigation of the main frame resets the count as it starts.
     if (bindings_.isTracker && action.url.host() != tab_.host() && bindings_.isTracker(action.url))
         tab_.trackerHits.set(tab_.trackerHits.get() + 1);
+    if (!action.isRedirect && !action.asksForNewTab)
+        tab_.navigationsAsked.update([](auto& count) { ++count; });
     if (refuses(action))
         co_return NavigationDecision::cancel();
     if (action.asksForNewTab) {
@@ -249,6 +251,7 @@ void WebViewCoordinator::didStartLoad() {
     tab_.filterHiddenElements.set(0);
     tab_.filterFixesApplied.set(0);
     tab_.invalidatePageContent();
+    tab_.loadsStarted.update([](auto& count) { ++count; });
     didChangeState();
 }
 

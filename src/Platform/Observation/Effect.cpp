@@ -1,5 +1,6 @@
 #include "Platform/Observation/Effect.h"
 
+#include "Platform/Async/Continuation.h"
 #include "Platform/Async/MainLoop.h"
 #include "Platform/Base/Handle.h"
 #include "Platform/Base/ScopeExit.h"
@@ -143,6 +144,18 @@ Subscription effect(std::function<void()> body) {
     const auto effect = std::make_shared<Effect>(std::move(body));
     effect->run();
     return Subscription(effect);
+}
+
+Task<bool> until(Duration limit, std::function<bool()> holds) {
+    Subscription watch;
+    Subscription timer;
+    co_return co_await suspend<bool>([&](const Continuation<bool>& done) {
+        watch = effect([&holds, done] {
+            if (holds())
+                done.resume(true);
+        });
+        timer = Timer::once(limit, [done] { done.resume(false); });
+    });
 }
 
 void untracked(const std::function<void()>& body) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Async/Task.h"
 #include "Platform/Base/Subscription.h"
 #include "Platform/Observation/Observable.h"
 
@@ -17,6 +18,10 @@ void untracked(const std::function<void()>& body);
 
 /// Runs the effects that are due now, rather than before the next frame.
 void flushEffects();
+
+/// Waits until `holds` is true, asking it now and again after each change of what it read, but no longer than `limit`.
+/// Tells whether it came true in time.
+Task<bool> until(Duration limit, std::function<bool()> holds);
 
 /// Calls `receive` with the value of `read` now and after each change of that value.
 template <std::invocable Read, typename Receive>

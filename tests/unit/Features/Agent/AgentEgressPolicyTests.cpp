@@ -115,20 +115,26 @@ TEST(AgentEgressPolicy, SummarisesWhatATaskMayReach) {
 TEST(AgentEgressPolicy, KeepsEachTasksPolicyAndRefusalsApart) {
     const auto first = UUID::generate(), second = UUID::generate();
     const auto firstTab = UUID::generate(), secondTab = UUID::generate(), otherTab = UUID::generate();
+    const auto window = UUID::generate(), otherWindow = UUID::generate();
     const URL elsewhere("https://example.com/");
-    EXPECT_EQ(Policy::navigationDecision(elsewhere, firstTab), std::nullopt);
+    EXPECT_EQ(Policy::navigationDecision(elsewhere, firstTab, window), std::nullopt);
 
-    Policy::activate({currentSite("https://www.example.org/"), firstTab, first});
-    Policy::activate({currentSite("https://shop.example/"), secondTab, second});
-    EXPECT_EQ(Policy::navigationDecision(elsewhere, otherTab), std::nullopt);
-    EXPECT_EQ(Policy::navigationDecision(URL("https://example.org/"), firstTab), Policy::Decision::allow());
-    EXPECT_EQ(Policy::navigationDecision(elsewhere, firstTab), Policy::Decision::deny(defaultDeny));
-    EXPECT_EQ(Policy::navigationDecision(URL("http://10.1.1.1/"), firstTab), Policy::Decision::deny(platformGuardrail));
-    EXPECT_EQ(Policy::navigationDecision(URL("https://example.org/"), secondTab), Policy::Decision::deny(defaultDeny));
+    Policy::activate({currentSite("https://www.example.org/"), firstTab, first, window});
+    Policy::activate({currentSite("https://shop.example/"), secondTab, second, window});
+    EXPECT_EQ(Policy::navigationDecision(elsewhere, otherTab, window), std::nullopt);
+    // Another window restored the same tab: its navigations are not the task's.
+    EXPECT_EQ(Policy::navigationDecision(elsewhere, firstTab, otherWindow), std::nullopt);
+    EXPECT_EQ(Policy::refuseNavigation(elsewhere, firstTab, otherWindow), std::nullopt);
+    EXPECT_EQ(Policy::navigationDecision(URL("https://example.org/"), firstTab, window), Policy::Decision::allow());
+    EXPECT_EQ(Policy::navigationDecision(elsewhere, firstTab, window), Policy::Decision::deny(defaultDeny));
+    EXPECT_EQ(Policy::navigationDecision(URL("http://10.1.1.1/"), firstTab, window),
+              Policy::Decision::deny(platformGuardrail));
+    EXPECT_EQ(Policy::navigationDecision(URL("https://example.org/"), secondTab, window),
+              Policy::Decision::deny(defaultDeny));
 
     // Ending one task leaves the other's policy and queue alone.
     Policy::deactivate(second);
-    EXPECT_EQ(Policy::navigationDecision(elsewhere, secondTab), std::nullopt);
+    EXPECT_EQ(Policy::navigationDecision(elsewhere, secondTab, window), std::nullopt);
     EXPECT_TRUE(Policy::active(first));
     const auto blocked = Policy::takeBlocked(first);
     ASSERT_EQ(blocked.size(), 2U);

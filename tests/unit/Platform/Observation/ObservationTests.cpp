@@ -1,3 +1,4 @@
+#include "Platform/Async/TaskScope.h"
 #include "Platform/Observation/Effect.h"
 #include "Platform/Observation/Signal.h"
 #include "support/TestSupport.h"
@@ -51,6 +52,32 @@ TEST(Effect, NeitherAFailureNorALoopHoldsUpOthers) {
     value.set(5);
     flushEffects();
     EXPECT_EQ(seen, 5);
+}
+
+Task<> note(Task<bool> waiting, std::optional<bool>* came) {
+    *came = co_await std::move(waiting);
+}
+
+TEST(Until, WakesOnTheChangeThatMakesItTrueAndGivesUpAtItsLimit) {
+    Observable<int> loads;
+    Observable<bool> isLoading;
+    const auto startedAndEnded = [&] { return *loads > 0 && !*isLoading; };
+    TaskScope scope;
+    std::optional<bool> came;
+    scope.spawn(note(until(60s, startedAndEnded), &came));
+    loads.set(1);
+    isLoading.set(true);
+    flushEffects();
+    wait(yield());
+    EXPECT_FALSE(came);
+    isLoading.set(false);
+    runUntil([&] { return came.has_value(); }, 5s);
+    EXPECT_EQ(came, true);
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(wait(until(30ms, [&] { return *loads > 1; })));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 30ms);
+    EXPECT_TRUE(wait(until(0ms, [] { return true; })));
 }
 
 TEST(Signal, AListenerMayDisconnectAnother) {
