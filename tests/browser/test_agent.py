@@ -84,13 +84,12 @@ def seed(browser, **values):
     browser.seed({"hwkx.execution": "privateNetwork", "hwkx.chats": True, **values})
 
 
-@pytest.mark.parametrize("appearance", ["light", "dark"])
-def test_a_task_observes_the_page_and_every_action_on_it_waits_for_the_user(browser, web, appearance):
+def test_a_task_observes_the_page_and_every_action_on_it_waits_for_the_user(browser, web):
     script = {0: call("observePage"), 1: call("type", ref=2, text="hunter2"), 2: call("click", ref=3)}
     serve_agent_model(web, lambda turn: script.get(turn, "I typed nothing and pressed nothing."))
     web.page(SHOP, SHOP_BODY, title="Shop")
     allow_acting_on(browser, "shop.example")
-    seed(browser, **{"hwkx.agentLevel": 2, "hwkx.siteInteract": True, "hwkx.appearance": appearance})
+    seed(browser, **{"hwkx.agentLevel": 2, "hwkx.siteInteract": True})
     browser.start(SHOP)
     web.wait_loaded(SHOP)
 
@@ -105,7 +104,7 @@ def test_a_task_observes_the_page_and_every_action_on_it_waits_for_the_user(brow
     assert '[1] link "Docs" → https://example.org/x' in observed
     assert '[2] textbox/password "pw" [sensitive, typing refused]' in observed
     assert '[3] button "Go" [submits a form, needs your confirmation]' in observed
-    browser.picture(f"agent-approval-{appearance}")
+    browser.pictures("agent-approval")
 
     browser.press("Allow once")
     browser.wait_for_text("Allow click?")
@@ -118,7 +117,7 @@ def test_a_task_observes_the_page_and_every_action_on_it_waits_for_the_user(brow
     assert len(agent_requests(web)) == 4
     assert not web.seen("https://shop.example/sent*"), "nothing may be submitted"
     browser.find("Agent task").find("Finished")
-    browser.picture(f"agent-finished-{appearance}")
+    browser.pictures("agent-finished")
 
     # With the switch off, the same words are an ordinary question.
     browser.find("Browse & act", "switch").click()
@@ -352,13 +351,12 @@ def task_rows(browser, action):
                              (action,)).fetchall()
 
 
-@pytest.mark.parametrize("appearance", ["light", "dark"])
-def test_the_timeline_lists_each_task_and_closes_one_a_crash_left_open(browser, web, appearance):
+def test_the_timeline_lists_each_task_and_closes_one_a_crash_left_open(browser, web):
     gate = web.gate()
     page = web.page("https://news.example/", "<h1>News</h1><a href='/more'>More</a>", title="News")
     script = iter([call("observePage"), "Read the news.", call("openURL", url="https://news.example/more")])
     serve_agent_model(web, lambda turn: next(script), gate)
-    seed(browser, **{"hwkx.appearance": appearance})
+    seed(browser)
     browser.start(page)
     web.wait_loaded(page)
 
@@ -366,7 +364,7 @@ def test_the_timeline_lists_each_task_and_closes_one_a_crash_left_open(browser, 
     browser.wait_for_text("Read the news.")
     browser.find("Agent task").press("Timeline")
     browser.wait_for_text("Read the news — Finished, 1 step(s), 0 blocked")
-    browser.picture(f"agent-timeline-{appearance}")
+    browser.pictures("agent-timeline")
     browser.find("Timeline panel").press("Close")
     browser.wait_gone("Timeline panel")
 
@@ -384,7 +382,7 @@ def test_the_timeline_lists_each_task_and_closes_one_a_crash_left_open(browser, 
     browser.choose("Main menu", "Settings…")
     browser.press("Agent Log")
     browser.wait_for_text("Open the next page — Interrupted, 0 step(s), 0 blocked")
-    browser.picture(f"agent-log-{appearance}")
+    browser.pictures("agent-log")
     browser.press("Clear log")
     browser.wait_for_text("Delete the whole agent log?")
     browser.press("Delete")
@@ -426,8 +424,7 @@ def test_a_private_task_leaves_no_goal_address_or_text_and_the_log_can_be_off(br
     assert task_rows(browser, "task.started") == [("", "agent", 1)], "only the private task's bare row"
 
 
-@pytest.mark.parametrize("appearance", ["light", "dark"])
-def test_a_challenge_page_pauses_every_tool_until_the_user_finished_it(browser, web, appearance):
+def test_a_challenge_page_pauses_every_tool_until_the_user_finished_it(browser, web):
     challenge = web.page("https://guarded.example/", "<p>Checking your browser before you go on.</p>",
                          title="Just a moment...")
     def script(turn, text):
@@ -435,11 +432,11 @@ def test_a_challenge_page_pauses_every_tool_until_the_user_finished_it(browser, 
             return call("listTabs")
         return None if "List my tabs again" in text else "Paused."
     serve_agent_model(web, script, by_request=True)
-    seed(browser, **{"hwkx.appearance": appearance})
+    seed(browser)
     browser.start(challenge)
     web.wait_loaded(challenge)
     browser.wait_for_text("Challenge page detected. The agent is paused. This app never solves CAPTCHAs.")
-    browser.picture(f"agent-challenge-{appearance}")
+    browser.pictures("agent-challenge")
 
     start_task(browser, "List my tabs")
     browser.wait_for_text("Paused.")
@@ -455,15 +452,14 @@ def test_a_challenge_page_pauses_every_tool_until_the_user_finished_it(browser, 
     browser.wait_for_text("Paused.")
 
 
-@pytest.mark.parametrize("appearance", ["light", "dark"])
-def test_the_agent_screens_run_a_tool_by_hand_and_fill_only_plain_fields(browser, web, appearance):
+def test_the_agent_screens_run_a_tool_by_hand_and_fill_only_plain_fields(browser, web):
     form = web.page("https://forms.example/", '<form action="/sent"><label>City <input name=city></label>'
                     '<input type=password name=pw><input type=hidden name=token value=t>'
                     '<label>Gift <input name=giftcard></label></form>'
                     "<script>document.querySelector('[name=city]').addEventListener('change', "
                     "e => report('city', e.target.value))</script>", title="Form")
     allow_acting_on(browser, "forms.example")
-    seed(browser, **{"hwkx.appearance": appearance, "hwkx.agentLevel": 2, "hwkx.siteInteract": True})
+    seed(browser, **{"hwkx.agentLevel": 2, "hwkx.siteInteract": True})
     browser.start(form)
     web.wait_loaded(form)
 
@@ -471,12 +467,12 @@ def test_the_agent_screens_run_a_tool_by_hand_and_fill_only_plain_fields(browser
     browser.press("AI")
     browser.find("Allow website interaction tools", "switch")
     browser.find("Agent permission")
-    browser.picture(f"settings-ai-{appearance}")
+    browser.pictures("settings-ai")
     browser.press("Advanced")
     browser.find("Agent activity log", "switch")
     browser.press("Permissions")
     browser.find("AI interact")
-    browser.picture(f"settings-permissions-{appearance}")
+    browser.pictures("settings-permissions")
 
     browser.press("Agent")
     browser.find("Task sites")
@@ -487,14 +483,14 @@ def test_the_agent_screens_run_a_tool_by_hand_and_fill_only_plain_fields(browser
     browser.press("Allow once")
     browser.wait_for_text("Downloads stay user-initiated. The agent will not start a file transfer.")
     assert [row[1] for row in task_rows(browser, "downloadFile")] == ["workbench"]
-    browser.picture(f"settings-agent-{appearance}")
+    browser.pictures("settings-agent")
 
     browser.press("Form Assistant")
     browser.press("Read the page")
     browser.fill("City (city)", "Lyon")
     browser.press("Fill")
     browser.wait_for_text("Fill “city”?")
-    browser.picture(f"settings-forms-{appearance}")
+    browser.pictures("settings-forms")
     browser.find_all("Fill")[-1].click()
     browser.wait_for_text("Filled city.")
     assert web.reported("city") == "Lyon"
