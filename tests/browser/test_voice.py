@@ -193,7 +193,7 @@ def test_when_hearing_fails_the_user_is_told_why_and_nothing_is_sent(browser, we
     assert not [request for request in web.requests[before:] if not own(request)]
 
 
-def test_one_capture_at_a_time_and_a_window_out_of_sight_hears_nothing(browser, web, sound, build_dir):
+def test_one_capture_at_a_time_and_a_window_out_of_sight_or_closed_hears_nothing(browser, web, sound, build_dir):
     hearing(browser, sound, build_dir)
     browser.start()
     address = browser.find("Address bar", "group")
@@ -203,18 +203,30 @@ def test_one_capture_at_a_time_and_a_window_out_of_sight_hears_nothing(browser, 
     open_voice(browser)
     assert not browser.find("Listen").enabled
     browser.press("Done")
+    first = wait_until(lambda: next((each for each in browser.windows() if each.has_state("active")), None))
     browser.key("ctrl+n")
-    wait_until(lambda: len(browser.windows()) == 2, "a second window")
+    wait_until(lambda: len(browser.windows()) == 2 and not first.has_state("active"), "a second window")
+    # A size of its own tells the second window's frame from the first's.
+    browser.resize(1000, 720)
     open_voice(browser)
     browser.press("Listen")
     status(browser, BUSY)
     browser.press("Done")
-    browser.key("ctrl+shift+w")
+
+    # The window that listens closes: its capture ends, the input is let go, nothing is searched and nothing is said,
+    # and the window that is left may listen at once.
+    first.press("Close")
     wait_until(lambda: len(browser.windows()) == 1, "one window")
+    sound.wait_until_released()
+    address = browser.find("Address bar", "group")
+    address.press("Voice search")
+    browser.find("Stop listening")
+    sound.wait_until_heard()
 
     # Minimised, the window ends its capture as cancelled: no alert, nothing searched.
     browser.press("Minimize")
     wait_until(lambda: browser.has("Voice search", "button"), "the capture to end")
+    sound.wait_until_released()
     browser.key("super")
     assert not browser.has("OK")
     assert not web.seen(RESULTS)
@@ -229,8 +241,7 @@ def test_a_new_privacy_session_ends_a_capture_quietly(browser, web, sound, build
     browser.press("Privacy Presets")
     browser.press("Research Mode")
     browser.press("Apply Research Mode and close tabs")
-    wait_until(lambda: "Corked" not in sound._run("pactl", "list", "source-outputs").stdout.decode(),
-               "the recording to end")
+    sound.wait_until_released()
     browser.press("Done")
     assert browser.find("Private address bar", "group").find("Voice search").enabled
     assert not browser.has("OK")
