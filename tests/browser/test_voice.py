@@ -39,14 +39,17 @@ def own(request):
 
 
 def open_voice(browser):
+    """Opens the Voice screen of the settings, and returns its window."""
     browser.key("ctrl+comma")
     browser.find("Done")
     browser.press("Voice")
     browser.find("Run command")
+    return wait_until(lambda: next((window for window in browser.windows() if window.name == "Voice"), None),
+                      "the Voice window")
 
 
-def status(browser, text):
-    wait_until(lambda: text in browser.texts(), f"“{text}”")
+def status(scope, text):
+    wait_until(lambda: text in scope.texts(), f"“{text}”")
 
 
 # What 21.106's typed commands do, in one window: the status line, and how many tabs each adds.
@@ -61,9 +64,9 @@ TYPED = [
 ]
 
 
-def tab_count(browser):
+def tab_count(window):
     """The tabs that a command opened, in the sidebar."""
-    return len(browser.find_all("New Tab", "button"))
+    return len(window.find_all("New Tab", "button"))
 
 
 def test_each_typed_command_does_what_it_says_without_a_microphone(browser, web):
@@ -71,24 +74,25 @@ def test_each_typed_command_does_what_it_says_without_a_microphone(browser, web)
                     title="Ferries")
     browser.start(page)
     web.wait_loaded(page)
-    open_voice(browser)
+    # Each looks only in its own window, which halves what a test reads of the screen.
+    window = browser.windows()[0]
+    voice = open_voice(browser)
+    tabs = tab_count(window)
     for typed, shown, opened in TYPED:
-        tabs = tab_count(browser)
-        browser.fill(COMMAND, typed)
-        browser.press("Run command")
-        status(browser, shown)
-        wait_until(lambda: tab_count(browser) == tabs + opened, f"{opened} more tabs after “{typed}”")
+        voice.fill(COMMAND, typed)
+        voice.press("Run command")
+        status(voice, shown)
+        tabs += opened
+        wait_until(lambda: tab_count(window) == tabs, f"{opened} more tabs after “{typed}”")
     # The tab that "private window" opened is still the selected one, and private; the assistant came up for the last
     # two.
-    browser.press("Done")
-    browser.find("Veltrose, Private Mode")
-    browser.find("Ask about this page")
+    window.find("Veltrose, Private Mode")
+    window.find("Ask about this page")
 
-    open_voice(browser)
-    browser.fill(COMMAND, "compare")
-    browser.press("Run command")
-    status(browser, "Select tabs to compare")
-    wait_until(lambda: any(window.has("Search tabs") for window in browser.windows()), "the tab overview")
+    voice.fill(COMMAND, "compare")
+    voice.press("Run command")
+    status(voice, "Select tabs to compare")
+    wait_until(lambda: any(each.has("Search tabs") for each in browser.windows()), "the tab overview")
 
 
 @pytest.mark.parametrize("appearance", ["light", "dark"])
