@@ -238,9 +238,11 @@ void captureASpokenCommandFromTheSoundServer(benchmark::State& state) {
     double listeningMB = 0;
     double givenBackS = 0;
     double afterMB = 0;
+    double firstKeepsMB = 0;
     int heardRight = 0;
+    bool isFirst = true;
     for (auto _ : state) {
-        // At rest: before this capture. The first capture of a process also loads the sound libraries for good.
+        // At rest: before this capture.
         restMB = residentMegabytes();
         double peak = restMB;
         const auto sampling = Timer::repeating(100ms, [&] { peak = std::max(peak, residentMegabytes()); });
@@ -260,7 +262,14 @@ void captureASpokenCommandFromTheSoundServer(benchmark::State& state) {
         std::ranges::transform(heard, heard.begin(), [](unsigned char letter) { return std::tolower(letter); });
         heardRight += heard == "weather forecast for paris" ? 1 : 0;
         listeningMB = std::max(listeningMB, peak - restMB);
-        // The model and the recording are given back once the capture has ended.
+        // The first capture of a process loads the sound libraries and starts the threads that record and decode,
+        // for good: the model and the recording are given back from the second on.
+        if (std::exchange(isFirst, false)) {
+            // Once the model, some 220 MB, has gone.
+            runUntil([&] { return residentMegabytes() < restMB + 50; }, 60s);
+            firstKeepsMB = residentMegabytes() - restMB;
+            continue;
+        }
         const auto ended = Date::now();
         try {
             runUntil([&] { return residentMegabytes() < restMB + 20; }, 60s);
@@ -276,6 +285,7 @@ void captureASpokenCommandFromTheSoundServer(benchmark::State& state) {
     state.counters["listening_over_rest_MB"] = listeningMB;
     state.counters["given_back_within_s"] = givenBackS;
     state.counters["after_over_rest_MB"] = afterMB;
+    state.counters["first_capture_keeps_MB"] = firstKeepsMB;
     state.counters["heard_right"] = heardRight;
 }
 BENCHMARK(captureASpokenCommandFromTheSoundServer)->Iterations(3)->Unit(benchmark::kMillisecond);
