@@ -13,7 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,43 +109,39 @@ BENCHMARK(decodeASpokenCommand)->Iterations(5)->Unit(benchmark::kMillisecond);
 class SoundServer {
 public:
     explicit SoundServer(const Path& folder) : socket_(folder / "native") {
-        const std::string home = "HOME=" + folder.string();
-        std::vector<std::string> arguments{"pulseaudio",
-                                           "-n",
-                                           "--daemonize=no",
-                                           "--exit-idle-time=-1",
-                                           "--use-pid-file=false",
-                                           "--load=module-native-protocol-unix socket=" + socket_.string() +
-                                               " auth-anonymous=1",
-                                           "--load=module-null-sink sink_name=speaker",
-                                           "--load=module-null-sink sink_name=feed"};
-        std::vector<char*> argv;
-        for (auto& each : arguments)
-            argv.push_back(each.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> environment{home, "PATH=" + std::string(std::getenv("PATH") ?: "/usr/bin")};
-        std::vector<char*> envp;
-        for (auto& each : environment)
-            envp.push_back(each.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&process_, "pulseaudio", &actions, nullptr, argv.data(), envp.data()) != 0)
-            process_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
+        process_ = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=false",
+                          "--load=module-native-protocol-unix socket=" + socket_.string() + " auth-anonymous=1",
+                          "--load=module-null-sink sink_name=speaker", "--load=module-null-sink sink_name=feed"},
+                         {"HOME=" + folder.string(), "PATH=" + std::string(std::getenv("PATH") ?: "/usr/bin")});
         if (!process_)
             return;
         setenv("PULSE_SERVER", ("unix:" + socket_.string()).c_str(), 1);
         runUntil([&] { return std::filesystem::exists(socket_) && ask("pactl set-default-sink speaker"); }, 30s);
         ready_ = ask("pactl set-default-source feed.monitor");
+        // A null sink that nobody asks for less renders two seconds at a time, and a new recording of its monitor
+        // waits for the end of the current two: silence played into it in small pieces makes it a source that gives
+        // samples at once, as a microphone does. It renders small pieces only from the end of the two seconds that
+        // it was rendering as the silence began, which a recording of its own waits for.
+        if (!ready_)
+            return;
+        const std::string server = "PULSE_SERVER=unix:" + socket_.string();
+        silence_ = spawn({"pacat", "--device=feed", "--raw", "--format=s16le", "--rate=16000", "--channels=1",
+                          "--latency-msec=10", "/dev/zero"},
+                         {server});
+        const auto heard = folder / "awake.raw";
+        const pid_t recording =
+            spawn({"parec", "--device=feed.monitor", "--raw", "--latency-msec=10", heard.string()}, {server});
+        runUntil([&] { return std::filesystem::exists(heard) && std::filesystem::file_size(heard) > 0; }, 30s);
+        kill(recording, SIGTERM);
+        waitpid(recording, nullptr, 0);
     }
 
     ~SoundServer() {
-        if (process_) {
-            kill(process_, SIGTERM);
-            waitpid(process_, nullptr, 0);
+        for (const pid_t each : {silence_, process_}) {
+            if (each) {
+                kill(each, SIGTERM);
+                waitpid(each, nullptr, 0);
+            }
         }
     }
 
@@ -176,8 +174,31 @@ public:
 private:
     static bool ask(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
+    /// Starts a program with nothing but this environment and without its output; none when it can't start.
+    static pid_t spawn(std::vector<std::string> arguments, std::vector<std::string> environment) {
+        const auto pointers = [](std::vector<std::string>& strings) {
+            std::vector<char*> result;
+            for (auto& each : strings)
+                result.push_back(each.data());
+            result.push_back(nullptr);
+            return result;
+        };
+        auto argv = pointers(arguments);
+        auto envp = pointers(environment);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t process = 0;
+        if (posix_spawnp(&process, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            process = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        return process;
+    }
+
     Path socket_;
     pid_t process_ = 0;
+    pid_t silence_ = 0;
     bool ready_ = false;
 };
 
@@ -208,8 +229,8 @@ void captureASpokenCommandFromTheSoundServer(benchmark::State& state) {
     if (!server.ready())
         return state.SkipWithError("Needs pulseaudio and pulseaudio-utils.");
     LocalVoiceCapture::setDefaultModels({file});
-    // The silence before the words covers the wait of a process's first recording for its first samples.
-    const auto raw = paddedSpeech(*wav, folder, 2500ms, 3s);
+    // The words begin as soon as the capture records, and the silence after them ends it.
+    const auto raw = paddedSpeech(*wav, folder, 0ms, 3s);
 
     LiveListenService service;
     double longestStall = 0;
@@ -217,9 +238,11 @@ void captureASpokenCommandFromTheSoundServer(benchmark::State& state) {
     double listeningMB = 0;
     double givenBackS = 0;
     double afterMB = 0;
+    double firstKeepsMB = 0;
     int heardRight = 0;
+    bool isFirst = true;
     for (auto _ : state) {
-        // At rest: before this capture. The first capture of a process also loads the sound libraries for good.
+        // At rest: before this capture.
         restMB = residentMegabytes();
         double peak = restMB;
         const auto sampling = Timer::repeating(100ms, [&] { peak = std::max(peak, residentMegabytes()); });
@@ -235,9 +258,18 @@ void captureASpokenCommandFromTheSoundServer(benchmark::State& state) {
             longestStall = std::max(longestStall, watch.longestMilliseconds());
         }
         feeding.join();
-        heardRight += heard == "Weather forecast for Paris" ? 1 : 0;
+        // Words that begin with the recording the model may write without a capital.
+        std::ranges::transform(heard, heard.begin(), [](unsigned char letter) { return std::tolower(letter); });
+        heardRight += heard == "weather forecast for paris" ? 1 : 0;
         listeningMB = std::max(listeningMB, peak - restMB);
-        // The model and the recording are given back once the capture has ended.
+        // The first capture of a process loads the sound libraries and starts the threads that record and decode,
+        // for good: the model and the recording are given back from the second on.
+        if (std::exchange(isFirst, false)) {
+            // Once the model, some 220 MB, has gone.
+            runUntil([&] { return residentMegabytes() < restMB + 50; }, 60s);
+            firstKeepsMB = residentMegabytes() - restMB;
+            continue;
+        }
         const auto ended = Date::now();
         try {
             runUntil([&] { return residentMegabytes() < restMB + 20; }, 60s);
@@ -253,6 +285,7 @@ void captureASpokenCommandFromTheSoundServer(benchmark::State& state) {
     state.counters["listening_over_rest_MB"] = listeningMB;
     state.counters["given_back_within_s"] = givenBackS;
     state.counters["after_over_rest_MB"] = afterMB;
+    state.counters["first_capture_keeps_MB"] = firstKeepsMB;
     state.counters["heard_right"] = heardRight;
 }
 BENCHMARK(captureASpokenCommandFromTheSoundServer)->Iterations(3)->Unit(benchmark::kMillisecond);

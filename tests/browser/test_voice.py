@@ -39,14 +39,17 @@ def own(request):
 
 
 def open_voice(browser):
+    """Opens the Voice screen of the settings, and returns its window."""
     browser.key("ctrl+comma")
     browser.find("Done")
     browser.press("Voice")
     browser.find("Run command")
+    return wait_until(lambda: next((window for window in browser.windows() if window.name == "Voice"), None),
+                      "the Voice window")
 
 
-def status(browser, text):
-    wait_until(lambda: text in browser.texts(), f"“{text}”")
+def status(scope, text):
+    wait_until(lambda: text in scope.texts(), f"“{text}”")
 
 
 # What 21.106's typed commands do, in one window: the status line, and how many tabs each adds.
@@ -61,9 +64,9 @@ TYPED = [
 ]
 
 
-def tab_count(browser):
+def tab_count(window):
     """The tabs that a command opened, in the sidebar."""
-    return len(browser.find_all("New Tab", "button"))
+    return len(window.find_all("New Tab", "button"))
 
 
 def test_each_typed_command_does_what_it_says_without_a_microphone(browser, web):
@@ -71,24 +74,25 @@ def test_each_typed_command_does_what_it_says_without_a_microphone(browser, web)
                     title="Ferries")
     browser.start(page)
     web.wait_loaded(page)
-    open_voice(browser)
+    # Each looks only in its own window, which halves what a test reads of the screen.
+    window = browser.windows()[0]
+    voice = open_voice(browser)
+    tabs = tab_count(window)
     for typed, shown, opened in TYPED:
-        tabs = tab_count(browser)
-        browser.fill(COMMAND, typed)
-        browser.press("Run command")
-        status(browser, shown)
-        wait_until(lambda: tab_count(browser) == tabs + opened, f"{opened} more tabs after “{typed}”")
+        voice.fill(COMMAND, typed)
+        voice.press("Run command")
+        status(voice, shown)
+        tabs += opened
+        wait_until(lambda: tab_count(window) == tabs, f"{opened} more tabs after “{typed}”")
     # The tab that "private window" opened is still the selected one, and private; the assistant came up for the last
     # two.
-    browser.press("Done")
-    browser.find("Veltrose, Private Mode")
-    browser.find("Ask about this page")
+    window.find("Veltrose, Private Mode")
+    window.find("Ask about this page")
 
-    open_voice(browser)
-    browser.fill(COMMAND, "compare")
-    browser.press("Run command")
-    status(browser, "Select tabs to compare")
-    wait_until(lambda: any(window.has("Search tabs") for window in browser.windows()), "the tab overview")
+    voice.fill(COMMAND, "compare")
+    voice.press("Run command")
+    status(voice, "Select tabs to compare")
+    wait_until(lambda: any(each.has("Search tabs") for each in browser.windows()), "the tab overview")
 
 
 @pytest.mark.parametrize("appearance", ["light", "dark"])
@@ -193,7 +197,7 @@ def test_when_hearing_fails_the_user_is_told_why_and_nothing_is_sent(browser, we
     assert not [request for request in web.requests[before:] if not own(request)]
 
 
-def test_one_capture_at_a_time_and_a_window_out_of_sight_hears_nothing(browser, web, sound, build_dir):
+def test_one_capture_at_a_time_and_a_window_out_of_sight_or_closed_hears_nothing(browser, web, sound, build_dir):
     hearing(browser, sound, build_dir)
     browser.start()
     address = browser.find("Address bar", "group")
@@ -203,18 +207,30 @@ def test_one_capture_at_a_time_and_a_window_out_of_sight_hears_nothing(browser, 
     open_voice(browser)
     assert not browser.find("Listen").enabled
     browser.press("Done")
+    first = wait_until(lambda: next((each for each in browser.windows() if each.has_state("active")), None))
     browser.key("ctrl+n")
-    wait_until(lambda: len(browser.windows()) == 2, "a second window")
+    wait_until(lambda: len(browser.windows()) == 2 and not first.has_state("active"), "a second window")
+    # A size of its own tells the second window's frame from the first's.
+    browser.resize(1000, 720)
     open_voice(browser)
     browser.press("Listen")
     status(browser, BUSY)
     browser.press("Done")
-    browser.key("ctrl+shift+w")
+
+    # The window that listens closes: its capture ends, the input is let go, nothing is searched and nothing is said,
+    # and the window that is left may listen at once.
+    first.press("Close")
     wait_until(lambda: len(browser.windows()) == 1, "one window")
+    sound.wait_until_released()
+    address = browser.find("Address bar", "group")
+    address.press("Voice search")
+    browser.find("Stop listening")
+    sound.wait_until_heard()
 
     # Minimised, the window ends its capture as cancelled: no alert, nothing searched.
     browser.press("Minimize")
     wait_until(lambda: browser.has("Voice search", "button"), "the capture to end")
+    sound.wait_until_released()
     browser.key("super")
     assert not browser.has("OK")
     assert not web.seen(RESULTS)
@@ -229,8 +245,7 @@ def test_a_new_privacy_session_ends_a_capture_quietly(browser, web, sound, build
     browser.press("Privacy Presets")
     browser.press("Research Mode")
     browser.press("Apply Research Mode and close tabs")
-    wait_until(lambda: "Corked" not in sound._run("pactl", "list", "source-outputs").stdout.decode(),
-               "the recording to end")
+    sound.wait_until_released()
     browser.press("Done")
     assert browser.find("Private address bar", "group").find("Voice search").enabled
     assert not browser.has("OK")

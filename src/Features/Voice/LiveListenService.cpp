@@ -36,6 +36,12 @@ public:
             std::exception_ptr failure;
             try {
                 co_await capture_->authorize();
+                co_await capture_->start([weak](VoiceRecognitionEvent event) {
+                    MainLoop::post([weak, event = std::move(event)] {
+                        if (const auto self = weak.lock())
+                            self->receive(event);
+                    });
+                });
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -45,7 +51,7 @@ public:
                     if (failure)
                         self->finish(failure);
                     else if (!self->completion_)
-                        self->run(timing);
+                        self->startTimers(timing);
                 }
             });
         });
@@ -114,18 +120,8 @@ public:
     }
 
 private:
-    void run(Timing timing) {
-        try {
-            capture_->start([weak = weak_from_this()](VoiceRecognitionEvent event) {
-                MainLoop::post([weak, event = std::move(event)] {
-                    if (const auto self = weak.lock())
-                        self->receive(event);
-                });
-            });
-        } catch (...) {
-            finish(std::current_exception());
-            return;
-        }
+    /// Once the capture records.
+    void startTimers(Timing timing) {
         finishAudioTimer_ = Timer::once(timing.captureDuration, [weak = weak_from_this()] {
             if (const auto self = weak.lock(); self && !self->completion_)
                 self->capture_->endAudio();

@@ -25,6 +25,13 @@ std::vector<Path>& defaultModels() {
 /// The most that one capture records: ten seconds.
 constexpr std::size_t maximumSamples = 10 * SpeechModel::sampleRate;
 
+/// Where the audio input is opened and closed, one after the other, so that a capture's input is always closed after
+/// it was opened, and the next capture's opened after that.
+WorkQueue& audioThread() {
+    static auto* queue = new WorkQueue(1);
+    return *queue;
+}
+
 } // namespace
 
 namespace VoiceTranscript {
@@ -95,6 +102,7 @@ struct LocalVoiceCapture::State {
     std::atomic<bool> stopDecoding = false;
     Receive receive;
     std::shared_ptr<SpeechModel> model;
+    /// Only on the audio thread.
     std::unique_ptr<AudioCapture> audio;
 
     void send(VoiceRecognitionEvent event) {
@@ -160,50 +168,41 @@ Task<> LocalVoiceCapture::authorize() {
     state_->model = std::move(model);
 }
 
-void LocalVoiceCapture::start(Receive receive) {
+namespace {
+
+/// Opens the input for the capture, unless it was stopped first. On the audio thread. False when no input opens.
+bool openAudio(const std::shared_ptr<LocalVoiceCapture::State>& state);
+/// Closes the input, on the audio thread; harmless when it is closed.
+void closeAudio(const std::shared_ptr<LocalVoiceCapture::State>& state);
+
+} // namespace
+
+Task<> LocalVoiceCapture::start(Receive receive) {
     if (!state_->model)
         throw VoiceInputError(VoiceInputError::Kind::unavailable);
-    state_->receive = std::move(receive);
-    const std::weak_ptr<State> weak = state_;
-    try {
-        state_->audio = std::make_unique<AudioCapture>(AudioCapture::Handlers{
-            .samples =
-                [weak](std::span<const float> block) {
-                    const auto state = weak.lock();
-                    if (!state)
-                        return;
-                    const std::scoped_lock hold(state->lock);
-                    if (++state->blocks == 1)
-                        voiceLog(fmt::format("first audio buffer frames={}", block.size()));
-                    if (state->audioEnded)
-                        return;
-                    const auto room = maximumSamples - std::min(maximumSamples, state->samples.size());
-                    state->samples.insert(state->samples.end(), block.begin(),
-                                          block.begin() + std::min(room, block.size()));
-                    constexpr std::size_t half = SpeechModel::sampleRate / 2;
-                    if (state->samples.size() >= state->checkedUpTo + half) {
-                        if (VoiceTranscript::mayHoldSpeech(std::span(state->samples).subspan(state->checkedUpTo)))
-                            state->voicedUpTo = state->samples.size();
-                        state->checkedUpTo = state->samples.size();
-                    }
-                },
-            .interrupted =
-                [weak] {
-                    if (const auto state = weak.lock())
-                        state->send({.failure = "Audio interrupted", .failureDomain = "GStreamer", .failureCode = 0});
-                },
-        });
-    } catch (const AudioCapture::Unavailable&) {
+    const auto state = state_;
+    const auto language = options_.language;
+    const auto interval = options_.decodeInterval;
+    {
+        const std::scoped_lock hold(state->lock);
+        state->receive = std::move(receive);
+    }
+    if (!co_await audioThread().run([state] { return openAudio(state); })) {
         voiceLog("start failed");
         stop();
         throw VoiceInputError(VoiceInputError::Kind::noInput);
+    }
+    {
+        const std::scoped_lock hold(state->lock);
+        if (state->stopped)
+            co_return;
     }
     voiceLog("engine started");
 
     // Every half second in which the decoding has yet to reach the last voice, the words heard so far go out again:
     // the silence that ends a capture is silence of the speaker, and what was said is all decoded by then, however
     // far a busy computer makes the decoding lag.
-    std::thread([state = state_] {
+    std::thread([state] {
         for (;;) {
             VoiceRecognitionEvent stillSpeaking;
             Receive receive;
@@ -222,8 +221,7 @@ void LocalVoiceCapture::start(Receive receive) {
         }
     }).detach();
 
-    std::thread([state = state_, model = state_->model, language = options_.language,
-                 interval = options_.decodeInterval] {
+    std::thread([state, model = state->model, language, interval] {
         std::string lastSent;
         bool heard = false;
         auto next = std::chrono::steady_clock::now() + interval;
@@ -287,8 +285,7 @@ void LocalVoiceCapture::endAudio() {
         voiceLog(fmt::format("endAudio: buffers={}", state_->blocks));
     }
     state_->changed.notify_all();
-    if (state_->audio)
-        state_->audio->stop();
+    closeAudio(state_);
 }
 
 void LocalVoiceCapture::stop() {
@@ -299,11 +296,64 @@ void LocalVoiceCapture::stop() {
     }
     state_->stopDecoding = true;
     state_->changed.notify_all();
-    if (state_->audio) {
-        state_->audio->stop();
-        state_->audio.reset();
-    }
-    state_->model.reset();
+    closeAudio(state_);
+    // Freeing the model gives a few hundred megabytes back to the system, which takes a while. The decoding thread
+    // may hold it still, and then frees it itself.
+    if (auto model = std::move(state_->model))
+        WorkQueue::shared().post([model = std::move(model)]() mutable { model.reset(); });
 }
+
+namespace {
+
+bool openAudio(const std::shared_ptr<LocalVoiceCapture::State>& state) {
+    {
+        const std::scoped_lock hold(state->lock);
+        if (state->stopped)
+            return true;
+    }
+    const std::weak_ptr weak = state;
+    try {
+        state->audio = std::make_unique<AudioCapture>(AudioCapture::Handlers{
+            .samples =
+                [weak](std::span<const float> block) {
+                    const auto state = weak.lock();
+                    if (!state)
+                        return;
+                    const std::scoped_lock hold(state->lock);
+                    if (++state->blocks == 1)
+                        voiceLog(fmt::format("first audio buffer frames={}", block.size()));
+                    if (state->audioEnded)
+                        return;
+                    const auto room = maximumSamples - std::min(maximumSamples, state->samples.size());
+                    state->samples.insert(state->samples.end(), block.begin(),
+                                          block.begin() + std::min(room, block.size()));
+                    constexpr std::size_t half = SpeechModel::sampleRate / 2;
+                    if (state->samples.size() >= state->checkedUpTo + half) {
+                        if (VoiceTranscript::mayHoldSpeech(std::span(state->samples).subspan(state->checkedUpTo)))
+                            state->voicedUpTo = state->samples.size();
+                        state->checkedUpTo = state->samples.size();
+                    }
+                },
+            .interrupted =
+                [weak] {
+                    if (const auto state = weak.lock())
+                        state->send({.failure = "Audio interrupted", .failureDomain = "GStreamer", .failureCode = 0});
+                },
+        });
+    } catch (const AudioCapture::Unavailable&) {
+        return false;
+    }
+    return true;
+}
+
+void closeAudio(const std::shared_ptr<LocalVoiceCapture::State>& state) {
+    audioThread().post([state] {
+        // Closing waits for the recording thread, which may be waiting for the lock.
+        std::unique_ptr<AudioCapture> audio = std::move(state->audio);
+        audio.reset();
+    });
+}
+
+} // namespace
 
 } // namespace Harnwick

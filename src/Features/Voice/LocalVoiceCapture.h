@@ -22,7 +22,8 @@ struct LocalCaptureOptions {
 /// recorded before a model for the user's language is in memory, and no audio leaves the process.
 ///
 /// The model gives no partial results, so the growing recording is decoded again at every interval on a thread of
-/// its own, and a text goes out only when it changed.
+/// its own, and a text goes out only when it changed. The input is opened and closed on a thread of its own too:
+/// that waits for the sound server, and the first opening in a process loads the sound libraries.
 class LocalVoiceCapture : public VoiceCapture {
 public:
     using Options = LocalCaptureOptions;
@@ -35,7 +36,7 @@ public:
     ~LocalVoiceCapture() override;
 
     Task<> authorize() override;
-    void start(Receive) override;
+    Task<> start(Receive) override;
     void endAudio() override;
     void stop() override;
 

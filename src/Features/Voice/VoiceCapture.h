@@ -33,8 +33,9 @@ public:
     virtual ~VoiceCapture() = default;
     /// Makes sure that recording can work; throws a `VoiceInputError` when not.
     virtual Task<> authorize() = 0;
-    /// Starts recording; from then on `receive` gets events, on any thread. Throws when recording can't start.
-    virtual void start(Receive receive) = 0;
+    /// Starts recording and completes once it records; from then on `receive` gets events, on any thread. Throws
+    /// when recording can't start.
+    virtual Task<> start(Receive receive) = 0;
     /// Ends the audio; recognition goes on to its final result.
     virtual void endAudio() = 0;
     /// Tears everything down. Harmless when repeated or when nothing was started.

@@ -72,7 +72,6 @@ Queue& queue() {
 } // namespace
 
 void play(std::vector<std::int16_t> samples, int sampleRate) {
-    GStreamer::initialize();
     auto& shared = queue();
     const std::scoped_lock hold(shared.lock);
     shared.sounds.push_back({std::move(samples), sampleRate});
@@ -80,6 +79,8 @@ void play(std::vector<std::int16_t> samples, int sampleRate) {
     if (std::exchange(shared.isRunning, true))
         return;
     std::thread([&shared] {
+        // The first time, this loads the sound libraries, which takes a while.
+        GStreamer::initialize();
         for (;;) {
             std::unique_lock hold(shared.lock);
             shared.added.wait(hold, [&] { return !shared.sounds.empty(); });

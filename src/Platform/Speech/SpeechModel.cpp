@@ -1,7 +1,11 @@
 #include "Platform/Speech/SpeechModel.h"
 
 #include <malloc.h>
+#include <sched.h>
 #include <whisper.h>
+
+#include <algorithm>
+#include <thread>
 
 namespace Harnwick {
 
@@ -9,9 +13,18 @@ namespace {
 
 void quiet(ggml_log_level, const char*, void*) {}
 
+/// The processors that this process may run on.
+int availableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 } // namespace
 
-SpeechModel::SpeechModel(const Path& file, int threads) : threads_(threads) {
+SpeechModel::SpeechModel(const Path& file, int threads) : threads_(std::clamp(threads, 1, availableProcessors())) {
     whisper_log_set(quiet, nullptr);
     auto parameters = whisper_context_default_params();
     parameters.use_gpu = false;

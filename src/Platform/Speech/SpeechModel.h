@@ -22,7 +22,9 @@ public:
         LoadFailed() : std::runtime_error("The speech model could not be read") {}
     };
 
-    /// Throws `LoadFailed`.
+    /// Decodes on at most as many threads as there are processors to run them: the model's threads wait for each
+    /// other by spinning, and with more threads than processors a decode takes many times as long. Throws
+    /// `LoadFailed`.
     explicit SpeechModel(const Path& file, int threads = 4);
     ~SpeechModel();
 

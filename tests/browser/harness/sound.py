@@ -3,7 +3,6 @@
 import os
 import signal
 import subprocess
-import wave
 from pathlib import Path
 
 from .waiting import wait_until
@@ -26,6 +25,7 @@ class Sound:
                             # into this server and ends with the test.
                             "SPEECHD_ADDRESS": f"unix_socket:{self.folder / 'speechd.sock'}"}
         self._server = None
+        self._awake = None
         self._spoken = 0
         self.start()
 
@@ -41,6 +41,30 @@ class Sound:
             env={**os.environ, "HOME": str(self.folder)}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_until(lambda: self.socket.exists() and self._ask("set-default-sink", "speaker"), "the sound server")
         self._run("pactl", "set-default-source", "feed.monitor")
+        # A null sink that nobody asks for less renders two seconds at a time, and a new recording of its monitor
+        # waits for the end of the current two. Silence played into "feed" in small pieces makes it a source that
+        # gives samples at once, as a microphone does: a browser that records hears what is said from then on.
+        self._awake = self._silence("feed", 10)
+        self._wait_for_samples("feed.monitor")
+
+    def _silence(self, sink, latency):
+        return subprocess.Popen(["pacat", f"--device={sink}", "--raw", "--format=s16le", f"--rate={RATE}",
+                                 "--channels=1", f"--latency-msec={latency}", "/dev/zero"],
+                                env={**os.environ, **self.environment}, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+
+    def _wait_for_samples(self, source):
+        """Until a recording of the source gets its first samples: the sink gives small pieces only from the end of
+        the two seconds that it was rendering."""
+        heard = self.folder / "awake.raw"
+        probe = subprocess.Popen(["parec", f"--device={source}", "--raw", "--latency-msec=10", str(heard)],
+                                 env={**os.environ, **self.environment}, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        try:
+            wait_until(lambda: heard.exists() and heard.stat().st_size > 0, f"the first samples of {source}")
+        finally:
+            probe.kill()
+            probe.wait()
 
     def _ask(self, *command):
         try:
@@ -51,6 +75,10 @@ class Sound:
 
     def kill(self):
         """Takes the server away at once, as a crash or an unplugged device would."""
+        if self._awake:
+            self._awake.kill()
+            self._awake.wait()
+            self._awake = None
         if self._server:
             self._server.send_signal(signal.SIGKILL)
             self._server.wait()
@@ -66,17 +94,16 @@ class Sound:
         wait_until(lambda: "Corked: no" in self._run("pactl", "list", "source-outputs").stdout.decode(),
                    "a program that records")
 
+    def wait_until_released(self):
+        """Waits until no program records from the server any more."""
+        wait_until(lambda: "Corked" not in self._run("pactl", "list", "source-outputs").stdout.decode(),
+                   "the recording to end")
+
     def speech(self, words):
-        """A recording of espeak-ng saying the words, after two and a half seconds of silence: the first recording of a
-        process takes two seconds before its first samples arrive, and what is played before them is lost."""
+        """A recording of espeak-ng saying the words."""
         self._spoken += 1
         path = self.folder / f"said-{self._spoken}.wav"
         self._run("espeak-ng", "-v", "en-us", "-s", "130", "-w", str(path), words)
-        with wave.open(str(path), "rb") as said:
-            parameters, frames = said.getparams(), said.readframes(said.getnframes())
-        with wave.open(str(path), "wb") as padded:
-            padded.setparams(parameters)
-            padded.writeframes(bytes(5 * parameters.framerate * parameters.sampwidth // 2) + frames)
         return path
 
     def say(self, words, then_silence=0.0):
@@ -109,12 +136,12 @@ class Sound:
 class Recording:
     def __init__(self, sound):
         self._sound = sound
+        # What the model heard in each utterance, by its samples: all but the last are whole, and are heard once.
+        self._heard = {}
         self.path = sound.folder / f"heard-{id(self)}.raw"
         # An idle sink gives its monitor nothing, and the recorder keeps the last of what it got to itself; silence
         # played beside the browser keeps both going.
-        self._silence = subprocess.Popen(["pacat", "--device=speaker", "--raw", "--format=s16le", f"--rate={RATE}",
-                                          "--channels=1", "/dev/zero"], env={**os.environ, **sound.environment},
-                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._silence = sound._silence("speaker", 100)
         self._process = subprocess.Popen(
             ["parec", "--device=speaker.monitor", "--raw", "--format=s16le", f"--rate={RATE}", "--channels=1",
              "--latency-msec=100", str(self.path)], env={**os.environ, **sound.environment},
@@ -148,11 +175,12 @@ class Recording:
         punctuation. The model makes words of long silence, so it hears only the voice."""
         heard = []
         for number, piece in enumerate(self.utterances()):
-            path = self.path.with_suffix(f".{number}.raw")
-            path.write_bytes(piece)
-            result = subprocess.run([str(self._sound._transcribe), str(path)], check=True, capture_output=True,
-                                    text=True, timeout=120)
-            heard.append(result.stdout)
+            if piece not in self._heard:
+                path = self.path.with_suffix(f".{number}.raw")
+                path.write_bytes(piece)
+                self._heard[piece] = subprocess.run([str(self._sound._transcribe), str(path)], check=True,
+                                                    capture_output=True, text=True, timeout=120).stdout
+            heard.append(self._heard[piece])
         kept = "".join(letter if letter.isalnum() else " " for letter in " ".join(heard).lower())
         return " ".join(kept.split())
 

@@ -110,11 +110,12 @@ struct FakeCapture : VoiceCapture {
         if (log->holdsAuthorization)
             co_await suspend([this](const Continuation<>& done) { log->authorization = done; });
     }
-    void start(Receive receive) override {
+    Task<> start(Receive receive) override {
         ++log->starts;
         if (log->startFailure)
             std::rethrow_exception(log->startFailure);
         log->receive = std::move(receive);
+        co_return;
     }
     void endAudio() override { ++log->audioEnds; }
     void stop() override {
@@ -295,7 +296,7 @@ TEST(LocalVoiceCaptureTest, WithoutAModelOrForALanguageItDoesNotKnowNothingIsRec
         } catch (const VoiceInputError& error) {
             EXPECT_EQ(error.kind(), Kind::onDeviceUnavailable);
         }
-        EXPECT_THROW(capture.start([](auto) {}), VoiceInputError);
+        EXPECT_THROW(wait(capture.start([](auto) {})), VoiceInputError);
         capture.stop();
         capture.stop();
     }
