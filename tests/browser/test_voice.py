@@ -95,24 +95,22 @@ def test_each_typed_command_does_what_it_says_without_a_microphone(browser, web)
     wait_until(lambda: any(each.has("Search tabs") for each in browser.windows()), "the tab overview")
 
 
-@pytest.mark.parametrize("appearance", ["light", "dark"])
-def test_a_spoken_command_opens_a_private_tab_and_nothing_is_sent(browser, web, sound, build_dir, appearance):
+def test_a_spoken_command_opens_a_private_tab_and_nothing_is_sent(browser, web, sound, build_dir):
     hearing(browser, sound, build_dir)
-    browser.seed({"hwkx.appearance": appearance})
     browser.start()
     open_voice(browser)
-    browser.picture(f"voice-idle-{appearance}")
+    browser.pictures("voice-idle")
     before = len(web.requests)
     browser.press("Listen")
     browser.find("Stop listening")
     status(browser, "Listening…")
-    browser.picture(f"voice-listening-{appearance}")
+    browser.pictures("voice-listening")
     sound.say("open a new private tab")
     status(browser, "Private tab")
     browser.find("Listen")
     # The small model now and then hears "tab" as "test"; the rest it hears right.
     assert browser.find(COMMAND).text.lower().startswith("open a new private t")
-    browser.picture(f"voice-heard-{appearance}")
+    browser.pictures("voice-heard")
     browser.press("Done")
     browser.find("Veltrose, Private Mode")
     assert not [request for request in web.requests[before:] if not own(request)]
@@ -121,11 +119,9 @@ def test_a_spoken_command_opens_a_private_tab_and_nothing_is_sent(browser, web, 
 RESULTS = "https://duckduckgo.com/*"
 
 
-@pytest.mark.parametrize("appearance", ["light", "dark"])
 def test_a_spoken_search_shows_its_words_as_they_are_heard_and_a_question_goes_to_the_assistant(
-        browser, web, sound, build_dir, appearance):
+        browser, web, sound, build_dir):
     hearing(browser, sound, build_dir)
-    browser.seed({"hwkx.appearance": appearance})
     browser.start()
     address = browser.find("Address or search")
     browser.find("Address bar", "group").press("Voice search")
@@ -135,7 +131,8 @@ def test_a_spoken_search_shows_its_words_as_they_are_heard_and_a_question_goes_t
     # The words show in the field while the capture still runs.
     wait_until(lambda: address.text.lower().startswith("rain") and browser.has("Stop listening"),
                "the words in the field while listening")
-    browser.picture(f"address-listening-{appearance}")
+    # A passing moment, pictured in one style; the other screens while listening are pictured in both.
+    browser.picture("address-listening")
     speaking.wait()
     search = web.wait_for(RESULTS)
     assert search.query["q"].lower() == "rain forecast for paris"
@@ -149,7 +146,7 @@ def test_a_spoken_search_shows_its_words_as_they_are_heard_and_a_question_goes_t
     start_page = browser.find(re.compile("search or enter URL$"))
     browser.find_all("Voice search", "button")[-1].click()
     browser.find("Stop listening")
-    browser.picture(f"start-page-listening-{appearance}")
+    browser.pictures("start-page-listening")
     sound.say("ask the assistant what is the capital of France")
     browser.find("Ask about this page")
     # Both models hear espeak-ng's "of France" as they like; the wake phrase and the question's start they hear right.
