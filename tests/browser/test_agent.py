@@ -6,7 +6,6 @@ import re
 import sqlite3
 import uuid
 
-import pytest
 
 from harness import wait_until
 from harness.screen import output, xdotool

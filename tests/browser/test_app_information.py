@@ -4,7 +4,6 @@ platform's status and the roadmap's hubs."""
 import re
 from pathlib import Path
 
-import pytest
 
 from harness import wait_until
 from harness.browser import version

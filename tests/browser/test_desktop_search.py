@@ -9,7 +9,6 @@ import stat
 import subprocess
 from pathlib import Path
 
-import pytest
 from gi.repository import GLib
 
 from harness import wait_until
