@@ -24,6 +24,7 @@ MISSING = ("Text recognition needs its English data, which is not installed. Ins
 READ_TEXT = "Read text on the visible page"
 ASK = "Ask local AI about the screenshot text"
 READ_CHART = "Read a chart from the visible page"
+READING = "Reading the text on the page…"
 
 
 def open_screen(browser):
@@ -81,7 +82,13 @@ def test_the_visible_page_is_read_on_this_computer_and_its_text_is_the_only_page
 
     before = len(web.requests)
     browser.press(READ_TEXT)
+    # A whole page takes a while to read: the screen says so, and takes no second request meanwhile.
+    browser.find(READING)
+    assert not any(browser.find(name, "button").enabled for name in (READ_TEXT, ASK, READ_CHART))
+    browser.picture("ask-about-screen-reading")
     text = browser.wait_for_text("On-device OCR (not uploaded):")
+    browser.wait_gone(READING)
+    assert all(browser.find(name, "button").enabled for name in (READ_TEXT, ASK, READ_CHART))
     assert text.startswith("On-device OCR (not uploaded):\n")
     assert "From Wikipedia, the free encyclopedia" in text.splitlines()[1:], text
     browser.pictures("ask-about-screen-text")
