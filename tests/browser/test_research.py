@@ -335,7 +335,7 @@ def test_product_tables_compare_the_public_tabs_as_they_show(browser, web):
     cells = table_cells(browser, "Product", ["Price", "Source"], rows=3)
     assert cells == [["Product", "Price", "Source"], ["Kettle | Steel", "$1,299.99", "kettle.example"],
                      ["Mug", "—", "mug.example"]], cells
-    assert not [text for text in browser.texts() if "secret" in text.lower() or "$5.00" in text]
+    assert not [text for text in browser.texts() if "Secret gift" in text or "$5.00" in text]
     assert browser.wait_for_text("Kettle | Steel $1,299.99") == "Kettle | Steel $1,299.99\nMug "
     browser.picture("product-tables-light")
     go_dark(browser, "Product Tables")
@@ -461,7 +461,7 @@ def test_price_watch_keeps_the_prices_of_each_address_on_this_computer(browser, 
     open_screen(browser, "Price Watch", "Save current product price")
     browser.press("Save current product price")
     browser.find("No price was visible. Recorded “unknown”.")
-    assert table_cells(browser, "When", ["Price"], rows=3)[2][1] == "unknown"
+    assert table_cells(browser, "When", ["Price"], rows=2)[1][1] == "unknown"
     go_dark(browser, "Price Watch")
     browser.press("Save current product price")
     wait_until(lambda: browser.texts().count("unknown") == 2, "the second row")

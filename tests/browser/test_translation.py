@@ -77,7 +77,7 @@ def test_without_a_model_a_spanish_page_is_translated_by_its_installed_pair_and_
 
     # Languages are offered by name. Only the pair that is installed translates; the earlier translation stays above
     # the sentence.
-    browser.choose("Target language", "German")
+    browser.choose("Target language", "Danish")
     browser.press(TRANSLATE)
     browser.wait_for_text(NOT_INSTALLED)
     assert section_text(browser, "Translation") == translation
