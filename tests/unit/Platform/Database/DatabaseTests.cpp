@@ -116,7 +116,10 @@ TEST(Database, CopiesTheLogIntoTheFileWhileOpenAndReusesIt) {
         commitLargeRows(database, 125, readEach);
         runUntil([&] { return isLogCopied(file); }, 20s);
         // A foreign reader reads only the file.
-        EXPECT_EQ(fromSQL<std::int64_t>(Database::openForeign(file, 10s)->value("SELECT count(*) FROM t")), committed);
+        EXPECT_EQ(fromSQL<std::int64_t>(
+                      Database::openForeign(file, std::chrono::duration_cast<std::chrono::milliseconds>(stretched(10s)))
+                          ->value("SELECT count(*) FROM t")),
+                  committed);
     }
     // Had the log not been reused after each copy, it would hold all 24 MB.
     EXPECT_LT(sizeOf(folder.path() / "store-wal"), 12u * 1024 * 1024);
