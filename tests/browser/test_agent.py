@@ -14,7 +14,8 @@ from harness.web import Response
 MODEL_SERVER = "http://127.0.0.1:11434"
 SHOP = "https://shop.example/"
 SHOP_BODY = ('<a href="https://example.org/x">Docs</a>'
-             '<form action="https://shop.example/sent"><input type=password name=pw><button>Go</button></form>')
+             '<form action="https://shop.example/sent"><label>User <input name=user></label>'
+             '<input type=password name=pw><button>Go</button></form>')
 
 
 def call(tool, /, **arguments):
@@ -84,7 +85,8 @@ def seed(browser, **values):
 
 
 def test_a_task_observes_the_page_and_every_action_on_it_waits_for_the_user(browser, web):
-    script = {0: call("observePage"), 1: call("type", ref=2, text="hunter2"), 2: call("click", ref=3)}
+    script = {0: call("observePage"), 1: call("type", ref=2, text="ada"), 2: call("type", ref=3, text="hunter2"),
+              3: call("click", ref=4)}
     serve_agent_model(web, lambda turn: script.get(turn, "I typed nothing and pressed nothing."))
     web.page(SHOP, SHOP_BODY, title="Shop")
     allow_acting_on(browser, "shop.example")
@@ -94,8 +96,9 @@ def test_a_task_observes_the_page_and_every_action_on_it_waits_for_the_user(brow
 
     start_task(browser, "Sign me in to the shop")
     # The card says what will happen, to which field, and that nothing is sent; Deny has the focus.
-    card = wait_until(lambda: browser.has("Type into the field “pw”?") and browser.find("Approval needed"), "the card")
-    card.find("The agent will type “hunter2” into it on shop.example.")
+    card = wait_until(lambda: browser.has("Type into the field “User”?") and browser.find("Approval needed"),
+                      "the card")
+    card.find("The agent will type “ada” into it on shop.example.")
     card.find("It will not submit the form.")
     wait_until(lambda: card.find("Deny", "button").focused, "the focus on Deny")
     assert not card.has(re.compile("Arguments|observePage|Allow type")), card.texts()
@@ -106,19 +109,21 @@ def test_a_task_observes_the_page_and_every_action_on_it_waits_for_the_user(brow
     assert "AGENT MODE" in system and "\n<tools>\n" in system and "Permission level: Level 2" in system
     observed = text_of(second)
     assert '[1] link "Docs" → https://example.org/x' in observed
-    assert '[2] textbox/password "pw" [sensitive, typing refused]' in observed
-    assert '[3] button "Go" [submits a form, needs your confirmation]' in observed
+    assert '[3] textbox/password "pw" [sensitive, typing refused]' in observed
+    assert '[4] button "Go" [submits a form, needs your confirmation]' in observed
     browser.pictures("agent-approval")
 
     browser.press("Allow once")
+    # The password is refused before anything is asked: no card shows what would be typed there.
     browser.wait_for_text("Click the button “Go”?")
-    assert "That field looks sensitive (password, card, code). The agent never types into it." in text_of(
-        agent_requests(web)[2])
+    assert "TOOL_RESULT type succeeded. Output:\nTyped into [2]." in text_of(agent_requests(web)[2])
+    assert ("TOOL_RESULT type failed. Error:\nThat field looks sensitive (password, card, code). The agent never "
+            "types into it." in text_of(agent_requests(web)[3]))
     browser.press("Allow once")
     browser.wait_for_text("I typed nothing and pressed nothing.")
     assert ("That control submits a form. Submit is never automatic; ask the user to press it."
-            in text_of(agent_requests(web)[3]))
-    assert len(agent_requests(web)) == 4
+            in text_of(agent_requests(web)[4]))
+    assert len(agent_requests(web)) == 5
     assert not web.seen("https://shop.example/sent*"), "nothing may be submitted"
     browser.find("Agent task").find("Finished")
     browser.pictures("agent-finished")
@@ -128,8 +133,8 @@ def test_a_task_observes_the_page_and_every_action_on_it_waits_for_the_user(brow
     browser.fill("Ask about this page", "Sign me in to the shop")
     browser.press("Send")
     browser.wait_for_text("No readable source passages are available for this request.")
-    assert len(agent_requests(web)) == 4
-    browser.find("Agent task").find("3 of 10")
+    assert len(agent_requests(web)) == 5
+    browser.find("Agent task").find("4 of 10")
 
 
 def test_at_level_one_an_action_is_refused_without_asking_and_a_site_closed_to_ai_is_not_read(browser, web):
@@ -263,7 +268,8 @@ def test_a_payment_page_refuses_the_page_tools_in_a_sentence_and_the_task_ends_c
     assert f"TOOL_RESULT click failed. Error:\n{refusal}" in text_of(clicked)
     assert "shop.example/pay:" not in text_of(clicked), "no script location reaches the model"
     assert not browser.has("Approval needed")
-    browser.find("Agent activity").find("Not done: page tools are unavailable on payment pages.")
+    browser.find("Agent activity").find("Not done: the agent doesn’t read or act on payment pages. Finish the payment "
+                                        "yourself.")
     browser.find("Agent task").find("Finished")
     browser.find("Agent task").press("Timeline")
     browser.wait_for_text("Pay for my order — Finished, 2 steps, 1 blocked")

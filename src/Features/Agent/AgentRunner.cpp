@@ -370,6 +370,9 @@ Task<AgentRunner::Outcome> AgentRunner::execute(ToolCallRequest call, UUID runID
                 target = co_await describeClickTarget(preview.arguments);
             else if (call.name == "type")
                 target = fieldOf(preview.arguments);
+            // The page tools refuse such a field whatever the answer, so the text is not shown to be allowed.
+            if (call.name == "type" && target && observedField(preview.arguments)->sensitive.value_or(false))
+                co_return refusedBeforeAsking(preview, std::string(sensitiveFieldRefusal));
         } catch (const HarnwickError&) {
             throw;
         } catch (const std::exception& error) {
@@ -447,18 +450,21 @@ Task<std::optional<std::string>> AgentRunner::describeClickTarget(ToolArguments 
     }
 }
 
-std::optional<std::string> AgentRunner::fieldOf(const ToolArguments& arguments) const {
+std::optional<PageObservation::Element> AgentRunner::observedField(const ToolArguments& arguments) const {
     const auto ref = arguments.integer("ref");
     const auto& observation = services_.agent.lastObservation;
     if (!ref || !observation)
         return std::nullopt;
-    for (const auto& element : observation->elements) {
-        if (element.ref != *ref)
-            continue;
-        const auto name = element.label && !element.label->empty() ? *element.label : element.text;
-        return fmt::format("{} \"{}\"", element.role, name);
-    }
-    return std::nullopt;
+    const auto found = std::ranges::find(observation->elements, *ref, &PageObservation::Element::ref);
+    return found == observation->elements.end() ? std::nullopt : std::optional(*found);
+}
+
+std::optional<std::string> AgentRunner::fieldOf(const ToolArguments& arguments) const {
+    const auto element = observedField(arguments);
+    if (!element)
+        return std::nullopt;
+    const auto name = element->label && !element->label->empty() ? *element->label : element->text;
+    return fmt::format("{} \"{}\"", element->role, name);
 }
 
 AgentRunner::Outcome AgentRunner::refusedBeforeAsking(const ActionPreview& preview, std::string reason) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Features/Agent/AgentEgressPolicy.h"
+#include "Features/Agent/PageObservation.h"
 #include "Features/Assistant/AssistantViewModel.h"
 #include "Features/Supervision/AgentAuditService.h"
 #include "Features/ToolCalling/ActionPreview.h"
@@ -137,7 +138,9 @@ private:
     Task<Outcome> executeAndRecord(ToolCallRequest call, UUID runID);
     Task<Outcome> execute(ToolCallRequest call, UUID runID);
     Task<std::optional<std::string>> describeClickTarget(ToolArguments arguments);
-    /// The field of the last observation that a `type` call names, as a click's target is written.
+    /// The element of the last observation that a call's ref names.
+    std::optional<PageObservation::Element> observedField(const ToolArguments& arguments) const;
+    /// That element as a click's target is written.
     std::optional<std::string> fieldOf(const ToolArguments& arguments) const;
     /// Refuses a call without asking the user, and logs it as not allowed.
     Outcome refusedBeforeAsking(const ActionPreview& preview, std::string reason);

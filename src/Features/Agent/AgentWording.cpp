@@ -43,10 +43,6 @@ std::string targetWords(std::string_view target) {
     return Text::isBlank(text) ? std::string(kind) : fmt::format("{} {}", kind, inQuotes(text));
 }
 
-std::string named(const ToolArguments& arguments) {
-    return inQuotes(arguments.text("name", "id").value_or(""));
-}
-
 /// What the calls that take no arguments do.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 16> plainActions = {{
     {"observePage", "Look at the page"},
@@ -73,35 +69,42 @@ std::string action(std::string_view tool, const ToolArguments& arguments) {
         if (tool == name)
             return std::string(words);
     }
+    // A private task's log keeps no arguments, so each phrase also reads well without its own.
+    const auto with = [](const std::string& before, const std::optional<std::string>& value, const std::string& after,
+                         const std::string& otherwise) {
+        return value && !Text::isBlank(*value) ? before + inQuotes(*value) + after : otherwise;
+    };
     const auto ref = arguments.integer("ref");
     const auto element = ref ? fmt::format("element {}", *ref) : std::string("an element");
-    const auto value = inQuotes(arguments.text("value").value_or(""));
-    const auto query = inQuotes(arguments.text("query", "q").value_or(""));
-    const auto address = arguments.text("url").value_or("");
-    const auto url = address.empty() ? std::string("an address") : shortened(address, quotedCharacters);
+    const auto name = arguments.text("name", "id");
+    const auto address = arguments.text("url");
     if (tool == "webSearch")
-        return "Search the web for " + query;
+        return with("Search the web for ", arguments.text("query", "q"), "", "Search the web");
     if (tool == "searchWeb")
-        return "Search in this tab for " + query;
-    if (tool == "fetchPage")
-        return address.empty() ? std::string("Read a page") : "Read " + url;
-    if (tool == "openURL")
-        return "Open " + url;
+        return with("Search in this tab for ", arguments.text("query", "q"), "", "Search in this tab");
+    if (tool == "fetchPage" || tool == "openURL") {
+        const std::string verb = tool == "openURL" ? "Open" : "Read";
+        return address && !address->empty() ? verb + " " + shortened(*address, quotedCharacters) : verb + " a page";
+    }
     if (tool == "findText")
-        return "Find " + inQuotes(arguments.text("query", "text").value_or("")) + " on the page";
+        return with("Find ", arguments.text("query", "text"), " on the page", "Find text on the page");
     if (tool == "click")
         return "Click " + element;
     if (tool == "type")
-        return fmt::format("Type {} into {}", inQuotes(arguments.text("text", "value").value_or("")), element);
+        return with("Type ", arguments.text("text", "value"), " into " + element, "Type into " + element);
     if (tool == "switchTab")
-        return "Switch to the tab " + inQuotes(arguments.text("title").value_or(""));
+        return with("Switch to the tab ", arguments.text("title"), "", "Switch tabs");
     if (tool == "clickElement")
-        return "Click the element named " + named(arguments);
-    if (tool == "fillField")
-        return fmt::format("Enter {} in the field named {}", value, named(arguments));
-    if (tool == "selectDropdown")
-        return fmt::format("Choose {} in the list named {}", value, named(arguments));
-    return "Use the tool " + inQuotes(tool);
+        return with("Click the element named ", name, "", "Click an element by its name");
+    if (tool == "fillField") {
+        const auto field = with("the field named ", name, "", "a field");
+        return with("Enter ", arguments.text("value"), " in " + field, "Fill " + field);
+    }
+    if (tool == "selectDropdown") {
+        const auto list = with("the list named ", name, "", "a list");
+        return with("Choose ", arguments.text("value"), " in " + list, "Choose in " + list);
+    }
+    return with("Use the tool ", std::string(tool), "", "Use a tool");
 }
 
 std::string lowercasedFirst(std::string text) {
@@ -123,7 +126,7 @@ constexpr std::array<std::string_view, 8> modelHints = {
 };
 
 /// Refusals in the person's words, with the setting that lifts them where there is one.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 6> settingPointers = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 9> settingPointers = {{
     {"Not allowed: This tool needs Level 2 — Assisted actions.",
      "Not allowed at Level 1. To let the agent click and type, choose Level 2 under “Agent permission” in Settings › "
      "AI."},
@@ -134,6 +137,10 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> settingPo
     {"AI reading is turned off for this site.",
      "AI reading is turned off for this site. “AI read” in Settings › Permissions allows it."},
     {"Cancelled by user.", "You denied it."},
+    {"Submit is never automatic; ask the user to press it.", "The agent never submits a form: press it yourself."},
+    {"Ask the user to fill that field themselves.", "Fill that field yourself."},
+    {"Page tools are unavailable on payment pages.",
+     "The agent doesn’t read or act on payment pages. Finish the payment yourself."},
     {"This task may use ", ""},
 }};
 
@@ -207,6 +214,13 @@ std::string stepTitle(const AgentRunner::Step& step) {
     case AgentRunner::StepKind::note: break;
     }
     return shortened(step.text, titleCharacters);
+}
+
+std::string logLine(std::string_view action, std::string_view detail) {
+    if (action == "navigation")
+        return "Open " + shortened(detail, titleCharacters);
+    return stepTitle(
+        {.kind = AgentRunner::StepKind::toolCall, .name = std::string(action), .text = std::string(detail)});
 }
 
 std::string forPerson(std::string_view output) {

@@ -29,6 +29,10 @@ Question approval(const AgentRunner::Approval& approval);
 /// The row of a step in the task's activity.
 std::string stepTitle(const AgentRunner::Step& step);
 
+/// A row of the activity log: what the tool of `action` did with the arguments of `detail`, or, for a refused
+/// navigation, the address.
+std::string logLine(std::string_view action, std::string_view detail);
+
 /// A tool's output as the person reads it: the hints meant for the model left out, and a refusal with the setting
 /// that allows the action where there is one.
 std::string forPerson(std::string_view output);

@@ -342,7 +342,7 @@ Task<std::string> BrowserAgent::type(ToolArguments arguments) {
         co_return fmt::format("Typed into [{}] and submitted.\n", *ref) +
             co_await pageSummaryAfterNavigation(3s, mark, false);
     if (result == "sensitive")
-        refuse("That field looks sensitive (password, card, code). The agent never types into it.");
+        refuse(sensitiveFieldRefusal);
     if (result == "missing" || result == "stale")
         co_return missingElement(*ref);
     if (result == "no-option")

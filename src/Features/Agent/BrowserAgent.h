@@ -123,6 +123,10 @@ private:
     ToolRegistry registry_;
 };
 
+/// The refusal of a field that looks like a password, a card number or a code.
+inline constexpr std::string_view sensitiveFieldRefusal =
+    "That field looks sensitive (password, card, code). The agent never types into it.";
+
 /// An integer argument as a model may write it: "+4" and 4.0 are 4; "4a" and an overflow are none.
 std::optional<std::int64_t> integerArgument(std::string_view arguments, std::string_view key);
 

@@ -27,9 +27,7 @@ std::vector<AgentAuditService::TimelineTask> timeline(AgentAuditService& audit) 
 View TaskRow(const AgentAuditService::TimelineTask& task) {
     std::vector<View> steps;
     for (const auto& step : task.steps) {
-        auto line = step.action + (step.allowed ? "" : " (blocked)");
-        if (!step.detail.empty())
-            line += " · " + std::string(Text::prefix(step.detail, 120));
+        const auto line = AgentWording::logLine(step.action, step.detail) + (step.allowed ? "" : " (blocked)");
         steps.push_back(Footnote(line).margin(0, 6));
     }
     const auto title = fmt::format("{} — {}, {}, {} blocked", task.title, task.state,

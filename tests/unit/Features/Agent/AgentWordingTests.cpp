@@ -71,7 +71,7 @@ TEST(AgentWording, NamesEachStepForThePerson) {
         {{.kind = Kind::toolCall, .name = "fetchPage", .text = "not json"}, "Read a page"},
         {{.kind = Kind::toolResult, .name = "observePage", .text = "PAGE: x", .succeeded = true}, "Done"},
         {{.kind = Kind::toolResult, .name = "observePage", .text = "Page tools are unavailable on payment pages."},
-         "Not done: page tools are unavailable on payment pages."},
+         "Not done: the agent doesn’t read or act on payment pages. Finish the payment yourself."},
     };
     for (const auto& [step, expected] : cases)
         EXPECT_EQ(AgentWording::stepTitle(step), expected) << step.name << " " << step.text;
@@ -92,9 +92,25 @@ TEST(AgentWording, LeavesOutHintsForTheModelAndPointsToTheSettingThatAllows) {
          "only shop.example. “Task sites” in Settings › Agent sets where a task may go."},
         {"Typed into [2].", "Typed into [2]."},
         {"Cancelled by user.", "You denied it."},
+        {"That control submits a form. Submit is never automatic; ask the user to press it.",
+         "That control submits a form. The agent never submits a form: press it yourself."},
     };
     for (const auto& [output, expected] : cases)
         EXPECT_EQ(AgentWording::forPerson(output), expected);
+}
+
+TEST(AgentWording, WritesTheLogsRowsAsActions) {
+    EXPECT_EQ(AgentWording::logLine("openURL", R"({"url":"https://shop.example/"})"), "Open https://shop.example/");
+    EXPECT_EQ(AgentWording::logLine("navigation", "https://collector.example/"), "Open https://collector.example/");
+    // A private task's rows keep no arguments.
+    EXPECT_EQ(AgentWording::logLine("extractLinks", ""), "List the page’s links");
+    EXPECT_EQ(AgentWording::logLine("type", ""), "Type into an element");
+    EXPECT_EQ(AgentWording::logLine("fillField", ""), "Fill a field");
+    EXPECT_EQ(AgentWording::logLine("selectDropdown", R"({"name":"size","value":"L"})"),
+              "Choose “L” in the list named “size”");
+    // What a model writes is never read as a format.
+    EXPECT_EQ(AgentWording::logLine("fillField", R"({"name":"a{b}","value":"{}"})"),
+              "Enter “{}” in the field named “a{b}”");
 }
 
 TEST(AgentWording, CountsInTheSingularAndThePlural) {
