@@ -96,7 +96,7 @@ void syncSixtyFourFilesIntoAnEmptyProfile(benchmark::State& state) {
     for (auto _ : state) {
         Profile profile;
         longest = runWatched(
-            [&]() -> Task<> { added = co_await profile.sync.sync(folder.path(), std::string(passphrase)); }());
+            [&]() -> Task<> { added = (co_await profile.sync.sync(folder.path(), std::string(passphrase))).added; }());
     }
     state.counters["added"] = static_cast<double>(added);
     state.counters["longestStallMs"] = longest / 1ms;

@@ -26,11 +26,14 @@ void zoom(TabManager& tabs, BrowserTab& tab, double factor) {
 void toggleBookmark(BookmarkStore& bookmarks, const BrowserTab& tab) {
     const auto& url = *tab.url;
     const bool isBookmarked = url && bookmarks.isBookmarked(*url);
+    if (!url)
+        return;
     try {
         if (isBookmarked)
             bookmarks.remove(*url);
-        else if (url)
+        else
             bookmarks.add(*url, *tab.title);
+        UI::showToast(isBookmarked ? "Removed from Bookmarks" : "Added to Bookmarks");
     } catch (const DatabaseError& error) {
         UI::showToast(fmt::format("{} {}", isBookmarked ? "The bookmark wasn’t removed." : "The bookmark wasn’t added.",
                                   error.what()));

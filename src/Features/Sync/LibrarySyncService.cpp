@@ -296,7 +296,64 @@ Task<std::int64_t> LibrarySyncService::merge(std::vector<SyncLibrary> libraries)
     co_return count;
 }
 
-Task<std::int64_t> LibrarySyncService::sync(Path folder, std::string passphrase) {
+namespace {
+
+/// The bytes that an element adds to its list when encoded: its own and a comma.
+template <typename Element>
+std::size_t encodedSize(const Element& element, std::size_t emptySize) {
+    SyncLibrary alone;
+    if constexpr (std::is_same_v<Element, SyncLibrary::Link>)
+        alone.bookmarks.push_back(element);
+    else
+        alone.notes.push_back(element);
+    return alone.encoded().size() - emptySize + 1;
+}
+
+/// The library as its sync file holds it, encoded, without the largest items where all of them would make the sealed
+/// file larger than a sync file may be. Counts what it leaves out in `outcome`.
+std::string fittingEncoding(SyncLibrary library, LibrarySyncService::Outcome& outcome) {
+    constexpr auto room = SyncFolder::maximumFileSize - PortableEncryption::overhead;
+    auto encoded = library.encoded();
+    if (encoded.size() <= room)
+        return encoded;
+    const auto emptySize = SyncLibrary().encoded().size();
+    struct Item {
+        std::size_t size;
+        bool isLink;
+        std::size_t index;
+    };
+    std::vector<Item> items;
+    for (std::size_t index = 0; index < library.bookmarks.size(); ++index)
+        items.push_back({encodedSize(library.bookmarks[index], emptySize), true, index});
+    for (std::size_t index = 0; index < library.notes.size(); ++index)
+        items.push_back({encodedSize(library.notes[index], emptySize), false, index});
+    std::ranges::stable_sort(items, std::ranges::greater(), &Item::size);
+
+    std::vector<bool> leftLinks(library.bookmarks.size()), leftMemos(library.notes.size());
+    auto size = encoded.size();
+    for (const auto& item : items) {
+        if (size <= room)
+            break;
+        // Less its comma, which the last element of a list lacks, so that what is kept is no larger than this.
+        size -= std::min(size, item.size - 1);
+        (item.isLink ? leftLinks : leftMemos)[item.index] = true;
+        ++(item.isLink ? outcome.bookmarksLeftOut : outcome.notesLeftOut);
+    }
+    SyncLibrary kept;
+    for (std::size_t index = 0; index < library.bookmarks.size(); ++index) {
+        if (!leftLinks[index])
+            kept.bookmarks.push_back(std::move(library.bookmarks[index]));
+    }
+    for (std::size_t index = 0; index < library.notes.size(); ++index) {
+        if (!leftMemos[index])
+            kept.notes.push_back(std::move(library.notes[index]));
+    }
+    return kept.encoded();
+}
+
+} // namespace
+
+Task<LibrarySyncService::Outcome> LibrarySyncService::sync(Path folder, std::string passphrase) {
     if (busy_.get())
         throw HarnwickError::permissionDenied("A sync is already running.");
     if (!Text::isLongerThan(passphrase, PortableEncryption::minimumPassphraseLength - 1))
@@ -307,17 +364,19 @@ Task<std::int64_t> LibrarySyncService::sync(Path folder, std::string passphrase)
     co_return co_await run(std::move(folder), std::move(passphrase));
 }
 
-Task<std::int64_t> LibrarySyncService::run(Path folder, std::string passphrase) {
+Task<LibrarySyncService::Outcome> LibrarySyncService::run(Path folder, std::string passphrase) {
     auto libraries =
         co_await background([folder, passphrase]() mutable { return readFolder(folder, std::move(passphrase)); });
-    const auto count = co_await merge(std::move(libraries));
+    Outcome outcome{.added = co_await merge(std::move(libraries))};
     auto own = co_await localLibrary();
-    co_await background([folder, passphrase = std::move(passphrase), own = std::move(own),
-                         name = SyncFileName::of(deviceID_)]() mutable {
+    co_return co_await background([folder, passphrase = std::move(passphrase), own = std::move(own),
+                                   name = SyncFileName::of(deviceID_), outcome]() mutable {
         const ScopeExit forget([&] { wipe(passphrase); });
-        SyncFolder::write(folder, name, PortableEncryption::seal(publishable(std::move(own)).encoded(), passphrase));
+        auto plainText = fittingEncoding(publishable(std::move(own)), outcome);
+        const ScopeExit forgetText([&] { wipe(plainText); });
+        SyncFolder::write(folder, name, PortableEncryption::seal(plainText, passphrase));
+        return outcome;
     });
-    co_return count;
 }
 
 } // namespace Harnwick

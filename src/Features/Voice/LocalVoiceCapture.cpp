@@ -99,6 +99,8 @@ struct LocalVoiceCapture::State {
     std::string lastSent;
     bool audioEnded = false;
     bool stopped = false;
+    /// Cuts the running decode short: set on a stop, and on the end of the audio, after which only the decode of the
+    /// whole recording counts. Set and cleared under the lock.
     std::atomic<bool> stopDecoding = false;
     Receive receive;
     std::shared_ptr<SpeechModel> model;
@@ -237,6 +239,9 @@ Task<> LocalVoiceCapture::start(Receive receive) {
                     return;
                 samples = state->samples;
                 ended = state->audioEnded;
+                // The end of the audio cut the last decode short; this one of the whole recording must run.
+                if (ended)
+                    state->stopDecoding = false;
             }
             std::string text;
             if (VoiceTranscript::mayHoldSpeech(samples)) {
@@ -246,8 +251,12 @@ Task<> LocalVoiceCapture::start(Receive receive) {
                     "decode samples={} ms={}", samples.size(),
                     std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
                         .count()));
-                if (!transcript)
-                    return;
+                if (!transcript) {
+                    const std::scoped_lock hold(state->lock);
+                    if (state->stopped || ended)
+                        return;
+                    continue;
+                }
                 text = VoiceTranscript::cleaned(transcript->text);
                 if (!heard && VoiceTranscript::isLikelyNoise(text, transcript->noSpeechProbability))
                     text.clear();
@@ -282,6 +291,7 @@ void LocalVoiceCapture::endAudio() {
         if (state_->audioEnded)
             return;
         state_->audioEnded = true;
+        state_->stopDecoding = true;
         voiceLog(fmt::format("endAudio: buffers={}", state_->blocks));
     }
     state_->changed.notify_all();
@@ -293,8 +303,8 @@ void LocalVoiceCapture::stop() {
         const std::scoped_lock hold(state_->lock);
         state_->stopped = true;
         state_->receive = nullptr;
+        state_->stopDecoding = true;
     }
-    state_->stopDecoding = true;
     state_->changed.notify_all();
     closeAudio(state_);
     // Freeing the model gives a few hundred megabytes back to the system, which takes a while. The decoding thread
