@@ -308,6 +308,10 @@ Task<Bytes> WebView::snapshotJPEG(int maximumWidth, double quality) {
     return PageRendering::snapshotJPEG(parts_->engineView, maximumWidth, quality);
 }
 
+Task<std::optional<Bytes>> WebView::previewJPEG(int maximumWidth, double quality) {
+    return PageRendering::previewJPEG(parts_->engineView, maximumWidth, quality);
+}
+
 Task<Bytes> WebView::snapshotPNG() {
     return PageRendering::snapshotPNG(parts_->engineView);
 }

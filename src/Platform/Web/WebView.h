@@ -85,6 +85,8 @@ public:
     Task<bool> find(std::string text, bool backwards);
     /// The visible area, scaled down to `maximumWidth`. `quality` runs from 0 to 1.
     Task<Bytes> snapshotJPEG(int maximumWidth, double quality);
+    /// The same, or nothing while the view shows one colour only, as it does before it has drawn its page.
+    Task<std::optional<Bytes>> previewJPEG(int maximumWidth, double quality);
     /// The visible area at its own pixel size, without loss, for reading its text.
     Task<Bytes> snapshotPNG();
     Task<Bytes> createPDF();
