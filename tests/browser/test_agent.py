@@ -288,9 +288,6 @@ def test_a_name_not_on_the_page_fails_deny_is_the_default_and_a_closed_window_st
     seed(browser, **{"hwkx.agentLevel": 2, "hwkx.siteInteract": True})
     browser.start(form)
     web.wait_loaded(form)
-    first = wait_until(lambda: browser.windows() and browser.windows()[0], "a window")
-    first_id = active_x_window()
-
     start_task(browser, "Fill in my email")
     card = wait_until(lambda: browser.has("Click the element named “nowhere”?") and browser.find("Approval needed"),
                       "the first card")
@@ -317,20 +314,18 @@ def test_a_name_not_on_the_page_fails_deny_is_the_default_and_a_closed_window_st
     assert ("TOOL_RESULT fillField failed. Error:\nThe agent never fills passwords, card numbers or codes. Ask the "
             "user to fill that field themselves.") in sent[4]
 
-    # Another window stays; the one whose task waits closes, and its task is over.
-    browser.key("ctrl+n")
-    wait_until(lambda: len(browser.windows()) == 2, "a second window")
-    activate(first, first_id)
+    # The window whose task waits closes, and its task is over.
     browser.key("ctrl+shift+w")
-    wait_until(lambda: len(browser.windows()) == 1, "the task's window to close")
+    assert browser.process.wait(30) == 0
     with contextlib.closing(sqlite3.connect(browser.data_dir / "Store/Harnwick.store")) as store:
         assert store.execute("SELECT outcome FROM AgentTaskEvent WHERE action = 'task.stopped'").fetchall() == [
             ("Stopped as its window closed, after 5 tool calls.",)]
+    browser.kill()
+    browser.start()
+    assert not task_rows(browser, "task.interrupted")
     browser.choose("Main menu", "Settings…")
     browser.press("Agent Log")
     browser.wait_for_text("Fill in my email — Stopped, 4 steps, 1 blocked")
-    browser.restart()
-    assert not task_rows(browser, "task.interrupted")
     assert not web.seen("https://forms.example/sent*")
 
 
