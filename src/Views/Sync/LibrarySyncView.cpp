@@ -1,10 +1,13 @@
 #include "Features/Sync/PortableEncryption.h"
+#include "Features/Sync/SyncFolder.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/Desktop.h"
 #include "Platform/UI/UI.h"
 #include "Views/Sync/SyncViews.h"
 
 #include <fmt/format.h>
+
+#include <cerrno>
 
 namespace Harnwick {
 
@@ -18,6 +21,25 @@ struct SyncScreen {
     Binding<bool> busy = makeState(false);
     Binding<std::string> message = makeState<std::string>();
 };
+
+/// What to do about a sync that failed, to follow its cause; empty where the cause says it all.
+std::string adviceFor(const std::exception& error) {
+    if (const auto* failure = dynamic_cast<const SyncFolder::WriteError*>(&error)) {
+        switch (failure->code()) {
+        case ENOSPC:
+        case EDQUOT: return "Free some space on the disk that holds the sync folder, then sync again.";
+        case EROFS:
+        case EACCES:
+        case EPERM: return "Choose a folder that this computer can write to, then sync again.";
+        default: return "";
+        }
+    }
+    // A wrong passphrase, or a file that its provider has not finished downloading.
+    if (const auto* failure = dynamic_cast<const PortableEncryption::Error*>(&error);
+        failure && failure->kind() != PortableEncryption::Error::Kind::randomness)
+        return "Check the passphrase and wait for your file provider to download every sync file.";
+    return "";
+}
 
 /// What the device's file lacks, after the library that it publishes.
 std::string leftOutClause(const LibrarySyncService::Outcome& result) {
@@ -45,9 +67,9 @@ Task<> chooseFolderAndSync(AppEnvironment& env, SyncScreen screen) {
                               "other devices to receive it.",
                               result.added, leftOutClause(result));
     } catch (const std::exception& error) {
-        outcome = std::string("Sync did not complete. Check the passphrase and wait for your file provider to "
-                              "download every sync file. ") +
-                  error.what();
+        // The cause first, then what to do about it.
+        const auto advice = adviceFor(error);
+        outcome = fmt::format("Sync did not complete. {}{}{}", error.what(), advice.empty() ? "" : " ", advice);
     }
     screen.message.set(std::move(outcome));
     screen.busy.set(false);
