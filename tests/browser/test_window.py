@@ -381,8 +381,15 @@ def test_no_width_that_the_window_allows_cuts_off_its_controls(browser, web, pag
     window = active(browser).bounds
     # The frame's shadow is outside the window's bounds; its content is never wider than the screen that it has.
     assert window.width <= width
-    # Every control ends inside the window: the window's own buttons, the address field, the start page.
-    cut = [(each.role, each.name, each.bounds) for each in active(browser).find_all(re.compile("."))
-           if each.bounds.x + each.bounds.width > window.x + window.width]
-    assert not cut
+    # Every control ends inside the window: the window's own buttons, the address field, the start page, and the
+    # suggestions under the field.
+    def cut():
+        return [(each.role, each.name, each.bounds) for each in active(browser).find_all(re.compile("."))
+                if each.bounds.x + each.bounds.width > window.x + window.width]
+    assert not cut()
     browser.pictures(f"start-page-{width}")
+    browser.key("ctrl+l")
+    browser.type("harbour")
+    browser.find("Search the web")
+    assert not cut()
+    browser.pictures(f"suggestions-{width}")
