@@ -8,6 +8,8 @@
 #include "Platform/Web/WebViewDelegate.h"
 #include "Platform/Web/WebsiteDataStore.h"
 
+#include <stdexcept>
+
 struct _GtkWidget;
 
 namespace Harnwick {
@@ -21,10 +23,16 @@ struct WebViewConfiguration {
     std::optional<std::string> contentSecurityPolicy;
 };
 
+/// What a script of ours threw in a page: its own message, without the engine's note of the address, line and column.
+class ScriptError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 /// One page of the web engine and the widget that shows it. Needs a display.
 ///
-/// Its tasks may outlive it, and then fail. Those that run scripts throw what the script threw, and give null
-/// for a value that JSON cannot hold.
+/// Its tasks may outlive it, and then fail. Those that run scripts throw what the script threw as a `ScriptError`,
+/// and give null for a value that JSON cannot hold.
 class WebView : Pinned {
 public:
     /// Takes a message from any frame, and returns the value with which that frame's promise is fulfilled.
