@@ -589,7 +589,8 @@ def test_the_assistant_stands_beside_a_page_area_of_760_and_covers_a_narrower_on
         browser.choose("Main menu", "Ask AI")
         wait_until(lambda: sheet(browser), "the assistant's sheet").find("Ask about this page")
         browser.pictures(f"assistant-{window}")
-        browser.press("Close")
+        # The sheet's own button: the window's close button behind it has the same name.
+        sheet(browser).press("Close")
         wait_until(lambda: not sheet(browser), "the sheet to close")
 
 

@@ -352,20 +352,21 @@ def test_a_squeezed_address_field_shows_the_whole_host_from_its_start(browser, w
     browser.pictures("squeezed-address")
 
 
-def test_the_main_menu_fits_a_small_window_and_opens_by_keyboard(browser, web, page):
+@pytest.mark.parametrize("width", [1280, 760])
+def test_the_main_menu_fits_a_small_window_and_opens_by_keyboard(browser, web, page, width):
     browser.start(page)
     web.wait_loaded(page)
-    browser.resize(760, 700)
+    browser.resize(width, 700)
     browser.key("F10")
     items = {name: wait_until(lambda: next((each for each in browser.find_all(name) if each.surface.is_popover), None),
                               f"{name!r} in the main menu") for name in ["New Window", "Settings…", "Quit"]}
     # From its first item to its last the menu leaves room in a window 700 high for the header and the menu's frame.
     top, bottom = items["New Window"].bounds, items["Quit"].bounds
     assert bottom.y + bottom.height - top.y < 560
-    browser.pictures("main-menu-760")
+    browser.pictures(f"main-menu-{width}")
     browser.press("Library")
     browser.find("Saved Pages")
-    browser.pictures("main-menu-library-760")
+    browser.pictures(f"main-menu-library-{width}")
     browser.press("Downloads")
     browser.wait_for_text("No Downloads")
 
@@ -380,8 +381,15 @@ def test_no_width_that_the_window_allows_cuts_off_its_controls(browser, web, pag
     window = active(browser).bounds
     # The frame's shadow is outside the window's bounds; its content is never wider than the screen that it has.
     assert window.width <= width
-    # Every control ends inside the window: the window's own buttons, the address field, the start page.
-    cut = [(each.role, each.name, each.bounds) for each in active(browser).find_all(re.compile("."))
-           if each.bounds.x + each.bounds.width > window.x + window.width]
-    assert not cut
+    # Every control ends inside the window: the window's own buttons, the address field, the start page, and the
+    # suggestions under the field.
+    def cut():
+        return [(each.role, each.name, each.bounds) for each in active(browser).find_all(re.compile("."))
+                if each.bounds.x + each.bounds.width > window.x + window.width]
+    assert not cut()
     browser.pictures(f"start-page-{width}")
+    browser.key("ctrl+l")
+    browser.type("harbour")
+    browser.find("Search the web")
+    assert not cut()
+    browser.pictures(f"suggestions-{width}")

@@ -87,6 +87,15 @@ View menuButton(const View& content, const LiveText& name, MenuBuilder build) {
         const auto source = static_cast<std::weak_ptr<MenuSource>*>(data)->lock();
         if (!source)
             return;
+        // A menu at the foot of its window opens upward, where it stays inside the window also when a submenu is
+        // shorter than the menu and would fit below.
+        auto* widget = GTK_WIDGET(button);
+        auto* root = GTK_WIDGET(gtk_widget_get_root(widget));
+        graphene_point_t middle;
+        const graphene_point_t own{0, static_cast<float>(gtk_widget_get_height(widget)) / 2};
+        if (root && gtk_widget_compute_point(widget, root, &own, &middle))
+            gtk_menu_button_set_direction(
+                button, middle.y > static_cast<float>(gtk_widget_get_height(root)) / 2 ? GTK_ARROW_UP : GTK_ARROW_DOWN);
         gtk_menu_button_set_menu_model(button, source->open());
         // A window's main menu stands at the window's end, so it opens toward the middle and stays inside.
         if (gtk_menu_button_get_primary(button))
