@@ -8,6 +8,7 @@
 #include "Features/Sync/EncryptedBackupService.h"
 #include "Features/Sync/LibrarySyncService.h"
 #include "Features/Sync/PortableEncryption.h"
+#include "Platform/Async/FreedMemory.h"
 #include "Platform/Async/MainLoop.h"
 #include "Platform/Storage/Files.h"
 #include "Platform/Storage/UserDefaults.h"
@@ -155,4 +156,10 @@ BENCHMARK(exportAndRestoreFiftyThousandBookmarks)->Unit(benchmark::kSecond)->Ite
 } // namespace
 } // namespace Harnwick
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // As the program does first thing, so that the peak of resident memory is that of what is held.
+    Harnwick::FreedMemory::returnLargeBlocksPromptly();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}
