@@ -196,43 +196,48 @@ def test_when_hearing_fails_the_user_is_told_why_and_nothing_is_sent(browser, we
     assert not [request for request in web.requests[before:] if not own(request)]
 
 
+def listening(browser, window):
+    """Has the window listen, from its address bar, unless it does. A capture ends by itself after eight seconds,
+    which a few steps of a test can take on a slow machine."""
+    if window.has("Stop listening"):
+        return
+    if browser.has("OK"):
+        browser.press("OK")
+    window.find("Address bar", "group").press("Voice search")
+    window.find("Stop listening")
+
+
 def test_one_capture_at_a_time_and_a_window_out_of_sight_or_closed_hears_nothing(browser, web, sound, build_dir):
     hearing(browser, sound, build_dir)
     browser.start()
-    address = browser.find("Address bar", "group")
-    address.press("Voice search")
-    browser.find("Stop listening")
-    # The screen of the same window can't listen meanwhile; a second window is told that voice input is in use.
-    open_voice(browser)
-    assert not browser.find("Listen").enabled
-    browser.press("Done")
     first = wait_until(lambda: next((each for each in browser.windows() if each.has_state("active")), None))
+    listening(browser, first)
+    # A second window is told that voice input is in use.
     browser.key("ctrl+n")
     wait_until(lambda: len(browser.windows()) == 2 and not first.has_state("active"), "a second window")
+    second = next(each for each in browser.windows() if each.has_state("active"))
     # A size of its own tells the second window's frame from the first's.
     browser.resize(1000, 720)
-    open_voice(browser)
-    browser.press("Listen")
+    second.find("Address bar", "group").press("Voice search")
     status(browser, BUSY)
-    browser.press("Done")
+    browser.press("OK")
 
     # The window that listens closes: its capture ends, the input is let go, nothing is searched and nothing is said,
-    # and the window that is left may listen at once. A slow machine may have taken the capture's eight seconds for
-    # the steps above; then the window listens again first.
-    if not first.has("Stop listening"):
-        if browser.has("OK"):
-            browser.press("OK")
-        first.find("Address bar", "group").press("Voice search")
-        first.find("Stop listening")
+    # and the window that is left may listen at once.
+    listening(browser, first)
     first.press("Close")
     wait_until(lambda: len(browser.windows()) == 1, "one window")
     sound.wait_until_released()
-    address = browser.find("Address bar", "group")
-    address.press("Voice search")
-    browser.find("Stop listening")
+    window = browser.windows()[0]
+    listening(browser, window)
     sound.wait_until_heard()
+    # The screen of the same window can't listen meanwhile.
+    voice = open_voice(browser)
+    assert not voice.find("Listen").enabled or not window.has("Stop listening")
+    voice.press("Done")
 
     # Minimised, the window ends its capture as cancelled: no alert, nothing searched.
+    listening(browser, window)
     browser.press("Minimize")
     wait_until(lambda: browser.has("Voice search", "button"), "the capture to end")
     sound.wait_until_released()

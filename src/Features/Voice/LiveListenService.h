@@ -16,9 +16,9 @@ struct ListenTiming {
     Duration timeout = 10s;
     /// Silence after the last words that ends the capture.
     Duration silenceInterval = 1500ms;
-    /// How long the recogniser may take, once the audio has ended, to decode what it has not decoded yet. Past this
-    /// the capture ends with what it has heard.
-    Duration finalResultLimit = 30s;
+    /// How long the recogniser may take, once the audio has ended, to decode what it has not decoded yet: a loaded
+    /// computer of two cores has taken 30 s. Past this the capture ends with what it has heard.
+    Duration finalResultLimit = 60s;
 };
 
 /// Turns one spoken utterance into text on this computer. One capture runs at a time in the whole process, across

@@ -27,6 +27,8 @@ constexpr std::size_t maximumSamples = 10 * SpeechModel::sampleRate;
 /// A microphone gives its first samples within a fraction of a second; an input that gives none in the time that a
 /// whole capture may take is no usable one.
 constexpr auto firstSamplesLimit = 10s;
+/// What is decoded after the last half second that held a voice, for the fading end of its last word.
+constexpr std::size_t afterTheVoice = SpeechModel::sampleRate * 3 / 4;
 
 /// Where the audio input is opened and closed, one after the other, so that a capture's input is always closed after
 /// it was opened, and the next capture's opened after that.
@@ -243,7 +245,13 @@ Task<> LocalVoiceCapture::start(Receive receive) {
                 next = std::chrono::steady_clock::now() + interval;
                 if (state->stopped)
                     return;
-                samples = state->samples;
+                // Up to a little after the last voice: over silence the model makes up words, and takes the
+                // longer the more it writes.
+                auto voiced = state->voicedUpTo;
+                if (VoiceTranscript::mayHoldSpeech(std::span(state->samples).subspan(state->checkedUpTo)))
+                    voiced = state->samples.size();
+                const auto end = std::min(state->samples.size(), voiced + afterTheVoice);
+                samples.assign(state->samples.begin(), state->samples.begin() + static_cast<std::ptrdiff_t>(end));
                 ended = state->audioEnded;
                 // The end of the audio cut the last decode short; this one of the whole recording must run.
                 if (ended)

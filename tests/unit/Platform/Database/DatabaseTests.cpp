@@ -114,7 +114,7 @@ TEST(Database, CopiesTheLogIntoTheFileWhileOpenAndReusesIt) {
     // Each round writes 8 MB, twice the threshold for a checkpoint.
     for (int round = 1; round <= 3; ++round) {
         commitLargeRows(database, 125, readEach);
-        runUntil([&] { return isLogCopied(file); }, 20s);
+        runUntil([&] { return isLogCopied(file); });
         // A foreign reader reads only the file.
         EXPECT_EQ(fromSQL<std::int64_t>(Database::openForeign(file, 1u << 30)->value("SELECT count(*) FROM t")),
                   committed);
