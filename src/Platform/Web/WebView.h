@@ -9,8 +9,12 @@
 #include "Platform/Web/WebsiteDataStore.h"
 
 struct _GtkWidget;
+struct _WebKitWebView;
 
 namespace Harnwick {
+
+class NavigationClient;
+class WebView;
 
 struct WebViewConfiguration {
     WebsiteDataStore dataStore;
@@ -19,6 +23,9 @@ struct WebViewConfiguration {
     bool blocksAutoplay = true;
     /// Holds for every page, besides the page's own.
     std::optional<std::string> contentSecurityPolicy;
+    /// The page whose window this view is to be, as its delegate's `didRequestNewWindow` was asked. The two share
+    /// a web process, and the new page's `window.opener` is that page. Needs that view's data store.
+    const WebView* opener = nullptr;
 };
 
 /// One page of the web engine and the widget that shows it. Needs a display.
@@ -84,6 +91,8 @@ public:
 
 private:
     struct Parts;
+    friend _WebKitWebView* engineViewOf(const WebView&);
+    friend NavigationClient& navigationOf(WebView&);
 
     std::unique_ptr<Parts> parts_;
 };
