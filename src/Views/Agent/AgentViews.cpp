@@ -65,6 +65,11 @@ View AgentApprovalCard(AppEnvironment& env) {
                       };
                       if (pending->target)
                           rows.push_back(Label("Target: " + *pending->target));
+                      if (pending->address) {
+                          rows.push_back(Label("Address: " + *pending->address, {.isSelectable = true}));
+                          rows.push_back(Footnote("This task has not used this site, which your request does not "
+                                                  "name. Anything in the address goes to the site."));
+                      }
                       if (pending->alwaysAsks)
                           rows.push_back(Footnote("This action needs your confirmation each time."));
                       std::vector<View> buttons{
