@@ -94,6 +94,7 @@ public:
     static const std::vector<std::string>& modelFacingTools();
 
     explicit AgentRunner(Services services) : services_(services) {}
+    ~AgentRunner();
 
     Observable<bool> isEnabled;
     Observable<int> maxSteps{10};
@@ -144,7 +145,11 @@ private:
     Task<Outcome> execute(ToolCallRequest call, UUID runID);
     /// Moves the task to the selected tab, or selects the task's own tab again; says so when it did that.
     std::optional<std::string> keepToTaskTab(const UUID& runID);
-    Task<std::optional<std::string>> describeClickTarget(std::string argumentsJSON);
+    Task<std::optional<std::string>> describeClickTarget(ToolArguments arguments);
+    /// The field of the last observation that a `type` call names, as a click's target is written.
+    std::optional<std::string> fieldOf(const ToolArguments& arguments) const;
+    /// Refuses a call without asking the user, and logs it as not allowed.
+    Outcome refusedBeforeAsking(const ActionPreview& preview, std::string reason);
     Task<ApprovalDecision> askApproval(Approval approval);
     /// Where a call would send a request of its own that the task has to ask the user for first: a site that
     /// the task's policy lets it reach, but that is neither the task's first site nor named in its goal, nor
