@@ -18,6 +18,9 @@ void AppEnvironment::connectAgent() {
     tabs.bindings.onAgentRefusal = [this](const URL& url, const UUID& tabID) {
         return AgentEgressPolicy::refuseNavigation(url, tabID, tabs.windowID).value_or("");
     };
+    tabs.bindings.onTabOpened = [this](const UUID& openerID, const UUID& openedID) {
+        AgentEgressPolicy::noteOpenedTab(openerID, openedID, tabs.windowID);
+    };
     subscriptions_.push_back(tabs.onTabClosed.connect([this](const UUID& id) { agent.taskGrant.noteTabClosed(id); }));
     ai.llm.onInjection = [this](const std::vector<std::string>& matches, const std::optional<URL>& url,
                                 bool isPrivate) { agent.injection.recordBlocked(matches, url, isPrivate); };

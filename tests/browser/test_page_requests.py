@@ -85,6 +85,40 @@ def test_only_a_window_that_the_user_opened_gets_through(browser, web, blocks):
     assert bool(web.seen("ads.example/*")) != blocks
 
 
+SIGN_IN = "https://sign-in.example/popup"
+SIGN_IN_SCRIPT = ("report('gpc', String(navigator.globalPrivacyControl)); report('cookie', document.cookie); document.cookie = 'seen=1; Secure; SameSite=None';"
+                  "report('opener', String(opener !== null)); opener.postMessage('signed in', '*')")
+OPENER_SCRIPT = ("addEventListener('message', event => report('answer', event.data));"
+                 "document.querySelector('button').onclick = () => "
+                 f"report('window', String(open('{SIGN_IN}?utm_source=mail') !== null))")
+
+
+def test_a_window_that_a_page_opens_answers_its_opener_under_the_tabs_policies(browser, web):
+    web.page(SIGN_IN, title="Sign in", script=SIGN_IN_SCRIPT)
+    web.page(START, '<button style="position: fixed; inset: 0">Sign in</button>', script=OPENER_SCRIPT)
+    browser.start(START)
+    web.wait_loaded(START)
+    browser.page().click(at=(100, 100))
+    assert web.reported("window") == "true", "the page holds its window"
+    assert web.reported("opener") == "true"
+    assert web.reported("answer") == "signed in"
+    assert web.reported("cookie") == ""
+    assert web.reported("gpc") == "true"
+    # Cleaned before its request left, in a tab of its own.
+    assert [request.url for request in web.seen(SIGN_IN + "*")] == [SIGN_IN]
+    wait_until(lambda: browser.find("Address or search").text == SIGN_IN, "the window's tab to be selected")
+
+    # A private tab's window is private too: it has none of the normal tabs' cookies.
+    browser.key("ctrl+shift+n")
+    browser.fill("Address or search", START)
+    browser.key("Return")
+    web.wait_loaded(START, count=2)
+    browser.page().click(at=(100, 100))
+    assert web.reported("answer", count=2) == "signed in"
+    assert web.reported("cookie", count=2) == ""
+    assert web.wait_for(SIGN_IN, count=2).headers["Cookie"] is None
+
+
 def test_another_programs_address_is_only_offered(browser, web):
     web.page(START, '<a href="mailto:editor@news.example" style="position: fixed; inset: 0">Write</a>')
     browser.start(START)

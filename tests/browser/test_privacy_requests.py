@@ -98,3 +98,44 @@ def test_every_request_of_a_page_signals_global_privacy_control_while_the_settin
     web.wait_loaded(CROSS_SITE[-1], count=2)
     web.wait_for(CROSS_SITE[6], count=2)
     assert {address: signals(web.seen(address)[1]) for address in addresses} == dict.fromkeys(addresses)
+
+
+TRACKER = "https://tracker.example/"
+# What the frame finds of its site's cookies, by both ways that a page reads them, before it sets its own.
+FRAME_SCRIPT = """
+(async () => {
+    const site = location.search.slice(1);
+    const stored = await cookieStore.getAll().then(all => all.map(each => `${each.name}=${each.value}`).join("; "),
+                                                   () => "refused");
+    report("frame " + site, `${document.cookie} | ${stored}`);
+    document.cookie = `from=${site}; Secure; SameSite=None`;
+    await cookieStore.set({name: "via", value: site, sameSite: "none"}).catch(() => {});
+    report("frame set " + site);
+})();
+"""
+
+
+def test_a_site_in_a_frame_reaches_no_cookies_of_its_own_nor_those_it_set_under_another_site(browser, web):
+    web.page(TRACKER, script="document.cookie = 'id=first; Secure; SameSite=None';"
+                             "cookieStore.set({name: 'kept', value: 'first', sameSite: 'none'})"
+                             ".then(() => report('first party', document.cookie))")
+    web.page(TRACKER + "frame", script=FRAME_SCRIPT)
+    for site in ("a", "b"):
+        web.page(f"https://{site}.example/", f'<iframe src="{TRACKER}frame?{site}"></iframe>')
+    browser.start(TRACKER)
+    assert set(web.reported("first party").split("; ")) == {"id=first", "kept=first"}
+
+    for site in ("a", "b"):
+        browser.fill("Address or search", f"https://{site}.example/")
+        browser.key("Return")
+        found = web.reported(f"frame {site}")
+        web.reported(f"frame set {site}")
+        assert "first" not in found, f"the frame under {site}.example read its site's cookies: {found}"
+        assert "=a" not in found, f"the frame under {site}.example read what it set under a.example: {found}"
+        assert web.wait_for(f"{TRACKER}frame?{site}").headers["Cookie"] is None
+
+    # The site's own pages keep what they set.
+    browser.fill("Address or search", TRACKER)
+    browser.key("Return")
+    web.wait_loaded(TRACKER, count=2)
+    assert set(web.wait_for(TRACKER, count=2).headers["Cookie"].split("; ")) == {"id=first", "kept=first"}

@@ -125,6 +125,10 @@ AgentEgressPolicy::Selection AgentEgressPolicy::select(AgentEgressScope scope, c
     return {.policy = std::move(policy)};
 }
 
+bool AgentEgressPolicy::Active::watches(const UUID& tab, const UUID& window) const {
+    return window == windowID && (tab == tabID || std::ranges::find(openedTabIDs, tab) != openedTabIDs.end());
+}
+
 void AgentEgressPolicy::activate(const Active& active) {
     auto& state = shared();
     const std::scoped_lock lock(state.activeLock);
@@ -148,6 +152,15 @@ std::optional<AgentEgressPolicy::Active> AgentEgressPolicy::active(const UUID& t
     return found == state.active.end() ? std::nullopt : std::optional(found->second);
 }
 
+void AgentEgressPolicy::noteOpenedTab(const UUID& openerTabID, const UUID& openedTabID, const UUID& windowID) {
+    auto& state = shared();
+    const std::scoped_lock lock(state.activeLock);
+    for (auto& [taskID, active] : state.active) {
+        if (active.watches(openerTabID, windowID) && !active.watches(openedTabID, windowID))
+            active.openedTabIDs.push_back(openedTabID);
+    }
+}
+
 std::optional<AgentEgressPolicy::Decision>
 AgentEgressPolicy::navigationDecision(const URL& url, const UUID& tabID, const UUID& windowID, bool queuesRefusal) {
     auto& state = shared();
@@ -155,7 +168,7 @@ AgentEgressPolicy::navigationDecision(const URL& url, const UUID& tabID, const U
     {
         const std::scoped_lock lock(state.activeLock);
         for (const auto& [taskID, active] : state.active) {
-            if (active.tabID == tabID && active.windowID == windowID)
+            if (active.watches(tabID, windowID))
                 watching = active;
         }
     }
@@ -176,7 +189,7 @@ std::optional<std::string> AgentEgressPolicy::refuseNavigation(const URL& url, c
     {
         const std::scoped_lock lock(state.activeLock);
         for (const auto& [taskID, active] : state.active) {
-            if (active.tabID == tabID && active.windowID == windowID)
+            if (active.watches(tabID, windowID))
                 watching = active;
         }
     }

@@ -87,6 +87,8 @@ struct AgentEgressPolicy {
     static void deactivate(const UUID& taskID);
     static std::optional<Active> active(const UUID& taskID);
 
+    /// A tab that a running task watches opened another: the task watches that one too, from its first request.
+    static void noteOpenedTab(const UUID& openerTabID, const UUID& openedTabID, const UUID& windowID);
     /// The verdict on a navigation in a tab that a running task watches, queued for that task when it refuses;
     /// none for other tabs.
     static std::optional<Decision> navigationDecision(const URL& url, const UUID& tabID, const UUID& windowID,
@@ -112,6 +114,10 @@ struct AgentEgressPolicy::Active {
     UUID taskID;
     /// The window of the tab: a tab that two windows restored has the same id in both.
     UUID windowID;
+    /// The tabs that the task's tabs opened while it ran, whose navigations it judges as well.
+    std::vector<UUID> openedTabIDs;
+
+    bool watches(const UUID& tab, const UUID& window) const;
 
     bool operator==(const Active&) const = default;
 };

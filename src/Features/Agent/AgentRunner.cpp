@@ -1,5 +1,7 @@
 #include "Features/Agent/AgentRunner.h"
 
+#include "Core/Security/Hosts.h"
+#include "Core/Security/URLValidator.h"
 #include "Core/Settings/SettingsStore.h"
 #include "Core/Utilities/AppLog.h"
 #include "Core/Utilities/HarnwickError.h"
@@ -74,6 +76,30 @@ bool AgentRunner::isIrreversibleControl(std::string_view text) {
                                R"(submit|delete|remove|confirm|sign up|register|agree)\b)",
                                {.ignoreCase = true});
     return pattern.isFoundIn(text);
+}
+
+std::string AgentRunner::siteOf(std::string_view host) {
+    auto lowered = Text::lowercased(host);
+    return Hosts::registrableDomain(lowered).value_or(std::move(lowered));
+}
+
+std::set<std::string> AgentRunner::sitesNamedIn(std::string_view goal) {
+    std::set<std::string> sites;
+    const auto isAround = [](char32_t scalar) { return Text::isPunctuation(scalar) && scalar != '/'; };
+    for (const auto word : Text::words(goal)) {
+        auto text = Text::trim(word, isAround);
+        // A bare host, with a path or without: what comes before its first slash.
+        if (!Text::contains(text, "://"))
+            text = text.substr(0, text.find('/'));
+        const auto url =
+            URLValidator::looksLikeHost(text) || Text::contains(text, "://") ? URLValidator::url(text) : std::nullopt;
+        // Ends in a top-level domain: "e.g." and "3.5" are no sites.
+        const auto host = url ? std::string_view(url->host()) : std::string_view();
+        const auto last = host.substr(host.rfind('.') + 1);
+        if (last.size() >= 2 && Text::consistsOf(last, Text::isLetter))
+            sites.insert(siteOf(host));
+    }
+    return sites;
 }
 
 std::vector<std::string> AgentRunner::searchHosts() const {
@@ -160,6 +186,9 @@ void AgentRunner::run(std::string goal) {
     const auto runID = started.id;
     runs.update([&](auto& list) { list.push_back(std::move(started)); });
     AgentEgressPolicy::activate({selection.policy, tab ? tab->id : UUID::generate(), runID, services_.tabs.windowID});
+    reach_ = Reach{runID, sitesNamedIn(trimmed)};
+    if (tab && *tab->url && (*tab->url)->isWeb() && !(*tab->url)->host().empty())
+        reach_->sites.insert(siteOf((*tab->url)->host()));
     services_.agent.taskID = runID;
     tasks_.spawn(loop(runID, trimmed, isPrivate));
 }
@@ -335,10 +364,8 @@ Task<AgentRunner::Outcome> AgentRunner::executeAndRecord(ToolCallRequest call, U
 
     auto [output, succeeded] = co_await execute(call, runID);
 
-    if (const auto active = AgentEgressPolicy::active(runID)) {
-        if (const auto tab = services_.tabs.selectedTab(); tab && tab->id != active->tabID)
-            AgentEgressPolicy::activate({active->policy, tab->id, runID, services_.tabs.windowID});
-    }
+    if (auto moved = keepToTaskTab(runID))
+        output += "\n" + *moved;
     const auto blocked = noteBlockedNavigations();
     if (!blocked.empty())
         output += "\n" + Text::join(blocked, "\n");
@@ -352,6 +379,26 @@ Task<AgentRunner::Outcome> AgentRunner::executeAndRecord(ToolCallRequest call, U
     co_return Outcome{std::move(output), succeeded};
 }
 
+std::optional<std::string> AgentRunner::keepToTaskTab(const UUID& runID) {
+    auto active = AgentEgressPolicy::active(runID);
+    const auto tab = services_.tabs.selectedTab();
+    if (!active || !tab || tab->id == active->tabID)
+        return std::nullopt;
+    // The task follows the tabs that it opens or switches to, but never onto a site that it may not use.
+    if (const auto url = *tab->url; !url || active->policy.decision(*url).isAllowed()) {
+        active->tabID = tab->id;
+        AgentEgressPolicy::activate(*active);
+        return std::nullopt;
+    }
+    const auto own = services_.tabs.tab(active->tabID);
+    if (own)
+        services_.tabs.select(own);
+    const auto& shown = **tab->url;
+    return fmt::format("The selected tab shows {}, which this task may not use, so the task {}.",
+                       shown.host().empty() ? shown.string() : shown.host(),
+                       own ? "stays in its own tab" : "has no tab to work in");
+}
+
 Task<AgentRunner::Outcome> AgentRunner::execute(ToolCallRequest call, UUID runID) {
     ActionPreview preview;
     try {
@@ -363,7 +410,22 @@ Task<AgentRunner::Outcome> AgentRunner::execute(ToolCallRequest call, UUID runID
 
     bool allowed = true;
     services_.agent.approvedPage.reset();
-    if (preview.isSensitive) {
+    if (const auto destination = unfamiliarDestination(call, runID)) {
+        const auto tab = services_.tabs.selectedTab();
+        const auto decision = co_await askApproval({
+            .preview = preview,
+            .stepNumber = *stepNumber,
+            .maxSteps = *maxSteps,
+            .tabTitle = tab && !tab->title->empty() ? *tab->title : "Untitled tab",
+            .tabURL = tab && *tab->url ? ((*tab->url)->host().empty() ? (*tab->url)->string() : (*tab->url)->host())
+                                       : "empty tab",
+            .address = destination->string(),
+        });
+        allowed = decision != ApprovalDecision::deny;
+        if (decision == ApprovalDecision::task && reach_ && reach_->runID == runID)
+            reach_->sites.insert(siteOf(destination->host()));
+    }
+    if (allowed && preview.isSensitive) {
         std::optional<std::string> target;
         try {
             if (call.name == "click")
@@ -413,6 +475,22 @@ Task<AgentRunner::Outcome> AgentRunner::execute(ToolCallRequest call, UUID runID
     } catch (const HarnwickError& error) {
         co_return Outcome{error.errorDescription(), false};
     }
+}
+
+std::optional<URL> AgentRunner::unfamiliarDestination(const ToolCallRequest& call, const UUID& runID) const {
+    if ((call.name != "openURL" && call.name != "fetchPage") || !reach_ || reach_->runID != runID)
+        return std::nullopt;
+    // A task kept to its sites reaches no other; the tool refuses what the policy does.
+    const auto active = AgentEgressPolicy::active(runID);
+    if (!active || active->policy.defaultAction != AgentEgressPolicy::Action::allow)
+        return std::nullopt;
+    const auto arguments = ToolArguments::read(call.argumentsJSON);
+    const auto text = arguments ? arguments->text("url") : std::nullopt;
+    const auto url = text ? URLValidator::url(*text) : std::nullopt;
+    if (!url || url->host().empty() || !active->policy.decision(*url).isAllowed() ||
+        reach_->sites.contains(siteOf(url->host())))
+        return std::nullopt;
+    return url;
 }
 
 Task<AgentRunner::ApprovalDecision> AgentRunner::askApproval(Approval approval) {

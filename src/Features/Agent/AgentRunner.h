@@ -13,6 +13,7 @@
 #include "Platform/Observation/Observable.h"
 
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,6 +83,8 @@ public:
         std::string tabTitle;
         std::string tabURL;
         std::optional<std::string> target;
+        /// The whole address that the call would reach, on a site that the task has yet to be allowed.
+        std::optional<std::string> address;
         /// Offers no allowance for the rest of the task.
         bool alwaysAsks = false;
 
@@ -125,6 +128,10 @@ public:
     /// Buy, order, pay, send, delete and their kind, as whole words in any case.
     static bool isIrreversibleControl(std::string_view text);
     std::vector<std::string> searchHosts() const;
+    /// The site of a host, as the task's reach counts it: its registrable domain, or the host itself.
+    static std::string siteOf(std::string_view host);
+    /// The sites of the addresses and host names that a goal names, such as "example.org" in "open example.org/a".
+    static std::set<std::string> sitesNamedIn(std::string_view goal);
 
 private:
     struct LastCall {
@@ -137,6 +144,8 @@ private:
     Task<> loop(UUID runID, std::string goal, bool isPrivate);
     Task<Outcome> executeAndRecord(ToolCallRequest call, UUID runID);
     Task<Outcome> execute(ToolCallRequest call, UUID runID);
+    /// Moves the task to the selected tab, or selects the task's own tab again; says so when it did that.
+    std::optional<std::string> keepToTaskTab(const UUID& runID);
     Task<std::optional<std::string>> describeClickTarget(ToolArguments arguments);
     /// The element of the last observation that a call's ref names.
     std::optional<PageObservation::Element> observedField(const ToolArguments& arguments) const;
@@ -145,6 +154,10 @@ private:
     /// Refuses a call without asking the user, and logs it as not allowed.
     Outcome refusedBeforeAsking(const ActionPreview& preview, std::string reason);
     Task<ApprovalDecision> askApproval(Approval approval);
+    /// Where a call would send a request of its own that the task has to ask the user for first: a site that
+    /// the task's policy lets it reach, but that is neither the task's first site nor named in its goal, nor
+    /// allowed for the task since. A page's text can thus not send the page's data anywhere by itself.
+    std::optional<URL> unfamiliarDestination(const ToolCallRequest& call, const UUID& runID) const;
 
     void record(Step step);
     std::optional<AgentAuditService::TaskContext> auditContext() const;
@@ -157,6 +170,12 @@ private:
     Services services_;
     std::optional<LastCall> lastCall_;
     std::optional<Continuation<ApprovalDecision>> approval_;
+    /// The sites that the running task reaches without asking.
+    struct Reach {
+        UUID runID;
+        std::set<std::string> sites;
+    };
+    std::optional<Reach> reach_;
     TaskScope tasks_;
 };
 

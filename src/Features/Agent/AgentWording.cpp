@@ -189,6 +189,12 @@ Question approval(const AgentRunner::Approval& approval) {
         question.title = action(tool, arguments) + "?";
         question.sentences.push_back(fmt::format("The agent will do this on {}.", site));
     }
+    if (approval.address) {
+        // Whole, for the user to see what would leave: a page may have written its data into it.
+        question.sentences.push_back("Address: " + *approval.address);
+        question.sentences.push_back(
+            "This task has not used this site, which your request does not name. Anything in the address goes to it.");
+    }
     if (tool == "clickElement")
         question.sentences.push_back("It can’t show which element has that name before it clicks.");
     if (approval.alwaysAsks)

@@ -132,11 +132,11 @@ void TabManager::dropView(const BrowserTab& tab) {
     live_.remove_if([&](const LiveTab& live) { return live.id == tab.id; });
 }
 
-void TabManager::sleepDownTo(std::size_t viewCount, bool sparesPlayback) {
+void TabManager::sleepDownTo(std::size_t viewCount, bool sparesPlayback, const BrowserTab* spared) {
     sparesPlayback = sparesPlayback && services_.settings.backgroundPlayback.get();
     for (auto live = live_.begin(); live != live_.end() && live_.size() > viewCount;) {
         const auto tab = this->tab(live->id);
-        if (tab == selectedTab() || tab->isPinned.get() ||
+        if (tab == selectedTab() || tab.get() == spared || tab->isPinned.get() ||
             (sparesPlayback && live->coordinator->view().isPlayingAudio())) {
             ++live;
             continue;
@@ -176,6 +176,40 @@ Tab TabManager::newTab(std::optional<bool> isPrivate, std::optional<URL> url) {
     if (url)
         load(*url, tab);
     return tab;
+}
+
+Tab TabManager::openTab(const BrowserTab& opener, const URL& url) {
+    const auto tab = newTab(opener.isPrivate);
+    if (bindings.onTabOpened)
+        bindings.onTabOpened(opener.id, tab->id);
+    load(url, tab);
+    return tab;
+}
+
+WebView* TabManager::openWindow(const BrowserTab& opener, const URL& url) {
+    const UUID openerID = opener.id;
+    makeRoomForTab();
+    const auto from = tab(openerID);
+    auto* page = from ? coordinator(*from) : nullptr;
+    if (!page)
+        return nullptr;
+    const bool isUnscoped = from->isPrivate || isPrivateWindow.get();
+    const Tab tab(new BrowserTab{
+        .isPrivate = from->isPrivate,
+        .workspaceID = isUnscoped ? std::nullopt : currentWorkspaceID.get(),
+    });
+    // What the tab is to show: its view cleans the address before the request leaves.
+    tab->url.set(PrivacyNavigation::sanitize(url, rewritePolicy(services_.settings)).url);
+    tabs_.update([&](auto& tabs) { tabs.push_back(tab); });
+    if (bindings.onTabOpened)
+        bindings.onTabOpened(openerID, tab->id);
+    // The opener is selected, or has just asked for the window, so it keeps its view.
+    sleepDownTo(std::max<std::size_t>(liveWebViewCap.get(), 1) - 1, true, from.get());
+    const auto store = page->view().dataStore();
+    auto& window = *live_.emplace_back(tab->id, std::make_unique<WebViewCoordinator>(*tab, *this, store, &page->view()))
+                        .coordinator;
+    select(tab);
+    return &window.view();
 }
 
 void TabManager::makeRoomForTab() {

@@ -60,6 +60,11 @@ public:
 
     /// Without a choice, the tab is as private as the window.
     Tab newTab(std::optional<bool> isPrivate = std::nullopt, std::optional<URL> = std::nullopt);
+    /// A new tab for a link of the opener's page, as private as the opener.
+    Tab openTab(const BrowserTab& opener, const URL&);
+    /// A new tab whose view is the window that the opener's page asked for, made at once and as private as the
+    /// opener, for the engine to load `url` in. Null when the opener has no view.
+    WebView* openWindow(const BrowserTab& opener, const URL& url);
     void select(Tab);
     void selectAdjacent(int offset);
     /// Counts from 1; 9 is the last.
@@ -115,7 +120,7 @@ private:
     void remove(const Tab&);
     void makeRoomForTab();
     void dropView(const BrowserTab&);
-    void sleepDownTo(std::size_t viewCount, bool sparesPlayback);
+    void sleepDownTo(std::size_t viewCount, bool sparesPlayback, const BrowserTab* spared = nullptr);
     void resetPrivateStore();
     /// A tab's thumbnail is a preview that shows something of the page.
     enum class Picture { preview, thumbnail, fullSize };

@@ -51,6 +51,8 @@ struct WebViewBindings {
     /// main frame's refused navigation, and gives the sentence that the tab shows.
     std::function<bool(const URL&, const UUID& tabID)> agentRefuses;
     std::function<std::string(const URL&, const UUID& tabID)> onAgentRefusal;
+    /// A tab's page or link opened another tab, which has yet to send a request.
+    std::function<void(const UUID& openerID, const UUID& openedID)> onTabOpened;
 };
 
 } // namespace Harnwick

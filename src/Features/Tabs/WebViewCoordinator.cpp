@@ -46,12 +46,14 @@ PermissionManager::Capture captureFor(WebPermission permission) {
 
 } // namespace
 
-WebViewCoordinator::WebViewCoordinator(BrowserTab& tab, TabManager& manager, WebsiteDataStore store)
+WebViewCoordinator::WebViewCoordinator(BrowserTab& tab, TabManager& manager, WebsiteDataStore store,
+                                       const WebView* opener)
     : tab_(tab),
       manager_(manager),
       services_(manager.services()),
       bindings_(manager.bindings),
-      view_({.dataStore = std::move(store), .blocksAutoplay = services_.settings.blockAutoplay.get()}, *this) {
+      view_({.dataStore = std::move(store), .blocksAutoplay = services_.settings.blockAutoplay.get(), .opener = opener},
+            *this) {
     view_.setUserAgent(DesktopSiteService::userAgent(tab_.prefersDesktopSite.get()));
     addMessageHandlers();
 }
@@ -82,7 +84,7 @@ Task<NavigationDecision> WebViewCoordinator::decideNavigation(NavigationAction a
     if (refuses(action))
         co_return NavigationDecision::cancel();
     if (action.asksForNewTab) {
-        didRequestNewWindow(action);
+        openInNewTab(action);
         co_return NavigationDecision::cancel();
     }
     if (bindings_.agentRefuses && bindings_.agentRefuses(action.url, tab_.id)) {
@@ -100,11 +102,31 @@ Task<NavigationDecision> WebViewCoordinator::decideNavigation(NavigationAction a
     co_return rewrite(action).value_or(NavigationDecision::allow());
 }
 
-void WebViewCoordinator::didRequestNewWindow(const NavigationAction& action) {
-    if (services_.settings.blockPopups.get() && action.type == NavigationType::other && !action.hasUserGesture)
+WebView* WebViewCoordinator::didRequestNewWindow(const NavigationAction& action) {
+    if (services_.settings.blockPopups.get() && action.type == NavigationType::other && !action.hasUserGesture) {
         tab_.lastPopupBlocked.set(true);
-    else if (!refuses(action))
-        manager_.newTab(tab_.isPrivate, action.url);
+        return nullptr;
+    }
+    // The window of `open()` without an address is about:blank, which its opener may fill or send on: its tab
+    // holds every policy of a tab from the start.
+    return mayOpenTab(action) ? manager_.openWindow(tab_, action.url) : nullptr;
+}
+
+void WebViewCoordinator::openInNewTab(const NavigationAction& action) {
+    if (mayOpenTab(action))
+        manager_.openTab(tab_, action.url);
+}
+
+bool WebViewCoordinator::mayOpenTab(const NavigationAction& action) {
+    if (refuses(action))
+        return false;
+    // A task that works in this tab judges what it opens before a request of it leaves, as it does its own loads.
+    if (bindings_.agentRefuses && bindings_.agentRefuses(action.url, tab_.id)) {
+        if (bindings_.onAgentRefusal)
+            tab_.lastError.set(bindings_.onAgentRefusal(action.url, tab_.id));
+        return false;
+    }
+    return true;
 }
 
 bool WebViewCoordinator::refuses(const NavigationAction& action) {
@@ -372,8 +394,8 @@ Task<bool> WebViewCoordinator::decidePermission(WebPermission permission) {
 std::vector<ContextMenuItem> WebViewCoordinator::contextMenuItems(const ContextMenuTarget& target) {
     std::vector<ContextMenuItem> items;
     if (const auto link = target.link) {
-        items.push_back({"Open Link in New Tab",
-                         [this, link] { didRequestNewWindow({.url = *link, .type = NavigationType::link}); }});
+        items.push_back(
+            {"Open Link in New Tab", [this, link] { openInNewTab({.url = *link, .type = NavigationType::link}); }});
         if (bindings_.onCopyLink)
             items.push_back({"Copy Link", [this, link] { bindings_.onCopyLink(*link); }});
         if (bindings_.onDownload && URLValidator::isWebAddress(*link))

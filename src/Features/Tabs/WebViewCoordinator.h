@@ -13,7 +13,8 @@ class TabManager;
 /// reports the page's state to the tab.
 class WebViewCoordinator : WebViewDelegate {
 public:
-    WebViewCoordinator(BrowserTab&, TabManager&, WebsiteDataStore);
+    /// With an `opener`, the view is the window that the page of that view asked for.
+    WebViewCoordinator(BrowserTab&, TabManager&, WebsiteDataStore, const WebView* opener = nullptr);
 
     WebView& view() { return view_; }
 
@@ -28,7 +29,11 @@ public:
 private:
     // Navigation policy.
     Task<NavigationDecision> decideNavigation(NavigationAction) override;
-    void didRequestNewWindow(const NavigationAction&) override;
+    WebView* didRequestNewWindow(const NavigationAction&) override;
+    /// A link that the user asked to open in a tab of its own, which the page does not get to hold.
+    void openInNewTab(const NavigationAction&);
+    /// Whether this tab may open another for the address; says why not where the user should know.
+    bool mayOpenTab(const NavigationAction&);
     bool refuses(const NavigationAction&);
     std::optional<NavigationDecision> rewrite(const NavigationAction&);
 

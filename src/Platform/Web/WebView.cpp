@@ -2,6 +2,7 @@
 
 #include "Platform/GLib/GAsync.h"
 #include "Platform/GLib/GSignal.h"
+#include "Platform/Web/Engine/EngineView.h"
 #include "Platform/Web/Engine/InterfaceClient.h"
 #include "Platform/Web/Engine/NavigationClient.h"
 #include "Platform/Web/Engine/PageRendering.h"
@@ -42,15 +43,23 @@ void allowSwipingWhileInWindow(WebKitWebView* view) {
 
 EngineView createView(const WebViewConfiguration& configuration, WebKitUserContentManager* userContent) {
     auto* session = configuration.dataStore.session();
+    auto* opener = configuration.opener ? engineViewOf(*configuration.opener) : nullptr;
+    if (opener && webkit_web_view_get_network_session(opener) != session) {
+        g_critical("A page's window must keep what sites store where the page does.");
+        opener = nullptr;
+    }
     webkit_website_data_manager_set_favicons_enabled(webkit_network_session_get_website_data_manager(session), true);
 
     const auto autoplay = configuration.blocksAutoplay ? WEBKIT_AUTOPLAY_DENY : WEBKIT_AUTOPLAY_ALLOW;
     const auto policies = adopt(webkit_website_policies_new_with_policies("autoplay", autoplay, nullptr));
     const auto& securityPolicy = configuration.contentSecurityPolicy;
     // clang-format off
+    // A window has the session of its opener, which the engine refuses to be told. Its page also runs with the
+    // scripts, rule lists and message handlers of its opener's, whatever the view is given; so it is given those,
+    // and what is set for the window itself goes unused.
     EngineView view(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
-        "network-session", session,
-        "user-content-manager", userContent,
+        opener ? "related-view" : "network-session", opener ? static_cast<gpointer>(opener) : session,
+        "user-content-manager", opener ? webkit_web_view_get_user_content_manager(opener) : userContent,
         "settings", createSettings(configuration).get(),
         "website-policies", policies.get(),
         "default-content-security-policy", securityPolicy ? securityPolicy->c_str() : nullptr,
@@ -143,11 +152,13 @@ Task<bool> findIn(EngineView view, std::string text, bool backwards) {
 struct WebView::Parts {
     Parts(const WebViewConfiguration& configuration, WebViewDelegate& delegate)
         : dataStore(configuration.dataStore),
+          isWindow(configuration.opener != nullptr),
           engineView(createView(configuration, userContent.manager())),
           navigation(view, delegate),
           interface(view, delegate) {}
 
     WebsiteDataStore dataStore;
+    const bool isWindow;
     UserContent userContent;
     EngineView engineView;
     WebKitWebView* view = engineView.get();
@@ -177,6 +188,14 @@ WebView::~WebView() {
     });
 }
 
+WebKitWebView* engineViewOf(const WebView& view) {
+    return view.parts_->view;
+}
+
+NavigationClient& navigationOf(WebView& view) {
+    return view.parts_->navigation;
+}
+
 GtkWidget* WebView::widget() const {
     return parts_->frame.get();
 }
@@ -190,6 +209,14 @@ const WebsiteDataStore& WebView::dataStore() const {
 }
 
 void WebView::load(const URL& url) {
+    // A window that has yet to show a page keeps its opener only when it is sent on from within: loaded from here,
+    // the engine would give another site a process of its own, where the opener is gone.
+    if (parts_->isWindow && !parts_->navigation.hasCommitted()) {
+        const auto script = fmt::format("location.replace({})", jsonText(JSON(url.string())));
+        webkit_web_view_evaluate_javascript(parts_->view, script.data(), std::ssize(script),
+                                            nameOf(ScriptWorld::client), nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
     webkit_web_view_load_uri(parts_->view, url.string().c_str());
 }
 

@@ -11,8 +11,12 @@
 #include <stdexcept>
 
 struct _GtkWidget;
+struct _WebKitWebView;
 
 namespace Harnwick {
+
+class NavigationClient;
+class WebView;
 
 struct WebViewConfiguration {
     WebsiteDataStore dataStore;
@@ -21,6 +25,9 @@ struct WebViewConfiguration {
     bool blocksAutoplay = true;
     /// Holds for every page, besides the page's own.
     std::optional<std::string> contentSecurityPolicy;
+    /// The page whose window this view is to be, as its delegate's `didRequestNewWindow` was asked. The two share
+    /// a web process, and the new page's `window.opener` is that page. Needs that view's data store.
+    const WebView* opener = nullptr;
 };
 
 /// What a script of ours threw in a page: its own message, without the engine's note of the address, line and column.
@@ -94,6 +101,8 @@ public:
 
 private:
     struct Parts;
+    friend _WebKitWebView* engineViewOf(const WebView&);
+    friend NavigationClient& navigationOf(WebView&);
 
     std::unique_ptr<Parts> parts_;
 };

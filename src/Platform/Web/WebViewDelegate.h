@@ -8,6 +8,8 @@
 
 namespace Harnwick {
 
+class WebView;
+
 enum class WebPermission { camera, microphone, cameraAndMicrophone, screen, location };
 
 /// What the user asked for a menu on.
@@ -30,8 +32,10 @@ public:
 
     /// For every frame, and again for each redirect. No request leaves until the task ends; one that throws cancels.
     virtual Task<NavigationDecision> decideNavigation(NavigationAction) { co_return NavigationDecision::allow(); }
-    /// No window is ever handed to the page.
-    virtual void didRequestNewWindow(const NavigationAction&) {}
+    /// A page asks for a window of its own, with a script or a link. A view made just now with this one as its
+    /// `WebViewConfiguration::opener` becomes that window, and the engine itself loads the address in it, asking
+    /// that view's delegate first; without one the page gets no window.
+    virtual WebView* didRequestNewWindow(const NavigationAction&) { return nullptr; }
 
     // The course of a load in the main frame. A page from the back-forward cache commits without a response.
     virtual void didStartLoad() {}

@@ -239,6 +239,11 @@ bool WebsiteDataStore::isPersistent() const {
 void WebsiteDataStore::setAcceptsThirdPartyCookies(bool accepts) const {
     const auto policy = accepts ? WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS : WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY;
     webkit_cookie_manager_set_accept_policy(webkit_network_session_get_cookie_manager(session()), policy);
+    // The engine's tracking prevention keeps a frame from another site away from the cookies that it has as a site
+    // of its own, which the policy above still lets it read. With it, a third party reaches no cookies at all, so it
+    // is on exactly while they are refused.
+    if (webkit_network_session_get_itp_enabled(session()) != !accepts)
+        webkit_network_session_set_itp_enabled(session(), !accepts);
 }
 
 Task<std::vector<WebsiteDataRecord>> WebsiteDataStore::records(Data data) const {

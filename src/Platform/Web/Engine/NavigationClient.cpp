@@ -2,6 +2,7 @@
 
 #include "Platform/Base/ScopeExit.h"
 #include "Platform/GLib/GSignal.h"
+#include "Platform/Web/Engine/EngineView.h"
 
 namespace Harnwick {
 
@@ -30,9 +31,14 @@ NavigationClient::NavigationClient(WebKitWebView* view, WebViewDelegate& delegat
         decide(decision, type);
         return true;
     });
-    on("create", [this](WebKitNavigationAction* action) -> GtkWidget* {
-        requestNewWindow(action);
-        return nullptr;
+    on("create", [this](WebKitNavigationAction* request) -> GtkWidget* {
+        const auto action = actionFrom(request);
+        auto* window = action ? delegate_.didRequestNewWindow(*action) : nullptr;
+        if (!window)
+            return nullptr;
+        navigationOf(*window).becomeWindow();
+        // The view stays ours: the engine takes no reference that outlives it, and the window ends with it.
+        return GTK_WIDGET(engineViewOf(*window));
     });
     on("load-changed", [this](WebKitLoadEvent event) { loadChanged(event); });
     on("load-failed", [this](WebKitLoadEvent event, const char* uri, GError* error) -> gboolean {
@@ -47,8 +53,8 @@ void NavigationClient::decide(WebKitPolicyDecision* decision, WebKitPolicyDecisi
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
         decideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
     } else if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        webkit_policy_decision_ignore(decision);
-        requestNewWindow(actionOf(decision));
+        // The engine then asks for the window itself, and the delegate rules there.
+        webkit_policy_decision_use(decision);
     } else if (auto action = actionFrom(actionOf(decision))) {
         tasks_.spawn(decideAction(GRef(decision), std::move(*action)));
     } else {
@@ -62,6 +68,10 @@ Task<> NavigationClient::decideAction(GRef<WebKitPolicyDecision> pending, Naviga
     auto decision = co_await delegate_.decideNavigation(action);
     if (!decision.isAllowed)
         co_return;
+    if (decision.diversion && isWindow_ && !hasCommitted_) {
+        tasks_.spawn(runDiversion(std::move(decision.diversion)));
+        co_return;
+    }
 
     if (decision.diversion)
         co_await trap_.set(action.url, std::move(decision.diversion));
@@ -92,11 +102,6 @@ void NavigationClient::decideResponse(WebKitResponsePolicyDecision* responseDeci
     }
 }
 
-void NavigationClient::requestNewWindow(WebKitNavigationAction* request) {
-    if (const auto action = actionFrom(request))
-        delegate_.didRequestNewWindow(*action);
-}
-
 bool NavigationClient::isFailurePage(WebKitLoadEvent event) {
     // The engine finishes the failed load before it starts the page that stands for it.
     if (failurePage_.empty() || hasFailed_)
@@ -124,6 +129,8 @@ void NavigationClient::loadChanged(WebKitLoadEvent event) {
     case WEBKIT_LOAD_REDIRECTED: break;
     case WEBKIT_LOAD_COMMITTED:
         hasFailed_ = false;
+        // The empty document of a window is its opener's to fill.
+        hasCommitted_ = hasCommitted_ || std::string_view(webkit_web_view_get_uri(view_) ?: "") != "about:blank";
         trap_.liftAll();
         delegate_.didCommitLoad();
         break;

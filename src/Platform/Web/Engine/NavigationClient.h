@@ -11,11 +11,17 @@ class NavigationClient : Pinned {
 public:
     NavigationClient(WebKitWebView*, WebViewDelegate&);
 
+    /// This view is the new window of a page. Until it shows a document of its own, what frames it holds are its
+    /// opener's doing, which could send the window anywhere itself; so its navigations are taken as its main
+    /// frame's, whose diversion then needs no trap.
+    void becomeWindow() { isWindow_ = true; }
+    /// Whether the main frame has shown a document of its own.
+    bool hasCommitted() const { return hasCommitted_; }
+
 private:
     void decide(WebKitPolicyDecision*, WebKitPolicyDecisionType);
     Task<> decideAction(GRef<WebKitPolicyDecision>, NavigationAction);
     void decideResponse(WebKitResponsePolicyDecision*);
-    void requestNewWindow(WebKitNavigationAction*);
     void loadChanged(WebKitLoadEvent);
     void loadFailed(WebKitLoadEvent, const char* uri, const GError&);
     /// Whether the load is that of the empty page that stands for a failed one.
@@ -30,12 +36,14 @@ private:
     /// The engine reports a failed load as finished too.
     bool hasFailed_ = false;
     bool isProvisional_ = false;
+    bool hasCommitted_ = false;
     /// The main frame's answer became a download, which ends its load.
     bool becameDownload_ = false;
     /// The address of a failed load, while the empty page that stands in its place loads.
     std::string failurePage_;
     /// The redirects that were allowed since the main frame's load last advanced.
     std::vector<URL> redirects_;
+    bool isWindow_ = false;
     std::vector<Subscription> signals_;
     TaskScope tasks_;
 };

@@ -152,6 +152,35 @@ TEST(AgentEgressPolicy, KeepsEachTasksPolicyAndRefusalsApart) {
     Policy::deactivate(first);
 }
 
+TEST(AgentEgressPolicy, JudgesTheTabsThatATasksTabsOpenAndKeepsThemWhenItMoves) {
+    const auto task = UUID::generate(), window = UUID::generate(), otherWindow = UUID::generate();
+    const auto tab = UUID::generate(), popup = UUID::generate(), grandchild = UUID::generate(),
+               stranger = UUID::generate();
+    const URL elsewhere("https://evil.example/popup");
+    Policy::activate({currentSite("https://www.deals.example/"), tab, task, window});
+
+    Policy::noteOpenedTab(stranger, UUID::generate(), window);
+    Policy::noteOpenedTab(tab, popup, otherWindow);
+    EXPECT_EQ(Policy::navigationDecision(elsewhere, popup, window), std::nullopt) << "opened in another window";
+    Policy::noteOpenedTab(tab, popup, window);
+    Policy::noteOpenedTab(popup, grandchild, window);
+    for (const auto& opened : {popup, grandchild}) {
+        EXPECT_EQ(Policy::navigationDecision(elsewhere, opened, window), Policy::Decision::deny(defaultDeny));
+        EXPECT_EQ(Policy::navigationDecision(URL("https://deals.example/"), opened, window), Policy::Decision::allow());
+    }
+    EXPECT_EQ(Policy::navigationDecision(elsewhere, stranger, window), std::nullopt);
+    EXPECT_EQ(Policy::takeBlocked(task).size(), 2U);
+
+    // The task follows the popup; the tab it came from is still its own.
+    auto moved = *Policy::active(task);
+    moved.tabID = popup;
+    Policy::activate(moved);
+    EXPECT_THAT(Policy::active(task)->openedTabIDs, testing::ElementsAre(popup, grandchild));
+    EXPECT_TRUE(Policy::active(task)->watches(grandchild, window));
+    Policy::deactivate(task);
+    EXPECT_EQ(Policy::navigationDecision(elsewhere, popup, window), std::nullopt);
+}
+
 TEST(AgentEgressPolicy, DescribesItsScopes) {
     EXPECT_EQ(titleOf(AgentEgressScope::currentSite), "This site only");
     EXPECT_EQ(detailOf(AgentEgressScope::anywhere),

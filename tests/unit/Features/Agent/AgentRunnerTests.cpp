@@ -28,6 +28,21 @@ TEST(AgentRunner, KeysACallByItsToolAndSortedArguments) {
         EXPECT_EQ(AgentRunner::callKey(name, arguments), key) << arguments;
 }
 
+TEST(AgentRunner, FindsTheSitesThatAGoalNames) {
+    const std::vector<std::pair<std::string_view, std::set<std::string>>> cases = {
+        {"Compare the deals with news.example and https://Shop.Example.org/cart?x=1.", {"news.example", "example.org"}},
+        {"Open www.example.co.uk/path, then (docs.example.com)!", {"example.co.uk", "example.com"}},
+        {"Read it, e.g. the 3.5 version at 127.0.0.1", {}},
+        {"Find a cheap flight. Then book it", {}},
+        {"Sign in as me@mail.example", {}},
+        {"", {}},
+    };
+    for (const auto& [goal, sites] : cases)
+        EXPECT_EQ(AgentRunner::sitesNamedIn(goal), sites) << goal;
+    EXPECT_EQ(AgentRunner::siteOf("WWW.Deals.Example"), "deals.example");
+    EXPECT_EQ(AgentRunner::siteOf("localhost"), "localhost");
+}
+
 TEST(AgentRunner, TellsIrreversibleControls) {
     for (const auto* text :
          {"button \"Buy now\"", "Place your order", "PLACE ORDER", "Send message", "Check out", "Sign up", "I agree"})

@@ -347,9 +347,11 @@ TEST_F(TabPageTest, OnlyAWindowThatTheUserAskedForOpens) {
     runUntil([&] { return tab->lastPopupBlocked.get(); }, 20s);
     EXPECT_EQ(tabs.selectedTab(), tab);
 
+    // The page's window, cleaned before its request leaves.
     run(tab, "document.links[0].click()");
-    runUntil([&] { return tabs.selectedTab() != tab; }, 20s);
-    EXPECT_EQ(tabs.selectedTab()->url.get(), server.url("/linked"));
+    runUntil([&] { return tabs.selectedTab() != tab && tabs.selectedTab()->url.get() == server.url("/linked"); }, 20s);
+    for (const auto& request : server.requests())
+        EXPECT_NE(request.target, "/linked?gclid=1");
 }
 
 TEST_F(TabPageTest, ADownloadArrivesAndLeavesThePageInPlace) {

@@ -56,9 +56,37 @@ protected:
         return targets;
     }
 
+    /// Gives the page the window that it asks for while `givesWindows` holds.
+    WebView* didRequestNewWindow(const NavigationAction& action) override {
+        windowsAsked.push_back(action.url.string());
+        if (!givesWindows)
+            return nullptr;
+        window.emplace(WebViewConfiguration{.dataStore = view->dataStore(), .opener = &*view}, windowDelegate);
+        return &*window;
+    }
+
+    /// Sends the window to "/clean" in place of any address with a query.
+    struct WindowDelegate : WebViewDelegate {
+        explicit WindowDelegate(WebViewTest& test) : test(test) {}
+        Task<NavigationDecision> decideNavigation(NavigationAction action) override {
+            decided.push_back(action.url.string());
+            if (!action.url.query())
+                co_return NavigationDecision::allow();
+            co_return NavigationDecision::divertMainFrame([this] { test.window->load(test.server.url("/clean")); });
+        }
+        void didFinishLoad() override { ++loads; }
+        WebViewTest& test;
+        std::vector<std::string> decided;
+        int loads = 0;
+    };
+
     TestServer server{serve};
     std::optional<URL> finished;
     std::optional<WebView> view;
+    bool givesWindows = true;
+    std::vector<std::string> windowsAsked;
+    WindowDelegate windowDelegate{*this};
+    std::optional<WebView> window;
 };
 
 TEST_F(WebViewTest, DivertsTheMainFrameBeforeARequestLeaves) {
@@ -105,6 +133,48 @@ TEST_F(WebViewTest, FindsTextInAnyCase) {
 TEST_F(WebViewTest, MakesAPDF) {
     open("/page");
     EXPECT_THAT(std::string(asStringView(wait(view->createPDF(), 15s))), testing::StartsWith("%PDF"));
+}
+
+TEST_F(WebViewTest, APageHoldsTheWindowThatItOpensAndTheWindowItsOpener) {
+    open("/page");
+    EXPECT_EQ(wait(view->evaluate("window.popup = open('/page#popup'); popup !== null", ScriptWorld::page)), true);
+    runUntil([&] { return windowDelegate.loads > 0; }, 15s);
+    EXPECT_THAT(windowsAsked, ElementsAre(server.url("/page#popup").string()));
+    EXPECT_EQ(window->url(), server.url("/page#popup"));
+    EXPECT_THAT(windowDelegate.decided, ElementsAre(server.url("/page#popup").string()));
+    EXPECT_EQ(wait(window->evaluate("window.opener.document.title", ScriptWorld::page)), "Page");
+    // The page reaches into its window too.
+    EXPECT_EQ(wait(view->evaluate("popup.location.hash", ScriptWorld::page)), "#popup");
+}
+
+class WindowDiversionTest : public WebViewTest,
+                            public testing::WithParamInterface<std::pair<std::string_view, std::vector<std::string>>> {
+};
+
+TEST_P(WindowDiversionTest, DivertsAWindowBeforeARequestLeaves) {
+    const auto& [script, expected] = GetParam();
+    open("/page");
+    wait(view->evaluate(std::string(script), ScriptWorld::page));
+    runUntil([&] { return window && window->url() == server.url("/clean") && !window->isLoading(); }, 15s);
+    EXPECT_EQ(wait(window->evaluate("opener.location.pathname", ScriptWorld::page)), "/page");
+    EXPECT_EQ(requested(), expected);
+}
+
+// Opened at the address, opened empty and then sent there by its opener, and sent there after a first page.
+INSTANTIATE_TEST_SUITE_P(
+    WebViewTest, WindowDiversionTest,
+    testing::Values(std::pair{"open('/page?dirty')", std::vector<std::string>{"/page", "/clean"}},
+                    std::pair{"open().location = '/page?dirty'", std::vector<std::string>{"/page", "/clean"}},
+                    std::pair{"const w = open('/one'); w.onload = () => { w.location = '/one?dirty' }",
+                              std::vector<std::string>{"/page", "/one", "/clean"}}));
+
+TEST_F(WebViewTest, APageGetsNoWindowThatItsDelegateRefuses) {
+    givesWindows = false;
+    open("/page");
+    EXPECT_EQ(wait(view->evaluate("open('/page?dirty') === null", ScriptWorld::page)), true);
+    EXPECT_EQ(wait(view->evaluate("open() === null", ScriptWorld::page)), true);
+    EXPECT_THAT(windowsAsked, ElementsAre(server.url("/page?dirty").string(), "about:blank"));
+    EXPECT_THAT(requested(), ElementsAre("/page"));
 }
 
 TEST_F(WebViewTest, AnOfflineViewRunsAndLoadsNothing) {
