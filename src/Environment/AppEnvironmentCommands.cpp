@@ -125,7 +125,11 @@ void AppEnvironment::perform(AppCommand command) {
         tabSearchPrefill.set("");
         organizeTabsRequested.set(true);
         return this->showTabs.set(true);
-    case askAI: startConversationIfNone(); return showAssistant.set(true);
+    case askAI:
+        startConversationIfNone();
+        // What is typed next is the question.
+        focusAssistant.set(true);
+        return showAssistant.set(true);
     case agentTimeline: return showAgentTimeline.set(true);
     case newChat: return startNewChat();
     case summarizePage:

@@ -345,6 +345,34 @@ def test_library_sync_publishes_a_profile_and_brings_it_to_an_empty_one_once(bro
     browser.find("Export encrypted backup")
 
 
+def test_a_sync_that_merges_the_largest_legal_file_still_publishes(browser):
+    folder = browser.home / "Sync"
+    folder.mkdir()
+    peer = {"version": 1, "bookmarks": [{"url": "https://peer.example/", "title": "Peer", "tags": []}], "notes": []}
+    (folder / f"Veltrose-Library-{uuid.uuid4()}.veltrosesync").write_bytes(
+        seal_passphrase_file(json.dumps(peer).encode(), PASSPHRASE))
+    # Another device's file of exactly 20,000,000 bytes: one large note.
+    head, tail = b'{"version":1,"bookmarks":[],"notes":[{"title":"Big","markdown":"', b'"}]}'
+    largest = seal_passphrase_file(head + b"x" * (20_000_000 - 49 - len(head) - len(tail)) + tail, PASSPHRASE)
+    assert len(largest) == 20_000_000
+    (folder / f"Veltrose-Library-{uuid.uuid4()}.veltrosesync").write_bytes(largest)
+    left_out = ("Sync complete. Added 2 items and published this device’s library, leaving out 1 notes that would make "
+                "its sync file larger than 20,000,000 bytes. Run sync on your other devices to receive it.")
+    browser.start()
+    open_pane(browser, "Library Sync")
+    assert sync(browser, folder) == left_out
+    browser.pictures("sync-left-out")
+    own = folder / f"Veltrose-Library-{browser.defaults()['hwkx.sync.device']}.veltrosesync"
+    library = json.loads(open_passphrase_file(own.read_bytes(), PASSPHRASE))
+    assert [each["url"] for each in library["bookmarks"]] == ["https://peer.example/"] and library["notes"] == []
+    assert len(store_rows(browser, "SELECT id FROM Note WHERE title = 'Big'")) == 1, "the note stays in the library"
+    # Every later sync publishes too, also into a fresh folder.
+    fresh = browser.home / "Fresh"
+    fresh.mkdir()
+    assert sync(browser, fresh) == left_out.replace("Added 2", "Added 0")
+    assert len(sync_files(fresh)) == 1
+
+
 def save_from_dialog(browser, button, path):
     browser.press(button)
     browser.find("Name:")

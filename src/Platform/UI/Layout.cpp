@@ -247,6 +247,8 @@ View HeaderBar(HeaderBarOptions options) {
            std::bind_front(adw_header_bar_set_show_start_title_buttons, bar));
     follow(view, std::move(options.hasTrailingWindowButtons),
            std::bind_front(adw_header_bar_set_show_end_title_buttons, bar));
+    if (options.closesOnly)
+        adw_header_bar_set_decoration_layout(bar, ":close");
     return view;
 }
 

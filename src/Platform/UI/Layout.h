@@ -100,6 +100,8 @@ struct HeaderBarOptions {
     /// Whether the window's own buttons stand at each end.
     Live<bool> hasLeadingWindowButtons = true;
     Live<bool> hasTrailingWindowButtons = true;
+    /// Of the window's own buttons only the one that closes it, as a small window that asks one thing has.
+    bool closesOnly = false;
 };
 
 View HeaderBar(HeaderBarOptions);

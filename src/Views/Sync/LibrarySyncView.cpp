@@ -41,6 +41,19 @@ std::string adviceFor(const std::exception& error) {
     return "";
 }
 
+/// What the device's file lacks, after the library that it publishes.
+std::string leftOutClause(const LibrarySyncService::Outcome& result) {
+    std::vector<std::string> parts;
+    if (result.bookmarksLeftOut > 0)
+        parts.push_back(fmt::format("{} bookmarks", result.bookmarksLeftOut));
+    if (result.notesLeftOut > 0)
+        parts.push_back(fmt::format("{} notes", result.notesLeftOut));
+    if (parts.empty())
+        return {};
+    return fmt::format(", leaving out {} that would make its sync file larger than 20,000,000 bytes",
+                       Text::join(parts, " and "));
+}
+
 /// Runs in the window's tasks, so that a sync ends against its stores also when the screen has closed first.
 Task<> chooseFolderAndSync(AppEnvironment& env, SyncScreen screen) {
     const auto folder = co_await Desktop::chooseFolder("Choose the Sync Folder");
@@ -49,10 +62,10 @@ Task<> chooseFolderAndSync(AppEnvironment& env, SyncScreen screen) {
     screen.busy.set(true);
     std::string outcome;
     try {
-        const auto count = co_await env.backupAndSync.sync.sync(*folder, screen.passphrase.get());
-        outcome = fmt::format("Sync complete. Added {} items and published this device’s library. Run sync on your "
+        const auto result = co_await env.backupAndSync.sync.sync(*folder, screen.passphrase.get());
+        outcome = fmt::format("Sync complete. Added {} items and published this device’s library{}. Run sync on your "
                               "other devices to receive it.",
-                              count);
+                              result.added, leftOutClause(result));
     } catch (const std::exception& error) {
         // The cause first, then what to do about it.
         const auto advice = adviceFor(error);

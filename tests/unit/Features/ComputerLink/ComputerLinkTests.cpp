@@ -203,7 +203,7 @@ TEST_F(Link, GeneratesOneAtATimeAndStopsWithTheConnection) {
     // The runtime takes its jobs in turn, so this one runs once the generation has ended.
     auto generationEnded = std::make_shared<std::promise<void>>();
     LlamaCppRuntime::shared().post([generationEnded](const auto&) { generationEnded->set_value(); });
-    ASSERT_EQ(generationEnded->get_future().wait_for(250s), std::future_status::ready);
+    ASSERT_EQ(generationEnded->get_future().wait_for(stretched(250s)), std::future_status::ready);
     EXPECT_LE(ModelContext::decodedBatches() - decoded, 1u);
 
     // The next one is taken.
