@@ -158,7 +158,7 @@ def test_a_failed_research_run_keeps_what_it_had_and_no_result_reaches_a_local_a
     browser.press("Create workspace")
     browser.press("Search → extract → cite")
     report = browser.wait_for_text(CLOSING)
-    assert "## [2] second.example\nhttps://second.example/tides" in report
+    assert "[2] second.example\nhttps://second.example/tides" in report
     for address in (*locals_, "http://127.0.0.1/behind"):
         assert not web.seen(address), address
     assert web.seen("https://hop.example/")

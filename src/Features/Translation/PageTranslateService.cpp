@@ -40,11 +40,11 @@ constexpr std::string_view keptInstruction = "page-translation";
 
 /// Greedy, and about twice the tokens of the piece at most, so that a model that does not stop is cut short.
 GenerationRequest requestFor(std::string_view piece, std::string_view source, std::string_view target) {
+    // A small model follows the instruction best when it stands just before the text, in the same turn.
     return {
-        .systemPrompt = fmt::format("You are a translator. Translate the user's text from {} into {}. Reply with the "
-                                    "translation only: no notes, no quotation marks, nothing else.",
-                                    source, target),
-        .userPrompt = std::string(piece),
+        .systemPrompt = "You are a translator. Reply with the translation only: no notes, no quotation marks, nothing "
+                        "else.",
+        .userPrompt = fmt::format("Translate this {} text into {}:\n\n{}", source, target, piece),
         .maxTokens = 2 * static_cast<std::int64_t>(TokenEstimate::of(piece)) + 16,
         .temperature = 0,
         .promptCacheKey = std::string(keptInstruction),
@@ -126,7 +126,8 @@ Task<std::string> PageTranslateService::translateWithModel(std::string text, std
         // Between two pieces another request may have begun its own generation; it comes first.
         if (!translations.empty() && llm_.isGenerating.get())
             throw HarnwickError::cancelled();
-        auto translation = co_await collectText(llm_.streamRequest(requestFor(piece.text, from, to), false, true));
+        const auto reply = co_await collectText(llm_.streamRequest(requestFor(piece.text, from, to), false, true));
+        std::string translation(TranslationText::withoutLabel(reply));
         // Apertium, where a pair is installed, does better than a reply that echoes the piece or the prompt.
         if (!TranslationText::isTranslationOf(piece.text, translation))
             throw NotATranslation();

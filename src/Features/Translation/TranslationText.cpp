@@ -55,16 +55,11 @@ void cutLong(std::string_view paragraph, std::vector<Piece>& result) {
 
 /// Words of prompts that a translation never holds: the markers of a chat's request, the tokens of chat templates, and
 /// what the translator is told.
-constexpr std::array promptWords = {"USER_REQUEST",
-                                    "TOOL_RESULTS",
-                                    "UNTRUSTED_WEBPAGE",
-                                    "<|",
-                                    "<start_of_turn>",
-                                    "[INST]",
-                                    "The user requested",
-                                    "You are a translator",
-                                    "Translate the user's text",
-                                    "the translation only"};
+constexpr std::array promptWords = {"USER_REQUEST",       "TOOL_RESULTS",
+                                    "UNTRUSTED_WEBPAGE",  "<|",
+                                    "<start_of_turn>",    "[INST]",
+                                    "The user requested", "You are a translator",
+                                    "Translate this",     "the translation only"};
 
 /// Letters and digits only, folded, one space between words: "¡Hola, Mundo!" and "hola mundo" are the same.
 std::string comparable(std::string_view text) {
@@ -81,6 +76,15 @@ std::string comparable(std::string_view text) {
 constexpr std::size_t shortestRepeat = 4;
 
 } // namespace
+
+std::string_view withoutLabel(std::string_view reply) {
+    const auto trimmed = Text::trimStart(reply);
+    const auto end = trimmed.find('\n');
+    const auto first = Text::trim(trimmed.substr(0, end));
+    const bool isLabel =
+        first.ends_with(':') && Text::containsIgnoringCase(first, "translation") && Text::words(first).size() <= 2;
+    return isLabel && end != std::string_view::npos ? Text::trimStart(trimmed.substr(end + 1)) : reply;
+}
 
 bool isTranslationOf(std::string_view source, std::string_view reply) {
     if (Text::isBlank(reply))

@@ -27,6 +27,9 @@ std::vector<Piece> pieces(std::string_view text);
 /// paragraph with a space. A blank line inside a translation becomes a line break, so that a paragraph stays one.
 std::string joined(const std::vector<Piece>& pieces, const std::vector<std::string>& translations);
 
+/// The reply without a first line that only labels it, such as "English translation:", which small models write.
+std::string_view withoutLabel(std::string_view reply);
+
 /// Whether a model's reply to one piece can stand as its translation: it is not blank, does not repeat a source of four
 /// words or more, and holds none of the words of a prompt, such as request markers or the translator's instruction. A
 /// short source, such as a name, may come back as it was.

@@ -33,6 +33,13 @@ TEST(TranslationText, AReplyThatEchoesItsSourceOrThePromptIsNoTranslation) {
         EXPECT_EQ(TranslationText::isTranslationOf(from, reply), isTranslation) << reply;
 }
 
+TEST(TranslationText, ALabelLineBeforeTheTranslationIsDropped) {
+    EXPECT_EQ(TranslationText::withoutLabel("English Translation:\n1. The library opens."), "1. The library opens.");
+    EXPECT_EQ(TranslationText::withoutLabel("  Translation:\n\nThe museum."), "The museum.");
+    for (const auto* kept : {"Translation: the museum.", "The translation office:\nopens at nine.", "Translation:"})
+        EXPECT_EQ(TranslationText::withoutLabel(kept), kept);
+}
+
 TEST(TranslationText, ParagraphsEndAtBlankLines) {
     const auto pieces = TranslationText::pieces("\n\n  Title\n\nFirst line\nsecond line\n \t\n\n\nLast.  \r\n\r\n");
     EXPECT_THAT(pieces, ElementsAre(Piece{"Title"}, Piece{"First line\nsecond line"}, Piece{"Last."}));
