@@ -68,8 +68,10 @@ Task<> restoreBackup(AppEnvironment& env, BackupScreen screen) {
             return Files::read(file);
         });
         const auto summary = co_await env.backupAndSync.backup.restore(std::move(archive), passphraseOf(screen));
-        screen.message.set(fmt::format("Restored {} bookmarks, {} notes, {} chats. Skipped {} invalid URLs.",
-                                       summary.bookmarks, summary.notes, summary.chats, summary.skippedInvalidURLs));
+        screen.message.set(
+            fmt::format("Restored {}, {}, {}. Skipped {}.", Text::counted(summary.bookmarks, "bookmark", "bookmarks"),
+                        Text::counted(summary.notes, "note", "notes"), Text::counted(summary.chats, "chat", "chats"),
+                        Text::counted(summary.skippedInvalidURLs, "invalid URL", "invalid URLs")));
     } catch (const FileError& error) {
         screen.message.set(fmt::format("The file couldn’t be read: {}.", error.what()));
     } catch (const std::exception& error) {

@@ -28,9 +28,9 @@ Task<> chooseFolderAndSync(AppEnvironment& env, SyncScreen screen) {
     std::string outcome;
     try {
         const auto count = co_await env.backupAndSync.sync.sync(*folder, screen.passphrase.get());
-        outcome = fmt::format("Sync complete. Added {} items and published this device’s library. Run sync on your "
+        outcome = fmt::format("Sync complete. Added {} and published this device’s library. Run sync on your "
                               "other devices to receive it.",
-                              count);
+                              Text::counted(count, "item", "items"));
     } catch (const std::exception& error) {
         outcome = std::string("Sync did not complete. Check the passphrase and wait for your file provider to "
                               "download every sync file. ") +

@@ -52,13 +52,13 @@ TEST_F(ImportSession, HistoryThatIsRefusedCanBeImportedAgainAndUndoTakesBackBoth
 
     importAndWait();
     EXPECT_EQ(session.errorMessage.get(), "Turn on Save history in Settings to import history.");
-    EXPECT_EQ(session.summary.get(), "1 bookmarks added in 1 new folders.");
+    EXPECT_EQ(session.summary.get(), "1 bookmark added in 1 new folder.");
     EXPECT_TRUE(session.payload.get()) << "the preview stays";
 
     settings.saveHistory.set(true);
     importAndWait();
     EXPECT_EQ(session.errorMessage.get(), std::nullopt);
-    EXPECT_EQ(session.summary.get(), "0 bookmarks added (1 already saved). 1 history pages added.");
+    EXPECT_EQ(session.summary.get(), "0 bookmarks added (1 already saved). 1 history page added.");
     EXPECT_FALSE(session.payload.get());
     EXPECT_EQ(bookmarks.bookmarks().size(), 1u);
 
