@@ -88,7 +88,8 @@ View OptionalCloudAIView(AppEnvironment& env) {
                                        env.ai.privacy.revokeSessionCloudAuthorization();
                                        env.ai.llm.refreshActiveDescriptor();
                                        message.set("Session cloud authorization cleared.");
-                                   }),
+                                   })
+                                .enabled([&env] { return env.ai.privacy.hasSessionCloudAuthorization(); }),
                             Button("Send a test prompt",
                                    [=, &cloud] { tasks->spawn(sendTestPrompt(cloud, reply, message)); })}),
                  Label(message, {.isSelectable = true}).spokenAs("Status").visible([message] {

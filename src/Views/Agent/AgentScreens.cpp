@@ -78,7 +78,9 @@ View AgentTimelineList(AppEnvironment& env) {
                                   "Tasks of Browse & act appear here with their steps.")
                            .visible([tasks] { return tasks().empty(); });
     return VStack(8, {HStack(8, {Heading("Agent Timeline").expandWidth(),
-                                 Button("Clear log", [asks] { asks.set(true); })}),
+                                 Button("Clear log", [asks] { asks.set(true); }).enabled([tasks] {
+                                     return !tasks().empty();
+                                 })}),
                       empty, ForEach(tasks, TaskRow)})
         .alert(asks, question);
 }
