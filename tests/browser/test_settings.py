@@ -123,9 +123,12 @@ def test_panes_show_their_controls_whole_and_offer_only_what_can_act(browser):
             window.find("No agent tasks")
             assert not window.find("Clear log").enabled
         if pane == "Cloud AI":
-            # The pane opens at its top.
-            first = window.find(re.compile("^Cloud"), "label")
-            assert first.bounds.y >= window.find("Cloud AI", "heading").bounds.y
+            # The pane opens at its top, also in a window that holds less than all of it.
+            browser.resize(760, 700)
+            window.press("Cloud AI", "list item")
+            first, heading = window.find(re.compile("^OpenAI, Anthropic, Gemini")), window.find("Cloud AI", "heading")
+            assert first.bounds.y >= heading.bounds.y + heading.bounds.height
+            browser.resize(1280, 800)
 
 
 def settings_window(browser):

@@ -165,10 +165,7 @@ View EmptyState(Symbol symbol, LiveText title, LiveText description, View action
                        hiddenWhileEmpty(Label(description, {.isCentered = true}), description).style("secondary"),
                        actions ? actions.align(Align::center).margin({.top = 12}) : View(),
                    });
-    const auto view = Scroll(notice.align(Align::fill, Align::center).margin(24).maximumWidth(460)).expandWidth();
-    // Within a form, which gives no more height than is asked for, the notice is seen whole; squeezed, it scrolls.
-    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(view.widget()), TRUE);
-    return view;
+    return Scroll(notice.align(Align::fill, Align::center).margin(24).maximumWidth(460)).expandWidth();
 }
 
 View Button(LiveText title, Action action) {
