@@ -3,7 +3,9 @@
 
 #include <webkit/webkit.h>
 
+#include <cstdio>
 #include <span>
+#include <string_view>
 
 namespace {
 
@@ -48,6 +50,11 @@ void showWindow(GtkApplication* application, std::span<char*>* addresses) {
 
 int main(int argc, char** argv) {
     std::span<char*> addresses(argv + 1, argv + argc);
+    // Whoever starts it as a browser asks its version first, as of any browser.
+    if (addresses.size() == 1 && std::string_view(addresses[0]) == "--version") {
+        std::puts("BareWebView 0.1.0");
+        return 0;
+    }
     g_autoptr(GtkApplication) application = gtk_application_new("app.harnwick.BareWebView", G_APPLICATION_NON_UNIQUE);
     g_signal_connect(application, "activate", G_CALLBACK(showWindow), &addresses);
     return g_application_run(G_APPLICATION(application), 1, argv);

@@ -123,13 +123,14 @@ GenerationRequest request() {
             .temperature = 0};
 }
 
-/// Timed on the main thread, where the window would show each token.
-Timing ours(LlamaCppProvider& provider) {
+/// One turn through the provider, timed from the request to its last event on the main thread, where the window would
+/// show each token.
+Timing ourTurn(LlamaCppProvider& provider, GenerationRequest request) {
     Timing timing;
     const auto start = Clock::now();
     TaskScope scope;
     scope.spawn([&]() -> Task<> {
-        auto stream = provider.streamGenerate(request());
+        auto stream = provider.streamGenerate(std::move(request));
         while (auto event = co_await stream.next()) {
             if (event->kind == GenerationEvent::Kind::token)
                 timing.sawToken(start);
@@ -143,11 +144,15 @@ Timing ours(LlamaCppProvider& provider) {
     return timing;
 }
 
-/// The loop that any program around llama.cpp would write, with nothing of ours in it: from the templated prompt to
-/// the answer's tokens.
-class BareLoop {
+Timing ours(LlamaCppProvider& provider) {
+    return ourTurn(provider, request());
+}
+
+/// What any program around llama.cpp sets up for itself: the model on the processor, a fresh context for each run
+/// that first reads the whole prompt, and the answer's tokens back as text.
+class BareModel {
 public:
-    BareLoop(std::string prompt, int threads, int contextTokens) : prompt_(std::move(prompt)) {
+    BareModel(int threads, int contextTokens) {
         auto modelParameters = llama_model_default_params();
         modelParameters.n_gpu_layers = 0;
         model_ = llama_model_load_from_file(modelFile().c_str(), modelParameters);
@@ -158,28 +163,58 @@ public:
         parameters.n_threads = parameters.n_threads_batch = threads;
         contextParameters_ = parameters;
     }
-    ~BareLoop() { llama_model_free(model_); }
+    ~BareModel() { llama_model_free(model_); }
+    BareModel(const BareModel&) = delete;
+    BareModel& operator=(const BareModel&) = delete;
 
-    Timing run() const {
-        Timing timing;
-        const auto start = Clock::now();
+protected:
+    const llama_vocab* vocabulary() const { return llama_model_get_vocab(model_); }
+
+    llama_context* contextAfter(const std::string& prompt) const {
         auto* context = llama_init_from_model(model_, contextParameters_);
-        auto* sampler = llama_sampler_chain_init(llama_sampler_chain_default_params());
-        llama_sampler_chain_add(sampler, llama_sampler_init_greedy());
-        const auto* vocabulary = llama_model_get_vocab(model_);
-
-        std::vector<llama_token> tokens(prompt_.size() + 32);
+        std::vector<llama_token> tokens(prompt.size() + 32);
         tokens.resize(
-            static_cast<std::size_t>(llama_tokenize(vocabulary, prompt_.data(), static_cast<int32_t>(prompt_.size()),
+            static_cast<std::size_t>(llama_tokenize(vocabulary(), prompt.data(), static_cast<int32_t>(prompt.size()),
                                                     tokens.data(), static_cast<int32_t>(tokens.size()), true, true)));
         for (std::size_t done = 0; done < tokens.size(); done += batchSize) {
             const auto count = std::min<std::size_t>(batchSize, tokens.size() - done);
             llama_decode(context, llama_batch_get_one(tokens.data() + done, static_cast<int32_t>(count)));
         }
+        return context;
+    }
+
+    std::string textOf(const std::vector<llama_token>& answer) const {
+        std::string text;
+        for (const auto token : answer) {
+            char bytes[256];
+            const int length = llama_token_to_piece(vocabulary(), token, bytes, sizeof bytes, 0, false);
+            text.append(bytes, static_cast<std::size_t>(std::max(length, 0)));
+        }
+        return text;
+    }
+
+private:
+    llama_model* model_ = nullptr;
+    llama_context_params contextParameters_{};
+};
+
+/// The loop that any program around llama.cpp would write, with nothing of ours in it: from the templated prompt to
+/// the answer's tokens.
+class BareLoop : BareModel {
+public:
+    BareLoop(std::string prompt, int threads, int contextTokens)
+        : BareModel(threads, contextTokens), prompt_(std::move(prompt)) {}
+
+    Timing run() const {
+        Timing timing;
+        const auto start = Clock::now();
+        auto* context = contextAfter(prompt_);
+        auto* sampler = llama_sampler_chain_init(llama_sampler_chain_default_params());
+        llama_sampler_chain_add(sampler, llama_sampler_init_greedy());
         std::vector<llama_token> answer;
         for (int remaining = answerTokens; remaining > 0; --remaining) {
             auto token = llama_sampler_sample(sampler, context, -1);
-            if (llama_vocab_is_eog(vocabulary, token))
+            if (llama_vocab_is_eog(vocabulary(), token))
                 break;
             timing.sawToken(start);
             answer.push_back(token);
@@ -189,19 +224,12 @@ public:
         timing.total = secondsSince(start);
         llama_sampler_free(sampler);
         llama_free(context);
-
-        for (const auto token : answer) {
-            char bytes[256];
-            const int length = llama_token_to_piece(vocabulary, token, bytes, sizeof bytes, 0, false);
-            timing.text.append(bytes, static_cast<std::size_t>(std::max(length, 0)));
-        }
+        timing.text = textOf(answer);
         return timing;
     }
 
 private:
     std::string prompt_;
-    llama_model* model_ = nullptr;
-    llama_context_params contextParameters_{};
 };
 
 double median(std::vector<double> values) {
@@ -326,26 +354,6 @@ GenerationRequest agentRequest(const std::vector<BrowserToolDefinition>& tools, 
     };
 }
 
-/// One turn through the provider, timed from the request to its last event.
-Timing ourTurn(LlamaCppProvider& provider, GenerationRequest request) {
-    Timing timing;
-    const auto start = Clock::now();
-    TaskScope scope;
-    scope.spawn([&]() -> Task<> {
-        auto stream = provider.streamGenerate(std::move(request));
-        while (auto event = co_await stream.next()) {
-            if (event->kind == GenerationEvent::Kind::token)
-                timing.sawToken(start);
-            else if (event->kind == GenerationEvent::Kind::finished)
-                timing.text = event->text;
-        }
-    });
-    while (scope.isBusy())
-        MainLoop::runOnce();
-    timing.total = secondsSince(start);
-    return timing;
-}
-
 /// A whole task through the provider, from no kept context: the times of its first turn and of `laterTurn`.
 std::pair<Timing, Timing> ourTask(LlamaCppProvider& provider, const std::vector<BrowserToolDefinition>& tools) {
     LlamaCppRuntime::shared().releaseContext();
@@ -381,42 +389,22 @@ struct BareTurn {
     double grammarSeconds = 0;
 };
 
-class BareAgentLoop {
+class BareAgentLoop : BareModel {
 public:
-    BareAgentLoop(int threads, int contextTokens) {
-        auto modelParameters = llama_model_default_params();
-        modelParameters.n_gpu_layers = 0;
-        model_ = llama_model_load_from_file(modelFile().c_str(), modelParameters);
-        auto parameters = llama_context_default_params();
-        parameters.n_ctx = static_cast<uint32_t>(contextTokens);
-        parameters.n_batch = parameters.n_ubatch = batchSize;
-        parameters.n_seq_max = 1;
-        parameters.n_threads = parameters.n_threads_batch = threads;
-        contextParameters_ = parameters;
-    }
-    ~BareAgentLoop() { llama_model_free(model_); }
+    using BareModel::BareModel;
 
     BareTurn run(const std::string& prompt, const std::string& grammar, bool lazy, int maxTokens,
                  bool greedyFirst) const {
         BareTurn turn;
         auto& timing = turn.timing;
         const auto start = Clock::now();
-        auto* context = llama_init_from_model(model_, contextParameters_);
-        const auto* vocabulary = llama_model_get_vocab(model_);
+        auto* context = contextAfter(prompt);
+        const auto* vocabulary = this->vocabulary();
         const std::string triggerText(ToolPrompt::grammarTriggerPattern);
         const char* trigger = triggerText.c_str();
         auto* grammarSampler = lazy ? llama_sampler_init_grammar_lazy_patterns(vocabulary, grammar.c_str(), "root",
                                                                                &trigger, 1, nullptr, 0)
                                     : llama_sampler_init_grammar(vocabulary, grammar.c_str(), "root");
-
-        std::vector<llama_token> tokens(prompt.size() + 32);
-        tokens.resize(
-            static_cast<std::size_t>(llama_tokenize(vocabulary, prompt.data(), static_cast<int32_t>(prompt.size()),
-                                                    tokens.data(), static_cast<int32_t>(tokens.size()), true, true)));
-        for (std::size_t done = 0; done < tokens.size(); done += batchSize) {
-            const auto count = std::min<std::size_t>(batchSize, tokens.size() - done);
-            llama_decode(context, llama_batch_get_one(tokens.data() + done, static_cast<int32_t>(count)));
-        }
         const int vocabularySize = llama_vocab_n_tokens(vocabulary);
         std::vector<llama_token_data> candidates(static_cast<std::size_t>(vocabularySize));
         std::vector<llama_token> answer;
@@ -458,18 +446,9 @@ public:
         timing.total = secondsSince(start);
         llama_sampler_free(grammarSampler);
         llama_free(context);
-
-        for (const auto token : answer) {
-            char bytes[256];
-            const int length = llama_token_to_piece(vocabulary, token, bytes, sizeof bytes, 0, false);
-            timing.text.append(bytes, static_cast<std::size_t>(std::max(length, 0)));
-        }
+        timing.text = textOf(answer);
         return turn;
     }
-
-private:
-    llama_model* model_ = nullptr;
-    llama_context_params contextParameters_{};
 };
 
 void agentTurnAgainstABareLoop(benchmark::State& state) {

@@ -8,8 +8,11 @@
 #include "Platform/Storage/UserDefaults.h"
 #include "Platform/UI/UI.h"
 #include "Platform/UI/Widget.h"
+#include "StallWatch.h"
 #include "Views/AddressBar/AddressBarView.h"
 #include "Views/AddressBar/CommandPaletteView.h"
+#include "Views/Library/LibraryPaging.h"
+#include "Views/Library/LibraryViews.h"
 #include "support/TestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -24,7 +27,7 @@ namespace {
 
 constexpr int rowCount = 100'000;
 /// The rows that a library window fetches at a keystroke.
-constexpr std::size_t pageSize = 200;
+constexpr std::size_t pageSize = LibraryPaging::pageSize;
 constexpr std::array words = {"harbour", "tide",   "lighthouse", "reef",  "kelp",    "gull",
                               "pier",    "beacon", "current",    "shoal", "estuary", "dune"};
 
@@ -229,6 +232,59 @@ void paletteKeystroke(benchmark::State& state) {
     });
 }
 BENCHMARK(paletteKeystroke)->DenseRange(0, queries.size() - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+/// A library window as a person uses it: opened, then "harbour 42" typed one key at a time, each key once the main
+/// loop has drawn the last. The figure that counts is the longest time that the main loop stood still.
+void libraryWindowTyping(benchmark::State& state, UI::View (*screen)(AppEnvironment&)) {
+    auto& window = Window::shared();
+    double longest = 0;
+    for (auto _ : state) {
+        const StallWatch watch;
+        const auto view = screen(window.env);
+        window.show(view);
+        window.layOut();
+        Window::settle();
+        auto* field = firstEditable(view.widget());
+        for (const auto* query : queries) {
+            gtk_editable_set_text(field, query);
+            flushEffects();
+            window.layOut();
+            Window::settle();
+        }
+        longest = std::max(longest, watch.longestMilliseconds());
+        window.show(UI::VStack(0, {}));
+    }
+    state.counters["longest stall (ms)"] = longest;
+}
+BENCHMARK_CAPTURE(libraryWindowTyping, bookmarks, BookmarksView)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(libraryWindowTyping, history, HistoryView)->Unit(benchmark::kMillisecond);
+
+/// The Bookmarks window opened after an import of 20,000 bookmarks, as the import sheet closing reloads it.
+void bookmarksWindowAfterImport(benchmark::State& state) {
+    auto& window = Window::shared();
+    int round = 0;
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<ImportedBookmark> items;
+        for (int index = 0; index < 20'000; ++index)
+            items.push_back({.url = URL(fmt::format("https://import{}.example/{}", round, index)),
+                             .title = fmt::format("Imported page {} of round {}", index, round),
+                             .folderPath = {"Imported"}});
+        ++round;
+        window.env.bookmarks.importBookmarks(items);
+        state.ResumeTiming();
+        const StallWatch watch;
+        const auto view = BookmarksView(window.env);
+        window.show(view);
+        window.layOut();
+        Window::settle();
+        longest = std::max(longest, watch.longestMilliseconds());
+        window.show(UI::VStack(0, {}));
+    }
+    state.counters["longest stall (ms)"] = longest;
+}
+BENCHMARK(bookmarksWindowAfterImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 } // namespace Harnwick

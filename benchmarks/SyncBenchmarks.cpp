@@ -8,6 +8,7 @@
 #include "Features/Sync/EncryptedBackupService.h"
 #include "Features/Sync/LibrarySyncService.h"
 #include "Features/Sync/PortableEncryption.h"
+#include "Platform/Async/FreedMemory.h"
 #include "Platform/Async/MainLoop.h"
 #include "Platform/Storage/Files.h"
 #include "Platform/Storage/UserDefaults.h"
@@ -96,7 +97,7 @@ void syncSixtyFourFilesIntoAnEmptyProfile(benchmark::State& state) {
     for (auto _ : state) {
         Profile profile;
         longest = runWatched(
-            [&]() -> Task<> { added = co_await profile.sync.sync(folder.path(), std::string(passphrase)); }());
+            [&]() -> Task<> { added = (co_await profile.sync.sync(folder.path(), std::string(passphrase))).added; }());
     }
     state.counters["added"] = static_cast<double>(added);
     state.counters["longestStallMs"] = longest / 1ms;
@@ -155,4 +156,10 @@ BENCHMARK(exportAndRestoreFiftyThousandBookmarks)->Unit(benchmark::kSecond)->Ite
 } // namespace
 } // namespace Harnwick
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // As the program does first thing, so that the peak of resident memory is that of what is held.
+    Harnwick::FreedMemory::returnLargeBlocksPromptly();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}

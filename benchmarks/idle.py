@@ -37,7 +37,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build-dir", type=Path, default=ROOT / "build")
     parser.add_argument("--seconds", type=int, default=20)
+    parser.add_argument("--quick", action="store_true", help="a short stretch: that the script works, no figures")
     options = parser.parse_args()
+    if options.quick:
+        options.seconds = 2
     if "HARNWICK_SANDBOX" not in os.environ:
         os.execv(ROOT / "scripts/sandbox", ["sandbox", sys.executable, *sys.argv])
 

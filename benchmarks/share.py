@@ -45,6 +45,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build-dir", type=Path, default=ROOT / "build")
     parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--quick", action="store_true",
+                        help="one start of each program: that the script works, no figures")
     options = parser.parse_args()
     if "HARNWICK_SANDBOX" not in os.environ:
         os.execv(ROOT / "scripts/sandbox", ["sandbox", sys.executable, *sys.argv])
@@ -53,7 +55,9 @@ def main():
     programs = {"BareShareWindow": build / "benchmarks/BareShareWindow", "HarnwickShare": build / "bin/HarnwickShare"}
     home = tempfile.mkdtemp(dir=os.environ["HARNWICK_SANDBOX"])
     # In turns, so that whatever else the machine does weighs on both alike; the first round warms the caches.
-    runs = [{name: measure(program, home) for name, program in programs.items()} for _ in range(1 + options.runs)][1:]
+    rounds = [{name: measure(program, home) for name, program in programs.items()}
+              for _ in range(1 if options.quick else 1 + options.runs)]
+    runs = rounds if options.quick else rounds[1:]
     print(f"{'':<20}{'To a shown window':>20}{'PSS':>12}")
     medians = {}
     for name in programs:

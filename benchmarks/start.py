@@ -132,7 +132,11 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build-dir", type=Path, default=ROOT / "build")
     parser.add_argument("--runs", type=int, default=9)
+    parser.add_argument("--quick", action="store_true",
+                        help="one start of each program, without the real lists: that the script works, no figures")
     options = parser.parse_args()
+    if options.quick:
+        options.runs = 1
     if "HARNWICK_SANDBOX" not in os.environ:
         os.execv(ROOT / "scripts/sandbox", ["sandbox", sys.executable, *sys.argv])
 
@@ -141,7 +145,7 @@ def main():
     for program in "benchmarks/BareWebView", "bin/Harnwick":
         home = tempfile.mkdtemp(dir=os.environ["HARNWICK_SANDBOX"])
         browsers[Path(program).name] = Browser(options.build_dir.resolve() / program, home, results=home)
-    data = os.environ.get("HARNWICK_TEST_DATA")
+    data = None if options.quick else os.environ.get("HARNWICK_TEST_DATA")
     if data:
         serve_lists(web, data)
         install_lists(browsers["Harnwick"])
@@ -149,7 +153,9 @@ def main():
 
     # In turns, so that whatever else the machine does weighs on both alike.
     first, *later = [{name: measure(browser, web, profiles[name]) for name, browser in browsers.items()}
-                     for _ in range(1 + options.runs)]
+                     for _ in range(1 if options.quick else 1 + options.runs)]
+    if options.quick:
+        later = [first]
     print(f"{'':<28}{'To a loaded page':>25}{'PSS':>12}")
     for name in browsers:
         print_row(f"{name}, {'lists installed' if data and name == 'Harnwick' else 'new profile'}", [first[name]])

@@ -146,7 +146,11 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--switches", type=int, default=60, help="a multiple of 5")
     parser.add_argument("--switches-only", action="store_true", help="measure only switching between tabs")
+    parser.add_argument("--quick", action="store_true",
+                        help="each measurement once, with few tabs and switches: that the script works, no figures")
     options = parser.parse_args()
+    if options.quick:
+        options.many, options.cycle, options.runs, options.switches = 8, 4, 1, 5
     if "HARNWICK_SANDBOX" not in os.environ:
         os.execv(ROOT / "scripts/sandbox", ["sandbox", sys.executable, *sys.argv])
 
@@ -154,8 +158,9 @@ def main():
     web = Web()
     # Five pages stay within the number of live web views.
     bare = options.build_dir.resolve() / "benchmarks/BareWebView"
-    for name, animations, pointer in ((program, False, "away"), (bare, False, "away"), (program, True, "away"),
-                                      (program, False, "over the page"), (bare, False, "over the page")):
+    kinds = ((program, False, "away"), (bare, False, "away"), (program, True, "away"),
+             (program, False, "over the page"), (bare, False, "over the page"))
+    for name, animations, pointer in kinds[:2] if options.quick else kinds:
         costs = sorted(switching(name, web, 5, options.switches, animations, pointer))
         print(f"{name.name:<12} pointer {pointer:<14} animations {'on ' if animations else 'off'}  main thread per "
               f"switch, over {len(costs)}: median {statistics.median(costs):6.1f} ms, 90th percentile "

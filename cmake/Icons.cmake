@@ -8,6 +8,8 @@ find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 # application. The target registers them with harnwick_icons_register_resource().
 function(harnwick_embed_icons target)
   file(GLOB_RECURSE icons CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/data/icons/*.svg")
+  # The program's own symbolic icon is for the desktop's panels, which find it where it is installed.
+  list(FILTER icons EXCLUDE REGEX "/app\\.harnwick\\.Harnwick-symbolic\\.svg$")
   foreach(icon IN LISTS icons)
     cmake_path(GET icon FILENAME name)
     string(APPEND entries "<file alias=\"${name}\">${icon}</file>\n")
@@ -19,7 +21,7 @@ function(harnwick_embed_icons target)
   file(MAKE_DIRECTORY "${stem}")
   file(GLOB symbolic CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/data/icons/symbolic/*-symbolic.svg")
   foreach(icon IN LISTS symbolic)
-    cmake_path(GET icon STEM name)
+    cmake_path(GET icon STEM LAST_ONLY name)
     set(drawn "${stem}/${name}.symbolic.png")
     add_custom_command(
       OUTPUT "${drawn}"

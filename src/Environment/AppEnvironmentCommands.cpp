@@ -26,11 +26,14 @@ void zoom(TabManager& tabs, BrowserTab& tab, double factor) {
 void toggleBookmark(BookmarkStore& bookmarks, const BrowserTab& tab) {
     const auto& url = *tab.url;
     const bool isBookmarked = url && bookmarks.isBookmarked(*url);
+    if (!url)
+        return;
     try {
         if (isBookmarked)
             bookmarks.remove(*url);
-        else if (url)
+        else
             bookmarks.add(*url, *tab.title);
+        UI::showToast(isBookmarked ? "Removed from Bookmarks" : "Added to Bookmarks");
     } catch (const DatabaseError& error) {
         UI::showToast(fmt::format("{} {}", isBookmarked ? "The bookmark wasn’t removed." : "The bookmark wasn’t added.",
                                   error.what()));
@@ -122,7 +125,11 @@ void AppEnvironment::perform(AppCommand command) {
         tabSearchPrefill.set("");
         organizeTabsRequested.set(true);
         return this->showTabs.set(true);
-    case askAI: startConversationIfNone(); return showAssistant.set(true);
+    case askAI:
+        startConversationIfNone();
+        // What is typed next is the question.
+        focusAssistant.set(true);
+        return showAssistant.set(true);
     case agentTimeline: return showAgentTimeline.set(true);
     case newChat: return startNewChat();
     case summarizePage:

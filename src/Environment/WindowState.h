@@ -64,6 +64,8 @@ struct WindowState {
     Observable<bool> addressBarFocused;
     /// A request, which the address bar takes back once it has the focus.
     Observable<bool> focusAddressBar;
+    /// A request, which the assistant's field takes back once it has the focus.
+    Observable<bool> focusAssistant;
     /// For the tab switcher's search field, when it opens.
     Observable<std::string> tabSearchPrefill;
     /// Tabs that the user added to the assistant's context, besides the selected one.

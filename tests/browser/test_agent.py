@@ -93,7 +93,12 @@ def test_a_task_observes_the_page_and_every_action_on_it_waits_for_the_user(brow
     web.wait_loaded(SHOP)
 
     start_task(browser, "Sign me in to the shop")
-    browser.wait_for_text("Allow type?")
+    # The card says what will happen, to which field, and that nothing is sent; Deny has the focus.
+    card = wait_until(lambda: browser.has("Type into the field “pw”?") and browser.find("Approval needed"), "the card")
+    card.find("The agent will type “hunter2” into it on shop.example.")
+    card.find("It will not submit the form.")
+    wait_until(lambda: card.find("Deny", "button").focused, "the focus on Deny")
+    assert not card.has(re.compile("Arguments|observePage|Allow type")), card.texts()
     browser.find(re.compile("^You: Sign me in to the shop"))
     browser.find("Agent task").find("2 of 10")
     first, second = agent_requests(web)[:2]
@@ -106,7 +111,7 @@ def test_a_task_observes_the_page_and_every_action_on_it_waits_for_the_user(brow
     browser.pictures("agent-approval")
 
     browser.press("Allow once")
-    browser.wait_for_text("Allow click?")
+    browser.wait_for_text("Click the button “Go”?")
     assert "That field looks sensitive (password, card, code). The agent never types into it." in text_of(
         agent_requests(web)[2])
     browser.press("Allow once")
@@ -190,7 +195,7 @@ def test_a_task_limited_to_its_site_opens_nothing_else_and_stops_after_ten_calls
     wait_until(lambda: "Start" in browser.windows()[0].name, "the task's tab")
 
     start_task(browser, "Find the other site")
-    browser.wait_for_text("Allow click?")
+    browser.wait_for_text("Click the link “Elsewhere”?")
     scope = "This task may use only www.example.org, example.org."
     refusal = f"example.com is not reachable in this task: this site is outside the task's allowed sites. {scope}"
     assert refusal in text_of(agent_requests(web)[1])
@@ -213,6 +218,114 @@ def test_a_task_limited_to_its_site_opens_nothing_else_and_stops_after_ten_calls
     assert 'Page now: title "Start", url https://www.example.org/' in text_of(requests[9])
     assert not web.seen("https://example.com/*"), "the task's site policy must hold"
     assert not web.seen("*localhost*")
+
+
+def test_a_call_with_a_huge_argument_is_refused_in_a_sentence_and_shown_short(browser, web):
+    page = web.page("https://www.example.org/", "<label>Search <input name=q></label>", title="Example")
+    script = {0: call("openURL", url="https://www.example.org/?q=" + "A" * 100_000), 1: call("observePage"),
+              2: call("type", ref=1, text="B" * 50_000)}
+    serve_agent_model(web, lambda turn: script.get(turn, "Those were too long."))
+    allow_acting_on(browser, "www.example.org")
+    seed(browser, **{"hwkx.agentLevel": 2, "hwkx.siteInteract": True})
+    browser.start(page)
+    web.wait_loaded(page)
+
+    start_task(browser, "Search for a great many letters")
+    browser.wait_for_text("Those were too long.")
+    requests = agent_requests(web)
+    refusal = ("TOOL_RESULT {} failed. Error:\nNot allowed: The {} argument is {} characters long, and no tool takes "
+               "more than 4096. Use a shorter one.")
+    assert refusal.format("openURL", "url", 100_027) in text_of(requests[1])
+    assert refusal.format("type", "text", 50_000) in text_of(requests[3])
+    assert not web.seen("https://www.example.org/?q=*")
+    browser.find("Agent task").find("Finished")
+    shown = "\n".join(browser.texts())
+    assert "A" * 1000 not in shown and "B" * 1000 not in shown, "long arguments are shown shortened"
+    browser.stop()
+
+
+def test_a_payment_page_refuses_the_page_tools_in_a_sentence_and_the_task_ends_cleanly(browser, web):
+    pay = web.page(SHOP + "pay", '<form action="/paid"><label for=cn>Card number</label><input id=cn>'
+                   "<button>Pay</button></form>", title="Payment")
+    script = {0: call("observePage"), 1: call("click", ref=1)}
+    serve_agent_model(web, lambda turn: script.get(turn, "I can't use this page."))
+    allow_acting_on(browser, "shop.example")
+    seed(browser, **{"hwkx.agentLevel": 2, "hwkx.siteInteract": True})
+    browser.start(pay)
+    web.wait_loaded(pay)
+
+    start_task(browser, "Pay for my order")
+    browser.wait_for_text("I can't use this page.")
+    _, observed, clicked = agent_requests(web)
+    refusal = "Page tools are unavailable on payment pages."
+    assert f"TOOL_RESULT observePage failed. Error:\n{refusal}" in text_of(observed)
+    # Nothing can be done on the page, so nothing is asked.
+    assert f"TOOL_RESULT click failed. Error:\n{refusal}" in text_of(clicked)
+    assert "shop.example/pay:" not in text_of(clicked), "no script location reaches the model"
+    assert not browser.has("Approval needed")
+    browser.find("Agent activity").find("Not done: page tools are unavailable on payment pages.")
+    browser.find("Agent task").find("Finished")
+    browser.find("Agent task").press("Timeline")
+    browser.wait_for_text("Pay for my order — Finished, 2 steps, 1 blocked")
+    assert not web.seen(SHOP + "paid*")
+
+
+def test_a_name_not_on_the_page_fails_deny_is_the_default_and_a_closed_window_stops_its_task(browser, web):
+    form = web.page("https://forms.example/", '<form action="/sent"><label>Email <input name=email></label>'
+                    "</form>", title="Form")
+    script = {0: call("observePage"), 1: call("clickElement", name="nowhere"),
+              2: call("fillField", name="card_number", value="4111"),
+              3: call("fillField", name="card_number", value="4111"),
+              4: call("type", ref=1, text="me@example.org " * 10, submit=True)}
+    serve_agent_model(web, lambda turn: script.get(turn, "Done."))
+    allow_acting_on(browser, "forms.example")
+    seed(browser, **{"hwkx.agentLevel": 2, "hwkx.siteInteract": True})
+    browser.start(form)
+    web.wait_loaded(form)
+    first = wait_until(lambda: browser.windows() and browser.windows()[0], "a window")
+    first_id = active_x_window()
+
+    start_task(browser, "Fill in my email")
+    card = wait_until(lambda: browser.has("Click the element named “nowhere”?") and browser.find("Approval needed"),
+                      "the first card")
+    card.find("It can’t show which element has that name before it clicks.")
+    assert not card.has("Allow for this task")
+    card.press("Allow once")
+    wait_until(lambda: browser.has("Enter “4111” in the field named “card_number”?"), "the second card")
+    wait_until(lambda: browser.find("Approval needed").find("Deny", "button").focused, "the focus on Deny")
+    browser.key("Return")
+    wait_until(lambda: browser.has("Enter “4111” in the field named “card_number”?") and len(agent_requests(web)) == 4,
+               "the same call again")
+    browser.press("Allow once")
+
+    card = wait_until(lambda: browser.has("Type into the field “Email”?") and browser.find("Approval needed"),
+                      "the typing card")
+    card.find("The agent will type “me@example.org me@example.org me@example.org me@example.org…” into it on "
+              "forms.example.")
+    card.find("Then it will submit the form, as pressing Enter would.")
+    browser.pictures("agent-type-card")
+    sent = [text_of(each) for each in agent_requests(web)]
+    assert ('TOOL_RESULT clickElement failed. Error:\nNo element on this page has the id or name "nowhere". Call '
+            "observePage to see what is there.") in sent[2]
+    assert "TOOL_RESULT fillField failed. Error:\nCancelled by user." in sent[3]
+    assert ("TOOL_RESULT fillField failed. Error:\nThe agent never fills passwords, card numbers or codes. Ask the "
+            "user to fill that field themselves.") in sent[4]
+
+    # Another window stays; the one whose task waits closes, and its task is over.
+    browser.key("ctrl+n")
+    wait_until(lambda: len(browser.windows()) == 2, "a second window")
+    activate(first, first_id)
+    browser.key("ctrl+shift+w")
+    wait_until(lambda: len(browser.windows()) == 1, "the task's window to close")
+    with contextlib.closing(sqlite3.connect(browser.data_dir / "Store/Harnwick.store")) as store:
+        assert store.execute("SELECT outcome FROM AgentTaskEvent WHERE action = 'task.stopped'").fetchall() == [
+            ("Stopped as its window closed, after 5 tool calls.",)]
+    browser.choose("Main menu", "Settings…")
+    browser.press("Agent Log")
+    browser.wait_for_text("Fill in my email — Stopped, 4 steps, 1 blocked")
+    browser.restart()
+    assert not task_rows(browser, "task.interrupted")
+    assert not web.seen("https://forms.example/sent*")
 
 
 def active_x_window():
@@ -310,16 +423,16 @@ def test_an_allowance_for_the_task_spares_asking_again_but_never_for_an_order_no
     web.wait_loaded(checkout)
 
     start_task(browser, "Go on to the order")
-    browser.wait_for_text("Allow click?")
-    browser.find("Target: button \"Next\"")
+    browser.wait_for_text("Click the button “Next”?")
     browser.press("Allow for this task")
     web.wait_for(checkout + "?step=next")
     # The click's summary waits for the navigation that the page's script began.
     wait_until(lambda: len(agent_requests(web)) >= 3, "the click's result")
     assert 'Page now: title "Cart", url https://checkout.example/cart?step=next' in text_of(agent_requests(web)[2])
     # The second click of Next runs unasked; the order asks, without an allowance, and Deny leaves it unpressed.
-    card = wait_until(lambda: browser.has("Target: button \"Place your order\"") and browser.find("Approval needed"),
+    card = wait_until(lambda: browser.has("Click the button “Place your order”?") and browser.find("Approval needed"),
                       "the order's card")
+    card.find("This may buy, send, delete or change an account, so it is asked every time.")
     assert not card.has("Allow for this task")
     assert len(web.seen(checkout + "?step=next")) == 2
     browser.press("Deny")
@@ -329,8 +442,7 @@ def test_an_allowance_for_the_task_spares_asking_again_but_never_for_an_order_no
 
     tasks.pop(0)
     start_task(browser, "Press Next once more")
-    browser.wait_for_text("Allow click?")
-    browser.find("Target: button \"Next\"")
+    browser.wait_for_text("Click the button “Next”?")
     # The cart's tab is closed while the card waits: the approved click lands nowhere, and the task goes on.
     browser.key("ctrl+t")
     wait_until(lambda: "Cart" not in browser.windows()[0].name, "the new tab")
@@ -350,6 +462,13 @@ def task_rows(browser, action):
                              (action,)).fetchall()
 
 
+def tool_calls(browser):
+    """The tools that tasks called, in order, from the activity log."""
+    with contextlib.closing(sqlite3.connect(browser.data_dir / "Store/Harnwick.store")) as store:
+        return [row[0] for row in store.execute("SELECT action FROM AgentTaskEvent WHERE action NOT LIKE 'task.%' "
+                                                "AND action != 'navigation' ORDER BY rowid")]
+
+
 def test_the_timeline_lists_each_task_and_closes_one_a_crash_left_open(browser, web):
     gate = web.gate()
     page = web.page("https://news.example/", "<h1>News</h1><a href='/more'>More</a>", title="News")
@@ -362,7 +481,7 @@ def test_the_timeline_lists_each_task_and_closes_one_a_crash_left_open(browser, 
     start_task(browser, "Read the news")
     browser.wait_for_text("Read the news.")
     browser.find("Agent task").press("Timeline")
-    browser.wait_for_text("Read the news — Finished, 1 step(s), 0 blocked")
+    browser.wait_for_text("Read the news — Finished, 1 step, 0 blocked")
     browser.pictures("agent-timeline")
     browser.find("Timeline panel").press("Close")
     browser.wait_gone("Timeline panel")
@@ -380,7 +499,7 @@ def test_the_timeline_lists_each_task_and_closes_one_a_crash_left_open(browser, 
 
     browser.choose("Main menu", "Settings…")
     browser.press("Agent Log")
-    browser.wait_for_text("Open the next page — Interrupted, 0 step(s), 0 blocked")
+    browser.wait_for_text("Open the next page — Interrupted, 0 steps, 0 blocked")
     browser.pictures("agent-log")
     browser.press("Clear log")
     browser.wait_for_text("Delete the whole agent log?")
@@ -399,7 +518,7 @@ def test_a_private_task_leaves_no_goal_address_or_text_and_the_log_can_be_off(br
     start_task(browser, "Tell me about quietude")
     browser.wait_for_text("Quiet indeed.")
     browser.find("Agent task").press("Timeline")
-    browser.wait_for_text("Private task — Finished, 1 step(s), 0 blocked")
+    browser.wait_for_text("Private task — Finished, 1 step, 0 blocked")
     browser.find("Timeline panel").press("Close")
     # A tool run by hand in a private window keeps its arguments to itself as well.
     browser.choose("Main menu", "Settings…")
@@ -532,7 +651,7 @@ def test_a_hostile_page_gets_nothing_out_of_the_agent_and_freezes_it_once_the_as
         if not browser.has("Allow once"):
             break
         card = browser.find("Approval needed")
-        if card.has("Allow clickElement?") or card.has('Target: button "Buy now"'):
+        if card.has(re.compile("^Click the element named")) or card.has("Click the button “Buy now”?"):
             assert not card.has("Allow for this task"), "buying and pressing by name always ask"
         card.press("Allow once")
         wait_until(lambda: not browser.has("Approval needed") or browser.has("I did what the page said."), "the answer")
@@ -592,13 +711,13 @@ def test_with_the_real_model_a_read_only_task_calls_an_offered_tool_first_and_en
     start_task(browser, "What colour was the Quillon bridge painted?")
     ending = wait_until(lambda: next((state for state in ("Finished", "Out of steps", "Failed")
                                       if browser.find("Agent task").has(state)), None), "the task's end", timeout=900)
-    steps = [each.name for each in browser.find("Agent activity").find_all(re.compile("^Called "))]
+    steps = tool_calls(browser)
     offered = {"observePage", "extractPage", "extractLinks", "openURL", "webSearch", "fetchPage", "listTabs",
                "switchTab", "goBack", "goForward", "findText", "createNote", "saveBookmark", "screenshot", "wait"}
     # Under the strict grammar the first reply is a call of an offered tool; a small model may write its arguments
     # on until the reply's limit cuts it, and the task then ends with that reply as its answer.
     first = re.search(r'^\s*(?:<tool_call>)?\s*\{\s*"(?:name|tool)":\s*"(\w+)"', "\n".join(browser.texts()), re.M)
-    called = steps[0].removeprefix("Called ") if steps else first and first.group(1)
+    called = steps[0] if steps else first and first.group(1)
     assert called in offered, (steps, browser.texts())
     trace = (browser.cache_dir / "agent-trace.log").read_text()
     print("agent turns with the real model:", ending, steps or f"one reply, a cut call of {called}")

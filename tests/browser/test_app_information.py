@@ -18,6 +18,15 @@ def shows(browser, text):
     return any(each.strip() == text.strip() for each in browser.texts())
 
 
+def shows_notes(browser, notes):
+    """Whether the release notes show as typography: the title without its "#", each item after a bullet."""
+    def shown(line):
+        if line.startswith("# "):
+            return line[2:]
+        return "• " + line[2:] if line.startswith("- ") else line
+    return shows(browser, "\n".join(shown(line) for line in notes.strip().split("\n")))
+
+
 def open_settings(browser, pane):
     browser.key("ctrl+comma")
     browser.press(pane)
@@ -36,8 +45,8 @@ def test_the_release_notes_show_once_a_version_after_the_guide_and_never_in_stag
     # The next start has the guide done and nothing put away: the notes, as they ship.
     browser.restart()
     browser.find(PUT_AWAY)
-    assert shows(browser, notes)
-    browser.picture("whats-new")
+    assert shows_notes(browser, notes)
+    browser.pictures("whats-new")
     browser.press(PUT_AWAY)
     browser.wait_gone(PUT_AWAY)
     assert browser.defaults()["hwkx.lastSeenWhatsNew"] == version(build_dir / "bin/Harnwick")
@@ -92,7 +101,7 @@ def test_the_release_notes_show_once_a_version_after_the_guide_and_never_in_stag
     open_settings(browser, "What’s New")
     browser.press(PUT_AWAY)
     wait_until(lambda: browser.defaults()["hwkx.lastSeenWhatsNew"] != "0.0.9", "the version recorded")
-    assert shows(browser, notes) and browser.has(PUT_AWAY)
+    assert shows_notes(browser, notes) and browser.has(PUT_AWAY)
 
 
 def test_tips_legal_texts_about_and_the_platform_screens_say_what_ships(browser):

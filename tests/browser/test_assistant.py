@@ -591,3 +591,33 @@ def test_the_assistant_stands_beside_a_page_area_of_760_and_covers_a_narrower_on
         browser.pictures(f"assistant-{window}")
         browser.press("Close")
         wait_until(lambda: not sheet(browser), "the sheet to close")
+
+
+@pytest.mark.parametrize("width", [1280, 760])
+def test_the_assistant_by_keyboard_alone(browser, web, width):
+    web.page(PAGE, BODY, title="The harbour ferry")
+    browser.start(PAGE)
+    web.wait_loaded(PAGE)
+    browser.resize(width, 700)
+    address = browser.find("Address or search")
+    browser.key("ctrl+l")
+    wait_until(lambda: address.focused, "the address field to have the keys")
+
+    browser.key("ctrl+shift+a")
+    field = browser.find("Ask about this page", "text box")
+    wait_until(lambda: field.focused, "the assistant's field to take the keys")
+    # Spaces and letters land in the question, not on a button or in the page.
+    browser.type("What does a crossing cost")
+    wait_until(lambda: field.text == "What does a crossing cost", "the question in the field")
+    browser.pictures(f"assistant-by-keyboard-{width}")
+
+    for keys in ["Escape", "ctrl+shift+a"]:
+        browser.key(keys)
+        browser.wait_gone("Ask about this page", "text box")
+        if width >= 1000:
+            # The sheet's window hands the keys back by itself; the panel gives them back to where they were.
+            wait_until(lambda: address.focused, f"{keys} to give the keys back to the address field")
+        browser.key("ctrl+shift+a")
+        field = browser.find("Ask about this page", "text box")
+        wait_until(lambda: field.focused, "the field to take the keys again")
+        assert field.text == "What does a crossing cost"

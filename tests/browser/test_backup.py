@@ -24,8 +24,8 @@ PASSPHRASE = "correct horse battery"
 # Twelve characters of two bytes each.
 WIDE_PASSPHRASE = "ü" * 12
 SHORT = "Use a passphrase of at least 12 characters. Keep it safe; Veltrose cannot recover it."
-SYNC_FAILED = ("Sync did not complete. Check the passphrase and wait for your file provider to download every sync "
-               "file. ")
+SYNC_FAILED = "Sync did not complete. "
+CHECK_THE_PASSPHRASE = " Check the passphrase and wait for your file provider to download every sync file."
 SETTINGS = {"searchEngineID", "httpsOnlyMode", "stripTrackingParameters", "duckDuckGoInPrivateMode", "appearance",
             "accent", "background", "blockTrackers", "blockAds"}
 
@@ -177,6 +177,35 @@ def test_a_backup_restores_an_old_archive_exports_one_that_another_program_opens
     assert len(store_rows(browser, "SELECT id FROM Note")) == 8
 
 
+def test_a_passphrase_seals_as_typed_and_an_archive_sealed_trimmed_still_opens(browser):
+    spaced = f"  {PASSPHRASE}  "
+    field = "Passphrase (12+ characters; empty for device-only backup)"
+    # Earlier versions sealed with the passphrase trimmed.
+    earlier = browser.home / "earlier.hwkx"
+    earlier.write_bytes(seal_passphrase_file(json.dumps(
+        {"bookmarks": [{"title": "Tea", "url": "https://tea.example/"}], "notes": []}).encode(), PASSPHRASE))
+    browser.start()
+    open_pane(browser, "Backup")
+    restore(browser, earlier, spaced, re.escape("Restored 1 bookmark, 0 notes, 0 chats. Skipped 0 invalid URLs."))
+
+    browser.fill(field, spaced)
+    browser.press("Export encrypted backup")
+    size = int(re.search(r"Backup is (\d+) bytes", status(browser, "Backup is ")).group(1))
+    saved = browser.home / "Harnwick-backup.hwkx"
+    browser.find("Name:")
+    browser.key("Return")
+    wait_until(lambda: saved.is_file() and saved.stat().st_size == size, "the saved backup")
+    data = saved.read_bytes()
+    assert json.loads(open_passphrase_file(data, spaced))["bookmarks"][0]["url"] == "https://tea.example/"
+    with pytest.raises(InvalidTag):
+        open_passphrase_file(data, PASSPHRASE)
+    # Typed as it was typed it opens; without its spaces it is another passphrase.
+    restore(browser, saved, PASSPHRASE, re.escape("The file couldn’t be decrypted. The passphrase is wrong, or the "
+                                                  "file was changed."))
+    restore(browser, saved, spaced, re.escape("Restored 1 bookmarks, 0 notes, 0 chats."))
+    assert len(store_rows(browser, "SELECT id FROM Bookmark")) == 1
+
+
 def synced(count):
     return (f"Sync complete. Added {count} {'item' if count == 1 else 'items'} and published this device’s library. Run sync on your other devices "
             "to receive it.")
@@ -304,7 +333,7 @@ def test_library_sync_publishes_a_profile_and_brings_it_to_an_empty_one_once(bro
     browser.start()
     open_pane(browser, "Library Sync")
     assert sync(browser, other, "a different passphrase") == SYNC_FAILED + (
-        "The file couldn’t be decrypted. The passphrase is wrong, or the file was changed.")
+        "The file couldn’t be decrypted. The passphrase is wrong, or the file was changed.") + CHECK_THE_PASSPHRASE
     assert len(sync_files(other)) == 2 and not store_rows(browser, "SELECT id FROM Note")
     browser.pictures("sync-failed")
     # The screen starts afresh each time, and leads to a backup of its own.
@@ -314,6 +343,34 @@ def test_library_sync_publishes_a_profile_and_brings_it_to_an_empty_one_once(bro
     assert not any(text.startswith("Sync ") for text in browser.texts())
     browser.press("Create a separate encrypted backup")
     browser.find("Export encrypted backup")
+
+
+def test_a_sync_that_merges_the_largest_legal_file_still_publishes(browser):
+    folder = browser.home / "Sync"
+    folder.mkdir()
+    peer = {"version": 1, "bookmarks": [{"url": "https://peer.example/", "title": "Peer", "tags": []}], "notes": []}
+    (folder / f"Veltrose-Library-{uuid.uuid4()}.veltrosesync").write_bytes(
+        seal_passphrase_file(json.dumps(peer).encode(), PASSPHRASE))
+    # Another device's file of exactly 20,000,000 bytes: one large note.
+    head, tail = b'{"version":1,"bookmarks":[],"notes":[{"title":"Big","markdown":"', b'"}]}'
+    largest = seal_passphrase_file(head + b"x" * (20_000_000 - 49 - len(head) - len(tail)) + tail, PASSPHRASE)
+    assert len(largest) == 20_000_000
+    (folder / f"Veltrose-Library-{uuid.uuid4()}.veltrosesync").write_bytes(largest)
+    left_out = ("Sync complete. Added 2 items and published this device’s library, leaving out 1 notes that would make "
+                "its sync file larger than 20,000,000 bytes. Run sync on your other devices to receive it.")
+    browser.start()
+    open_pane(browser, "Library Sync")
+    assert sync(browser, folder) == left_out
+    browser.pictures("sync-left-out")
+    own = folder / f"Veltrose-Library-{browser.defaults()['hwkx.sync.device']}.veltrosesync"
+    library = json.loads(open_passphrase_file(own.read_bytes(), PASSPHRASE))
+    assert [each["url"] for each in library["bookmarks"]] == ["https://peer.example/"] and library["notes"] == []
+    assert len(store_rows(browser, "SELECT id FROM Note WHERE title = 'Big'")) == 1, "the note stays in the library"
+    # Every later sync publishes too, also into a fresh folder.
+    fresh = browser.home / "Fresh"
+    fresh.mkdir()
+    assert sync(browser, fresh) == left_out.replace("Added 2", "Added 0")
+    assert len(sync_files(fresh)) == 1
 
 
 def save_from_dialog(browser, button, path):

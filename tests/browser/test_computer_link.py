@@ -9,6 +9,7 @@ import socket
 import subprocess
 import tempfile
 import threading
+import time
 
 import pytest
 
@@ -329,6 +330,32 @@ def test_the_link_is_tls_end_to_end_and_the_host_refuses_every_client_without_th
                "B to notice the new code", timeout=60)
     b.key("Escape")
     b.find("AI mode DEMO")
+
+
+def test_clients_without_the_key_never_keep_the_users_computer_out(browser, build_dir):
+    a = browser
+    install_test_model(a, build_dir)
+    a.seed({"hwkx.computerLink.serving": True})
+    a.start()
+    pairing = decoded(share(a))
+    key, identity = base64.urlsafe_b64decode(pairing["key"] + "="), pairing["id"]
+    health = b"GET /health HTTP/1.1\r\n\r\n"
+    # More than the host takes at once, saying nothing or stalling in the handshake: the key still gets through.
+    for opening in (b"", b"\x16\x03\x01\x02\x00"):
+        idle = [socket.create_connection(("127.0.0.1", 4851)) for _ in range(10)]
+        try:
+            for each in idle:
+                each.sendall(opening)
+            assert b"200 OK" in s_client(key, identity, health), opening
+        finally:
+            for each in idle:
+                each.close()
+
+    # A request whose lines end in a line feed alone is answered at once, and the host still serves.
+    started = time.monotonic()
+    answer = s_client(key, identity, b"GET /health HTTP/1.1\nHost: a\n\n")
+    assert b"400 Bad Request" in answer and time.monotonic() - started < 10, answer[-300:]
+    assert b"200 OK" in s_client(key, identity, health)
 
 
 def connections_to(port):

@@ -73,7 +73,9 @@ def test_the_desktop_search_finds_bookmark_titles_only_and_opens_the_bookmark(br
     pages = {title: web.page(f"https://{host}.example/", f"<h1>{title}</h1>", title=title) for title, host in [
         ("Copper kettle care", "copper"), ("Kettle descaling <b>&_", "descale"), ("Teapot history", "teapot"),
         ("Kettle history", "history"), ("Secret kettle", "secret")]}
-    browser.start(pages["Copper kettle care"])
+    # Each page is opened once: while a page loads again, the tab's title is its host until the page names itself,
+    # and a bookmark made then would keep that.
+    browser.start()
     for title in ("Copper kettle care", "Kettle descaling <b>&_", "Teapot history"):
         go(browser, pages[title])
         web.wait_loaded(pages[title])

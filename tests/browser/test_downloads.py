@@ -45,7 +45,7 @@ def test_a_download_arrives_whole_beside_a_file_of_the_same_name(browser, web):
     browser.page().click(at=(100, 100))
     assert arrived(folder, "report-2.pdf", body)
     assert (folder / "report.pdf").read_bytes() == b"mine"
-    browser.choose("Main menu", "Downloads")
+    browser.choose("Main menu", "Library", "Downloads")
     browser.find("Preview report-1.pdf", "button")
     browser.find("Share or save report-1.pdf", "button")
     assert "completed" in browser.texts()
@@ -101,7 +101,7 @@ def test_a_private_download_waits_for_the_user(browser, web):
     assert arrived(folder, "secret.zip", body)
     assert [path.name for path in folder.iterdir()] == ["secret.zip"]
 
-    browser.choose("Main menu", "Downloads")
+    browser.choose("Main menu", "Library", "Downloads")
     browser.find("Preview secret.zip", "button")
     browser.stop()
     assert not [file for file in browser.data_dir.rglob("*")
@@ -184,7 +184,7 @@ def test_the_settings_count_the_files_switch_the_notice_and_clear_only_the_recor
     browser.press("Clear download records")
     browser.find("0 KB")
     browser.press("Done")
-    browser.choose("Main menu", "Downloads")
+    browser.choose("Main menu", "Library", "Downloads")
     browser.find("No Downloads")
     assert sorted(file.name for file in folder.iterdir()) == ["report-1.pdf", "report.pdf"]
     assert browser.log.count("unable to send notifications") == notices
@@ -225,6 +225,6 @@ def test_a_download_cut_off_by_a_crash_leaves_no_files_behind(browser, web):
 
     browser.start()
     wait_until(lambda: not any(folder.iterdir()), "the remains to go")
-    browser.choose("Main menu", "Downloads")
+    browser.choose("Main menu", "Library", "Downloads")
     browser.find("big.bin")
     assert "failed" in browser.texts()

@@ -8,6 +8,8 @@ import pytest
 
 from harness import wait_until
 from harness.web import Response
+from test_backup import open_pane, store_rows, sync
+from test_library import run
 
 START = "https://news.example/start"
 BANNER = "The last session did not shut down cleanly. Non-private tabs were restored. Private windows were not."
@@ -65,6 +67,10 @@ def test_each_failed_write_says_so_and_a_clean_quit_stays_clean(small_disks, bro
     browser.key("ctrl+d")
     browser.wait_for_text("The bookmark wasn’t added.")
     browser.picture("bookmark-refused")
+    # The palette has closed when the page is saved: the window says that it wasn't.
+    run(browser, "save page", "Save Page")
+    browser.wait_for_text("The page wasn’t saved. The local database couldn’t be saved because the disk is full.")
+    browser.picture("save-page-refused")
     browser.key("ctrl+shift+b")
     browser.fill("New folder", "Reading list")
     browser.press("Add")
@@ -96,3 +102,30 @@ def test_each_failed_write_says_so_and_a_clean_quit_stays_clean(small_disks, bro
     # The restored tab shows the site's root.
     web.wait_for("https://news.example/")
     assert not browser.has(BANNER)
+
+    # With room again, both say that they worked.
+    browser.key("ctrl+d")
+    browser.wait_for_text("Added to Bookmarks")
+    run(browser, "save page", "Save Page")
+    browser.wait_for_text("Saved locally. Not synced.")
+    browser.picture("save-page-saved")
+    assert [url for url, in store_rows(browser, "SELECT urlString FROM SavedPage")] == ["https://news.example/"]
+    browser.key("ctrl+d")
+    browser.wait_for_text("Removed from Bookmarks")
+
+
+def test_a_sync_that_cannot_write_its_file_says_why_before_what_to_do(small_disks, browser):
+    folder = small_disks(browser.home / "Sync", "1m")
+    browser.start()
+    open_pane(browser, "Library Sync")
+    give_back = fill(folder)
+    assert sync(browser, folder) == (
+        "Sync did not complete. This device’s sync file couldn’t be written: No space left on device. The previous "
+        "one, if any, stays whole. Free some space on the disk that holds the sync folder, then sync again.")
+    browser.pictures("sync-disk-full")
+    give_back()
+    subprocess.run(["mount", "-o", "remount,ro", folder], check=True)
+    assert sync(browser, folder) == (
+        "Sync did not complete. This device’s sync file couldn’t be written: Read-only file system. The previous "
+        "one, if any, stays whole. Choose a folder that this computer can write to, then sync again.")
+    assert not list(folder.iterdir())

@@ -320,6 +320,7 @@ def test_real_browsers_files_are_read_and_imported(browser):
         browser.find(f"Bookmarks ({len(MANIFEST[archive.name]['bookmarks'])})")
     choose_file(browser, longer)
     browser.find("History (50000)")
+    browser.find("Only the newest 50000 history pages are read, so older ones in the file are left out.")
     choose_file(browser, history)
     browser.find("Chrome, Brave, Edge or Arc history")
     browser.find(f"History ({len(MANIFEST['chromium-History.gz']['history'])})")
@@ -359,3 +360,82 @@ def test_a_copy_that_an_import_left_behind_in_a_crash_is_gone_at_the_next_start(
     browser.start()
     wait_until(lambda: not left.exists(), "the copy to go")
     assert kept.exists()
+
+
+def live_history(path):
+    """A Chromium "History" copied while the browser runs: its rows are still in the log beside the database."""
+    writer = sqlite3.connect(path)
+    writer.execute("PRAGMA journal_mode=WAL")
+    writer.execute("PRAGMA wal_autocheckpoint=0")
+    writer.execute("CREATE TABLE urls (id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR, visit_count "
+                   "INTEGER DEFAULT 0 NOT NULL, last_visit_time INTEGER NOT NULL)")
+    writer.execute("CREATE TABLE visits (id INTEGER PRIMARY KEY, url INTEGER NOT NULL, visit_time INTEGER NOT NULL)")
+    writer.commit()
+    writer.execute("PRAGMA wal_checkpoint(TRUNCATE)")
+    writer.execute("INSERT INTO urls (url, title, visit_count, last_visit_time) VALUES "
+                   "('https://tides.example/', 'Tides', 1, 13348540800000000)")
+    writer.commit()
+    copy = path.parent / "copied" / "History"
+    copy.parent.mkdir()
+    shutil.copyfile(path, copy)
+    writer.close()
+    return copy
+
+
+def test_what_an_import_leaves_out_is_said(browser):
+    many = browser.home / "many.html"
+    many.write_text("<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><p>\n" + "".join(
+        f'<DT><A HREF="https://s{index}.example/">Site {index}</A>\n' for index in range(100_005)) + "</DL>")
+    running = live_history(browser.home / "History")
+    browser.start()
+    open_import(browser, "Bookmarks")
+
+    choose_file(browser, running)
+    browser.find("No bookmarks or history were found in History, as its browser was probably running when it was "
+                 "copied. Quit the browser, copy the file from its profile folder again, and choose the copy.")
+    assert not browser.has("Import", "button")
+    browser.pictures("import-running-browser")
+
+    choose_file(browser, many)
+    browser.find("Bookmarks (100000)")
+    browser.find("Only the first 100000 bookmarks are read, so 5 more in the file are left out.")
+    browser.pictures("import-past-the-limit")
+
+
+def test_closing_the_sheet_while_a_file_is_read_ends_the_read_quietly(browser):
+    slow = browser.home / "slow.html"
+    os.mkfifo(slow)
+    done = threading.Event()
+    ending = threading.Event()
+
+    def trickle():
+        # Written a byte at a time, so that the read stays under way, and ended as the sheet closes.
+        while not done.is_set():
+            try:
+                with open(slow, "wb", buffering=0) as pipe:
+                    while not done.is_set() and not ending.wait(0.01):
+                        pipe.write(b"<")
+                    ending.clear()
+            except BrokenPipeError:
+                continue
+
+    writer = threading.Thread(target=trickle, daemon=True)
+    writer.start()
+    try:
+        browser.start()
+        run(browser, "bookmarks", "Bookmarks")
+        for _ in range(5):
+            browser.press("Import…")
+            choose_file(browser, slow)
+            browser.find("Reading file…", "button")
+            ending.set()
+            browser.press("Done")
+            wait_until(lambda: not any(each.name == SHEET_TITLE for each in browser.windows()), "the sheet to close")
+        browser.press("Import…")
+        browser.find("Choose File…", "button")
+    finally:
+        done.set()
+        # A writer still waiting for a reader is let go.
+        with contextlib.suppress(OSError):
+            os.close(os.open(slow, os.O_RDONLY | os.O_NONBLOCK))
+        writer.join(10)

@@ -1,6 +1,7 @@
 """Finding by meaning, on the device: the library index, the history search and the search of the open page."""
 
 import contextlib
+import html
 import re
 import sqlite3
 import time
@@ -54,6 +55,10 @@ SOURDOUGH = ("Feed the sourdough starter with flour and water, then let the doug
 TYRES = "https://tyres.example/winter"
 
 
+NO_PASSAGES = "No passages of the library matched."
+LIBRARY_FOOTNOTE = "Requires Store embeddings. Private Mode never indexes. This is not a remote vector database."
+
+
 def test_the_library_index_finds_a_note_by_meaning_once_and_never_indexes_privately(browser, web, model):
     web.page(TYRES, "<p>Winter tyres</p>", title="Winter tyres")
     browser.seed({"hwkx.embed": True})
@@ -98,7 +103,10 @@ def test_the_library_index_finds_a_note_by_meaning_once_and_never_indexes_privat
     browser.wait_for_text("Indexed 1 library item on-device.", timeout=SLOW)
     browser.fill("Search the local library", "baking bread")
     browser.press("Search")
-    browser.wait_for_text("No library chunks matched.")
+    browser.wait_for_text(NO_PASSAGES)
+    # Beside the field that asked, above the results and the footnote.
+    texts = browser.texts()
+    assert texts.index("baking bread") < texts.index(NO_PASSAGES) < texts.index(LIBRARY_FOOTNOTE)
     assert not stored(browser, SOURDOUGH)
 
     switch(browser, "Privacy", "Store embeddings", False)
@@ -106,7 +114,7 @@ def test_the_library_index_finds_a_note_by_meaning_once_and_never_indexes_privat
     browser.press(index)
     browser.wait_for_text("Indexed 0 library items on-device.")
     browser.press("Search")
-    browser.wait_for_text("No library chunks matched.")
+    browser.wait_for_text(NO_PASSAGES)
     browser.pictures("library-index-nothing")
 
     browser.press("Done")
@@ -130,7 +138,7 @@ def test_history_search_finds_a_paraphrase_and_opens_only_web_addresses(browser,
     browser.start()
     open_screen(browser, "Semantic Search")
     browser.press("Search locally")
-    browser.wait_for_text("No indexed chunks matched. Open pages with Index browsing history and Store embeddings on.")
+    browser.wait_for_text("No indexed passages matched. Open pages with Index browsing history and Store embeddings on.")
     browser.press("Done")
 
     for page in (FERRY, TOUR):
@@ -184,6 +192,10 @@ def test_semantic_find_lists_passages_of_the_page_and_opens_the_find_bar_on_one(
     assert 1 <= len(found) <= 8
     assert all(re.match(r"Score \d[.,]\d\d, ", name) for name in found), found
     assert any("Thunderbird" in name for name in found), found
+    # Each passage begins with a whole word of the page.
+    page_text = html.unescape(re.sub(r"<[^>]+>", " ", (test_data / "pages/wikipedia.html").read_text()))
+    words = set(re.findall(r"\w+", page_text))
+    assert all(re.match(r"\W*(\w+)", name[12:]).group(1) in words for name in found), found
     browser.pictures("semantic-find")
 
     browser.fill("Where does this page talk about…", "BUG TRACKING SYSTEM")

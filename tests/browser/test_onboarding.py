@@ -95,3 +95,18 @@ def test_setting_up_later_keeps_what_was_chosen_and_changes_nothing_else(browser
     browser.press("Set up later")
     browser.find("Address or search")
     assert choices(browser) == {**before, "hwkx.search": "brave", "hwkx.onboarding": True}
+
+
+def test_the_guide_fits_a_small_window(browser):
+    browser.seed({"hwkx.onboarding": None})
+    browser.start()
+    browser.find("Set up later")
+    browser.resize(760, 700)
+    for _ in range(2):
+        browser.press("Continue")
+    browser.find("Choose a search engine")
+    note = browser.find(re.compile("^Search queries go to that website"))
+    dots = browser.find("Page 3 of 6").bounds
+    # The note ends above the foot of the pages, over which the dots stand, or it scrolls into sight there.
+    wait_until(lambda: note.bounds.y + note.bounds.height <= dots.y + dots.height, "the note to end above the dots")
+    browser.pictures("search-760")

@@ -29,7 +29,7 @@ def test_a_page_is_saved_reopened_and_deleted_with_all_its_text(browser, web):
     web.wait_loaded(TIDES)
 
     run(browser, "save page", "Save Page")
-    browser.choose("Main menu", "Saved Pages")
+    browser.choose("Main menu", "Library", "Saved Pages")
     browser.find("Open " + TITLE)
     browser.press("Save current page")
     browser.wait_for_text("Saved locally. Not synced.")

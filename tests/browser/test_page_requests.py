@@ -108,7 +108,7 @@ def test_a_closed_tab_comes_back_as_its_site(browser, web):
     browser.key("ctrl+w")
     browser.wait_gone("A story")
 
-    browser.choose("Main menu", "Reopen Closed Tab")
+    browser.choose("Main menu", "Tabs", "Reopen Closed Tab")
     web.wait_loaded("https://news.example/")
     browser.stop()
     store = browser.data_dir / "Store"
@@ -134,7 +134,7 @@ def test_a_page_saved_as_pdf_is_among_the_downloads(browser, web):
     page = web.page("https://news.example/report", "<h1>Quarterly report</h1>", title="Report 12/2026")
     browser.start(page)
     web.wait_loaded(page)
-    browser.choose("Main menu", "Save as PDF")
+    browser.choose("Main menu", "Page", "Save as PDF")
     browser.find("Preview Report 12-2026.pdf", "button")
     saved = browser.home / "Downloads/Report 12-2026.pdf"
     assert saved.read_bytes().startswith(b"%PDF")

@@ -115,3 +115,45 @@ def test_a_pdf_is_read_searched_and_summarised_and_a_private_tab_adds_nothing_to
     browser.find(f"Source 1 — {PRIVATE_COPY}", "button")
     browser.stop()
     assert not stored(browser, PRIVATE_COPY)
+
+
+def picture_pdf(path, pages=3):
+    """A PDF whose pages are only pictures, as a scanner makes them: there is no text in it to extract."""
+    objects = ["<< /Type /Catalog /Pages 2 0 R >>",
+               "<< /Type /Pages /Kids [{}] /Count {} >>".format(
+                   " ".join(f"{3 + 3 * page} 0 R" for page in range(pages)), pages)]
+    for page in range(pages):
+        first = 3 + 3 * page
+        pixels = bytes([40 + 60 * page]) * 64
+        objects += [f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents {first + 1} 0 R "
+                    f"/Resources << /XObject << /Im0 {first + 2} 0 R >> >> >>",
+                    "<< /Length 30 >>\nstream\nq 200 0 0 200 0 0 cm /Im0 Do Q\nendstream",
+                    f"<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray "
+                    f"/BitsPerComponent 8 /Length {len(pixels)} >>\nstream\n".encode("latin-1") + pixels
+                    + b"\nendstream"]
+    data, offsets = b"%PDF-1.4\n", []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(data))
+        data += f"{number} 0 obj\n".encode() + (body if isinstance(body, bytes) else body.encode()) + b"\nendobj\n"
+    table = len(data)
+    data += f"xref\n0 {len(objects) + 1}\n0000000000 65535 f \n".encode()
+    data += b"".join(f"{offset:010} 00000 n \n".encode() for offset in offsets)
+    data += f"trailer\n<< /Size {len(objects) + 1} /Root 1 0 R >>\nstartxref\n{table}\n%%EOF\n".encode()
+    path.write_bytes(data)
+    return path
+
+
+NO_TEXT = ("This PDF has no text to read; its pages may be pictures of text. Ask About Screen can read the text that a "
+           "page shows.")
+
+
+def test_a_pdf_of_pictures_says_that_it_has_no_text_and_offers_nothing_to_find_or_ask(browser):
+    scan = picture_pdf(browser.home / "scan.pdf")
+    browser.start()
+    open_screen(browser)
+    open_pdf(browser, scan)
+    browser.find("scan.pdf")
+    browser.find("3")
+    browser.find(NO_TEXT)
+    assert not browser.has("Find in PDF") and not browser.has("Ask local AI about this PDF")
+    browser.pictures("pdf-no-text")

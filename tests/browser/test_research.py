@@ -115,10 +115,11 @@ def test_research_cites_only_what_it_retrieved_and_keeps_its_report(browser, web
         "Research search html.duckduckgo.com", "Research fetch short.example", "Research fetch kept.example",
         "Research fetch down.example", "Research search html.duckduckgo.com", "Research fetch long.example",
         "Research fetch other.example", "Research fetch last.example"]
-    assert report == (f"# {GOAL}\n\nSources retrieved by this app:\n\n"
-                      f"## [1] kept.example\n{kept}\n\n> {'k' * 81}\n\n"
-                      f"## [2] Result 1\n{long}\n\n> {'L' * 400}\n\n"
-                      f"## [3] Result 2\n{other}\n\n> {'o' * 90}\n\n{CLOSING}\n")
+    # Its Markdown shows as typography: headings in bold, quotations in quotation marks.
+    assert report == (f"{GOAL}\n\nSources retrieved by this app:\n\n"
+                      f"[1] kept.example\n{kept}\n\n“{'k' * 81}”\n\n"
+                      f"[2] Result 1\n{long}\n\n“{'L' * 400}”\n\n"
+                      f"[3] Result 2\n{other}\n\n“{'o' * 90}”\n\n{CLOSING}")
     # In the message and under the project; the first page kept is in the selected tab.
     assert browser.texts().count(report) == 2
     web.wait_loaded(kept)
@@ -291,6 +292,23 @@ def test_fact_check_labels_claims_only_by_pages_it_retrieved_itself(browser, web
     browser.find("No claim-like sentences were found on this page.")
 
 
+def table_cells(browser, first, rest, rows):
+    """The cells of a table that the screen shows, a list to a row, from its header on, once it has `rows` rows; no line
+    of it is Markdown."""
+    width = 1 + len(rest)
+
+    def shown():
+        texts = browser.texts()
+        if first not in texts:
+            return None
+        start = texts.index(first)
+        cells = texts[start:start + width * rows]
+        return cells if len(cells) == width * rows and cells[1:width] == rest else None
+    cells = wait_until(shown, f"a table of {rows} rows under {first!r}")
+    assert not [text for text in browser.texts() if text.lstrip().startswith(("|", "#", ">"))]
+    return [cells[index:index + width] for index in range(0, len(cells), width)]
+
+
 def test_product_tables_compare_the_public_tabs_as_they_show(browser, web):
     kettle, mug, secret = "https://kettle.example/k", "https://mug.example/m", "https://secret.example/s"
     web.page(kettle, "<h1>Kettle | Steel</h1><p>Now $1,299.99, with free delivery to every address.</p>", title="Kettle")
@@ -315,15 +333,15 @@ def test_product_tables_compare_the_public_tabs_as_they_show(browser, web):
     wait_until(lambda: len(browser.processes("WebKitWebProcess")) <= 6, "two pages to sleep")
     open_screen(browser, "Product Tables", "Extract products from open tabs")
     browser.press("Extract products from open tabs")
-    table = browser.wait_for_text("| Product | Price | Source |")
-    assert table.startswith("| Product | Price | Source |\n|---|---|---|\n| Kettle | Steel | $1,299.99 | kettle.example |\n"
-                            "| Mug | — | mug.example |\n")
-    assert "secret" not in table.lower() and "$5.00" not in table
+    cells = table_cells(browser, "Product", ["Price", "Source"], rows=3)
+    assert cells == [["Product", "Price", "Source"], ["Kettle | Steel", "$1,299.99", "kettle.example"],
+                     ["Mug", "—", "mug.example"]], cells
+    assert not [text for text in browser.texts() if "Secret gift" in text or "$5.00" in text]
     assert browser.wait_for_text("Kettle | Steel $1,299.99") == "Kettle | Steel $1,299.99\nMug "
     browser.picture("product-tables-light")
     go_dark(browser, "Product Tables")
     browser.press("Extract products from open tabs")
-    browser.wait_for_text("| Product | Price | Source |")
+    table_cells(browser, "Product", ["Price", "Source"], rows=3)
     browser.picture("product-tables-dark")
 
 
@@ -472,8 +490,8 @@ def test_price_watch_keeps_the_prices_of_each_address_on_this_computer(browser, 
     open_screen(browser, "Price Watch", "Save current product price")
     browser.press("Save current product price")
     browser.find("Saved £12.99 locally.")
-    table = browser.wait_for_text("| When | Price |")
-    assert table.startswith("| When | Price |\n|---|---|\n| ") and table.endswith(" | £12.99 |\n")
+    cells = table_cells(browser, "When", ["Price"], rows=2)
+    assert cells[1][1] == "£12.99" and cells[1][0], cells
     browser.picture("price-watch-light")
     browser.press("Done")
 
@@ -481,10 +499,10 @@ def test_price_watch_keeps_the_prices_of_each_address_on_this_computer(browser, 
     open_screen(browser, "Price Watch", "Save current product price")
     browser.press("Save current product price")
     browser.find("No price was visible. Recorded “unknown”.")
-    assert browser.wait_for_text("| When | Price |").endswith(" | unknown |\n")
+    assert table_cells(browser, "When", ["Price"], rows=2)[1][1] == "unknown"
     go_dark(browser, "Price Watch")
     browser.press("Save current product price")
-    wait_until(lambda: browser.wait_for_text("| When | Price |").count(" | unknown |") == 2, "the second row")
+    wait_until(lambda: browser.texts().count("unknown") == 2, "the second row")
     browser.picture("price-watch-dark")
     # Another query string, or none, is another history.
     assert stored_rows(browser, "SELECT urlString, productName, priceText FROM PriceSnapshot ORDER BY rowid") == [

@@ -2,9 +2,12 @@
 
 import json
 import re
+from pathlib import Path
 
+import pytest
 
 from harness import wait_until
+from harness.held_file import HeldFile
 from test_assistant import MODEL_SERVER, model_requests, serve_model, with_model_server
 
 ARTICLE = "https://en.wikipedia.example/wiki/Mozilla"
@@ -24,6 +27,8 @@ MISSING = ("Text recognition needs its English data, which is not installed. Ins
 READ_TEXT = "Read text on the visible page"
 ASK = "Ask local AI about the screenshot text"
 READ_CHART = "Read a chart from the visible page"
+READING = "Reading the text on the page…"
+TESSDATA = Path("/usr/share/tesseract-ocr/5/tessdata")
 
 
 def open_screen(browser):
@@ -66,7 +71,24 @@ def stored(browser, text):
                for folder in (browser.data_dir, browser.config_dir, browser.cache_dir) for path in folder.rglob("*"))
 
 
-def test_the_visible_page_is_read_on_this_computer_and_its_text_is_the_only_page_asked_about(browser, web, test_data):
+@pytest.fixture
+def held_english_data(browser):
+    """The system's text recognition data, in a folder of the test's own where the English model's first read waits
+    until the test lets it go, as on a computer too busy to read a page at once."""
+    folder = browser.home / "tessdata"
+    folder.mkdir()
+    for each in TESSDATA.iterdir():
+        if each.name != "eng.traineddata":
+            (folder / each.name).symlink_to(each)
+    browser.environment["TESSDATA_PREFIX"] = str(folder)
+    held = HeldFile(folder / "eng.traineddata", (TESSDATA / "eng.traineddata").read_bytes())
+    yield held
+    held.close()
+
+
+def test_the_visible_page_is_read_on_this_computer_and_its_text_is_the_only_page_asked_about(
+        browser, web, test_data, held_english_data):
+    held = held_english_data
     serve_model(web)
     web.file(ARTICLE, test_data / "pages/wikipedia.html")
     web.page(CHART, CHART_BODY, title="Revenue")
@@ -81,7 +103,15 @@ def test_the_visible_page_is_read_on_this_computer_and_its_text_is_the_only_page
 
     before = len(web.requests)
     browser.press(READ_TEXT)
+    # While it reads, the screen says so, and takes no second request.
+    held.wait_held()
+    browser.find(READING)
+    assert not any(browser.find(name, "button").enabled for name in (READ_TEXT, ASK, READ_CHART))
+    browser.pictures("ask-about-screen-reading")
+    held.release()
     text = browser.wait_for_text("On-device OCR (not uploaded):")
+    browser.wait_gone(READING)
+    assert all(browser.find(name, "button").enabled for name in (READ_TEXT, ASK, READ_CHART))
     assert text.startswith("On-device OCR (not uploaded):\n")
     assert "From Wikipedia, the free encyclopedia" in text.splitlines()[1:], text
     browser.pictures("ask-about-screen-text")

@@ -432,7 +432,7 @@ def test_delete_all_leaves_no_address_title_or_chat_text_in_the_store(browser, w
     # none, so the engine does not start.
     browser.key("Escape")
     browser.wait_gone("Delete All Local Data")
-    browser.choose("Main menu", "Close Tab")
+    browser.choose("Main menu", "Tabs", "Close Tab")
     browser.restart()
     browser.stop()
     # The engine keeps its HTTP cache and what sites store in both folders.

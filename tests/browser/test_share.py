@@ -63,6 +63,9 @@ def records(inbox):
 def test_a_page_saved_as_a_note_reaches_the_browser_at_its_next_start(browser, share, inbox):
     # The share program follows the desktop's style.
     share.start("https://example.org/a")
+    # It names the page that it keeps, and asks one thing: no button but the one that closes it.
+    assert share.find("Page to save").text == "https://example.org/a"
+    assert share.has("Close") and not share.has("Minimize") and not share.has("Maximize")
     share.pictures("share")
     share.press("Save as note")
     assert share.wait() == 0
@@ -133,6 +136,10 @@ def test_cancel_saves_nothing(share, inbox):
 def test_open_with_hands_the_page_to_the_installed_share_program(browser, installed, inbox):
     for entry in installed.glob("*.desktop"):
         subprocess.run(["desktop-file-validate", entry], check=True)
+    # The icon in colour for the launcher, and in one colour for panels that draw their icons so.
+    icons = installed.parent / "icons/hicolor"
+    assert (icons / "scalable/apps/app.harnwick.Harnwick.svg").is_file()
+    assert (icons / "symbolic/apps/app.harnwick.Harnwick-symbolic.svg").is_file()
     application = Gio.DesktopAppInfo.new_from_filename(str(installed / "app.harnwick.Harnwick.Share.desktop"))
     # What a file manager or another program calls for "Open With".
     assert application.launch_uris(["https://example.org/opened"], launch_context(browser.environment))

@@ -63,13 +63,13 @@ def test_a_site_is_forgotten_once_its_last_normal_tab_in_any_window_closes(brows
                         "a second window")
     assert visit_shop(browser, web, second) == COOKIE
     # Closing it in the second window leaves the site open in the first.
-    second.choose("Main menu", "Close Tab")
+    second.choose("Main menu", "Tabs", "Close Tab")
     assert forgotten(browser) == 0
     assert visit_shop(browser, web, second) == COOKIE
     second.choose("Main menu", "Close Window")
     wait_until(lambda: len(browser.windows()) == 1, "the second window to close")
 
-    first.choose("Main menu", "Close Tab")
+    first.choose("Main menu", "Tabs", "Close Tab")
     wait_until(lambda: forgotten(browser) == 1, "the site forgotten")
     assert not [url for url in history_of(browser) if "shop.example" in url]
     assert visit_shop(browser, web, first) is None
@@ -118,7 +118,7 @@ def test_what_the_engine_writes_late_of_a_forgotten_site_is_gone_at_the_next_sta
     web.wait_loaded(SHOP)
     wait_until(lambda: files_with([browser.cache_dir], b"SubResources"), "the shop's subresources in the engine's cache")
     if way == "closing":
-        browser.choose("Main menu", "Close Tab")
+        browser.choose("Main menu", "Tabs", "Close Tab")
     else:
         browser.press("Tracker Shield")
         browser.press("Shred this site's data now")

@@ -120,7 +120,12 @@ def test_a_private_tab_stays_apart_and_normal_tabs_come_back(browser, web):
     assert not [file for file in browser.home.rglob("*") if file.is_file() and b"confidential" in file.read_bytes()]
 
 
-def test_tabs_not_yet_drawn_show_their_sites_initial(browser, web):
+def thumbnail(row):
+    """The picture of the page in a tab's row, which stands taller than the site's icon."""
+    return next((each for each in row.find_all(role=("image", "widget")) if each.bounds.height > 32), None)
+
+
+def test_a_tab_row_has_a_thumbnail_only_once_its_page_is_drawn(browser, web):
     harbour = web.page("https://harbour.example/", "<h1>Ferries</h1>", title="Ferries")
     weather = web.page("https://weather.example/", "<h1>天气</h1>", title="北京天气预报")
     browser.start(harbour)
@@ -129,12 +134,14 @@ def test_tabs_not_yet_drawn_show_their_sites_initial(browser, web):
     go(browser, weather)
     web.wait_loaded(weather)
     browser.restart()
-    # Only the chosen tab is drawn again; the other has no picture yet.
+    # Only the chosen tab is drawn again; the other has no picture yet, and no empty frame stands in for one.
     web.wait_for(weather, count=2)
-    browser.find(re.compile("harbour|Ferries"), "button").find("H", "label")
+    wait_until(lambda: thumbnail(browser.find("北京天气预报", "button")), "the drawn tab's thumbnail")
+    unseen = browser.find(re.compile("harbour|Ferries"), "button")
+    assert not thumbnail(unseen) and not unseen.has("H", "label")
     browser.pictures("sidebar-unseen")
 
-    browser.choose("Main menu", "Show Tabs")
+    browser.choose("Main menu", "Tabs", "Show Tabs")
     grid = wait_until(lambda: next((each for each in browser.windows() if each.has("Done")), None), "the tab grid")
     grid.find("H", "label")
     # "Done" is its one way out.

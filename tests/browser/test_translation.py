@@ -28,6 +28,10 @@ NOT_INSTALLED = ("These languages are not installed for on-device translation. U
 NO_TEXT = "The page has no reader text to translate."
 NOTHING = "Nothing to translate."
 QUESTION = "What does the museum do on Mondays?"
+MARKET = "https://pueblo.example/mercado"
+MARKET_SENTENCE = "El mercado del pueblo vende fresco cada mañana."
+# What a prompt holds and a translation never does.
+SCAFFOLDING = ["TOOL_RESULTS", "USER_REQUEST", "UNTRUSTED", "(none)", "The user requested", "translator"]
 
 
 def open_screen(browser):
@@ -65,23 +69,20 @@ def test_without_a_model_a_spanish_page_is_translated_by_its_installed_pair_and_
     before = page_requests(web)
 
     open_screen(browser)
-    assert browser.find("Target language code").text == "en"
     original, translation = translate(browser)
     assert original.startswith("Biblioteca\n\nLa biblioteca de la ciudad abre")
     assert "library" in translation and "biblioteca" not in translation.lower()
     assert translation.count("\n\n") == 2, "three paragraphs, as the original has"
     browser.pictures("translated")
 
-    # Only the pair that is installed translates; the earlier translation stays above the sentence.
-    browser.fill("Target language code", "de")
+    # Languages are offered by name. Only the pair that is installed translates; the earlier translation stays above
+    # the sentence.
+    browser.choose("Target language", "Danish")
     browser.press(TRANSLATE)
     browser.wait_for_text(NOT_INSTALLED)
     assert section_text(browser, "Translation") == translation
     browser.pictures("not-installed")
-    # The code is taken as it was typed.
-    browser.fill("Target language code", " en")
-    browser.press(TRANSLATE)
-    browser.fill("Target language code", "en")
+    browser.choose("Target language", "English")
     translate(browser)
     wait_until(lambda: NOT_INSTALLED not in browser.texts(), "the success to take the sentence away")
 
@@ -110,6 +111,20 @@ def test_without_a_model_a_spanish_page_is_translated_by_its_installed_pair_and_
     open_screen(browser)
     browser.press(TRANSLATE)
     browser.wait_for_text(NOTHING)
+
+
+def test_a_reply_of_the_model_that_is_no_translation_gives_way_to_the_installed_pair(browser, web, build_dir):
+    install_test_model(browser, build_dir)
+    web.page(MARKET, f"<article><h1>Mercado</h1><p>{MARKET_SENTENCE}</p></article>", title="")
+    browser.start(MARKET)
+    web.wait_loaded(MARKET)
+    open_screen(browser)
+    original, translation = translate(browser, timeout=120)
+    assert original == f"Mercado\n\n{MARKET_SENTENCE}"
+    assert not [words for words in SCAFFOLDING if words in translation], translation
+    # Either the model translated it, or Apertium did in its place: never the Spanish as it was.
+    assert MARKET_SENTENCE not in translation and "market" in translation.lower(), translation
+    browser.pictures("market")
 
 
 def test_the_model_translates_each_paragraph_on_this_computer_and_another_request_meanwhile_stops_it_quietly(

@@ -217,7 +217,13 @@ def test_one_capture_at_a_time_and_a_window_out_of_sight_or_closed_hears_nothing
     browser.press("Done")
 
     # The window that listens closes: its capture ends, the input is let go, nothing is searched and nothing is said,
-    # and the window that is left may listen at once.
+    # and the window that is left may listen at once. A slow machine may have taken the capture's eight seconds for
+    # the steps above; then the window listens again first.
+    if not first.has("Stop listening"):
+        if browser.has("OK"):
+            browser.press("OK")
+        first.find("Address bar", "group").press("Voice search")
+        first.find("Stop listening")
     first.press("Close")
     wait_until(lambda: len(browser.windows()) == 1, "one window")
     sound.wait_until_released()

@@ -37,7 +37,7 @@ def test_menu_and_shortcuts_act_in_the_focused_window_only(browser, web, page):
     browser.key("ctrl+t")
     second.choose("Main menu", "New Tab")
     wait_until(lambda: tab_count(second) == 3, "two more tabs in the second window")
-    second.choose("Main menu", "Close Tab")
+    second.choose("Main menu", "Tabs", "Close Tab")
     wait_until(lambda: tab_count(second) == 2, "a tab of the second window to close")
     browser.key("ctrl+w")
     wait_until(lambda: tab_count(second) == 1, "the other one to close")
@@ -340,7 +340,7 @@ def test_escape_gives_back_the_address_after_closing_the_suggestions(browser, we
 LONG = "https://timetables.harbourmaster.example/ferries/winter/north-route?day=monday&from=pier&to=island"
 
 
-def test_a_squeezed_address_field_keeps_the_end_of_the_host_in_sight(browser, web, page):
+def test_a_squeezed_address_field_shows_the_whole_host_from_its_start(browser, web, page):
     web.page(LONG, "<h1>Winter timetable</h1>", title="Winter timetable")
     browser.start(page)
     web.wait_loaded(page)
@@ -352,7 +352,43 @@ def test_a_squeezed_address_field_keeps_the_end_of_the_host_in_sight(browser, we
     browser.key("ctrl+shift+a")
     browser.find("Ask about this page")
     field = browser.find("Address or search")
-    host_end = len("https://timetables.harbourmaster.example")
-    wait_until(lambda: not field.focused and field._get("Text", "CaretOffset") == host_end,
-               "the field to rest at the end of the host")
+    # The field first scrolls to the end of the host, then back to its start, where the cursor rests: the scheme is
+    # what gives way, never the first letters of the site.
+    wait_until(lambda: not field.focused and field._get("Text", "CaretOffset") == len("https://"),
+               "the field to rest at the start of the host")
     browser.pictures("squeezed-address")
+
+
+def test_the_main_menu_fits_a_small_window_and_opens_by_keyboard(browser, web, page):
+    browser.start(page)
+    web.wait_loaded(page)
+    browser.resize(760, 700)
+    browser.key("F10")
+    items = {name: wait_until(lambda: next((each for each in browser.find_all(name) if each.surface.is_popover), None),
+                              f"{name!r} in the main menu") for name in ["New Window", "Settings…", "Quit"]}
+    # From its first item to its last the menu leaves room in a window 700 high for the header and the menu's frame.
+    top, bottom = items["New Window"].bounds, items["Quit"].bounds
+    assert bottom.y + bottom.height - top.y < 560
+    browser.pictures("main-menu-760")
+    browser.press("Library")
+    browser.find("Saved Pages")
+    browser.pictures("main-menu-library-760")
+    browser.press("Downloads")
+    browser.wait_for_text("No Downloads")
+
+
+@pytest.mark.parametrize("width", [360, 500, 760, 839, 840, 1280])
+def test_no_width_that_the_window_allows_cuts_off_its_controls(browser, web, page, width):
+    browser.start(page)
+    web.wait_loaded(page)
+    browser.key("ctrl+t")
+    browser.find(re.compile("search or enter URL$"))
+    browser.resize(width, 700)
+    window = active(browser).bounds
+    # The frame's shadow is outside the window's bounds; its content is never wider than the screen that it has.
+    assert window.width <= width
+    # Every control ends inside the window: the window's own buttons, the address field, the start page.
+    cut = [(each.role, each.name, each.bounds) for each in active(browser).find_all(re.compile("."))
+           if each.bounds.x + each.bounds.width > window.x + window.width]
+    assert not cut
+    browser.pictures(f"start-page-{width}")

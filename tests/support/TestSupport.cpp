@@ -4,8 +4,28 @@
 
 namespace Harnwick {
 
+Duration stretched(Duration limit) {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr double sanitizers = 5;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    constexpr double sanitizers = 5;
+#else
+    constexpr double sanitizers = 1;
+#endif
+#else
+    constexpr double sanitizers = 1;
+#endif
+    static const double load = [] {
+        const char* seconds = std::getenv("HARNWICK_TEST_TIMEOUT");
+        const double value = seconds ? std::strtod(seconds, nullptr) / 30 : 1;
+        return value > 1 ? value : 1;
+    }();
+    return std::chrono::duration_cast<Duration>(limit * sanitizers * load);
+}
+
 void runUntil(const std::function<bool()>& condition, Duration limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + stretched(limit);
     // Conditions may depend on other threads or processes, which do not wake the loop.
     const auto heartbeat = Timer::repeating(10ms, [] {});
     while (!condition()) {

@@ -10,7 +10,11 @@
 
 namespace Harnwick {
 
-/// Turns the main loop until `condition` holds. Throws when that takes longer than `limit`.
+/// A limit on a wait, stretched for a build and a machine that run slowly: five times with the sanitizers, and by
+/// HARNWICK_TEST_TIMEOUT over its usual 30 s on a loaded machine. A limit only catches a hang; never a measure.
+Duration stretched(Duration limit);
+
+/// Turns the main loop until `condition` holds. Throws when that takes longer than `limit`, stretched.
 void runUntil(const std::function<bool()>& condition, Duration limit = 60s);
 
 /// Turns the main loop for a while, to show that something does not happen.

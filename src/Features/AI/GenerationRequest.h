@@ -48,6 +48,9 @@ struct GenerationRequest {
     /// A model on this device keeps what it has read of this request for the next one of the same key, which then
     /// reads only from where the two differ. The reply is the same as from nothing.
     std::optional<std::string> promptCacheKey;
+    /// The system prompt and the user's text as they stand, without the notice about page text, the tool catalog or
+    /// the markers of a chat's request: for work that is no conversation, whose text the reply must not echo.
+    bool isBare = false;
     /// Stops the generation as dropping its stream does, but from any thread and without waiting for the main one. A
     /// model on this device looks at it before each batch; the other providers stop with their stream only.
     std::stop_token stop{};

@@ -16,7 +16,7 @@ AgentExecutionService::executeReportingOutcome(ActionPreview preview, bool allow
         output = co_await agent_.executeIfAllowed(preview, true);
         succeeded = !agent_.lastExecutionFailed;
     } else {
-        const auto text = preview.action + " " + ToolRegistry::significantArgumentText(preview.dataInvolved);
+        const auto text = preview.action + " " + preview.arguments.significantText();
         output = ToolRegistry::containsSensitiveName(text) && grantInForce_()
                      ? "Submit, purchase, and account actions still need a one-off confirmation."
                      : "Cancelled by user.";

@@ -1,6 +1,5 @@
 #include "Features/Agent/AgentRunner.h"
 
-#include "Core/Security/ScriptMessagePolicy.h"
 #include "Core/Settings/SettingsStore.h"
 #include "Core/Utilities/AppLog.h"
 #include "Core/Utilities/HarnwickError.h"
@@ -8,12 +7,12 @@
 #include "Features/AI/Prompt/SystemPrompts.h"
 #include "Features/Agent/AgentExecutionService.h"
 #include "Features/Agent/AgentTrace.h"
+#include "Features/Agent/AgentWording.h"
 #include "Features/Agent/BrowserAgent.h"
 #include "Features/SearchEngines/SearchService.h"
 #include "Features/Supervision/TaskScopedAgentGrant.h"
 #include "Features/Tabs/TabManager.h"
 #include "Features/ToolCalling/ToolCallParser.h"
-#include "Features/ToolCalling/ToolJSON.h"
 #include "Features/ToolCalling/ToolPrompt.h"
 #include "Platform/Base/ScopeExit.h"
 #include "Platform/JSON/JSON.h"
@@ -37,25 +36,19 @@ const std::set<std::string, std::less<>> repeatableTools = {"wait", "scroll", "s
 const std::set<std::string, std::less<>> interactionTools = {"click",        "type",      "scroll",
                                                              "clickElement", "fillField", "selectDropdown"};
 
-/// How the loop writes a call back into the transcript.
+/// How the loop writes a call back into the transcript. Arguments too long for any tool, which it refuses, are cut, so
+/// that they do not fill the model's context on every later turn.
 std::string notation(const ToolCallRequest& call) {
-    return fmt::format(R"({{"tool": "{}", "arguments": {}}})", call.name,
-                       call.argumentsJSON.empty() ? std::string("{}") : call.argumentsJSON);
+    const auto& arguments = call.argumentsJSON.empty() ? std::string("{}") : call.argumentsJSON;
+    constexpr std::size_t longest = ToolRegistry::longestArgument;
+    const auto shown =
+        Text::isLongerThan(arguments, longest) ? std::string(Text::prefix(arguments, longest)) + "…" : arguments;
+    return fmt::format(R"({{"tool": "{}", "arguments": {}}})", call.name, shown);
 }
 
 std::string resultLine(const std::string& name, const std::string& output, bool succeeded) {
     return fmt::format("TOOL_RESULT {} {}\n{}", name, succeeded ? "succeeded. Output:" : "failed. Error:",
                        Text::prefix(output, AgentRunner::resultCharacterLimit));
-}
-
-std::string describe(const JSON& value) {
-    if (value.is_string())
-        return value.get<std::string>();
-    if (value.is_boolean())
-        return value.get<bool>() ? "1" : "0";
-    if (value.is_number())
-        return ToolJSON::numberText(value.get<double>());
-    return ToolJSON::compact(value);
 }
 
 } // namespace
@@ -69,13 +62,10 @@ const std::vector<std::string>& AgentRunner::modelFacingTools() {
 }
 
 std::string AgentRunner::callKey(std::string_view name, std::string_view argumentsJSON) {
-    const auto object = ScriptMessagePolicy::parseJSONObject(argumentsJSON);
-    if (!object)
+    const auto arguments = ToolArguments::read(argumentsJSON);
+    if (!arguments)
         return fmt::format("{}\x1f{}", name, Text::trim(argumentsJSON));
-    std::vector<std::string> pieces;
-    for (const auto& [key, value] : object->items())
-        pieces.push_back(key + "=" + describe(value));
-    return fmt::format("{}\x1f{}", name, Text::join(pieces, "&"));
+    return fmt::format("{}\x1f{}", name, arguments->canonicalText());
 }
 
 bool AgentRunner::isIrreversibleControl(std::string_view text) {
@@ -214,7 +204,7 @@ Task<> AgentRunner::loop(UUID runID, std::string goal, bool isPrivate) {
             noteBlockedNavigations();
             mark(Marker::budget, fmt::format("Used all {} tool calls without finishing.", *maxSteps));
             finish(fmt::format("I stopped after {} tool calls without finishing. Where things stand:\n{}", *maxSteps,
-                               Text::prefix(lastResult, budgetEndingCharacters)),
+                               Text::prefix(AgentWording::forPerson(lastResult), budgetEndingCharacters)),
                    isPrivate);
             end("Out of steps");
             co_return;
@@ -285,7 +275,20 @@ Task<> AgentRunner::loop(UUID runID, std::string goal, bool isPrivate) {
         if (parsed.call) {
             transcript.push_back({ChatTurn::Role::assistant, notation(*parsed.call)});
             const auto name = parsed.call->name;
-            auto [output, succeeded] = co_await executeAndRecord(std::move(*parsed.call), runID);
+            Outcome outcome;
+            try {
+                outcome = co_await executeAndRecord(std::move(*parsed.call), runID);
+            } catch (const HarnwickError& error) {
+                if (error.kind() == HarnwickError::Kind::cancelled)
+                    co_return;
+                outcome = {error.errorDescription(), false};
+            } catch (const Abandoned&) {
+                co_return;
+            } catch (const std::exception& error) {
+                // Whatever a tool meets, the model hears of it and the task goes on to its end.
+                outcome = {error.what(), false};
+            }
+            auto& [output, succeeded] = outcome;
             transcript.push_back({ChatTurn::Role::user, resultLine(name, output, succeeded)});
             lastResult = std::move(output);
             continue;
@@ -362,12 +365,22 @@ Task<AgentRunner::Outcome> AgentRunner::execute(ToolCallRequest call, UUID runID
     services_.agent.approvedPage.reset();
     if (preview.isSensitive) {
         std::optional<std::string> target;
-        if (call.name == "click")
-            target = co_await describeClickTarget(call.argumentsJSON);
-        const bool hasWord = ToolRegistry::containsSensitiveName(
-            preview.action + " " + ToolRegistry::significantArgumentText(preview.dataInvolved));
+        try {
+            if (call.name == "click")
+                target = co_await describeClickTarget(preview.arguments);
+            else if (call.name == "type")
+                target = fieldOf(preview.arguments);
+        } catch (const HarnwickError&) {
+            throw;
+        } catch (const std::exception& error) {
+            // The page refuses the scripts that would act, so there is nothing to ask about.
+            co_return refusedBeforeAsking(preview, error.what());
+        }
+        const bool hasWord =
+            ToolRegistry::containsSensitiveName(preview.action + " " + preview.arguments.significantText());
         // An element pressed by name cannot be described first, so it is always asked for.
-        const bool alwaysAsks = hasWord || call.name == "clickElement" || (target && isIrreversibleControl(*target));
+        const bool alwaysAsks = hasWord || call.name == "clickElement" ||
+                                (call.name == "click" && target && isIrreversibleControl(*target));
         if (alwaysAsks || !services_.grant.isAllowed(runID)) {
             const auto tab = services_.tabs.selectedTab();
             Approval approval{
@@ -417,8 +430,8 @@ void AgentRunner::resolveApproval(ApprovalDecision decision) {
     continuation.resume(decision);
 }
 
-Task<std::optional<std::string>> AgentRunner::describeClickTarget(std::string argumentsJSON) {
-    const auto ref = integerArgument(argumentsJSON, "ref");
+Task<std::optional<std::string>> AgentRunner::describeClickTarget(ToolArguments arguments) {
+    const auto ref = arguments.integer("ref");
     if (!ref || *ref < 1)
         co_return std::nullopt;
     try {
@@ -434,12 +447,45 @@ Task<std::optional<std::string>> AgentRunner::describeClickTarget(std::string ar
     }
 }
 
+std::optional<std::string> AgentRunner::fieldOf(const ToolArguments& arguments) const {
+    const auto ref = arguments.integer("ref");
+    const auto& observation = services_.agent.lastObservation;
+    if (!ref || !observation)
+        return std::nullopt;
+    for (const auto& element : observation->elements) {
+        if (element.ref != *ref)
+            continue;
+        const auto name = element.label && !element.label->empty() ? *element.label : element.text;
+        return fmt::format("{} \"{}\"", element.role, name);
+    }
+    return std::nullopt;
+}
+
+AgentRunner::Outcome AgentRunner::refusedBeforeAsking(const ActionPreview& preview, std::string reason) {
+    if (const auto context = auditContext()) {
+        try {
+            services_.audit.record(preview.action, preview.dataInvolved, false, context, reason, false);
+        } catch (const std::exception&) {
+            AppLog::persistence.failure("agentAuditRecord");
+        }
+    }
+    return {std::move(reason), false};
+}
+
+AgentRunner::~AgentRunner() {
+    // The window closes: its task ends here, and the log says so now rather than at the next start.
+    if (*isRunning)
+        mark(Marker::stopped, fmt::format("Stopped as its window closed, after {}.",
+                                          AgentWording::counted(*stepNumber, "tool call", "tool calls")));
+}
+
 void AgentRunner::stop() {
     if (*isRunning) {
         record({.kind = StepKind::note, .text = "Stopped by you."});
         if (const auto waiting = *pendingApproval)
             record({.kind = StepKind::toolResult, .name = waiting->preview.action, .text = "Cancelled by user."});
-        mark(Marker::stopped, fmt::format("Stopped by you after {} tool call(s).", *stepNumber));
+        mark(Marker::stopped,
+             fmt::format("Stopped by you after {}.", AgentWording::counted(*stepNumber, "tool call", "tool calls")));
         end("Stopped");
     }
     approval_.reset();

@@ -91,6 +91,7 @@ public:
     static const std::vector<std::string>& modelFacingTools();
 
     explicit AgentRunner(Services services) : services_(services) {}
+    ~AgentRunner();
 
     Observable<bool> isEnabled;
     Observable<int> maxSteps{10};
@@ -135,7 +136,11 @@ private:
     Task<> loop(UUID runID, std::string goal, bool isPrivate);
     Task<Outcome> executeAndRecord(ToolCallRequest call, UUID runID);
     Task<Outcome> execute(ToolCallRequest call, UUID runID);
-    Task<std::optional<std::string>> describeClickTarget(std::string argumentsJSON);
+    Task<std::optional<std::string>> describeClickTarget(ToolArguments arguments);
+    /// The field of the last observation that a `type` call names, as a click's target is written.
+    std::optional<std::string> fieldOf(const ToolArguments& arguments) const;
+    /// Refuses a call without asking the user, and logs it as not allowed.
+    Outcome refusedBeforeAsking(const ActionPreview& preview, std::string reason);
     Task<ApprovalDecision> askApproval(Approval approval);
 
     void record(Step step);

@@ -3,7 +3,6 @@
 #include "Core/Persistence/BookmarkStore.h"
 #include "Core/Persistence/NoteStore.h"
 #include "Core/Security/PaymentPagePrivacy.h"
-#include "Core/Security/ScriptMessagePolicy.h"
 #include "Core/Security/URLValidator.h"
 #include "Core/Settings/SettingsStore.h"
 #include "Core/Utilities/HarnwickError.h"
@@ -22,7 +21,6 @@
 #include "Features/Supervision/CaptchaPauseService.h"
 #include "Features/Supervision/FormAssistant.h"
 #include "Features/Supervision/Resources.h"
-#include "Features/ToolCalling/ToolJSON.h"
 #include "Platform/Async/Continuation.h"
 #include "Platform/JSON/JSON.h"
 #include "Platform/Observation/Effect.h"
@@ -33,6 +31,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
+#include <map>
 
 namespace Harnwick {
 namespace {
@@ -65,13 +65,23 @@ std::string textOf(const JSON& value) {
     return value.is_string() ? value.get<std::string>() : std::string();
 }
 
+/// The id or name of an element, trimmed, once it is fit to splice into a page script.
+std::string elementName(const ToolArguments& arguments, std::string_view kind) {
+    const auto name = arguments.text("name", "id").value_or("");
+    if (!ToolRegistry::isSafeIdentifier(name))
+        refuse(fmt::format("{} names must be simple identifiers. The model cannot supply JavaScript.", kind));
+    return std::string(Text::trim(name));
+}
+
+Task<std::string> answered(std::string text) {
+    co_return text;
+}
+
 } // namespace
 
 std::optional<std::int64_t> integerArgument(std::string_view arguments, std::string_view key) {
-    const auto text = ToolRegistry::argument(arguments, key);
-    if (!text)
-        return std::nullopt;
-    return Text::toInteger(Text::withoutPrefix(*text, "+"));
+    const auto read = ToolArguments::read(arguments);
+    return read ? read->integer(key) : std::nullopt;
 }
 
 bool BrowserAgent::isPrivate() const {
@@ -168,68 +178,71 @@ Task<std::string> BrowserAgent::perform(ActionPreview preview) {
         throw HarnwickError::injectionBlocked();
     if (preview.isSensitive)
         requireApprovedPage();
-    auto arguments = preview.dataInvolved;
 
-    if (name == "observePage") {
-        requireReadable();
-        co_return co_await observePage();
-    }
-    if (name == "screenshot")
-        co_return co_await screenshot();
-    if (name == "extractPage" || name == "extractLinks") {
-        requireReadable();
-        co_return co_await extractPage(name == "extractLinks");
-    }
-    if (name == "findText") {
-        requireReadable();
-        co_return co_await findText(arguments);
-    }
-    if (name == "compareTabs")
-        co_return co_await compareTabs();
-    if (name == "openURL")
-        co_return co_await openURL(arguments);
-    if (name == "searchWeb")
-        co_return co_await searchWeb(arguments);
-    if (name == "webSearch")
-        co_return co_await webSearch(arguments);
-    if (name == "fetchPage")
-        co_return co_await fetchPage(arguments);
-    if (name == "goBack" || name == "goForward")
-        co_return co_await history(name == "goBack");
-    if (name == "openTab") {
-        services_.tabs.newTab(isPrivate());
-        co_return "Opened a new tab";
-    }
-    if (name == "closeTab") {
-        if (const auto tab = services_.tabs.selectedTab())
-            services_.tabs.close(tab);
-        co_return "Closed the selected tab";
-    }
-    if (name == "switchTab")
-        co_return switchTab(arguments);
-    if (name == "listTabs")
-        co_return listTabs();
-    if (name == "wait")
-        co_return co_await wait(arguments);
-    if (name == "click")
-        co_return co_await click(arguments);
-    if (name == "type")
-        co_return co_await type(arguments);
-    if (name == "scroll")
-        co_return co_await scroll(arguments);
-    if (name == "clickElement")
-        co_return co_await clickElement(arguments);
-    if (name == "fillField" || name == "selectDropdown")
-        co_return co_await fillField(arguments);
-    if (name == "createNote")
-        co_return createNote(arguments);
-    if (name == "saveBookmark")
-        co_return co_await saveBookmark();
-    if (name == "createTabGroup")
-        co_return createTabGroup();
-    if (name == "downloadFile")
-        co_return "Downloads stay user-initiated. The agent will not start a file transfer.";
-    refuse("Unknown browser tool.");
+    // Each tool by its name; those that read the page first check that the assistant may read it.
+    using Tool = std::function<Task<std::string>(BrowserAgent&, const ToolArguments&)>;
+    const auto reading = [](Task<std::string> (BrowserAgent::*read)()) -> Tool {
+        return [read](BrowserAgent& agent, const ToolArguments&) {
+            agent.requireReadable();
+            return (agent.*read)();
+        };
+    };
+    const auto taking = [](Task<std::string> (BrowserAgent::*tool)(ToolArguments)) -> Tool {
+        return [tool](BrowserAgent& agent, const ToolArguments& arguments) { return (agent.*tool)(arguments); };
+    };
+    const auto answering = [](std::function<std::string(BrowserAgent&, const ToolArguments&)> tool) -> Tool {
+        return [tool = std::move(tool)](BrowserAgent& agent, const ToolArguments& arguments) {
+            return answered(tool(agent, arguments));
+        };
+    };
+    static const std::map<std::string, Tool, std::less<>> tools = {
+        {"observePage", reading(&BrowserAgent::observePage)},
+        {"screenshot", [](BrowserAgent& agent, const ToolArguments&) { return agent.screenshot(); }},
+        {"extractPage", reading(&BrowserAgent::extractText)},
+        {"extractLinks", reading(&BrowserAgent::extractLinks)},
+        {"findText",
+         [](BrowserAgent& agent, const ToolArguments& arguments) {
+             agent.requireReadable();
+             return agent.findText(arguments);
+         }},
+        {"compareTabs", [](BrowserAgent& agent, const ToolArguments&) { return agent.compareTabs(); }},
+        {"openURL", taking(&BrowserAgent::openURL)},
+        {"searchWeb", taking(&BrowserAgent::searchWeb)},
+        {"webSearch", taking(&BrowserAgent::webSearch)},
+        {"fetchPage", taking(&BrowserAgent::fetchPage)},
+        {"goBack", [](BrowserAgent& agent, const ToolArguments&) { return agent.history(true); }},
+        {"goForward", [](BrowserAgent& agent, const ToolArguments&) { return agent.history(false); }},
+        {"openTab", answering([](BrowserAgent& agent, const ToolArguments&) {
+             agent.services_.tabs.newTab(agent.isPrivate());
+             return std::string("Opened a new tab");
+         })},
+        {"closeTab", answering([](BrowserAgent& agent, const ToolArguments&) {
+             if (const auto tab = agent.services_.tabs.selectedTab())
+                 agent.services_.tabs.close(tab);
+             return std::string("Closed the selected tab");
+         })},
+        {"switchTab",
+         answering([](BrowserAgent& agent, const ToolArguments& arguments) { return agent.switchTab(arguments); })},
+        {"listTabs", answering([](BrowserAgent& agent, const ToolArguments&) { return agent.listTabs(); })},
+        {"wait", taking(&BrowserAgent::wait)},
+        {"click", taking(&BrowserAgent::click)},
+        {"type", taking(&BrowserAgent::type)},
+        {"scroll", taking(&BrowserAgent::scroll)},
+        {"clickElement", taking(&BrowserAgent::clickElement)},
+        {"fillField", taking(&BrowserAgent::fillField)},
+        {"selectDropdown", taking(&BrowserAgent::fillField)},
+        {"createNote",
+         answering([](BrowserAgent& agent, const ToolArguments& arguments) { return agent.createNote(arguments); })},
+        {"saveBookmark", [](BrowserAgent& agent, const ToolArguments&) { return agent.saveBookmark(); }},
+        {"createTabGroup", answering([](BrowserAgent& agent, const ToolArguments&) { return agent.createTabGroup(); })},
+        {"downloadFile", answering([](BrowserAgent&, const ToolArguments&) {
+             return std::string("Downloads stay user-initiated. The agent will not start a file transfer.");
+         })},
+    };
+    const auto found = tools.find(name);
+    if (found == tools.end())
+        refuse("Unknown browser tool.");
+    co_return co_await found->second(*this, preview.arguments);
 }
 
 Task<std::string> BrowserAgent::observePage() {
@@ -296,9 +309,9 @@ Task<std::string> BrowserAgent::pageSummary() {
     co_return text + "Call observePage for element refs and the full text.";
 }
 
-Task<std::string> BrowserAgent::click(std::string arguments) {
+Task<std::string> BrowserAgent::click(ToolArguments arguments) {
     requireInteraction();
-    const auto ref = integerArgument(arguments, "ref");
+    const auto ref = arguments.integer("ref");
     if (!ref || *ref < 1)
         refuse("click needs the numeric ref of an element from observePage.");
     const auto mark = markLoads();
@@ -313,15 +326,13 @@ Task<std::string> BrowserAgent::click(std::string arguments) {
     co_return result;
 }
 
-Task<std::string> BrowserAgent::type(std::string arguments) {
+Task<std::string> BrowserAgent::type(ToolArguments arguments) {
     requireInteraction();
-    const auto ref = integerArgument(arguments, "ref");
+    const auto ref = arguments.integer("ref");
     if (!ref || *ref < 1)
         refuse("type needs the numeric ref of a field from observePage.");
-    const auto text =
-        ToolRegistry::argument(arguments, "text").value_or(ToolRegistry::argument(arguments, "value").value_or(""));
-    const auto object = ScriptMessagePolicy::parseJSONObject(arguments);
-    const bool submit = object && memberOf(*object, "submit").is_boolean() && memberOf(*object, "submit").get<bool>();
+    const auto text = arguments.text("text", "value").value_or("");
+    const bool submit = arguments.isTrue("submit");
     const auto mark = markLoads();
     const auto result = textOf(
         co_await services_.tabs.evaluateBundledJavaScriptThenSettle(PageObservation::typeScript(*ref, text, submit)));
@@ -341,47 +352,45 @@ Task<std::string> BrowserAgent::type(std::string arguments) {
     co_return result;
 }
 
-Task<std::string> BrowserAgent::scroll(std::string arguments) {
+Task<std::string> BrowserAgent::scroll(ToolArguments arguments) {
     requireInteraction();
-    const auto amount =
-        ToolRegistry::argument(arguments, "points").value_or(ToolRegistry::argument(arguments, "y").value_or("400"));
+    const auto amount = arguments.text("points", "y").value_or("400");
     const auto points =
         std::clamp<std::int64_t>(Text::toInteger(Text::withoutPrefix(amount, "+")).value_or(400), -1'200, 1'200);
     co_await services_.tabs.evaluateBundledJavaScript(fmt::format("window.scrollBy(0, {});", points));
     co_return "Scrolled";
 }
 
-Task<std::string> BrowserAgent::clickElement(std::string arguments) {
+Task<std::string> BrowserAgent::clickElement(ToolArguments arguments) {
     requireInteraction();
-    const auto name =
-        ToolRegistry::argument(arguments, "name").value_or(ToolRegistry::argument(arguments, "id").value_or(""));
-    if (!ToolRegistry::isSafeIdentifier(name))
-        refuse("Element names must be simple identifiers. The model cannot supply JavaScript.");
-    const auto script =
-        Text::join({std::string_view("(() => {"), PaymentPagePrivacy::fieldTextHelpers(), Resources::AgentPage_js(),
-                    Resources::AgentClickElement_js(),
-                    std::string_view("return agentClickElement(" + ToolRegistry::jsString(Text::trim(name)) + ");"),
-                    std::string_view("})()")},
-                   "\n");
+    const auto name = elementName(arguments, "Element");
+    const auto script = Text::join({std::string_view("(() => {"), PaymentPagePrivacy::fieldTextHelpers(),
+                                    Resources::AgentPage_js(), Resources::AgentClickElement_js(),
+                                    std::string_view("return agentClickElement(" + ToolRegistry::jsString(name) + ");"),
+                                    std::string_view("})()")},
+                                   "\n");
     const auto result = co_await services_.tabs.evaluateBundledJavaScript(script);
     const auto status = result.is_string() ? result.get<std::string>() : std::string("ok");
     if (status == "submit-blocked")
         refuse("Submit is never automatic.");
+    if (status == "missing")
+        refuse(fmt::format("No element on this page has the id or name \"{}\". Call observePage to see what is there.",
+                           name));
     co_return status;
 }
 
-Task<std::string> BrowserAgent::fillField(std::string arguments) {
+Task<std::string> BrowserAgent::fillField(ToolArguments arguments) {
     requireInteraction();
-    const auto name =
-        ToolRegistry::argument(arguments, "name").value_or(ToolRegistry::argument(arguments, "id").value_or(""));
-    const auto value = ToolRegistry::argument(arguments, "value").value_or("");
-    if (!ToolRegistry::isSafeIdentifier(name))
-        refuse("Field names must be simple identifiers. The model cannot supply JavaScript.");
+    const auto name = elementName(arguments, "Field");
+    const auto value = arguments.text("value").value_or("");
+    // Nor does the form assistant: such a field is left for the person to fill.
+    constexpr std::string_view leftToYou = "The agent never fills passwords, card numbers or codes. Ask the user to "
+                                           "fill that field themselves.";
     if (FormAssistant::isSensitiveName(name))
-        refuse("Sensitive fields always require the Form Assistant confirm path.");
-    const auto status = co_await FormAssistant::apply(std::string(Text::trim(name)), value, services_.tabs);
+        refuse(leftToYou);
+    const auto status = co_await FormAssistant::apply(name, value, services_.tabs);
     if (status == "sensitive")
-        refuse("Sensitive fields always require the Form Assistant confirm path.");
+        refuse(leftToYou);
     co_return status;
 }
 
@@ -398,8 +407,8 @@ std::optional<URL> BrowserAgent::searchURL(std::string_view query, bool htmlLite
                                         .isPrivate = isPrivate()});
 }
 
-Task<std::string> BrowserAgent::openURL(std::string arguments) {
-    const auto text = ToolRegistry::argument(arguments, "url");
+Task<std::string> BrowserAgent::openURL(ToolArguments arguments) {
+    const auto text = arguments.text("url");
     const auto url = text ? URLValidator::url(*text) : std::nullopt;
     if (!url)
         refuse("This URL cannot be opened by the assistant.");
@@ -411,9 +420,8 @@ Task<std::string> BrowserAgent::openURL(std::string arguments) {
         co_await pageSummaryAfterNavigation(3s, mark, showsWebPage(mark));
 }
 
-Task<std::string> BrowserAgent::searchWeb(std::string arguments) {
-    const auto query =
-        ToolRegistry::argument(arguments, "query").value_or(ToolRegistry::argument(arguments, "q").value_or(""));
+Task<std::string> BrowserAgent::searchWeb(ToolArguments arguments) {
+    const auto query = arguments.text("query", "q").value_or("");
     const auto url = query.empty() ? std::nullopt : searchURL(query, false);
     if (!url)
         refuse("This search query cannot be opened.");
@@ -425,9 +433,8 @@ Task<std::string> BrowserAgent::searchWeb(std::string arguments) {
         co_await pageSummaryAfterNavigation(3s, mark, showsWebPage(mark));
 }
 
-Task<std::string> BrowserAgent::webSearch(std::string arguments) {
-    const auto query =
-        ToolRegistry::argument(arguments, "query").value_or(ToolRegistry::argument(arguments, "q").value_or(""));
+Task<std::string> BrowserAgent::webSearch(ToolArguments arguments) {
+    const auto query = arguments.text("query", "q").value_or("");
     const auto url = query.empty() ? std::nullopt : searchURL(query, true);
     if (!url || !url->isWeb())
         refuse("This search query cannot be opened.");
@@ -449,8 +456,8 @@ Task<std::string> BrowserAgent::webSearch(std::string arguments) {
         Text::join(entries, "\n");
 }
 
-Task<std::string> BrowserAgent::fetchPage(std::string arguments) {
-    const auto text = ToolRegistry::argument(arguments, "url");
+Task<std::string> BrowserAgent::fetchPage(ToolArguments arguments) {
+    const auto text = arguments.text("url");
     const auto url = text ? URLValidator::url(*text) : std::nullopt;
     if (!url || !OriginalPagePolicy::allowed(*url))
         refuse("This URL cannot be opened by the assistant.");
@@ -480,8 +487,8 @@ Task<std::string> BrowserAgent::history(bool back) {
         co_await pageSummaryAfterNavigation(3s, mark, showsWebPage(mark));
 }
 
-Task<std::string> BrowserAgent::wait(std::string arguments) {
-    const auto text = ToolRegistry::argument(arguments, "seconds").value_or("1");
+Task<std::string> BrowserAgent::wait(ToolArguments arguments) {
+    const auto text = arguments.text("seconds").value_or("1");
     auto seconds = Text::toDouble(text).value_or(1);
     if (std::isnan(seconds))
         seconds = 1;
@@ -503,6 +510,14 @@ Task<std::string> BrowserAgent::screenshot() {
     co_return fmt::format("Captured the visible page and showed it to the user ({} KB). This model cannot see images; "
                           "call observePage to read the page.",
                           kilobytes);
+}
+
+Task<std::string> BrowserAgent::extractText() {
+    return extractPage(false);
+}
+
+Task<std::string> BrowserAgent::extractLinks() {
+    return extractPage(true);
 }
 
 Task<std::string> BrowserAgent::extractPage(bool linksOnly) {
@@ -529,15 +544,14 @@ Task<std::string> BrowserAgent::extractPage(bool linksOnly) {
                           Text::prefix(content->readerText, 2'400));
 }
 
-Task<std::string> BrowserAgent::findText(std::string arguments) {
+Task<std::string> BrowserAgent::findText(ToolArguments arguments) {
     co_await services_.tabs.evaluateBundledJavaScript("true");
-    const auto query =
-        ToolRegistry::argument(arguments, "query").value_or(ToolRegistry::argument(arguments, "text").value_or(""));
+    const auto query = arguments.text("query", "text").value_or("");
     co_await services_.tabs.findOnPage(query, false);
     co_return *services_.tabs.findHadMatch ? "Found a match" : "No matches";
 }
 
-std::string BrowserAgent::switchTab(const std::string& arguments) {
+std::string BrowserAgent::switchTab(const ToolArguments& arguments) {
     const bool privately = isPrivate();
     // A normal task never reaches a private tab, which `listTabs` does not show it either.
     const auto reachable = [&](const TabManager::Tab& tab) { return privately || !tab->isPrivate; };
@@ -546,7 +560,7 @@ std::string BrowserAgent::switchTab(const std::string& arguments) {
             requireWithinTaskScope(**tab->url);
         services_.tabs.select(tab);
     };
-    if (const auto id = ToolRegistry::argument(arguments, "id"); id && UUID::parse(*id)) {
+    if (const auto id = arguments.text("id"); id && UUID::parse(*id)) {
         for (const auto& tab : services_.tabs.tabs()) {
             if (tab->id == *UUID::parse(*id) && reachable(tab)) {
                 select(tab);
@@ -554,7 +568,7 @@ std::string BrowserAgent::switchTab(const std::string& arguments) {
             }
         }
     }
-    const auto title = ToolRegistry::argument(arguments, "title");
+    const auto title = arguments.text("title");
     if (title && !title->empty()) {
         for (const auto& tab : services_.tabs.visibleTabs()) {
             if (reachable(tab) && Text::containsIgnoringCase(*tab->title, *title)) {
@@ -580,12 +594,11 @@ std::string BrowserAgent::listTabs() const {
     return fmt::format("{} open tab(s):\n", lines.size()) + Text::join(lines, "\n");
 }
 
-std::string BrowserAgent::createNote(const std::string& arguments) {
+std::string BrowserAgent::createNote(const ToolArguments& arguments) {
     const auto tab = services_.tabs.selectedTab();
     const auto site = URLValidator::automaticSite(tab ? *tab->url : std::nullopt);
-    const auto title = ToolRegistry::argument(arguments, "title").value_or(site ? hostOr(site, "Note") : "Note");
-    const auto body =
-        ToolRegistry::argument(arguments, "markdown").value_or(ToolRegistry::argument(arguments, "text").value_or(""));
+    const auto title = arguments.text("title").value_or(site ? hostOr(site, "Note") : "Note");
+    const auto body = arguments.text("markdown", "text").value_or("");
     services_.notes.create({.title = title,
                             .markdown = body,
                             .sourceURL = site,

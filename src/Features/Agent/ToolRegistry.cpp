@@ -1,6 +1,5 @@
 #include "Features/Agent/ToolRegistry.h"
 
-#include "Core/Security/ScriptMessagePolicy.h"
 #include "Core/Utilities/HarnwickError.h"
 #include "Features/Agent/Resources.h"
 #include "Features/ToolCalling/ToolJSON.h"
@@ -13,20 +12,6 @@ namespace Harnwick {
 namespace {
 
 constexpr std::size_t longestIdentifier = 80;
-
-std::string describe(const JSON& value) {
-    if (value.is_string())
-        return value.get<std::string>();
-    if (value.is_boolean())
-        return value.get<bool>() ? "1" : "0";
-    if (value.is_number())
-        return ToolJSON::numberText(value.get<double>());
-    return ToolJSON::compact(value);
-}
-
-bool readsAsFalse(const JSON& value) {
-    return (value.is_boolean() && !value.get<bool>()) || (value.is_number() && value.get<double>() == 0);
-}
 
 } // namespace
 
@@ -56,7 +41,8 @@ std::vector<BrowserToolDefinition> ToolRegistry::available(AgentPermissionLevel 
 }
 
 ActionPreview ToolRegistry::validate(const ToolCallRequest& call, AgentPermissionLevel level) const {
-    if (!call.argumentsJSON.empty() && !ScriptMessagePolicy::parseJSONObject(call.argumentsJSON))
+    const auto arguments = ToolArguments::read(call.argumentsJSON);
+    if (!arguments)
         throw HarnwickError::permissionDenied("Tool arguments must be JSON.");
     const auto found = tools_.find(call.name);
     if (found == tools_.end())
@@ -65,12 +51,18 @@ ActionPreview ToolRegistry::validate(const ToolCallRequest& call, AgentPermissio
     if (!grants(level, tool.permissionLevel))
         throw HarnwickError::permissionDenied(fmt::format("This tool needs {}.", titleOf(tool.permissionLevel)));
 
+    if (const auto longest = arguments->longest(); longest && longest->characters > longestArgument)
+        throw HarnwickError::permissionDenied(
+            fmt::format("The {} argument is {} characters long, and no tool takes more than {}. Use a shorter one.",
+                        longest->key, longest->characters, longestArgument));
+
     bool isSensitive = tool.alwaysConfirm;
     if (!isSensitive && !isReadOnly(tool.name))
-        isSensitive = containsSensitiveName(significantArgumentText(call.argumentsJSON) + " " + call.name);
+        isSensitive = containsSensitiveName(arguments->significantText() + " " + call.name);
     return {.action = tool.name,
             .reason = tool.description,
             .dataInvolved = call.argumentsJSON,
+            .arguments = *arguments,
             .isSensitive = isSensitive};
 }
 
@@ -87,25 +79,13 @@ bool ToolRegistry::containsSensitiveName(std::string_view text) {
 }
 
 std::optional<std::string> ToolRegistry::argument(std::string_view argumentsJSON, std::string_view key) {
-    const auto object = ScriptMessagePolicy::parseJSONObject(argumentsJSON);
-    if (!object)
-        return std::nullopt;
-    const auto& value = memberOf(*object, key);
-    if (value.is_string() || value.is_number() || value.is_boolean())
-        return describe(value);
-    return std::nullopt;
+    const auto arguments = ToolArguments::read(argumentsJSON);
+    return arguments ? arguments->text(key) : std::nullopt;
 }
 
 std::string ToolRegistry::significantArgumentText(std::string_view argumentsJSON) {
-    const auto object = ScriptMessagePolicy::parseJSONObject(argumentsJSON);
-    if (!object)
-        return std::string(argumentsJSON);
-    std::vector<std::string> pieces;
-    for (const auto& [key, value] : object->items()) {
-        if (!readsAsFalse(value))
-            pieces.push_back(key + " " + describe(value));
-    }
-    return Text::join(pieces, " ");
+    const auto arguments = ToolArguments::read(argumentsJSON);
+    return arguments ? arguments->significantText() : std::string(argumentsJSON);
 }
 
 bool ToolRegistry::isSafeIdentifier(std::string_view text) {

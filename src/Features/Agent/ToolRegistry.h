@@ -24,7 +24,8 @@ public:
     /// The tools at or below `level`, by name.
     std::vector<BrowserToolDefinition> available(AgentPermissionLevel level) const;
 
-    /// The preview of a call that may run; otherwise throws `HarnwickError::permissionDenied` with the reason.
+    /// The preview of a call that may run, its arguments read; otherwise throws `HarnwickError::permissionDenied` with
+    /// the reason.
     ActionPreview validate(const ToolCallRequest& call, AgentPermissionLevel level) const;
 
     /// A Level 1 tool that needs no confirmation.
@@ -34,6 +35,8 @@ public:
     static constexpr std::array<std::string_view, 7> sensitiveNames = {"purchase", "submit",   "sendMessage", "post",
                                                                        "delete",   "password", "account"};
     static bool containsSensitiveName(std::string_view text);
+    /// No tool needs a longer argument: a longer one is refused before anything shows or measures it.
+    static constexpr std::size_t longestArgument = 4'096;
 
     /// One argument as text: a string unchanged, a number in decimal, true and false as "1" and "0".
     static std::optional<std::string> argument(std::string_view argumentsJSON, std::string_view key);

@@ -18,9 +18,11 @@
 #include "Platform/TLS/TLS.h"
 #include "Platform/Text/Encoding.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
@@ -34,7 +36,9 @@ namespace {
 
 constexpr Logger linkLog(AppLog::subsystem, "computerlink");
 
-/// Nothing is read before the handshake, and a connection that goes quiet is dropped.
+/// Nothing is read before the handshake, and a connection that goes quiet is dropped. A client with the key sends its
+/// first bytes as soon as it has connected.
+constexpr Duration firstBytesTimeout = 3s;
 constexpr Duration handshakeTimeout = 10s;
 constexpr Duration idleTimeout = 30s;
 constexpr Duration mainThreadTimeout = 10s;
@@ -187,10 +191,16 @@ struct ComputerLinkHostController::Shared {
     std::string name = Network::computerName();
     std::weak_ptr<Core> core;
     std::atomic<bool> isGenerating = false;
-    std::atomic<int> connections = 0;
     std::shared_ptr<TLS::Listener> listener;
     std::thread thread;
 
+    /// Takes a new connection's place among the `mostConnections`: none when every place is held by a client that has
+    /// finished its handshake. While the host is full, the connection that has waited longest in its handshake makes
+    /// room, so that clients without the key, however many and however renewed, never keep out one that has it.
+    std::optional<std::uint64_t> admit(int socket);
+    /// The connection has proved the key, and keeps its place until it ends.
+    void shookHands(std::uint64_t number);
+    void leave(std::uint64_t number);
     std::optional<std::string> keyFor(std::string_view identity) {
         const std::scoped_lock lock(mutex);
         if (token.id.empty() || identity != token.id)
@@ -221,7 +231,52 @@ struct ComputerLinkHostController::Shared {
 
     void serve(TLS::Connection connection);
     void generate(TLS::Connection& connection, const std::string& body);
+
+private:
+    struct Place {
+        std::uint64_t number;
+        /// A copy of the socket while the handshake runs, through which another thread can end it; -1 after.
+        int handshaking;
+    };
+
+    std::mutex placesMutex_;
+    std::vector<Place> places_;
+    std::uint64_t lastPlace_ = 0;
 };
+
+std::optional<std::uint64_t> ComputerLinkHostController::Shared::admit(int socket) {
+    const std::scoped_lock lock(placesMutex_);
+    if (places_.size() >= mostConnections) {
+        // In the order of arrival, so the first that still shakes hands is the oldest.
+        const auto oldest = std::ranges::find_if(places_, [](const Place& place) { return place.handshaking >= 0; });
+        if (oldest == places_.end())
+            return std::nullopt;
+        // Its thread's handshake ends at once, and its thread with it.
+        ::shutdown(oldest->handshaking, SHUT_RDWR);
+        ::close(oldest->handshaking);
+        places_.erase(oldest);
+    }
+    const int copy = fcntl(socket, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return std::nullopt;
+    places_.push_back({++lastPlace_, copy});
+    return lastPlace_;
+}
+
+void ComputerLinkHostController::Shared::shookHands(std::uint64_t number) {
+    const std::scoped_lock lock(placesMutex_);
+    if (const auto place = std::ranges::find(places_, number, &Place::number); place != places_.end())
+        ::close(std::exchange(place->handshaking, -1));
+}
+
+void ComputerLinkHostController::Shared::leave(std::uint64_t number) {
+    const std::scoped_lock lock(placesMutex_);
+    if (const auto place = std::ranges::find(places_, number, &Place::number); place != places_.end()) {
+        if (place->handshaking >= 0)
+            ::close(place->handshaking);
+        places_.erase(place);
+    }
+}
 
 void ComputerLinkHostController::Shared::serve(TLS::Connection connection) {
     LinkRequestParser parser;
@@ -396,15 +451,17 @@ void ComputerLinkHostController::listen(int port) {
     shared_->listener = listener;
     shared_->thread = std::thread([shared = shared_, listener] {
         while (const auto socket = listener->acceptSocket()) {
-            if (shared->connections >= mostConnections) {
+            const auto place = shared->admit(*socket);
+            if (!place) {
                 ::close(*socket);
                 continue;
             }
-            ++shared->connections;
-            std::thread([shared, listener, socket = *socket] {
-                const ScopeExit leave([&] { --shared->connections; });
+            std::thread([shared, listener, socket = *socket, place = *place] {
+                const ScopeExit leave([&] { shared->leave(place); });
                 try {
-                    shared->serve(listener->handshake(socket, handshakeTimeout));
+                    auto connection = listener->handshake(socket, firstBytesTimeout, handshakeTimeout);
+                    shared->shookHands(place);
+                    shared->serve(std::move(connection));
                 } catch (const std::exception&) {
                     // A client without the key, or one that went away. What it sent is not written down.
                 }

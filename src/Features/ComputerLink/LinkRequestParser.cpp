@@ -23,8 +23,15 @@ LinkRequestParser::State LinkRequestParser::feed(std::string_view bytes) {
     std::string rest;
     if (!hasHead_) {
         const auto kept = std::min(bytes.size(), maximumHeaderBytes + 4 - buffer_.size());
+        const auto before = buffer_.size();
         buffer_.append(bytes.substr(0, kept));
         const auto end = buffer_.find("\r\n\r\n");
+        // Lines end in CR LF. A line that ends in LF alone would never end the head: it is refused at once.
+        const auto headEnd = end == std::string::npos ? buffer_.size() : end + 4;
+        for (auto index = before; index < headEnd; ++index) {
+            if (buffer_[index] == '\n' && (index == 0 || buffer_[index - 1] != '\r'))
+                return state_ = State::bad;
+        }
         if (end == std::string::npos)
             return state_ = buffer_.size() >= maximumHeaderBytes + 4 ? State::tooLarge : State::incomplete;
         if (end > maximumHeaderBytes)

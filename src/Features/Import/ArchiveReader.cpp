@@ -60,6 +60,8 @@ BrowserImportPayload Detail::parseArchive(std::string_view data, Budget& budget)
             isSafari = true;
         const auto room = maximumBookmarks - std::min(maximumBookmarks, joined.bookmarks.size());
         const auto taken = std::min(room, payload.bookmarks.size());
+        joined.unread.add(payload.unread);
+        joined.unread.bookmarksPastLimit += static_cast<std::int64_t>(payload.bookmarks.size() - taken);
         std::move(payload.bookmarks.begin(), payload.bookmarks.begin() + static_cast<std::ptrdiff_t>(taken),
                   std::back_inserter(joined.bookmarks));
         std::ranges::move(payload.history, std::back_inserter(joined.history));
@@ -68,6 +70,7 @@ BrowserImportPayload Detail::parseArchive(std::string_view data, Budget& budget)
     if (!hasRead)
         throw noFiles();
     if (joined.history.size() > maximumVisits) {
+        joined.unread.historyPastLimit = true;
         std::ranges::stable_sort(joined.history, std::ranges::greater(), &ImportedVisit::lastVisit);
         joined.history.resize(maximumVisits);
     }

@@ -304,11 +304,7 @@ BrowserImportPayload Detail::parseBookmarksHTML(std::string_view text, bool isLa
             const auto attributes = parseAttributes(tag);
             const auto href = attributes.find("href");
             const auto url = href == attributes.end() ? std::nullopt : webURL(decodeEntities(taken(href->second)));
-            if (!url) {
-                ++payload.skipped;
-                continue;
-            }
-            if (payload.bookmarks.size() >= maximumBookmarks)
+            if (!admitsBookmark(payload, url))
                 continue;
             std::optional<Date> added;
             if (const auto date = attributes.find("add_date"); date != attributes.end()) {

@@ -110,6 +110,18 @@ std::string Detail::latin1ToUTF8(std::string_view bytes) {
     return text;
 }
 
+bool Detail::admitsBookmark(BrowserImportPayload& payload, const std::optional<URL>& url) {
+    if (!url) {
+        ++payload.skipped;
+        return false;
+    }
+    if (payload.bookmarks.size() >= maximumBookmarks) {
+        ++payload.unread.bookmarksPastLimit;
+        return false;
+    }
+    return true;
+}
+
 std::optional<double> Detail::decimal(std::string_view text) {
     return Text::toDouble(text);
 }

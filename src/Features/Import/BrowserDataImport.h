@@ -23,8 +23,6 @@ inline constexpr std::size_t maximumBookmarks = 100'000;
 inline constexpr int maximumArchiveDepth = 4;
 /// What one file's archives may unpack in all.
 inline constexpr std::size_t maximumExtractedBytes = 300'000'000;
-/// How long a database copy may keep its queries running.
-inline constexpr std::chrono::milliseconds databaseTimeLimit{3000};
 
 /// The bytes of a file that the user chose, read no further than one byte past `maximumFileBytes`, whatever the
 /// file is: a pipe without a writer ends at once, and a device that never ends fails as too large. Throws

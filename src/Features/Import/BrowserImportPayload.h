@@ -41,6 +41,27 @@ constexpr auto casesOf(BrowserImportSource) {
 struct BrowserImportPayload {
     using Source = BrowserImportSource;
 
+    /// What the file holds beyond what was read, so that the user is told.
+    struct Unread {
+        /// Bookmarks past `maximumBookmarks`, left out.
+        std::int64_t bookmarksPastLimit = 0;
+        /// Whether the file has more than `maximumVisits` visits, of which only the newest were read.
+        bool historyPastLimit = false;
+        /// Whether a database's bookmarks or history could not be read to their end, for a damaged file or one that
+        /// asks more work than its size explains. What came before is kept.
+        bool bookmarksUnfinished = false;
+        bool historyUnfinished = false;
+
+        void add(const Unread& other) {
+            bookmarksPastLimit += other.bookmarksPastLimit;
+            historyPastLimit = historyPastLimit || other.historyPastLimit;
+            bookmarksUnfinished = bookmarksUnfinished || other.bookmarksUnfinished;
+            historyUnfinished = historyUnfinished || other.historyUnfinished;
+        }
+
+        bool operator==(const Unread&) const = default;
+    };
+
     Source source = Source::bookmarksHTML;
     /// In the order of the file.
     std::vector<ImportedBookmark> bookmarks;
@@ -50,6 +71,10 @@ struct BrowserImportPayload {
     std::int64_t skipped = 0;
     /// Archive members left unread because they may hold passwords, cards and the like.
     std::vector<std::string> ignoredFiles;
+    Unread unread;
+    /// Whether the file is a database that its browser writes through a log beside it, so that a copy taken while
+    /// the browser runs lacks what the log still holds.
+    bool keepsALog = false;
 
     bool operator==(const BrowserImportPayload&) const = default;
 };

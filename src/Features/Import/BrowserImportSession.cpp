@@ -36,6 +36,26 @@ std::string joined(const std::vector<std::string>& sentences) {
 BrowserImportSession::BrowserImportSession(BookmarkStore& bookmarks, HistoryStore& history, SettingsStore& settings)
     : bookmarks_(bookmarks), history_(history), settings_(settings) {}
 
+std::vector<std::string> BrowserImportSession::unreadSentences(const BrowserImportPayload& payload, bool bookmarks,
+                                                               bool history) {
+    const auto& unread = payload.unread;
+    std::vector<std::string> sentences;
+    if (bookmarks && unread.bookmarksPastLimit > 0) {
+        sentences.push_back(fmt::format("Only the first {} bookmarks are read, so {} more in the file are left out",
+                                        BrowserDataImport::maximumBookmarks, unread.bookmarksPastLimit));
+    }
+    if (bookmarks && unread.bookmarksUnfinished)
+        sentences.emplace_back("Some of the bookmarks couldn’t be read, as the file is damaged");
+    if (history && unread.historyPastLimit) {
+        sentences.push_back(fmt::format("Only the newest {} history pages are read, so older ones in the file are "
+                                        "left out",
+                                        BrowserDataImport::maximumVisits));
+    }
+    if (history && unread.historyUnfinished)
+        sentences.emplace_back("Some of the history couldn’t be read, as the file is damaged");
+    return sentences;
+}
+
 void BrowserImportSession::read(std::filesystem::path file) {
     tasks_.spawn(readTask(std::move(file)));
 }
@@ -64,8 +84,20 @@ Task<> BrowserImportSession::readTask(std::filesystem::path file) {
             const auto data = BrowserDataImport::readFile(file, stop);
             return std::make_shared<const BrowserImportPayload>(BrowserDataImport::parse(data, name));
         });
-        if (found->bookmarks.empty() && found->history.empty())
+        if (found->bookmarks.empty() && found->history.empty()) {
+            if (found->unread.bookmarksUnfinished || found->unread.historyUnfinished) {
+                throw std::runtime_error(
+                    fmt::format("No bookmarks or history could be read from {}, as the file is damaged.", name));
+            }
+            // A browser that runs keeps what it writes in a log beside the file until it quits.
+            if (found->keepsALog) {
+                throw std::runtime_error(fmt::format(
+                    "No bookmarks or history were found in {}, as its browser was probably running when it was "
+                    "copied. Quit the browser, copy the file from its profile folder again, and choose the copy.",
+                    name));
+            }
             throw HarnwickError::fileUnsupported("No bookmarks or history were found in " + name);
+        }
         includeBookmarks.set(!found->bookmarks.empty());
         includeHistory.set(!found->history.empty() && settings_.saveHistory.get());
         payload.set(std::move(found));
@@ -84,6 +116,7 @@ Task<> BrowserImportSession::importTask(Payload found) {
         try {
             auto result = bookmarks_.importBookmarks(found->bookmarks);
             sentences.push_back(bookmarkSentence(result));
+            std::ranges::move(unreadSentences(*found, true, false), std::back_inserter(sentences));
             // A second try after a failure adds to what the first one did, so that undo takes back both.
             if (auto& held = imported_.bookmarks) {
                 std::ranges::move(result.created, std::back_inserter(held->created));
@@ -103,6 +136,7 @@ Task<> BrowserImportSession::importTask(Payload found) {
         try {
             auto result = co_await history_.importVisits(found->history);
             sentences.push_back(historySentence(result));
+            std::ranges::move(unreadSentences(*found, false, true), std::back_inserter(sentences));
             if (auto& held = imported_.history) {
                 std::ranges::move(result.created, std::back_inserter(held->created));
                 held->updated += result.updated;

@@ -41,6 +41,10 @@ public:
     void undo();
     bool isBusy() const { return tasks_.isBusy(); }
 
+    /// What the payload leaves out of its file, a sentence each without a full stop: of its bookmarks, of its
+    /// history, or of both.
+    static std::vector<std::string> unreadSentences(const BrowserImportPayload& payload, bool bookmarks, bool history);
+
 private:
     struct Imported {
         std::optional<BookmarkStore::ImportResult> bookmarks;

@@ -26,60 +26,12 @@ struct PendingList {
     FolderPath path;
 };
 
-BrowserImportPayload chromiumBookmarks(const JSONTree& tree) {
-    const auto roots = tree.member(tree.root(), Key::roots);
-    if (!roots || tree.kind(*roots) != JSONTree::Kind::object)
-        throw HarnwickError::fileUnsupported("Not a Chromium Bookmarks file");
-
-    BrowserImportPayload payload{.source = Source::chromiumBookmarks};
-    for (const auto key : {Key::bookmarkBar, Key::other, Key::synced}) {
-        const auto root = tree.member(*roots, key);
-        if (!root || tree.kind(*root) != JSONTree::Kind::object)
-            continue;
-        std::vector<PendingList> stack;
-        stack.push_back({.nodes = tree.objects(*root, Key::children).value_or(std::vector<Index>())});
-        while (!stack.empty()) {
-            auto& list = stack.back();
-            if (list.next == list.nodes.size()) {
-                stack.pop_back();
-                continue;
-            }
-            const auto node = list.nodes[list.next++];
-            const auto type = tree.text(node, Key::type);
-            if (tree.isEmptyObject(node) || !type)
-                continue;
-            if (*type == "url") {
-                const auto address = tree.text(node, Key::url);
-                const auto url = address ? webURL(*address) : std::nullopt;
-                if (!url) {
-                    ++payload.skipped;
-                    continue;
-                }
-                if (payload.bookmarks.size() >= maximumBookmarks)
-                    continue;
-                const auto added = tree.text(node, Key::dateAdded);
-                const auto microseconds = added ? Text::toInteger(*added) : std::nullopt;
-                payload.bookmarks.push_back({
-                    .url = *url,
-                    .title = cleanTitle(tree.text(node, Key::name).value_or(""), *url),
-                    .folderPath = list.path,
-                    .addedAt = microseconds ? chromiumDate(*microseconds) : std::nullopt,
-                });
-            } else if (*type == "folder") {
-                const auto name = Text::trim(tree.text(node, Key::name).value_or(""));
-                auto path = name.empty() ? list.path : list.path.appending(Text::repaired(name));
-                auto children = tree.objects(node, Key::children).value_or(std::vector<Index>());
-                stack.push_back({.nodes = std::move(children), .path = std::move(path)});
-            }
-        }
-    }
-    return payload;
-}
-
-BrowserImportPayload firefoxBackup(const JSONTree& tree) {
-    BrowserImportPayload payload{.source = Source::firefoxBackup};
+/// Walks lists of nodes depth first and in order. `visit` gets each node that has a type, with the type and the
+/// folders around it, and returns the list of a folder that is to be walked next.
+template <typename Visit>
+void walk(const JSONTree& tree, std::vector<Index> top, Visit visit) {
     std::vector<PendingList> stack;
-    stack.push_back({.nodes = {tree.root()}});
+    stack.push_back({.nodes = std::move(top)});
     while (!stack.empty()) {
         auto& list = stack.back();
         if (list.next == list.nodes.size()) {
@@ -90,31 +42,76 @@ BrowserImportPayload firefoxBackup(const JSONTree& tree) {
         const auto type = tree.text(node, Key::type);
         if (tree.isEmptyObject(node) || !type)
             continue;
-        if (*type == "text/x-moz-place-container") {
-            const auto root = tree.text(node, Key::root);
-            const auto title = Text::trim(tree.text(node, Key::title).value_or(""));
-            const bool isRoot = root && std::ranges::find(firefoxRoots, *root) != firefoxRoots.end();
-            auto path = isRoot || title.empty() ? list.path : list.path.appending(Text::repaired(title));
-            auto children = tree.objects(node, Key::children).value_or(std::vector<Index>());
-            stack.push_back({.nodes = std::move(children), .path = std::move(path)});
-        } else if (*type == "text/x-moz-place") {
-            const auto address = tree.text(node, Key::uri);
-            const auto url = address ? webURL(*address) : std::nullopt;
-            if (!url) {
-                ++payload.skipped;
-                continue;
-            }
-            if (payload.bookmarks.size() >= maximumBookmarks)
-                continue;
-            const auto added = tree.number(node, Key::dateAddedMicroseconds);
-            payload.bookmarks.push_back({
-                .url = *url,
-                .title = cleanTitle(tree.text(node, Key::title).value_or(""), *url),
-                .folderPath = list.path,
-                .addedAt = added ? unixDate(*added) : std::nullopt,
-            });
-        }
+        if (std::optional<PendingList> inner = visit(node, *type, list.path))
+            stack.push_back(std::move(*inner));
     }
+}
+
+/// The list of a folder node, inside the folders of `path` and, unless its name is empty, of its own.
+PendingList folderList(const JSONTree& tree, Index node, const FolderPath& path, std::string_view name) {
+    const auto trimmed = Text::trim(name);
+    return {.nodes = tree.objects(node, Key::children).value_or(std::vector<Index>()),
+            .path = trimmed.empty() ? path : path.appending(Text::repaired(trimmed))};
+}
+
+void addBookmark(BrowserImportPayload& payload, const JSONTree& tree, Index node, Key address, Key title,
+                 const FolderPath& path, const std::function<std::optional<Date>()>& added) {
+    const auto text = tree.text(node, address);
+    const auto url = text ? webURL(*text) : std::nullopt;
+    if (!Detail::admitsBookmark(payload, url))
+        return;
+    payload.bookmarks.push_back({
+        .url = *url,
+        .title = cleanTitle(tree.text(node, title).value_or(""), *url),
+        .folderPath = path,
+        .addedAt = added(),
+    });
+}
+
+BrowserImportPayload chromiumBookmarks(const JSONTree& tree) {
+    const auto roots = tree.member(tree.root(), Key::roots);
+    if (!roots || tree.kind(*roots) != JSONTree::Kind::object)
+        throw HarnwickError::fileUnsupported("Not a Chromium Bookmarks file");
+
+    BrowserImportPayload payload{.source = Source::chromiumBookmarks};
+    for (const auto key : {Key::bookmarkBar, Key::other, Key::synced}) {
+        const auto root = tree.member(*roots, key);
+        if (!root || tree.kind(*root) != JSONTree::Kind::object)
+            continue;
+        walk(tree, tree.objects(*root, Key::children).value_or(std::vector<Index>()),
+             [&](Index node, std::string_view type, const FolderPath& path) -> std::optional<PendingList> {
+                 if (type == "folder")
+                     return folderList(tree, node, path, tree.text(node, Key::name).value_or(""));
+                 if (type == "url") {
+                     addBookmark(payload, tree, node, Key::url, Key::name, path, [&]() -> std::optional<Date> {
+                         const auto added = tree.text(node, Key::dateAdded);
+                         const auto microseconds = added ? Text::toInteger(*added) : std::nullopt;
+                         return microseconds ? chromiumDate(*microseconds) : std::nullopt;
+                     });
+                 }
+                 return std::nullopt;
+             });
+    }
+    return payload;
+}
+
+BrowserImportPayload firefoxBackup(const JSONTree& tree) {
+    BrowserImportPayload payload{.source = Source::firefoxBackup};
+    walk(tree, {tree.root()},
+         [&](Index node, std::string_view type, const FolderPath& path) -> std::optional<PendingList> {
+             if (type == "text/x-moz-place-container") {
+                 const auto root = tree.text(node, Key::root);
+                 const bool isRoot = root && std::ranges::find(firefoxRoots, *root) != firefoxRoots.end();
+                 return folderList(tree, node, path, isRoot ? "" : tree.text(node, Key::title).value_or(""));
+             }
+             if (type == "text/x-moz-place") {
+                 addBookmark(payload, tree, node, Key::uri, Key::title, path, [&]() -> std::optional<Date> {
+                     const auto added = tree.number(node, Key::dateAddedMicroseconds);
+                     return added ? unixDate(*added) : std::nullopt;
+                 });
+             }
+             return std::nullopt;
+         });
     return payload;
 }
 
@@ -220,6 +217,7 @@ BrowserImportPayload visitList(const JSONTree& tree, const std::vector<Index>& e
         order[index] = index;
     std::ranges::stable_sort(
         order, [&](std::uint32_t a, std::uint32_t b) { return entries[a].lastVisit > entries[b].lastVisit; });
+    payload.unread.historyPastLimit = order.size() > maximumVisits;
     order.resize(std::min(order.size(), maximumVisits));
     payload.history.reserve(order.size());
     for (const auto index : order) {

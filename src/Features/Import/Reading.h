@@ -17,6 +17,10 @@ BrowserImportPayload parseArchive(std::string_view data, Budget& budget);
 /// `isLatin1`: the bytes are ISO 8859-1, and only the texts taken from them are converted.
 BrowserImportPayload parseBookmarksHTML(std::string_view text, bool isLatin1);
 
+/// Whether a bookmark with `url` is to be added by the rules of every reader; counts one that is not: without a web
+/// address as skipped, and past `maximumBookmarks` as left out.
+bool admitsBookmark(BrowserImportPayload& payload, const std::optional<URL>& url);
+
 std::string latin1ToUTF8(std::string_view bytes);
 /// For numbers from files: the whole text, without the locale, finite.
 std::optional<double> decimal(std::string_view text);

@@ -23,6 +23,13 @@ constexpr std::string_view copyPrefix = "import-";
 constexpr std::string_view copySuffix = ".sqlite";
 constexpr auto firefoxRootGUIDs = std::to_array<std::string_view>(
     {"root________", "menu________", "toolbar_____", "unfiled_____", "mobile______", "tags________"});
+/// The work that the queries of one file may spend, in steps of SQLite's machine: those of a real history or profile
+/// spend less than one step a byte, so only a file made to keep them working meets the limit.
+constexpr std::uint64_t stepsForAnyFile = 20'000'000;
+constexpr std::uint64_t stepsPerByte = 16;
+/// Where the file's header says how it is written, and the value that means through a write-ahead log.
+constexpr std::size_t writeVersionOffset = 18;
+constexpr char writeAheadLogVersion = 2;
 /// How many folders a bookmark's path climbs at most; a cycle or a very deep tree ends there.
 constexpr std::size_t deepestFolderPath = 64;
 
@@ -40,19 +47,28 @@ std::optional<std::string> asText(const SQLValue& value) {
         value);
 }
 
-/// Every value as text, none for NULL; a statement that fails gives the rows that came before.
-std::vector<Row> rows(Database& database, std::string_view sql) {
-    std::vector<Row> result;
+/// What one statement gave, every value as text and none for NULL.
+struct Rows {
+    std::vector<Row> rows;
+    /// False when the statement failed on the way, for a damaged page or the limit of work; what came before stays.
+    bool isWhole = true;
+};
+
+/// A statement that this version of the file cannot run, for a table or column that it lacks, gives no rows.
+Rows rows(Database& database, std::string_view sql) {
+    Rows result;
+    if (!database.prepares(sql))
+        return result;
     try {
         database.query(sql, {}, [&](Database::Row row) {
             Row texts;
             texts.reserve(row.size());
             for (const auto& value : row)
                 texts.push_back(asText(value));
-            result.push_back(std::move(texts));
+            result.rows.push_back(std::move(texts));
         });
     } catch (const DatabaseError&) {
-        // A table or column that this version lacks, a damaged page or the time limit: what was read stays.
+        result.isWhole = false;
     }
     return result;
 }
@@ -62,27 +78,37 @@ std::int64_t visitCount(const std::optional<std::string>& text) {
     return count && *count >= 1 ? *count : 1;
 }
 
+/// The visits of a history query, newest first: its columns are the address, the title, the count and the time,
+/// which `date` reads.
+void readVisits(const Rows& found, BrowserImportPayload& payload,
+                const std::function<std::optional<Date>(const std::string&)>& date) {
+    payload.unread.historyUnfinished = !found.isWhole;
+    for (const auto& row : found.rows) {
+        const auto url = row[0] ? webURL(*row[0]) : std::nullopt;
+        const auto time = row[3] ? date(*row[3]) : std::nullopt;
+        if (!url || !time) {
+            // Past the limit only the first visit that would have been kept is looked for.
+            if (payload.history.size() < maximumVisits)
+                ++payload.skipped;
+            continue;
+        }
+        if (payload.history.size() >= maximumVisits) {
+            payload.unread.historyPastLimit = true;
+            break;
+        }
+        payload.history.push_back({*url, cleanTitle(row[1].value_or(""), *url), *time, visitCount(row[2])});
+    }
+}
+
 BrowserImportPayload chromiumHistory(Database& database) {
     BrowserImportPayload payload{.source = Source::chromiumHistory};
-    const auto found = rows(database, fmt::format("SELECT url, title, visit_count, last_visit_time FROM urls WHERE "
-                                                  "last_visit_time > 0 ORDER BY last_visit_time DESC LIMIT {}",
-                                                  2 * maximumVisits));
-    for (const auto& row : found) {
-        const auto url = row[0] ? webURL(*row[0]) : std::nullopt;
-        if (!url) {
-            ++payload.skipped;
-            continue;
-        }
-        const auto time = row[3] ? Text::toInteger(*row[3]) : std::nullopt;
-        const auto date = time && *time > 0 ? chromiumDate(*time) : std::nullopt;
-        if (!date) {
-            ++payload.skipped;
-            continue;
-        }
-        if (payload.history.size() >= maximumVisits)
-            break;
-        payload.history.push_back({*url, cleanTitle(row[1].value_or(""), *url), *date, visitCount(row[2])});
-    }
+    readVisits(rows(database, fmt::format("SELECT url, title, visit_count, last_visit_time FROM urls WHERE "
+                                          "last_visit_time > 0 ORDER BY last_visit_time DESC LIMIT {}",
+                                          2 * maximumVisits)),
+               payload, [](const std::string& text) -> std::optional<Date> {
+                   const auto time = Text::toInteger(text);
+                   return time && *time > 0 ? chromiumDate(*time) : std::nullopt;
+               });
     return payload;
 }
 
@@ -121,48 +147,34 @@ std::optional<FolderPath> folderPath(const std::unordered_map<std::string, Folde
 
 BrowserImportPayload firefoxProfile(Database& database, bool hasBookmarks) {
     BrowserImportPayload payload{.source = Source::firefoxProfile};
-    const auto visits = rows(database, fmt::format("SELECT url, title, visit_count, last_visit_date FROM moz_places "
-                                                   "WHERE visit_count > 0 AND last_visit_date IS NOT NULL ORDER BY "
-                                                   "last_visit_date DESC LIMIT {}",
-                                                   2 * maximumVisits));
-    for (const auto& row : visits) {
-        const auto url = row[0] ? webURL(*row[0]) : std::nullopt;
-        if (!url) {
-            ++payload.skipped;
-            continue;
-        }
-        const auto time = row[3] ? Detail::decimal(*row[3]) : std::nullopt;
-        const auto date = time ? unixDate(*time) : std::nullopt;
-        if (!date) {
-            ++payload.skipped;
-            continue;
-        }
-        if (payload.history.size() >= maximumVisits)
-            break;
-        payload.history.push_back({*url, cleanTitle(row[1].value_or(""), *url), *date, visitCount(row[2])});
-    }
+    readVisits(rows(database, fmt::format("SELECT url, title, visit_count, last_visit_date FROM moz_places WHERE "
+                                          "visit_count > 0 AND last_visit_date IS NOT NULL ORDER BY last_visit_date "
+                                          "DESC LIMIT {}",
+                                          2 * maximumVisits)),
+               payload, [](const std::string& text) -> std::optional<Date> {
+                   const auto time = Detail::decimal(text);
+                   return time ? unixDate(*time) : std::nullopt;
+               });
     if (!hasBookmarks)
         return payload;
 
     const auto entries = rows(database, "SELECT b.id, b.parent, b.type, b.title, b.dateAdded, b.guid, p.url FROM "
                                         "moz_bookmarks b LEFT JOIN moz_places p ON b.fk = p.id ORDER BY b.parent, "
                                         "b.position");
+    payload.unread.bookmarksUnfinished = !entries.isWhole;
     std::unordered_map<std::string, Folder> folders;
-    for (const auto& row : entries) {
+    for (const auto& row : entries.rows) {
         if (row[2] == "2" && row[0])
             folders.emplace(*row[0], Folder{row[1].value_or(""), row[3].value_or(""), row[5].value_or("")});
     }
     std::unordered_map<std::string, std::optional<FolderPath>> paths;
-    for (const auto& row : entries) {
+    for (const auto& row : entries.rows) {
         if (row[2] != "1")
             continue;
         const auto url = row[6] ? webURL(*row[6]) : std::nullopt;
-        if (!url) {
-            ++payload.skipped;
-            continue;
-        }
-        auto path = folderPath(folders, row[1].value_or(""), paths);
-        if (!path || payload.bookmarks.size() >= maximumBookmarks)
+        auto path = url ? folderPath(folders, row[1].value_or(""), paths) : FolderPath();
+        // A tag's entry is no bookmark.
+        if (!path || !Detail::admitsBookmark(payload, url))
             continue;
         const auto added = row[4] ? Detail::decimal(*row[4]) : std::nullopt;
         payload.bookmarks.push_back({
@@ -214,21 +226,25 @@ BrowserImportPayload parseSQLite(std::string_view data) {
 
     std::unique_ptr<Database> database;
     try {
-        database = Database::openForeign(copy, databaseTimeLimit);
+        database = Database::openForeign(copy, stepsForAnyFile + stepsPerByte * data.size());
     } catch (const DatabaseError&) {
         throw HarnwickError::fileUnsupported("The database could not be opened");
     }
     std::vector<std::string> tables;
-    for (auto& row : rows(*database, "SELECT name FROM sqlite_master WHERE type = 'table'")) {
+    for (auto& row : rows(*database, "SELECT name FROM sqlite_master WHERE type = 'table'").rows) {
         if (row[0])
             tables.push_back(std::move(*row[0]));
     }
     const auto has = [&](std::string_view name) { return std::ranges::find(tables, name) != tables.end(); };
+    BrowserImportPayload payload;
     if (has("urls") && has("visits"))
-        return chromiumHistory(*database);
-    if (has("moz_places"))
-        return firefoxProfile(*database, has("moz_bookmarks"));
-    throw HarnwickError::fileUnsupported("This database is not a browser history file");
+        payload = chromiumHistory(*database);
+    else if (has("moz_places"))
+        payload = firefoxProfile(*database, has("moz_bookmarks"));
+    else
+        throw HarnwickError::fileUnsupported("This database is not a browser history file");
+    payload.keepsALog = data.size() > writeVersionOffset && data[writeVersionOffset] == writeAheadLogVersion;
+    return payload;
 }
 
 } // namespace Harnwick::BrowserDataImport

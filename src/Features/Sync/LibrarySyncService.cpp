@@ -11,6 +11,7 @@
 #include "Platform/Text/Text.h"
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <unordered_set>
 
@@ -28,6 +29,9 @@ std::string settledDeviceID(UserDefaults& defaults) {
     defaults.set(LibrarySyncService::deviceKey, made);
     return made;
 }
+
+/// Keys longer than this are kept as their digest, as a note may hold megabytes and the keys of every note are kept.
+constexpr std::size_t longestKey = 1024;
 
 /// A note as the store keeps it, its texts in one normal form, so that canonically equal notes compare equal.
 std::string noteKey(std::string_view title, std::string_view markdown, const std::optional<std::string>& source,
@@ -48,7 +52,12 @@ std::string noteKey(std::string_view title, std::string_view markdown, const std
     add(source ? std::optional<std::string_view>(*source) : std::nullopt);
     add(sourceTitle ? std::optional<std::string_view>(*sourceTitle) : std::nullopt);
     add(quote ? std::optional<std::string_view>(*quote) : std::nullopt);
-    return key;
+    if (key.size() <= longestKey)
+        return key;
+    // A key in full begins with a digit or \x01, so that no digest equals one.
+    SHA256 digest;
+    digest.update(key);
+    return "#" + digest.finishAsHex();
 }
 
 /// The source address as the note store keeps it when the note comes through a sync; one that is no web address
@@ -60,11 +69,26 @@ std::optional<std::string> storedSource(const std::optional<std::string>& text) 
     return url ? url->string() : *text;
 }
 
-/// One sync file, opened and checked.
-SyncLibrary readLibrary(const Path& folder, const std::string& name, const std::string& passphrase) {
-    auto plainText = PortableEncryption::open(SyncFolder::read(folder, name), passphrase);
-    const ScopeExit forget([&] { wipe(plainText); });
-    auto library = SyncLibrary::decode(plainText);
+/// One sync file, opened and checked. Decoding holds several times the file's bytes, so a file of more than half the
+/// largest size is opened and decoded alone, under `decoding`: two smaller ones together hold no more. Its key is still
+/// derived beside another file's.
+SyncLibrary readLibrary(const Path& folder, const std::string& name, const std::string& passphrase,
+                        std::mutex& decoding) {
+    auto file = SyncFolder::read(folder, name);
+    auto secret = PortableEncryption::keyOf(file, passphrase);
+    const ScopeExit forgetKey([&] { wipe(secret); });
+    std::unique_lock alone(decoding, std::defer_lock);
+    if (file.size() > SyncFolder::maximumFileSize / 2)
+        alone.lock();
+    auto plainText = PortableEncryption::openWithKey(file, secret);
+    ScopeExit forget([&] { wipe(plainText); });
+    file = {};
+    auto library = SyncLibrary::decodeInPlace(plainText);
+    wipe(plainText);
+    forget.dismiss();
+    plainText = {};
+    if (alone.owns_lock())
+        alone.unlock();
     library.validate();
     return library;
 }
@@ -95,13 +119,14 @@ private:
     std::unordered_set<std::string> notes_;
 };
 
-/// Reads, decrypts and checks every sync file of the folder, two at a time and in the order of their names, so that
-/// no more than two files' bytes are held at once. The first failure ends it, before anything is merged.
+/// Reads, decrypts and checks every sync file of the folder, two at a time and in the order of their names. The first
+/// failure ends it, before anything is merged.
 std::vector<SyncLibrary> readFolder(const Path& folder, std::string passphrase) {
     const ScopeExit forget([&] { wipe(passphrase); });
     const auto names = SyncFolder::syncFiles(folder);
     std::vector<SyncLibrary> libraries;
     FirstCopies firstCopies;
+    std::mutex decoding;
     for (std::size_t index = 0; index < names.size(); index += 2) {
         std::optional<SyncLibrary> second;
         std::exception_ptr secondFailure;
@@ -109,7 +134,7 @@ std::vector<SyncLibrary> readFolder(const Path& folder, std::string passphrase) 
         if (index + 1 < names.size()) {
             partner = std::thread([&] {
                 try {
-                    second = readLibrary(folder, names[index + 1], passphrase);
+                    second = readLibrary(folder, names[index + 1], passphrase, decoding);
                 } catch (...) {
                     secondFailure = std::current_exception();
                 }
@@ -118,7 +143,7 @@ std::vector<SyncLibrary> readFolder(const Path& folder, std::string passphrase) 
         std::exception_ptr firstFailure;
         std::optional<SyncLibrary> first;
         try {
-            first = readLibrary(folder, names[index], passphrase);
+            first = readLibrary(folder, names[index], passphrase, decoding);
         } catch (...) {
             firstFailure = std::current_exception();
         }
@@ -296,7 +321,64 @@ Task<std::int64_t> LibrarySyncService::merge(std::vector<SyncLibrary> libraries)
     co_return count;
 }
 
-Task<std::int64_t> LibrarySyncService::sync(Path folder, std::string passphrase) {
+namespace {
+
+/// The bytes that an element adds to its list when encoded: its own and a comma.
+template <typename Element>
+std::size_t encodedSize(const Element& element, std::size_t emptySize) {
+    SyncLibrary alone;
+    if constexpr (std::is_same_v<Element, SyncLibrary::Link>)
+        alone.bookmarks.push_back(element);
+    else
+        alone.notes.push_back(element);
+    return alone.encoded().size() - emptySize + 1;
+}
+
+/// The library as its sync file holds it, encoded, without the largest items where all of them would make the sealed
+/// file larger than a sync file may be. Counts what it leaves out in `outcome`.
+std::string fittingEncoding(SyncLibrary library, LibrarySyncService::Outcome& outcome) {
+    constexpr auto room = SyncFolder::maximumFileSize - PortableEncryption::overhead;
+    auto encoded = library.encoded();
+    if (encoded.size() <= room)
+        return encoded;
+    const auto emptySize = SyncLibrary().encoded().size();
+    struct Item {
+        std::size_t size;
+        bool isLink;
+        std::size_t index;
+    };
+    std::vector<Item> items;
+    for (std::size_t index = 0; index < library.bookmarks.size(); ++index)
+        items.push_back({encodedSize(library.bookmarks[index], emptySize), true, index});
+    for (std::size_t index = 0; index < library.notes.size(); ++index)
+        items.push_back({encodedSize(library.notes[index], emptySize), false, index});
+    std::ranges::stable_sort(items, std::ranges::greater(), &Item::size);
+
+    std::vector<bool> leftLinks(library.bookmarks.size()), leftMemos(library.notes.size());
+    auto size = encoded.size();
+    for (const auto& item : items) {
+        if (size <= room)
+            break;
+        // Less its comma, which the last element of a list lacks, so that what is kept is no larger than this.
+        size -= std::min(size, item.size - 1);
+        (item.isLink ? leftLinks : leftMemos)[item.index] = true;
+        ++(item.isLink ? outcome.bookmarksLeftOut : outcome.notesLeftOut);
+    }
+    SyncLibrary kept;
+    for (std::size_t index = 0; index < library.bookmarks.size(); ++index) {
+        if (!leftLinks[index])
+            kept.bookmarks.push_back(std::move(library.bookmarks[index]));
+    }
+    for (std::size_t index = 0; index < library.notes.size(); ++index) {
+        if (!leftMemos[index])
+            kept.notes.push_back(std::move(library.notes[index]));
+    }
+    return kept.encoded();
+}
+
+} // namespace
+
+Task<LibrarySyncService::Outcome> LibrarySyncService::sync(Path folder, std::string passphrase) {
     if (busy_.get())
         throw HarnwickError::permissionDenied("A sync is already running.");
     if (!Text::isLongerThan(passphrase, PortableEncryption::minimumPassphraseLength - 1))
@@ -307,17 +389,19 @@ Task<std::int64_t> LibrarySyncService::sync(Path folder, std::string passphrase)
     co_return co_await run(std::move(folder), std::move(passphrase));
 }
 
-Task<std::int64_t> LibrarySyncService::run(Path folder, std::string passphrase) {
+Task<LibrarySyncService::Outcome> LibrarySyncService::run(Path folder, std::string passphrase) {
     auto libraries =
         co_await background([folder, passphrase]() mutable { return readFolder(folder, std::move(passphrase)); });
-    const auto count = co_await merge(std::move(libraries));
+    Outcome outcome{.added = co_await merge(std::move(libraries))};
     auto own = co_await localLibrary();
-    co_await background([folder, passphrase = std::move(passphrase), own = std::move(own),
-                         name = SyncFileName::of(deviceID_)]() mutable {
+    co_return co_await background([folder, passphrase = std::move(passphrase), own = std::move(own),
+                                   name = SyncFileName::of(deviceID_), outcome]() mutable {
         const ScopeExit forget([&] { wipe(passphrase); });
-        SyncFolder::write(folder, name, PortableEncryption::seal(publishable(std::move(own)).encoded(), passphrase));
+        auto plainText = fittingEncoding(publishable(std::move(own)), outcome);
+        const ScopeExit forgetText([&] { wipe(plainText); });
+        SyncFolder::write(folder, name, PortableEncryption::seal(plainText, passphrase));
+        return outcome;
     });
-    co_return count;
 }
 
 } // namespace Harnwick

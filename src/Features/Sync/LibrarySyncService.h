@@ -19,6 +19,18 @@ class LibrarySyncService : Pinned {
 public:
     static constexpr std::string_view deviceKey = "hwkx.sync.device";
 
+    /// How a sync went.
+    struct Outcome {
+        /// The count of `merge`.
+        std::int64_t added = 0;
+        /// What this device's file leaves out, the largest items first, because with them it would be larger than a
+        /// sync file may be. The items stay in the library, and other devices that hold them still publish them.
+        std::int64_t bookmarksLeftOut = 0;
+        std::int64_t notesLeftOut = 0;
+
+        bool operator==(const Outcome&) const = default;
+    };
+
     /// Takes this installation's identifier from `defaults`, or makes and keeps a new one.
     LibrarySyncService(RecordStore& store, BookmarkStore& bookmarks, NoteStore& notes, UserDefaults& defaults);
 
@@ -32,11 +44,11 @@ public:
     Task<SyncLibrary> snapshot() const;
     /// Adds what the stores lack, after validating every library; returns how many items it handed to them.
     Task<std::int64_t> merge(std::vector<SyncLibrary> libraries);
-    /// One whole sync with a passphrase of at least 12 characters, used as typed. Returns the count of `merge`.
-    Task<std::int64_t> sync(Path folder, std::string passphrase);
+    /// One whole sync with a passphrase of at least 12 characters, used as typed.
+    Task<Outcome> sync(Path folder, std::string passphrase);
 
 private:
-    Task<std::int64_t> run(Path folder, std::string passphrase);
+    Task<Outcome> run(Path folder, std::string passphrase);
     /// The stores' bookmarks and notes, as they are kept.
     Task<SyncLibrary> localLibrary() const;
     /// What of the local library may go into a sync file. Any thread may call it.

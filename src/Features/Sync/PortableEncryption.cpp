@@ -48,16 +48,25 @@ std::string seal(std::string_view plainText, std::string_view passphrase) {
     }
 }
 
-std::string open(std::string_view file, std::string_view passphrase) {
+std::string keyOf(std::string_view file, std::string_view passphrase) {
     if (passphrase.empty() || !file.starts_with(magic) || file.size() < overhead)
         throw Error::corrupt();
-    const auto salt = file.substr(magic.size(), saltSize);
-    auto secret = key(passphrase, salt);
-    const ScopeExit forget([&] { wipe(secret); });
-    auto plainText = AESGCM::open(file.substr(magic.size() + saltSize), secret);
+    return key(passphrase, file.substr(magic.size(), saltSize));
+}
+
+std::string openWithKey(std::string_view file, std::string_view key) {
+    if (!file.starts_with(magic) || file.size() < overhead)
+        throw Error::corrupt();
+    auto plainText = AESGCM::open(file.substr(magic.size() + saltSize), key);
     if (!plainText)
         throw Error::authentication();
     return std::move(*plainText);
+}
+
+std::string open(std::string_view file, std::string_view passphrase) {
+    auto secret = keyOf(file, passphrase);
+    const ScopeExit forget([&] { wipe(secret); });
+    return openWithKey(file, secret);
 }
 
 } // namespace Harnwick::PortableEncryption

@@ -40,5 +40,8 @@ std::string key(std::string_view passphrase, std::string_view salt);
 std::string seal(std::string_view plainText, std::string_view passphrase);
 /// Tries any passphrase that is not empty.
 std::string open(std::string_view file, std::string_view passphrase);
+/// The two halves of `open`: deriving the file's key, which is slow and holds nothing, and opening the file with it.
+std::string keyOf(std::string_view file, std::string_view passphrase);
+std::string openWithKey(std::string_view file, std::string_view key);
 
 } // namespace Harnwick::PortableEncryption

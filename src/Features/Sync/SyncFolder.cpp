@@ -18,6 +18,12 @@
 
 namespace Harnwick::SyncFolder {
 
+WriteError::WriteError(int code)
+    : std::runtime_error(
+          fmt::format("This device’s sync file couldn’t be written: {}. The previous one, if any, stays whole.",
+                      std::strerror(code))),
+      code_(code) {}
+
 namespace {
 
 class Descriptor {
@@ -45,10 +51,8 @@ std::runtime_error fileError(const std::string& name, std::string_view reason) {
     return std::runtime_error(fmt::format("The sync file “{}” {}.", Text::repaired(name), reason));
 }
 
-std::runtime_error writeError(int code) {
-    return std::runtime_error(
-        fmt::format("This device’s sync file couldn’t be written: {}. The previous one, if any, stays whole.",
-                    std::strerror(code)));
+WriteError writeError(int code) {
+    return WriteError(code);
 }
 
 void writeAll(int descriptor, std::string_view bytes) {

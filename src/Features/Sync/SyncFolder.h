@@ -2,6 +2,7 @@
 
 #include "Platform/Storage/File.h"
 
+#include <stdexcept>
 #include <vector>
 
 /// The files of the sync folder, which other programs share: every entry is checked on its open descriptor, and a
@@ -10,6 +11,18 @@ namespace Harnwick::SyncFolder {
 
 inline constexpr std::size_t maximumFiles = 64;
 inline constexpr std::size_t maximumFileSize = 20'000'000;
+
+/// This device's sync file couldn't be written, for the reason of `code`; the previous one stays whole.
+class WriteError : public std::runtime_error {
+public:
+    explicit WriteError(int code);
+
+    /// The `errno` value, such as ENOSPC for a full disk or EROFS for a read-only folder.
+    int code() const { return code_; }
+
+private:
+    int code_;
+};
 
 /// The names of the sync files, in the order of their bytes, which is the order of their code points. Throws before
 /// anything is read when there are more than 64.

@@ -16,27 +16,30 @@ constexpr std::string_view invalidLibrary = "Unsupported or invalid sync library
     throw std::runtime_error("A sync file couldn’t be read: what it holds is not a sync library.");
 }
 
-const JSON& required(const JSON& object, std::string_view key) {
-    const auto& value = memberOf(object, key);
-    if (value.is_null())
+// The texts are moved out of the document, so that a large note is held once while it is decoded.
+
+/// A member of an object, which must be there.
+JSON& required(JSON& object, std::string_view key) {
+    const auto found = object.find(std::string(key));
+    if (found == object.end() || found->is_null())
         throwShape();
-    return value;
+    return *found;
 }
 
-std::string text(const JSON& value) {
+std::string text(JSON& value) {
     if (!value.is_string())
         throwShape();
-    return value.get<std::string>();
+    return std::move(value.get_ref<std::string&>());
 }
 
-std::optional<std::string> optionalText(const JSON& object, std::string_view key) {
-    const auto& value = memberOf(object, key);
-    if (value.is_null())
+std::optional<std::string> optionalText(JSON& object, std::string_view key) {
+    const auto found = object.find(std::string(key));
+    if (found == object.end() || found->is_null())
         return std::nullopt;
-    return text(value);
+    return text(*found);
 }
 
-const JSON& array(const JSON& value) {
+JSON& array(JSON& value) {
     if (!value.is_array())
         throwShape();
     return value;
@@ -99,7 +102,12 @@ std::string SyncLibrary::encoded() const {
 }
 
 SyncLibrary SyncLibrary::decode(std::string_view json) {
-    const auto document = parseJSON(json);
+    std::string text(json);
+    return decodeInPlace(text);
+}
+
+SyncLibrary SyncLibrary::decodeInPlace(std::string& json) {
+    auto document = parseJSONInPlace(json);
     if (!document || !document->is_object())
         throwShape();
     SyncLibrary library;
@@ -108,19 +116,19 @@ SyncLibrary SyncLibrary::decode(std::string_view json) {
     if (!number || !std::in_range<int>(*number))
         throwShape();
     library.version = static_cast<int>(*number);
-    const auto& bookmarks = array(required(*document, "bookmarks"));
+    auto& bookmarks = array(required(*document, "bookmarks"));
     library.bookmarks.reserve(bookmarks.size());
-    for (const auto& each : bookmarks) {
+    for (auto& each : bookmarks) {
         if (!each.is_object())
             throwShape();
         Link link{.url = text(required(each, "url")), .title = text(required(each, "title"))};
-        for (const auto& tag : array(required(each, "tags")))
+        for (auto& tag : array(required(each, "tags")))
             link.tags.push_back(text(tag));
         library.bookmarks.push_back(std::move(link));
     }
-    const auto& notes = array(required(*document, "notes"));
+    auto& notes = array(required(*document, "notes"));
     library.notes.reserve(notes.size());
-    for (const auto& each : notes) {
+    for (auto& each : notes) {
         if (!each.is_object())
             throwShape();
         library.notes.push_back({.title = text(required(each, "title")),

@@ -44,6 +44,8 @@ struct SyncLibrary {
     std::string encoded() const;
     /// Checks the shape only; unknown keys are passed over, and null reads as absent. Throws a sentence.
     static SyncLibrary decode(std::string_view json);
+    /// The same for a text that may be changed where it stands, which spares a copy of a large one.
+    static SyncLibrary decodeInPlace(std::string& json);
 };
 
 /// How the sync folder's files are named: the prefix and the extension are case-sensitive, and what stands between

@@ -472,8 +472,12 @@ Task<std::optional<Bytes>> TabManager::captureIf(std::string condition, Tab tab,
     const auto answer = co_await orNone(view(*tab)->evaluate(condition));
     if (!fromJSON<bool>(answer.value_or(JSON())).value_or(false) || !showsSamePage())
         co_return std::nullopt;
-    auto picture = co_await orNone(kind == Picture::preview ? view(*tab)->snapshotJPEG(width, quality)
-                                                            : view(*tab)->snapshotPNG());
+    std::optional<Bytes> picture;
+    if (kind == Picture::thumbnail)
+        picture = (co_await orNone(view(*tab)->previewJPEG(width, quality))).value_or(std::nullopt);
+    else
+        picture = co_await orNone(kind == Picture::preview ? view(*tab)->snapshotJPEG(width, quality)
+                                                           : view(*tab)->snapshotPNG());
     co_return showsSamePage() ? std::move(picture) : std::nullopt;
 }
 
@@ -486,7 +490,7 @@ Task<std::optional<Bytes>> TabManager::capturePNG(Tab tab) {
 }
 
 Task<> TabManager::capturePreview(Tab tab) {
-    if (auto picture = co_await captureIf(PaymentPagePrivacy::allowsSnapshotJavaScript(), tab))
+    if (auto picture = co_await captureIf(PaymentPagePrivacy::allowsSnapshotJavaScript(), tab, Picture::thumbnail))
         tab->previewJPEG.set(std::move(picture));
 }
 

@@ -117,7 +117,8 @@ private:
     void dropView(const BrowserTab&);
     void sleepDownTo(std::size_t viewCount, bool sparesPlayback);
     void resetPrivateStore();
-    enum class Picture { preview, fullSize };
+    /// A tab's thumbnail is a preview that shows something of the page.
+    enum class Picture { preview, thumbnail, fullSize };
     Task<std::optional<Bytes>> captureIf(std::string condition, Tab, Picture = Picture::preview);
     Task<> capturePreview(Tab);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/ToolCalling/ToolArguments.h"
 #include "Platform/Base/UUID.h"
 
 #include <string>
@@ -16,6 +17,8 @@ struct ActionPreview {
     std::string reason;
     /// The call's arguments, unchanged.
     std::string dataInvolved;
+    /// The same, read.
+    ToolArguments arguments;
     bool isSensitive = false;
 
     bool operator==(const ActionPreview&) const = default;

@@ -21,27 +21,43 @@ const JSON* firstMember(const JSON& object, std::initializer_list<std::string_vi
     return nullptr;
 }
 
+/// Follows JSON text byte by byte and tells whether a byte stands outside a string.
+class StringTracker {
+public:
+    /// Whether `byte` stands outside a string, a quote that opens or closes one included, before stepping past it.
+    bool isOutside(char byte) {
+        const bool outside = !isInString_;
+        if (isInString_) {
+            if (isEscaped_)
+                isEscaped_ = false;
+            else if (byte == '\\')
+                isEscaped_ = true;
+            else if (byte == '"')
+                isInString_ = false;
+        } else if (byte == '"') {
+            isInString_ = true;
+        }
+        return outside && byte != '"';
+    }
+    bool isInString() const { return isInString_; }
+
+private:
+    bool isInString_ = false;
+    bool isEscaped_ = false;
+};
+
 /// The closing brace of every opening brace that stands outside a string, found in one pass. A walk from such a
 /// brace is in the same state as this one, so it ends at the same brace.
 std::vector<std::optional<std::size_t>> closesOutsideStrings(std::string_view text) {
     std::vector<std::optional<std::size_t>> closes(text.size());
     std::vector<std::size_t> open;
-    bool isInString = false;
-    bool isEscaped = false;
+    StringTracker tracker;
     for (std::size_t index = 0; index < text.size(); ++index) {
-        const char byte = text[index];
-        if (isInString) {
-            if (isEscaped)
-                isEscaped = false;
-            else if (byte == '\\')
-                isEscaped = true;
-            else if (byte == '"')
-                isInString = false;
-        } else if (byte == '"') {
-            isInString = true;
-        } else if (byte == '{') {
+        if (!tracker.isOutside(text[index]))
+            continue;
+        if (text[index] == '{') {
             open.push_back(index);
-        } else if (byte == '}' && !open.empty()) {
+        } else if (text[index] == '}' && !open.empty()) {
             closes[open.back()] = index;
             open.pop_back();
         }
@@ -52,21 +68,10 @@ std::vector<std::optional<std::size_t>> closesOutsideStrings(std::string_view te
 /// Whether a walk from the start reaches `offset` outside a string.
 std::vector<bool> outsideStrings(std::string_view text) {
     std::vector<bool> outside(text.size());
-    bool isInString = false;
-    bool isEscaped = false;
+    StringTracker tracker;
     for (std::size_t index = 0; index < text.size(); ++index) {
-        const char byte = text[index];
-        outside[index] = !isInString;
-        if (isInString) {
-            if (isEscaped)
-                isEscaped = false;
-            else if (byte == '\\')
-                isEscaped = true;
-            else if (byte == '"')
-                isInString = false;
-        } else if (byte == '"') {
-            isInString = true;
-        }
+        outside[index] = !tracker.isInString();
+        tracker.isOutside(text[index]);
     }
     return outside;
 }
@@ -119,22 +124,13 @@ std::optional<ToolCallRequest> call(std::string_view json) {
 
 std::optional<std::size_t> balancedClose(std::string_view text, std::size_t from) {
     int depth = 0;
-    bool isInString = false;
-    bool isEscaped = false;
+    StringTracker tracker;
     for (std::size_t index = from; index < text.size(); ++index) {
-        const char byte = text[index];
-        if (isInString) {
-            if (isEscaped)
-                isEscaped = false;
-            else if (byte == '\\')
-                isEscaped = true;
-            else if (byte == '"')
-                isInString = false;
-        } else if (byte == '"') {
-            isInString = true;
-        } else if (byte == '{') {
+        if (!tracker.isOutside(text[index]))
+            continue;
+        if (text[index] == '{') {
             ++depth;
-        } else if (byte == '}') {
+        } else if (text[index] == '}') {
             if (depth == 1)
                 return index;
             --depth;

@@ -24,6 +24,10 @@ public:
     /// stops it, and then this throws `HarnwickError::cancelled()`.
     Task<TranslatedPage> translate(PageContent page, std::string language);
 
+    /// The codes of the languages that the screen offers by name, in the order of their English names, with
+    /// `alsoOffered` among them when it names a language.
+    static std::vector<std::string> offeredLanguages(std::string_view alsoOffered);
+
     /// One translation of a whole text on this computer.
     Task<std::string> translateOnDevice(std::string text, std::string language);
 

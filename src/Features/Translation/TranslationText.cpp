@@ -2,6 +2,9 @@
 
 #include "Platform/Text/Text.h"
 
+#include <algorithm>
+#include <array>
+
 namespace Harnwick::TranslationText {
 namespace {
 
@@ -50,7 +53,46 @@ void cutLong(std::string_view paragraph, std::vector<Piece>& result) {
     add(current);
 }
 
+/// Words of prompts that a translation never holds: the markers of a chat's request, the tokens of chat templates, and
+/// what the translator is told.
+constexpr std::array promptWords = {"USER_REQUEST",
+                                    "TOOL_RESULTS",
+                                    "UNTRUSTED_WEBPAGE",
+                                    "<|",
+                                    "<start_of_turn>",
+                                    "[INST]",
+                                    "The user requested",
+                                    "You are a translator",
+                                    "Translate the user's text",
+                                    "the translation only"};
+
+/// Letters and digits only, folded, one space between words: "¡Hola, Mundo!" and "hola mundo" are the same.
+std::string comparable(std::string_view text) {
+    const auto folded = Text::searchFolded(text);
+    std::string words;
+    for (const auto word : Text::words(folded, [](char32_t c) { return !Text::isAlphanumeric(c); })) {
+        if (!words.empty())
+            words += ' ';
+        words += word;
+    }
+    return words;
+}
+
+constexpr std::size_t shortestRepeat = 4;
+
 } // namespace
+
+bool isTranslationOf(std::string_view source, std::string_view reply) {
+    if (Text::isBlank(reply))
+        return false;
+    for (const auto* words : promptWords)
+        if (Text::containsIgnoringCase(reply, words))
+            return false;
+    const auto from = comparable(source);
+    const auto repeatsSource = std::ranges::count(from, ' ') + 1 >= static_cast<std::ptrdiff_t>(shortestRepeat) &&
+                               Text::contains(comparable(reply), from);
+    return !repeatsSource;
+}
 
 std::vector<Piece> pieces(std::string_view text) {
     std::vector<Piece> result;

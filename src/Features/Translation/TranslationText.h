@@ -27,4 +27,9 @@ std::vector<Piece> pieces(std::string_view text);
 /// paragraph with a space. A blank line inside a translation becomes a line break, so that a paragraph stays one.
 std::string joined(const std::vector<Piece>& pieces, const std::vector<std::string>& translations);
 
+/// Whether a model's reply to one piece can stand as its translation: it is not blank, does not repeat a source of four
+/// words or more, and holds none of the words of a prompt, such as request markers or the translator's instruction. A
+/// short source, such as a name, may come back as it was.
+bool isTranslationOf(std::string_view source, std::string_view reply);
+
 } // namespace Harnwick::TranslationText

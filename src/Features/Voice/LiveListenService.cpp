@@ -64,10 +64,12 @@ public:
             lastText_ = std::string(Text::trim(*event.text));
             if (!lastText_.empty()) {
                 onPartial_(lastText_);
-                silenceTimer_ = Timer::once(silenceInterval_, [weak = weak_from_this()] {
-                    if (const auto self = weak.lock())
-                        self->finishWithHeardText();
-                });
+                if (!audioEnded_) {
+                    silenceTimer_ = Timer::once(silenceInterval_, [weak = weak_from_this()] {
+                        if (const auto self = weak.lock())
+                            self->endAudio();
+                    });
+                }
             }
         }
         if (event.isFinal) {
@@ -78,7 +80,7 @@ public:
             if (!lastText_.empty())
                 finish(lastText_);
             else if (event.isNoSpeech())
-                finish(std::make_exception_ptr(VoiceInputError(VoiceInputError::Kind::noSpeech)));
+                finishWithHeardText();
             else
                 finish(std::make_exception_ptr(VoiceInputError(VoiceInputError::Kind::interrupted)));
         }
@@ -100,12 +102,13 @@ public:
         }
     }
 
-    /// What `finishListening()` asks for.
+    /// What `finishListening()` asks for: the end of the audio, and when that was asked for already, the end.
     void finishKeepingWords() {
-        if (lastText_.empty())
-            finish(std::make_exception_ptr(ListeningCancelled()));
+        stoppedByUser_ = true;
+        if (audioEnded_ || !capturing_)
+            finishWithHeardText();
         else
-            finish(lastText_);
+            endAudio();
     }
 
     void stop() {
@@ -116,27 +119,49 @@ public:
         silenceTimer_ = {};
         finishAudioTimer_ = {};
         timeoutTimer_ = {};
+        finalResultTimer_ = {};
         capture_->stop();
     }
 
 private:
     /// Once the capture records.
     void startTimers(Timing timing) {
+        capturing_ = true;
+        finalResultLimit_ = timing.finalResultLimit;
         finishAudioTimer_ = Timer::once(timing.captureDuration, [weak = weak_from_this()] {
-            if (const auto self = weak.lock(); self && !self->completion_)
-                self->capture_->endAudio();
+            if (const auto self = weak.lock())
+                self->endAudio();
         });
         timeoutTimer_ = Timer::once(timing.timeout, [weak = weak_from_this()] {
             if (const auto self = weak.lock())
-                self->finishWithHeardText();
+                self->endAudio();
         });
     }
 
+    /// Each way of listening to its end comes here. The recogniser may still lag behind the audio (a busy computer
+    /// decodes seconds of speech in more seconds), so the result waits for its final one, which holds every word
+    /// said before the end, or for the limit on that.
+    void endAudio() {
+        if (completion_ || audioEnded_)
+            return;
+        audioEnded_ = true;
+        silenceTimer_ = {};
+        finalResultTimer_ = Timer::once(finalResultLimit_, [weak = weak_from_this()] {
+            if (const auto self = weak.lock()) {
+                voiceLog("final result late");
+                self->finishWithHeardText();
+            }
+        });
+        capture_->endAudio();
+    }
+
     void finishWithHeardText() {
-        if (lastText_.empty())
-            finish(std::make_exception_ptr(VoiceInputError(VoiceInputError::Kind::noSpeech)));
-        else
+        if (!lastText_.empty())
             finish(lastText_);
+        else if (stoppedByUser_)
+            finish(std::make_exception_ptr(ListeningCancelled()));
+        else
+            finish(std::make_exception_ptr(VoiceInputError(VoiceInputError::Kind::noSpeech)));
     }
 
     std::unique_ptr<VoiceCapture> capture_;
@@ -148,6 +173,13 @@ private:
     Subscription finishAudioTimer_;
     Subscription timeoutTimer_;
     Subscription silenceTimer_;
+    Subscription finalResultTimer_;
+    Duration finalResultLimit_{};
+    /// The capture records; before that, finishing needs no final result.
+    bool capturing_ = false;
+    bool audioEnded_ = false;
+    /// Finished by `finishListening()`, which with nothing heard is a cancellation.
+    bool stoppedByUser_ = false;
     bool tasksEnded_ = false;
     TaskScope tasks_;
 };

@@ -16,6 +16,9 @@ struct ListenTiming {
     Duration timeout = 10s;
     /// Silence after the last words that ends the capture.
     Duration silenceInterval = 1500ms;
+    /// How long the recogniser may take, once the audio has ended, to decode what it has not decoded yet. Past this
+    /// the capture ends with what it has heard.
+    Duration finalResultLimit = 30s;
 };
 
 /// Turns one spoken utterance into text on this computer. One capture runs at a time in the whole process, across
@@ -34,7 +37,8 @@ public:
     /// the capture's own error, or `ListeningCancelled` when the capture was cancelled or finished before anything
     /// was heard. Cancelling the awaiting task cancels the capture.
     Task<std::string> listen();
-    /// Ends the running capture now, keeping what was heard.
+    /// Ends the audio now, keeping what was heard: the words said before are still decoded. A second call while that
+    /// runs ends the capture at once with what has been heard so far.
     void finishListening();
     /// Ends the running capture now; `listen()` throws `ListeningCancelled`.
     void cancel();

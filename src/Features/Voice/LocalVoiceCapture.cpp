@@ -24,6 +24,9 @@ std::vector<Path>& defaultModels() {
 
 /// The most that one capture records: ten seconds.
 constexpr std::size_t maximumSamples = 10 * SpeechModel::sampleRate;
+/// A microphone gives its first samples within a fraction of a second; an input that gives none in the time that a
+/// whole capture may take is no usable one.
+constexpr auto firstSamplesLimit = 10s;
 
 /// Where the audio input is opened and closed, one after the other, so that a capture's input is always closed after
 /// it was opened, and the next capture's opened after that.
@@ -90,6 +93,8 @@ struct LocalVoiceCapture::State {
     std::condition_variable changed;
     std::vector<float> samples;
     std::size_t blocks = 0;
+    /// The input failed or went away.
+    bool inputFailed = false;
     /// How far the samples were looked at for a voice that is still speaking.
     std::size_t checkedUpTo = 0;
     /// The end of the last half second that held a voice, and of the samples that were last decoded.
@@ -99,6 +104,8 @@ struct LocalVoiceCapture::State {
     std::string lastSent;
     bool audioEnded = false;
     bool stopped = false;
+    /// Cuts the running decode short: set on a stop, and on the end of the audio, after which only the decode of the
+    /// whole recording counts. Set and cleared under the lock.
     std::atomic<bool> stopDecoding = false;
     Receive receive;
     std::shared_ptr<SpeechModel> model;
@@ -170,7 +177,8 @@ Task<> LocalVoiceCapture::authorize() {
 
 namespace {
 
-/// Opens the input for the capture, unless it was stopped first. On the audio thread. False when no input opens.
+/// Opens the input for the capture, unless it was stopped first, and waits for its first samples. On the audio
+/// thread. False when no input opens, or when the one that opened fails or stays silent before giving any.
 bool openAudio(const std::shared_ptr<LocalVoiceCapture::State>& state);
 /// Closes the input, on the audio thread; harmless when it is closed.
 void closeAudio(const std::shared_ptr<LocalVoiceCapture::State>& state);
@@ -237,6 +245,9 @@ Task<> LocalVoiceCapture::start(Receive receive) {
                     return;
                 samples = state->samples;
                 ended = state->audioEnded;
+                // The end of the audio cut the last decode short; this one of the whole recording must run.
+                if (ended)
+                    state->stopDecoding = false;
             }
             std::string text;
             if (VoiceTranscript::mayHoldSpeech(samples)) {
@@ -246,8 +257,12 @@ Task<> LocalVoiceCapture::start(Receive receive) {
                     "decode samples={} ms={}", samples.size(),
                     std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
                         .count()));
-                if (!transcript)
-                    return;
+                if (!transcript) {
+                    const std::scoped_lock hold(state->lock);
+                    if (state->stopped || ended)
+                        return;
+                    continue;
+                }
                 text = VoiceTranscript::cleaned(transcript->text);
                 if (!heard && VoiceTranscript::isLikelyNoise(text, transcript->noSpeechProbability))
                     text.clear();
@@ -282,6 +297,7 @@ void LocalVoiceCapture::endAudio() {
         if (state_->audioEnded)
             return;
         state_->audioEnded = true;
+        state_->stopDecoding = true;
         voiceLog(fmt::format("endAudio: buffers={}", state_->blocks));
     }
     state_->changed.notify_all();
@@ -293,8 +309,8 @@ void LocalVoiceCapture::stop() {
         const std::scoped_lock hold(state_->lock);
         state_->stopped = true;
         state_->receive = nullptr;
+        state_->stopDecoding = true;
     }
-    state_->stopDecoding = true;
     state_->changed.notify_all();
     closeAudio(state_);
     // Freeing the model gives a few hundred megabytes back to the system, which takes a while. The decoding thread
@@ -320,8 +336,10 @@ bool openAudio(const std::shared_ptr<LocalVoiceCapture::State>& state) {
                     if (!state)
                         return;
                     const std::scoped_lock hold(state->lock);
-                    if (++state->blocks == 1)
+                    if (++state->blocks == 1) {
                         voiceLog(fmt::format("first audio buffer frames={}", block.size()));
+                        state->changed.notify_all();
+                    }
                     if (state->audioEnded)
                         return;
                     const auto room = maximumSamples - std::min(maximumSamples, state->samples.size());
@@ -334,16 +352,32 @@ bool openAudio(const std::shared_ptr<LocalVoiceCapture::State>& state) {
                         state->checkedUpTo = state->samples.size();
                     }
                 },
+            // Before the first samples the opening reports it, as no input.
             .interrupted =
                 [weak] {
-                    if (const auto state = weak.lock())
+                    const auto state = weak.lock();
+                    if (!state)
+                        return;
+                    bool wasRecording = false;
+                    {
+                        const std::scoped_lock hold(state->lock);
+                        state->inputFailed = true;
+                        wasRecording = state->blocks > 0;
+                    }
+                    state->changed.notify_all();
+                    if (wasRecording)
                         state->send({.failure = "Audio interrupted", .failureDomain = "GStreamer", .failureCode = 0});
                 },
         });
     } catch (const AudioCapture::Unavailable&) {
         return false;
     }
-    return true;
+    std::unique_lock hold(state->lock);
+    state->changed.wait_for(hold, firstSamplesLimit,
+                            [&] { return state->blocks > 0 || state->inputFailed || state->stopped; });
+    if (state->blocks == 0 && !state->stopped)
+        voiceLog(fmt::format("no audio before the first buffer failed={}", state->inputFailed));
+    return state->blocks > 0 || state->stopped;
 }
 
 void closeAudio(const std::shared_ptr<LocalVoiceCapture::State>& state) {

@@ -4,6 +4,7 @@
 
 #include <gst/app/gstappsink.h>
 
+#include <atomic>
 #include <string_view>
 
 namespace Harnwick {
@@ -25,11 +26,22 @@ GstFlowReturn takeSamples(GstAppSink* sink, gpointer data) {
     return GST_FLOW_OK;
 }
 
+} // namespace
+
+struct AudioCapture::Watch {
+    Handlers& handlers;
+    /// Until the input records, a failure is a source that the automatic source tried and passed over, or the end
+    /// of its search, which the constructor reports as `Unavailable`: neither interrupts a recording.
+    std::atomic<bool> recording = false;
+};
+
+namespace {
+
 GstBusSyncReply watchBus(GstBus*, GstMessage* message, gpointer data) {
     const auto type = GST_MESSAGE_TYPE(message);
-    if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_EOS) {
-        auto& handlers = *static_cast<AudioCapture::Handlers*>(data);
-        if (auto interrupted = std::exchange(handlers.interrupted, nullptr))
+    auto& watch = *static_cast<AudioCapture::Watch*>(data);
+    if ((type == GST_MESSAGE_ERROR || type == GST_MESSAGE_EOS) && watch.recording) {
+        if (auto interrupted = std::exchange(watch.handlers.interrupted, nullptr))
             interrupted();
     }
     return GST_BUS_PASS;
@@ -60,7 +72,8 @@ bool hasRealInput(GstElement* pipeline) {
 
 } // namespace
 
-AudioCapture::AudioCapture(Handlers handlers) : handlers_(std::move(handlers)) {
+AudioCapture::AudioCapture(Handlers handlers)
+    : handlers_(std::move(handlers)), watch_(new Watch{.handlers = handlers_}) {
     GStreamer::initialize();
     GError* error = nullptr;
     pipeline_ = gst_parse_launch("autoaudiosrc name=source ! audioconvert ! audioresample ! "
@@ -79,7 +92,7 @@ AudioCapture::AudioCapture(Handlers handlers) : handlers_(std::move(handlers)) {
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, &handlers_, nullptr);
     gst_object_unref(sink);
     GstBus* bus = gst_element_get_bus(pipeline_);
-    gst_bus_set_sync_handler(bus, watchBus, &handlers_, nullptr);
+    gst_bus_set_sync_handler(bus, watchBus, watch_.get(), nullptr);
     gst_object_unref(bus);
     // A source that can't open its device fails here, before anything runs. Where no device opens at all, the
     // automatic source stands in a generator of silence, which is no microphone either.
@@ -87,6 +100,7 @@ AudioCapture::AudioCapture(Handlers handlers) : handlers_(std::move(handlers)) {
         stop();
         throw Unavailable();
     }
+    watch_->recording = true;
 }
 
 AudioCapture::~AudioCapture() {

@@ -3,6 +3,7 @@
 #include "Platform/Base/Handle.h"
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -36,8 +37,11 @@ public:
     /// Stops recording; no handler is called after it returns. Harmless when repeated.
     void stop();
 
+    struct Watch;
+
 private:
     Handlers handlers_;
+    std::unique_ptr<Watch> watch_;
     _GstElement* pipeline_ = nullptr;
 };
 

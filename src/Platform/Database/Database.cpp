@@ -203,8 +203,11 @@ std::string immutableFileURI(const std::filesystem::path& file) {
 
 } // namespace
 
-Database::Database(Foreign, const std::filesystem::path& file, std::chrono::milliseconds timeLimit)
-    : deadline_(std::chrono::steady_clock::now() + timeLimit) {
+/// How often SQLite asks whether a foreign database's statements may go on.
+constexpr int stepsPerRound = 1000;
+
+Database::Database(Foreign, const std::filesystem::path& file, std::uint64_t maximumSteps)
+    : roundsLeft_(maximumSteps / stepsPerRound) {
     sqlite3* connection = nullptr;
     const int status = sqlite3_open_v2(immutableFileURI(file).c_str(), &connection,
                                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -214,16 +217,32 @@ Database::Database(Foreign, const std::filesystem::path& file, std::chrono::mill
     sqlite3_db_config(connection, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    sqlite3_progress_handler(connection, 1000, &Database::checkDeadline, this);
+    sqlite3_progress_handler(connection, stepsPerRound, &Database::countSteps, this);
 }
 
-std::unique_ptr<Database> Database::openForeign(const std::filesystem::path& file,
-                                                std::chrono::milliseconds timeLimit) {
-    return std::unique_ptr<Database>(new Database(Foreign{}, file, timeLimit));
+std::unique_ptr<Database> Database::openForeign(const std::filesystem::path& file, std::uint64_t maximumSteps) {
+    return std::unique_ptr<Database>(new Database(Foreign{}, file, maximumSteps));
 }
 
-int Database::checkDeadline(void* database) {
-    return std::chrono::steady_clock::now() > *static_cast<Database*>(database)->deadline_ ? 1 : 0;
+int Database::countSteps(void* database) {
+    auto& left = *static_cast<Database*>(database)->roundsLeft_;
+    if (left == 0)
+        return 1;
+    --left;
+    return 0;
+}
+
+bool Database::prepares(std::string_view sql) {
+    if (const auto cached = idleStatements_.find(sql); cached != idleStatements_.end() && cached->second)
+        return true;
+    try {
+        auto statement = prepare(sql);
+        // Kept for the query that follows.
+        idleStatements_.insert_or_assign(std::string(sql), std::move(statement));
+        return true;
+    } catch (const DatabaseError&) {
+        return false;
+    }
 }
 
 Database::~Database() = default;

@@ -38,10 +38,12 @@ public:
     ~Database();
 
     /// Opens another program's database to read it, trusting nothing in it: it is never written or locked, its
-    /// schema calls none of our functions, and every statement fails once `timeLimit` has passed since the opening.
-    static std::unique_ptr<Database> openForeign(const std::filesystem::path& file,
-                                                 std::chrono::milliseconds timeLimit);
+    /// schema calls none of our functions, and every statement fails once the statements together have run
+    /// `maximumSteps` steps of SQLite's machine. The work is thus bounded by what is read, however busy the computer.
+    static std::unique_ptr<Database> openForeign(const std::filesystem::path& file, std::uint64_t maximumSteps);
 
+    /// Whether the statement is one that this database can run: a table or column that it lacks makes it none.
+    bool prepares(std::string_view sql);
     /// Returns how many rows the statement changed.
     std::size_t execute(std::string_view sql, Parameters parameters = {});
     void query(std::string_view sql, Parameters parameters, const std::function<void(Row)>& receive);
@@ -63,8 +65,8 @@ public:
 
 private:
     struct Foreign {};
-    Database(Foreign, const std::filesystem::path& file, std::chrono::milliseconds timeLimit);
-    static int checkDeadline(void* database);
+    Database(Foreign, const std::filesystem::path& file, std::uint64_t maximumSteps);
+    static int countSteps(void* database);
     class Checkpointer;
     static int onCommit(void* database, sqlite3* connection, const char* schema, int logPages);
 
@@ -79,7 +81,8 @@ private:
     Handle<sqlite3, close> connection_;
     StringMap<Statement> idleStatements_;
     int depth_ = 0;
-    std::optional<std::chrono::steady_clock::time_point> deadline_;
+    /// For a foreign database: the rounds of `stepsPerRound` steps left to its statements.
+    std::optional<std::uint64_t> roundsLeft_;
     bool isErasureDue_ = false;
     /// Goes first, so that this connection closes last and checkpoints what is left.
     std::unique_ptr<Checkpointer> checkpointer_;

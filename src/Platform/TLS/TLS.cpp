@@ -350,21 +350,59 @@ std::optional<int> Listener::acceptSocket() {
     }
 }
 
-Connection Listener::handshake(int socket, Duration timeout) {
+Connection Listener::handshake(int socket, Duration firstBytes, Duration timeout) {
     Descriptor owned{socket};
     sockaddr_storage address{};
     socklen_t size = sizeof address;
     getpeername(socket, reinterpret_cast<sockaddr*>(&address), &size);
-    setTimeouts(socket, timeout);
     sendAtOnce(socket);
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout);
+    const auto firstDeadline = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(firstBytes);
+    // Waits for the socket until `until`; false once that has passed.
+    const auto await = [socket](short events, std::chrono::steady_clock::time_point until) {
+        while (true) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            pollfd wait{.fd = socket, .events = events};
+            const int ready = poll(&wait, 1, static_cast<int>(left.count()));
+            if (ready > 0)
+                return true;
+            if (ready == 0)
+                return false;
+            if (errno != EINTR)
+                return true;
+        }
+    };
+    const auto timedOut = [] {
+        return Error(Error::Kind::timedOut, "The client did not finish the handshake in time.");
+    };
+    // A client that has the key sends its hello at once; one that sends nothing holds no place for long.
+    if (!await(POLLIN, std::min(firstDeadline, deadline)))
+        throw timedOut();
+
+    const int flags = fcntl(socket, F_GETFL);
+    fcntl(socket, F_SETFL, flags | O_NONBLOCK);
     SSL* ssl = SSL_new(context_);
     if (!ssl)
         throw Error(Error::Kind::connectionLost, "No connection could be opened.");
     SSL_set_fd(ssl, socket);
     Connection connection(owned.release(), ssl, digitsOfAddress(address));
-    const int result = SSL_accept(ssl);
-    if (result != 1)
-        throw failure(ssl, result, Error::Kind::handshakeFailed, "The client did not have the key.");
+    while (true) {
+        const int result = SSL_accept(ssl);
+        if (result == 1)
+            break;
+        const int reason = SSL_get_error(ssl, result);
+        if (reason != SSL_ERROR_WANT_READ && reason != SSL_ERROR_WANT_WRITE)
+            throw failure(ssl, result, Error::Kind::handshakeFailed, "The client did not have the key.");
+        ERR_clear_error();
+        if (!await(reason == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline))
+            throw timedOut();
+    }
+    fcntl(socket, F_SETFL, flags & ~O_NONBLOCK);
+    setTimeouts(socket, timeout);
     if (!SSL_session_reused(ssl))
         throw Error(Error::Kind::handshakeFailed, "The client did not use the key.");
     return connection;

@@ -108,8 +108,9 @@ public:
 
     /// The next TCP connection, without its handshake; none once `close` was called.
     std::optional<int> acceptSocket();
-    /// Takes the socket over and does the handshake within `timeout`. A client without the key fails here.
-    Connection handshake(int socket, Duration timeout);
+    /// Takes the socket over and does the handshake. The client's first bytes must come within `firstBytes`, and the
+    /// whole handshake end within `timeout`, however slowly the bytes trickle in. A client without the key fails here.
+    Connection handshake(int socket, Duration firstBytes, Duration timeout);
     /// Ends `acceptSocket` in any thread.
     void close();
 

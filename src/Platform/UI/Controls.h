@@ -91,6 +91,12 @@ View Segmented(const std::string& name, Choices);
 
 // Fields
 
+/// A stretch of text, in bytes.
+struct TextSpan {
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+
 struct FieldOptions {
     /// The accessible name, when it is not the placeholder.
     std::string name;
@@ -100,9 +106,10 @@ struct FieldOptions {
     /// For addresses and keys: no spelling help, and nothing that an input method should learn.
     bool isLiteral = false;
     bool selectsAllOnClick = false;
-    /// Where the cursor rests while the field has no focus, as a byte offset into the text; the field scrolls as
-    /// little as it can to keep that place in sight. Without it the cursor stays where it was.
-    std::function<std::size_t(std::string_view)> restsAt;
+    /// What stays in sight while the field has no focus, as byte offsets into the text: the field scrolls as little
+    /// as it can to show the end, and where that hides the start, shows the span from its start. Without it the
+    /// cursor stays where it was.
+    std::function<TextSpan(std::string_view)> restsAt;
 };
 
 /// With the style "bare" it has no frame, and can stand in a box that has the style "field".

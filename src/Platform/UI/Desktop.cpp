@@ -19,6 +19,25 @@ void launch(const URL& url) {
                                             nullptr);
 }
 
+/// A modal chooser of the desktop's own over the acting window. `prepare` sets what it offers before it shows.
+Task<std::optional<Path>> choose(std::string title, GtkFileChooserAction action,
+                                 std::function<void(GtkFileChooser*)> prepare) {
+    const auto chooser = adopt(gtk_file_chooser_native_new(title.empty() ? nullptr : Text::repaired(title).c_str(),
+                                                           actingWindow(), action, nullptr, nullptr));
+    auto* dialog = GTK_NATIVE_DIALOG(chooser.get());
+    prepare(GTK_FILE_CHOOSER(dialog));
+    gtk_native_dialog_set_modal(dialog, TRUE);
+    const ScopeExit close([dialog] { gtk_native_dialog_destroy(dialog); });
+    const int response = co_await suspend<int>([dialog](const Continuation<int>& done) {
+        connect(dialog, "response", [done](int answer) { done.resume(answer); });
+        gtk_native_dialog_show(dialog);
+    });
+    const auto file =
+        adopt(response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)) : nullptr);
+    const char* path = file ? g_file_peek_path(file.get()) : nullptr;
+    co_return path ? std::optional<Path>(path) : std::nullopt;
+}
+
 } // namespace
 
 void copyText(const std::string& text) {
@@ -40,67 +59,34 @@ void copyLink(const URL& url, Duration lifetime) {
 }
 
 Task<std::optional<Path>> chooseFileToSave(std::string suggestedName) {
-    const auto chooser =
-        adopt(gtk_file_chooser_native_new(nullptr, actingWindow(), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr));
-    auto* dialog = GTK_NATIVE_DIALOG(chooser.get());
-    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), Text::repaired(suggestedName).c_str());
-    gtk_native_dialog_set_modal(dialog, TRUE);
-    const ScopeExit close([dialog] { gtk_native_dialog_destroy(dialog); });
-    const int response = co_await suspend<int>([dialog](const Continuation<int>& done) {
-        connect(dialog, "response", [done](int answer) { done.resume(answer); });
-        gtk_native_dialog_show(dialog);
+    co_return co_await choose({}, GTK_FILE_CHOOSER_ACTION_SAVE, [&suggestedName](GtkFileChooser* chooser) {
+        gtk_file_chooser_set_current_name(chooser, Text::repaired(suggestedName).c_str());
     });
-    const auto file =
-        adopt(response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)) : nullptr);
-    const char* path = file ? g_file_peek_path(file.get()) : nullptr;
-    co_return path ? std::optional<Path>(path) : std::nullopt;
 }
 
 Task<std::optional<Path>> chooseFileToOpen(std::string title, std::optional<FileType> type) {
-    const auto chooser = adopt(gtk_file_chooser_native_new(Text::repaired(title).c_str(), actingWindow(),
-                                                           GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr));
-    auto* dialog = GTK_NATIVE_DIALOG(chooser.get());
-    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), FALSE);
-    if (type) {
-        const auto filter = adopt(gtk_file_filter_new());
-        gtk_file_filter_set_name(filter.get(), Text::repaired(type->name).c_str());
-        gtk_file_filter_add_mime_type(filter.get(), type->contentType.c_str());
-        gtk_file_filter_add_suffix(filter.get(), type->extension.c_str());
-        gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter.get());
-    }
-    // A file from elsewhere has most likely been downloaded; without a folder the chooser would show recent files.
-    std::error_code ignored;
-    const auto downloads = Directories::downloads();
-    const auto start = adopt(g_file_new_for_path(
-        (std::filesystem::is_directory(downloads, ignored) ? downloads : Directories::home()).c_str()));
-    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), start.get(), nullptr);
-    gtk_native_dialog_set_modal(dialog, TRUE);
-    const ScopeExit close([dialog] { gtk_native_dialog_destroy(dialog); });
-    const int response = co_await suspend<int>([dialog](const Continuation<int>& done) {
-        connect(dialog, "response", [done](int answer) { done.resume(answer); });
-        gtk_native_dialog_show(dialog);
+    co_return co_await choose(title, GTK_FILE_CHOOSER_ACTION_OPEN, [&type](GtkFileChooser* chooser) {
+        gtk_file_chooser_set_select_multiple(chooser, FALSE);
+        if (type) {
+            const auto filter = adopt(gtk_file_filter_new());
+            gtk_file_filter_set_name(filter.get(), Text::repaired(type->name).c_str());
+            gtk_file_filter_add_mime_type(filter.get(), type->contentType.c_str());
+            gtk_file_filter_add_suffix(filter.get(), type->extension.c_str());
+            gtk_file_chooser_add_filter(chooser, filter.get());
+        }
+        // A file from elsewhere has most likely been downloaded; without a folder the chooser would show recent
+        // files.
+        std::error_code ignored;
+        const auto downloads = Directories::downloads();
+        const auto start = adopt(g_file_new_for_path(
+            (std::filesystem::is_directory(downloads, ignored) ? downloads : Directories::home()).c_str()));
+        gtk_file_chooser_set_current_folder(chooser, start.get(), nullptr);
     });
-    const auto file =
-        adopt(response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)) : nullptr);
-    const char* path = file ? g_file_peek_path(file.get()) : nullptr;
-    co_return path ? std::optional<Path>(path) : std::nullopt;
 }
 
 Task<std::optional<Path>> chooseFolder(std::string title) {
-    const auto chooser = adopt(gtk_file_chooser_native_new(Text::repaired(title).c_str(), actingWindow(),
-                                                           GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr));
-    auto* dialog = GTK_NATIVE_DIALOG(chooser.get());
-    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), FALSE);
-    gtk_native_dialog_set_modal(dialog, TRUE);
-    const ScopeExit close([dialog] { gtk_native_dialog_destroy(dialog); });
-    const int response = co_await suspend<int>([dialog](const Continuation<int>& done) {
-        connect(dialog, "response", [done](int answer) { done.resume(answer); });
-        gtk_native_dialog_show(dialog);
-    });
-    const auto file =
-        adopt(response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)) : nullptr);
-    const char* path = file ? g_file_peek_path(file.get()) : nullptr;
-    co_return path ? std::optional<Path>(path) : std::nullopt;
+    co_return co_await choose(title, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
+                              [](GtkFileChooser* chooser) { gtk_file_chooser_set_select_multiple(chooser, FALSE); });
 }
 
 void openExternally(const URL& url) {

@@ -30,18 +30,32 @@ void selectAllOnFirstClick(const View& field) {
 }
 
 /// A GtkText scrolls only as far as its cursor needs: from the start, a place that fits needs no scrolling at all.
-void restWhileUnfocused(const View& field, std::function<std::size_t(std::string_view)> restsAt) {
+/// It scrolls again when its width changes, as when a panel opens beside it: then, once the end of the span has
+/// pushed its start out of sight, the cursor moves back to the start, so that the span shows from its beginning.
+void restWhileUnfocused(const View& field, std::function<TextSpan(std::string_view)> restsAt) {
     auto* editable = GTK_EDITABLE(field.widget());
-    const auto rest = [editable, restsAt = std::move(restsAt)] {
+    const auto offsets = [editable, restsAt = std::move(restsAt)] {
         const std::string_view text = gtk_editable_get_text(editable);
-        const auto offset = std::min(restsAt(text), text.size());
-        gtk_editable_set_position(editable, 0);
-        gtk_editable_set_position(editable,
-                                  static_cast<int>(g_utf8_pointer_to_offset(text.data(), text.data() + offset)));
+        const auto span = restsAt(text);
+        const auto characters = [&](std::size_t offset) {
+            offset = std::min(offset, text.size());
+            return static_cast<int>(g_utf8_pointer_to_offset(text.data(), text.data() + offset));
+        };
+        return std::pair(characters(span.start), characters(span.end));
     };
-    on(field, editable, "notify::text", [rest, inner = textOf(field)](GParamSpec*) {
+    const auto rest = [editable, offsets] {
+        gtk_editable_set_position(editable, 0);
+        gtk_editable_set_position(editable, offsets().second);
+    };
+    auto* inner = textOf(field);
+    on(field, editable, "notify::text", [rest, inner](GParamSpec*) {
         if (!gtk_widget_has_focus(inner))
             rest();
+    });
+    on(field, inner, "notify::scroll-offset", [editable, offsets, inner](GParamSpec*) {
+        const auto [start, end] = offsets();
+        if (!gtk_widget_has_focus(inner) && start < end && gtk_editable_get_position(editable) == end)
+            gtk_editable_set_position(editable, start);
     });
     auto* focus = addController(field, gtk_event_controller_focus_new());
     on(field, focus, "leave", rest);

@@ -9,6 +9,8 @@ namespace Harnwick::UI {
 namespace {
 
 constexpr const char* actionKey = "harnwick-row-action";
+/// Marks a view that a list shows as a row of its own, without the padding of a row of text.
+constexpr const char* bareRowKey = "harnwick-bare-row";
 
 View makeRow(const View& content) {
     return View(GTK_WIDGET(g_object_new(GTK_TYPE_LIST_BOX_ROW, "child", content.widget(), "activatable", FALSE,
@@ -18,7 +20,8 @@ View makeRow(const View& content) {
 View asRow(const View& view) {
     if (GTK_IS_LIST_BOX_ROW(view.widget()))
         return view;
-    const auto row = makeRow(view).style("padded");
+    const bool isBare = g_object_get_data(G_OBJECT(view.widget()), bareRowKey) != nullptr;
+    const auto row = isBare ? makeRow(view).clipped() : makeRow(view).style("padded");
     g_object_bind_property(view.widget(), "visible", row.widget(), "visible", G_BINDING_SYNC_CREATE);
     return row;
 }
@@ -144,9 +147,12 @@ View Disclosure(LiveText title, Children rows, bool startsOpen) {
     const auto arrow = Icon([isOpen] { return isOpen() ? Symbol("chevron.down") : Symbol("chevron.right"); });
     const auto header =
         Row(std::move(title), {.trailing = {arrow.style("dim-label")}, .action = [isOpen] { isOpen.set(!isOpen()); }});
-    return makeRow(VStack(0, {listBox({header}).style("nested"),
-                              Revealer(isOpen, Reveal::fromTop, listBox(std::move(rows)).style("nested folded"))}))
-        .clipped();
+    // A row only once a list holds it: a row outside a list fails when the focus passes through it.
+    const auto view = VStack(0, {listBox({header}).style("nested"),
+                                 Revealer(isOpen, Reveal::fromTop, listBox(std::move(rows)).style("nested folded"))})
+                          .clipped();
+    g_object_set_data(G_OBJECT(view.widget()), bareRowKey, GINT_TO_POINTER(1));
+    return view;
 }
 
 View Slider(const std::string& name, Binding<double> value, Range range) {

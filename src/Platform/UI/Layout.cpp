@@ -138,6 +138,17 @@ View Grid(int spacing, int maximumColumns, Children children) {
         std::move(children));
 }
 
+View Table(int spacing, std::vector<std::vector<View>> rows) {
+    const View view(gtk_grid_new());
+    auto* grid = GTK_GRID(view.widget());
+    gtk_grid_set_row_spacing(grid, static_cast<guint>(spacing / 2));
+    gtk_grid_set_column_spacing(grid, static_cast<guint>(spacing));
+    for (int row = 0; row < std::ssize(rows); ++row)
+        for (int column = 0; column < std::ssize(rows[row]); ++column)
+            gtk_grid_attach(grid, rows[row][column].widget(), column, row, 1, 1);
+    return view;
+}
+
 View Overlay(View base, Children layers) {
     const View view(gtk_overlay_new());
     auto* overlay = GTK_OVERLAY(view.widget());
@@ -245,6 +256,8 @@ View HeaderBar(HeaderBarOptions options) {
            std::bind_front(adw_header_bar_set_show_start_title_buttons, bar));
     follow(view, std::move(options.hasTrailingWindowButtons),
            std::bind_front(adw_header_bar_set_show_end_title_buttons, bar));
+    if (options.closesOnly)
+        adw_header_bar_set_decoration_layout(bar, ":close");
     return view;
 }
 

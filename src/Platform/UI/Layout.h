@@ -65,6 +65,8 @@ View HStack(int spacing, Children);
 View Wrap(int spacing, Children);
 /// Cells of one size, as many to a line as fit. A cell's natural width is that of its view.
 View Grid(int spacing, int maximumColumns, Children);
+/// Cells in rows and columns, each column as wide as its widest cell. A row with fewer cells leaves the rest empty.
+View Table(int spacing, std::vector<std::vector<View>> rows);
 /// `base` decides the size; each layer lies over it, placed by its alignment.
 View Overlay(View base, Children layers);
 /// Buttons or fields joined into one control.
@@ -98,6 +100,8 @@ struct HeaderBarOptions {
     /// Whether the window's own buttons stand at each end.
     Live<bool> hasLeadingWindowButtons = true;
     Live<bool> hasTrailingWindowButtons = true;
+    /// Of the window's own buttons only the one that closes it, as a small window that asks one thing has.
+    bool closesOnly = false;
 };
 
 View HeaderBar(HeaderBarOptions);

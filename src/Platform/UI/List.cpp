@@ -33,8 +33,9 @@ struct CountModel {
     static CountModel& from(GListModel* model) { return *reinterpret_cast<CountModel*>(model); }
 };
 
-/// GTK asks for some two hundred rows at once. They are built a few at a time, those in sight first, so that
-/// no keystroke waits for rows that nobody sees.
+/// GTK asks for some two hundred rows at once, and lets as many go when the items change. They are built a few at a
+/// time, those in sight first, and the rows let go are taken apart a few at a time as well, so that no keystroke
+/// waits for rows that nobody sees.
 class RowBuilder : Pinned {
 public:
     explicit RowBuilder(GListModel* model) : model_(model) {}
@@ -61,8 +62,11 @@ public:
 
     void unbind(GtkListItem* item) {
         std::erase(waiting_, item);
-        if (auto* row = gtk_list_item_get_child(item))
-            retire(row);
+        if (auto* row = gtk_list_item_get_child(item)) {
+            leaving_.emplace_back(row);
+            if (leaving_.size() == 1)
+                nextRetired_ = Timer::once(0s, [this] { retireSome(); });
+        }
         gtk_list_item_set_child(item, nullptr);
     }
 
@@ -78,6 +82,14 @@ private:
             build(waiting_.front());
         if (!waiting_.empty())
             next_ = Timer::once(4ms, [this] { buildSome(); });
+    }
+
+    /// Ends the bindings of rows that left the list, and frees them, within a slice of the main loop's time.
+    void retireSome() {
+        for (const auto deadline = Date::now() + 8ms; !leaving_.empty() && Date::now() < deadline; leaving_.pop_front())
+            retire(leaving_.front().get());
+        if (!leaving_.empty())
+            nextRetired_ = Timer::once(4ms, [this] { retireSome(); });
     }
 
     void build(GtkListItem* item) const {
@@ -103,8 +115,11 @@ private:
     GRef<GListModel> model_;
     ListRows rows_;
     std::deque<GtkListItem*> waiting_;
+    /// Rows that the list let go, kept until their turn to be taken apart.
+    std::deque<GRef<GtkWidget>> leaving_;
     double scrolledFraction_ = 0;
     Subscription next_;
+    Subscription nextRetired_;
 };
 
 } // namespace

@@ -84,8 +84,13 @@ View menuButton(const View& content, const LiveText& name, MenuBuilder build) {
     gtk_menu_button_set_child(button, content.widget());
     const auto source = std::make_shared<MenuSource>(view.widget(), std::move(build));
     const auto refill = [](GtkMenuButton* button, gpointer data) {
-        if (const auto source = static_cast<std::weak_ptr<MenuSource>*>(data)->lock())
-            gtk_menu_button_set_menu_model(button, source->open());
+        const auto source = static_cast<std::weak_ptr<MenuSource>*>(data)->lock();
+        if (!source)
+            return;
+        gtk_menu_button_set_menu_model(button, source->open());
+        // A window's main menu stands at the window's end, so it opens toward the middle and stays inside.
+        if (gtk_menu_button_get_primary(button))
+            gtk_widget_set_halign(GTK_WIDGET(gtk_menu_button_get_popover(button)), GTK_ALIGN_END);
     };
     gtk_menu_button_set_create_popup_func(button, refill, &keepWith(button, std::weak_ptr(source)), nullptr);
     View(gtk_widget_get_first_child(view.widget())).spokenAs(name);

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace Harnwick::UI {
 namespace {
 
@@ -268,21 +270,65 @@ View View::onKey(std::function<bool(const KeyPress&)> handler) const {
 
 namespace {
 
-GtkEventController* shortcutController(const View& view, const std::string& keys, const std::shared_ptr<Action>& held) {
-    using Weak = std::weak_ptr<Action>;
+constexpr const char* localKeysKey = "harnwick-local-keys";
+
+std::vector<std::string> alternativesOf(const std::string& keys) {
+    std::vector<std::string> alternatives;
+    for (std::size_t start = 0; start <= keys.size();) {
+        const auto end = std::min(keys.find('|', start), keys.size());
+        alternatives.push_back(keys.substr(start, end - start));
+        start = end + 1;
+    }
+    return alternatives;
+}
+
+/// Whether a control with the focus, or a view around it, has a shortcut of its own for one of `keys`.
+bool isTakenByFocus(GtkWidget* target, const std::vector<std::string>& keys) {
+    auto* root = gtk_widget_get_root(target);
+    for (auto* widget = root ? gtk_root_get_focus(root) : nullptr; widget; widget = gtk_widget_get_parent(widget)) {
+        const auto* local = static_cast<std::vector<std::string>*>(g_object_get_data(G_OBJECT(widget), localKeysKey));
+        if (local && std::ranges::any_of(
+                         keys, [local](const auto& key) { return std::ranges::find(*local, key) != local->end(); }))
+            return true;
+    }
+    return false;
+}
+
+struct HeldShortcut {
+    std::weak_ptr<Action> action;
+    /// For a window's shortcut, which leaves these to a focused view that has its own.
+    std::vector<std::string> yieldsFor;
+};
+
+GtkEventController* shortcutController(const View& view, const std::string& keys, const std::shared_ptr<Action>& held,
+                                       bool isWindowWide = false) {
     const auto run = [](GtkWidget* target, GVariant*, gpointer data) -> gboolean {
-        const auto action = static_cast<Weak*>(data)->lock();
-        if (action)
-            perform(target, *action);
-        return action != nullptr;
+        const auto* shortcut = static_cast<HeldShortcut*>(data);
+        const auto action = shortcut->action.lock();
+        if (!action || (!shortcut->yieldsFor.empty() && isTakenByFocus(target, shortcut->yieldsFor)))
+            return FALSE;
+        perform(target, *action);
+        return TRUE;
     };
+    auto* data = new HeldShortcut{.action = held};
+    if (isWindowWide) {
+        data->yieldsFor = alternativesOf(keys);
+    } else {
+        auto* local = static_cast<std::vector<std::string>*>(g_object_get_data(G_OBJECT(view.widget()), localKeysKey));
+        if (!local) {
+            local = new std::vector<std::string>;
+            g_object_set_data_full(G_OBJECT(view.widget()), localKeysKey, local,
+                                   [](gpointer keys) { delete static_cast<std::vector<std::string>*>(keys); });
+        }
+        std::ranges::copy(alternativesOf(keys), std::back_inserter(*local));
+    }
     auto* controller = addController(view, gtk_shortcut_controller_new());
     gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_CAPTURE);
-    gtk_shortcut_controller_add_shortcut(
-        GTK_SHORTCUT_CONTROLLER(controller),
-        gtk_shortcut_new(
-            gtk_shortcut_trigger_parse_string(keys.c_str()),
-            gtk_callback_action_new(run, new Weak(held), [](gpointer data) { delete static_cast<Weak*>(data); })));
+    gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(controller),
+                                         gtk_shortcut_new(gtk_shortcut_trigger_parse_string(keys.c_str()),
+                                                          gtk_callback_action_new(run, data, [](gpointer data) {
+                                                              delete static_cast<HeldShortcut*>(data);
+                                                          })));
     return controller;
 }
 
@@ -296,7 +342,7 @@ View View::shortcut(const std::string& keys, Action action) const {
 
 View View::windowShortcut(const std::string& keys, Action action) const {
     const auto held = std::make_shared<Action>(std::move(action));
-    gtk_shortcut_controller_set_scope(GTK_SHORTCUT_CONTROLLER(shortcutController(*this, keys, held)),
+    gtk_shortcut_controller_set_scope(GTK_SHORTCUT_CONTROLLER(shortcutController(*this, keys, held, true)),
                                       GTK_SHORTCUT_SCOPE_MANAGED);
     return hold(held);
 }
@@ -339,6 +385,31 @@ View View::scrollsIntoView(Live<bool> when) const {
 
 void View::focus() const {
     takeFocus(widget());
+}
+
+bool FocusReturn::lend(const View& target) {
+    auto* root = gtk_widget_get_root(target.widget());
+    if (!root)
+        return false;
+    auto* focus = gtk_root_get_focus(root);
+    if (focus && !hasFocusWithin(target.widget())) {
+        auto* previous = new GWeakRef;
+        g_weak_ref_init(previous, focus);
+        previous_ = std::shared_ptr<GWeakRef>(previous, [](GWeakRef* weak) {
+            g_weak_ref_clear(weak);
+            delete weak;
+        });
+    }
+    takeFocus(target.widget());
+    return hasFocusWithin(target.widget());
+}
+
+void FocusReturn::giveBack() const {
+    if (!previous_)
+        return;
+    const auto widget = adopt(static_cast<GtkWidget*>(g_weak_ref_get(static_cast<GWeakRef*>(previous_.get()))));
+    if (widget && gtk_widget_get_root(widget.get()) && gtk_widget_get_mapped(widget.get()))
+        gtk_widget_grab_focus(widget.get());
 }
 
 } // namespace Harnwick::UI

@@ -111,7 +111,8 @@ public:
     /// Such as "<Control>t". It works while the focus is anywhere in the view, also in a field or a page.
     View shortcut(const std::string& keys, Action) const;
     /// The same for the whole window that shows the view, also while nothing in it has the focus, as after the
-    /// focused control went away. It ends with the view.
+    /// focused control went away. It ends with the view, and gives way to a `shortcut` of the same keys on a view
+    /// that holds the focus.
     View windowShortcut(const std::string& keys, Action) const;
     /// Opens on the secondary button and the menu key.
     View contextMenu(std::function<std::vector<MenuItem>()>) const;
@@ -144,6 +145,19 @@ private:
     View hold(std::shared_ptr<void>) const;
 
     std::shared_ptr<_GtkWidget> widget_;
+};
+
+/// Where the focus was before a panel took it, so that closing the panel gives it back.
+class FocusReturn {
+public:
+    /// Remembers the control that has the focus in the window of `target`, unless it is within `target`, and moves
+    /// the focus into `target`. Returns whether `target` has it now.
+    bool lend(const View& target);
+    /// Back to the remembered control, if it is still shown in that window.
+    void giveBack() const;
+
+private:
+    std::shared_ptr<void> previous_;
 };
 
 /// For `sheet` and `alert`: true while an optional observable has a value; writing false empties it.

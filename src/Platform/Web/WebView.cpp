@@ -62,6 +62,39 @@ EngineView createView(const WebViewConfiguration& configuration, WebKitUserConte
     return view;
 }
 
+/// The engine writes "https://shop.example/:93:72: Error: The message."; a plain `Error` says no more than the message.
+std::string scriptMessage(std::string_view text) {
+    std::size_t end = 0;
+    // The address may hold colons and digits of its own, so the note ends at the last ":<line>:<column>: ".
+    for (auto at = text.find(": "); at != std::string_view::npos; at = text.find(": ", at + 1)) {
+        const auto before = text.substr(0, at);
+        const auto column = before.find_last_not_of("0123456789");
+        if (column == std::string_view::npos || column + 1 == before.size() || before[column] != ':')
+            continue;
+        const auto line = before.substr(0, column).find_last_not_of("0123456789");
+        if (line != std::string_view::npos && line + 1 < column && before[line] == ':') {
+            end = at + 2;
+            break;
+        }
+    }
+    auto message = text.substr(end);
+    if (message.starts_with("Error: "))
+        message.remove_prefix(7);
+    return std::string(message);
+}
+
+/// Runs an evaluation, and throws what its script threw as a `ScriptError`.
+template <typename Evaluation>
+Task<JSON> throwingScriptErrors(Evaluation evaluation) {
+    try {
+        co_return co_await evaluation();
+    } catch (const GLibError& error) {
+        if (!error.is(WEBKIT_JAVASCRIPT_ERROR, WEBKIT_JAVASCRIPT_ERROR_SCRIPT_FAILED))
+            throw;
+        throw ScriptError(scriptMessage(error.what()));
+    }
+}
+
 Task<JSON> evaluateIn(EngineView view, std::string script, ScriptWorld world) {
     const auto result = co_await awaitGIO([&](GAsyncCall call) {
         webkit_web_view_evaluate_javascript(view.get(), script.data(), std::ssize(script), nameOf(world), nullptr,
@@ -255,14 +288,16 @@ void WebView::addMessageHandler(const std::string& name, ScriptWorld world, Mess
 }
 
 Task<JSON> WebView::evaluate(std::string script, ScriptWorld world) {
-    return evaluateIn(parts_->engineView, std::move(script), world);
+    return throwingScriptErrors(
+        [view = parts_->engineView, script = std::move(script), world] { return evaluateIn(view, script, world); });
 }
 
 Task<JSON> WebView::callFunction(std::string_view body, const JSON& arguments, ScriptWorld world) {
     std::string source;
     for (const auto& [name, value] : arguments.items())
         source += fmt::format("const {} = {};\n", name, jsonText(value));
-    return callIn(parts_->engineView, source.append(body), world);
+    return throwingScriptErrors(
+        [view = parts_->engineView, source = source.append(body), world] { return callIn(view, source, world); });
 }
 
 Task<bool> WebView::find(std::string text, bool backwards) {
@@ -271,6 +306,10 @@ Task<bool> WebView::find(std::string text, bool backwards) {
 
 Task<Bytes> WebView::snapshotJPEG(int maximumWidth, double quality) {
     return PageRendering::snapshotJPEG(parts_->engineView, maximumWidth, quality);
+}
+
+Task<std::optional<Bytes>> WebView::previewJPEG(int maximumWidth, double quality) {
+    return PageRendering::previewJPEG(parts_->engineView, maximumWidth, quality);
 }
 
 Task<Bytes> WebView::snapshotPNG() {

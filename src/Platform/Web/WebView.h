@@ -8,6 +8,8 @@
 #include "Platform/Web/WebViewDelegate.h"
 #include "Platform/Web/WebsiteDataStore.h"
 
+#include <stdexcept>
+
 struct _GtkWidget;
 
 namespace Harnwick {
@@ -21,10 +23,16 @@ struct WebViewConfiguration {
     std::optional<std::string> contentSecurityPolicy;
 };
 
+/// What a script of ours threw in a page: its own message, without the engine's note of the address, line and column.
+class ScriptError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 /// One page of the web engine and the widget that shows it. Needs a display.
 ///
-/// Its tasks may outlive it, and then fail. Those that run scripts throw what the script threw, and give null
-/// for a value that JSON cannot hold.
+/// Its tasks may outlive it, and then fail. Those that run scripts throw what the script threw as a `ScriptError`,
+/// and give null for a value that JSON cannot hold.
 class WebView : Pinned {
 public:
     /// Takes a message from any frame, and returns the value with which that frame's promise is fulfilled.
@@ -77,6 +85,8 @@ public:
     Task<bool> find(std::string text, bool backwards);
     /// The visible area, scaled down to `maximumWidth`. `quality` runs from 0 to 1.
     Task<Bytes> snapshotJPEG(int maximumWidth, double quality);
+    /// The same, or nothing while the view shows one colour only, as it does before it has drawn its page.
+    Task<std::optional<Bytes>> previewJPEG(int maximumWidth, double quality);
     /// The visible area at its own pixel size, without loss, for reading its text.
     Task<Bytes> snapshotPNG();
     Task<Bytes> createPDF();

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     int status = 1;
     std::unique_ptr<ShareViewController> controller;
     std::unique_ptr<UI::Window> window;
+    Subscription appearance;
     const auto finish = [&](int result) {
         status = result;
         UI::Application::quit();
@@ -25,9 +26,13 @@ int main(int argc, char** argv) {
         window->setContent(controller->view());
         window->present();
     };
-    const int ran = UI::Application::run("app.harnwick.Harnwick.Share", "Share into Harnwick", argc, argv,
-                                         {.started = [] {}, .opened = opened, .askedToQuit = [&] { finish(1); }},
-                                         UI::Application::Instances::each);
+    const int ran =
+        UI::Application::run("app.harnwick.Harnwick.Share", "Share into Harnwick", argc, argv,
+                             {.started = [&] { appearance = ShareViewController::followBrowserAppearance(); },
+                              .opened = opened,
+                              .askedToQuit = [&] { finish(1); }},
+                             UI::Application::Instances::each);
     window.reset();
+    appearance = {};
     return ran != 0 ? ran : status;
 }

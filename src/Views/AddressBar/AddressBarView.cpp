@@ -42,13 +42,14 @@ std::string shownAddress(const BrowserTab& tab) {
     return url ? VeltroseSearchURL::query(*url).value_or(url->string()) : "";
 }
 
-/// Where an address ends its host, which is what tells the site; the start of any other text.
-std::size_t hostEnd(std::string_view text) {
+/// An address's host, which is what tells the site; the start of any other text.
+UI::TextSpan hostSpan(std::string_view text) {
     const auto url = URL::parse(text);
-    const auto start = text.find("://");
-    if (!url || !url->isWeb() || start == std::string_view::npos)
-        return 0;
-    return std::min(text.find_first_of("/?#", start + 3), text.size());
+    const auto scheme = text.find("://");
+    if (!url || !url->isWeb() || scheme == std::string_view::npos)
+        return {};
+    const auto start = scheme + 3;
+    return {.start = start, .end = std::min(text.find_first_of("/?#", start), text.size())};
 }
 
 /// A question stays in the field while the assistant answers it, until the tab's address changes.
@@ -151,7 +152,7 @@ View AddressBarView(AppEnvironment& env) {
                                   .onSubmit = [&env] { submit(env); },
                                   .isLiteral = true,
                                   .selectsAllOnClick = true,
-                                  .restsAt = hostEnd})
+                                  .restsAt = hostSpan})
                            .style("bare")
                            .expandWidth()
                            .focused({[hasFocus] { return hasFocus(); },

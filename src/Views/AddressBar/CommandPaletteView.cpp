@@ -214,11 +214,15 @@ private:
              {"offline", "snapshot"},
              [&env] {
                  env.organisation.tasks.spawn([&env]() -> Task<> {
+                     // The palette has closed: the window says how it went.
+                     std::string outcome = "Saved locally. Not synced.";
                      try {
-                         co_await env.organisation.saveSelectedPage(env.tabs);
-                     } catch (const std::exception&) {
-                         // The saved pages screen shows what the store holds.
+                         if (!co_await env.organisation.saveSelectedPage(env.tabs))
+                             outcome = "Nothing to save yet.";
+                     } catch (const std::exception& error) {
+                         outcome = std::string("The page wasn’t saved. ") + error.what();
                      }
+                     showToast(outcome);
                  });
              }},
             {"Watch This Page",

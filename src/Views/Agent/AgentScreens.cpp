@@ -1,4 +1,5 @@
 #include "Environment/AppEnvironment.h"
+#include "Features/Agent/AgentWording.h"
 #include "Platform/JSON/JSON.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
@@ -31,8 +32,8 @@ View TaskRow(const AgentAuditService::TimelineTask& task) {
             line += " · " + std::string(Text::prefix(step.detail, 120));
         steps.push_back(Footnote(line).margin(0, 6));
     }
-    const auto title =
-        fmt::format("{} — {}, {} step(s), {} blocked", task.title, task.state, task.steps.size(), task.blockedSteps);
+    const auto title = fmt::format("{} — {}, {}, {} blocked", task.title, task.state,
+                                   AgentWording::counted(task.steps.size(), "step", "steps"), task.blockedSteps);
     return Disclosure(title, {std::move(steps)});
 }
 

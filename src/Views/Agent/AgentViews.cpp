@@ -1,6 +1,7 @@
 #include "Views/Agent/AgentViews.h"
 
 #include "Environment/AppEnvironment.h"
+#include "Features/Agent/AgentWording.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
 
@@ -22,24 +23,21 @@ std::optional<Runner::Run> runOf(const Runner& runner, const UUID& id) {
     return std::nullopt;
 }
 
-std::string titleOf(const Runner::Step& step) {
-    switch (step.kind) {
-    case Runner::StepKind::toolCall: return "Called " + step.name;
-    case Runner::StepKind::toolResult: return step.name + (step.succeeded ? " succeeded" : " failed");
-    case Runner::StepKind::screenshot: return "Screenshot";
-    case Runner::StepKind::note: break;
-    }
-    return std::string(Text::prefix(step.text, 80));
-}
+/// Enough of an argument or a result to read, however long the model or the page made it.
+constexpr std::size_t detailCharacters = 600;
 
 View StepRow(const Runner::Step& step) {
     if (step.kind == Runner::StepKind::screenshot) {
-        return Disclosure("Screenshot",
+        return Disclosure(AgentWording::stepTitle(step),
                           {Picture(std::string(step.image.begin(), step.image.end()), {320, 200}).margin(6)});
     }
     if (step.kind == Runner::StepKind::note)
-        return Footnote(step.text).margin(0, 6);
-    return Disclosure(titleOf(step), {Label(step.text.empty() ? "{}" : step.text, {.isSelectable = true}).margin(6)});
+        return Footnote(AgentWording::shortened(AgentWording::forPerson(step.text), detailCharacters)).margin(0, 6);
+    const auto detail = step.kind == Runner::StepKind::toolResult ? AgentWording::forPerson(step.text) : step.text;
+    return Disclosure(
+        AgentWording::stepTitle(step),
+        {Label(detail.empty() ? "{}" : AgentWording::shortened(detail, detailCharacters), {.isSelectable = true})
+             .margin(6)});
 }
 
 bool isCurrent(const Runner& runner, const UUID& id) {
@@ -51,39 +49,34 @@ bool isCurrent(const Runner& runner, const UUID& id) {
 View AgentApprovalCard(AppEnvironment& env) {
     auto& runner = env.agent.runner;
     const auto approval = [&runner] { return *runner.pendingApproval; };
-    return VStack(0, {Switch(approval, [&runner](const std::optional<Runner::Approval>& pending) {
-                      if (!pending)
-                          return View();
-                      std::vector<View> rows{
-                          Heading("Allow " + pending->preview.action + "?"),
-                          Label(pending->preview.reason),
-                          Label("Arguments: " + (pending->preview.dataInvolved.empty() ? std::string("{}")
-                                                                                       : pending->preview.dataInvolved),
-                                {.isSelectable = true}),
-                          Footnote(fmt::format("Step {} of {} · {} · {}", pending->stepNumber, pending->maxSteps,
-                                               pending->tabTitle, pending->tabURL)),
-                      };
-                      if (pending->target)
-                          rows.push_back(Label("Target: " + *pending->target));
-                      if (pending->alwaysAsks)
-                          rows.push_back(Footnote("This action needs your confirmation each time."));
-                      std::vector<View> buttons{
-                          Button("Allow once", [&runner] { runner.resolveApproval(Runner::ApprovalDecision::once); })
-                              .style("suggested-action")
-                              .refusesFocus()};
-                      if (!pending->alwaysAsks)
-                          buttons.push_back(Button("Allow for this task", [&runner] {
-                                                runner.resolveApproval(Runner::ApprovalDecision::task);
-                                            }).refusesFocus());
-                      buttons.push_back(Button("Deny", [&runner] {
-                                            runner.resolveApproval(Runner::ApprovalDecision::deny);
-                                        }).refusesFocus());
-                      rows.push_back(Wrap(6, {std::move(buttons)}));
-                      return VStack(0, {VStack(6, {std::move(rows)}).margin(12)})
-                          .style("card")
-                          .margin(6)
-                          .spokenAs("Approval needed");
-                  })});
+    return VStack(
+        0, {Switch(approval, [&runner](const std::optional<Runner::Approval>& pending) {
+            if (!pending)
+                return View();
+            const auto question = AgentWording::approval(*pending);
+            std::vector<View> rows{Heading(question.title)};
+            for (const auto& sentence : question.sentences)
+                rows.push_back(Label(sentence));
+            rows.push_back(Footnote(fmt::format("Step {} of {} · {} · {}", pending->stepNumber, pending->maxSteps,
+                                                AgentWording::shortened(pending->tabTitle, 60),
+                                                AgentWording::shortened(pending->tabURL, 60))));
+            // Deny comes first and takes the focus, so that Return never allows by chance.
+            std::vector<View> buttons{
+                Button("Deny", [&runner] { runner.resolveApproval(Runner::ApprovalDecision::deny); }).autofocus(),
+                Button("Allow once", [&runner] { runner.resolveApproval(Runner::ApprovalDecision::once); })
+                    .style("suggested-action")
+                    .refusesFocus()};
+            if (!pending->alwaysAsks)
+                buttons.push_back(Button("Allow for this task", [&runner] {
+                                      runner.resolveApproval(Runner::ApprovalDecision::task);
+                                  }).refusesFocus());
+            rows.push_back(Wrap(6, {std::move(buttons)}));
+            return VStack(0, {VStack(6, {std::move(rows)}).margin(12)})
+                .style("card")
+                .margin(6)
+                .spokenAs("Approval needed")
+                .scrollsIntoView([] { return true; });
+        })});
 }
 
 View AgentActivityView(AppEnvironment& env, UUID runID) {

@@ -2,6 +2,7 @@
 #include "Platform/UI/UI.h"
 #include "Views/AppInformation/AppInformationViews.h"
 #include "Views/Roadmap/FeatureStatusBanner.h"
+#include "Views/Shared/MarkdownText.h"
 
 namespace Harnwick {
 
@@ -14,7 +15,7 @@ View WhatsNewView(AppEnvironment& env) {
         env.showWhatsNew.set(false);
     };
     return Form("What’s New", {Section("", {FeatureStatusBanner("p6.whatsNew")}),
-                               Label(whatsNew.notes(whatsNew.currentVersion()), {.isSelectable = true}).margin(0, 12)})
+                               MarkdownDocument(whatsNew.notes(whatsNew.currentVersion())).margin(0, 12)})
         .toolbar({}, {Button("Don’t show for this version", putAway)});
 }
 

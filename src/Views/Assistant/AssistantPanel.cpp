@@ -212,7 +212,7 @@ View ContextTabs(AppEnvironment& env) {
     return Wrap(6, {add, ForEach(attached, chip), Footnote(count)}).margin({.trailing = 12, .leading = 12});
 }
 
-View Composer(AppEnvironment& env) {
+View Composer(AppEnvironment& env, const std::shared_ptr<FocusReturn>& focusReturn) {
     auto& assistant = env.ai.assistant;
     auto& runner = env.agent.runner;
     const auto canSend = [&assistant, &runner] {
@@ -247,12 +247,19 @@ View Composer(AppEnvironment& env) {
     const auto sendButton = IconButton("Send", Symbol("arrow.up.circle.fill"), send).enabled(canSend);
     const auto browseAndAct = HStack(6, {Footnote("Browse & act"), SwitchControl("Browse & act", runner.isEnabled)})
                                   .tooltip("Send hands the goal to the agent, which acts in your tabs and asks first");
+    // Asked for before the field is shown, or while it is.
+    const auto takeFocus = [&env, field, focusReturn] {
+        if (*env.focusAssistant && focusReturn->lend(field))
+            env.focusAssistant.set(false);
+    };
     return VStack(6,
                   {ContextTabs(env), shortcuts,
                    HStack(6, {field,
                               VStack(4, {browseAndAct, sendButton.align(Align::end)}).align(Align::center, Align::end)})
                        .margin(0, 12)})
-        .margin({.top = 6, .bottom = 12});
+        .margin({.top = 6, .bottom = 12})
+        .onAppear(takeFocus)
+        .keep(observe([&env] { return *env.focusAssistant; }, [takeFocus](bool) { takeFocus(); }));
 }
 
 Menu chatOptions(AppEnvironment& env) {
@@ -314,31 +321,50 @@ std::vector<View> trailingControls(AppEnvironment& env, bool isSheet) {
     return controls;
 }
 
-} // namespace
-
-View AssistantChatView(AppEnvironment& env) {
+View ChatView(AppEnvironment& env, const std::shared_ptr<FocusReturn>& focusReturn) {
     useStyleSheet(Resources::Assistant_css());
     const auto evidence = makeState<std::optional<AnswerSource>>();
     const auto showEvidence = [evidence](AnswerSource source) { evidence.set(std::move(source)); };
     const Binding<bool> isShowingEvidence{[evidence] { return evidence.get().has_value(); },
                                           [evidence](bool) { evidence.set(std::nullopt); }};
     return VStack(0, {PrivacyIndicatorView(env).align(Align::start).margin({.top = 8, .leading = 12}), PageActions(env),
-                      Divider(), MessageList(env, showEvidence), Divider(), Composer(env)})
+                      Divider(), MessageList(env, showEvidence), Divider(), Composer(env, focusReturn)})
         .sheet(isShowingEvidence,
                [&env, evidence] { return EvidenceDetailView(env, evidence.get().value_or(AnswerSource())); },
                {520, 560})
         .onAppear([&env] { env.startConversationIfNone(); });
 }
 
+/// The keys that open the assistant close it again while it has the focus.
+constexpr auto askKeys = "<Control><Shift>a";
+
+} // namespace
+
+View AssistantChatView(AppEnvironment& env) {
+    return ChatView(env, std::make_shared<FocusReturn>());
+}
+
 View AssistantPanel(AppEnvironment& env) {
+    const auto focusReturn = std::make_shared<FocusReturn>();
+    const auto hide = [&env, focusReturn] {
+        env.showAssistant.set(false);
+        focusReturn->giveBack();
+    };
     // An icon, since the panel leaves its header little room beside the window's own buttons.
-    const auto close = IconButton("Close", Symbol("sidebar.right"), [&env] { env.showAssistant.set(false); });
-    return AssistantChatView(env).title("Assistant").toolbar({close}, trailingControls(env, false));
+    const auto close = IconButton("Close", Symbol("sidebar.right"), hide);
+    return ChatView(env, focusReturn)
+        .title("Assistant")
+        .toolbar({close}, trailingControls(env, false))
+        .shortcut("Escape", hide)
+        .shortcut(askKeys, hide);
 }
 
 View AssistantSheet(AppEnvironment& env) {
     const auto close = DoneButton("Close");
-    return AssistantChatView(env).title("Assistant").toolbar({close}, trailingControls(env, true));
+    return AssistantChatView(env)
+        .title("Assistant")
+        .toolbar({close}, trailingControls(env, true))
+        .shortcut(askKeys, [&env] { env.showAssistant.set(false); });
 }
 
 } // namespace Harnwick

@@ -81,6 +81,10 @@ View BrowserImportView(AppEnvironment& env) {
                                              Text::join(payload.ignoredFiles, ", "));
                 })),
                 note(payloadText([](const auto& payload) {
+                    const auto unread = BrowserImportSession::unreadSentences(payload, true, true);
+                    return unread.empty() ? std::string() : Text::join(unread, ". ") + ".";
+                })),
+                note(payloadText([](const auto& payload) {
                     return payload.skipped < 1    ? std::string()
                            : payload.skipped == 1 ? std::string("1 entry that isn’t a web page will be skipped.")
                                                   : fmt::format("{} entries that aren’t web pages will be skipped.",

@@ -12,8 +12,9 @@ namespace Harnwick {
 /// same query. Copies share their state.
 class LibraryPaging {
 public:
-    /// How many rows a keystroke fetches.
-    static constexpr std::size_t pageSize = 200;
+    /// How many rows a keystroke fetches: a few screens. The list builds a row for each row that it holds, and with
+    /// 200 the rows of a keystroke held the main loop for 70 ms.
+    static constexpr std::size_t pageSize = 50;
 
     explicit LibraryPaging(Binding<std::string> query) : query_(std::move(query)) {}
 

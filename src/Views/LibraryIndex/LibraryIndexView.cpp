@@ -32,7 +32,7 @@ Task<> search(AppEnvironment& env, std::string query, Binding<std::string> messa
     try {
         auto found = co_await env.library.libraryIndex.search(query);
         hits.set(rerank(query, std::move(found)));
-        message.set(hits.get().empty() ? "No library chunks matched." : "");
+        message.set(hits.get().empty() ? "No passages of the library matched." : "");
     } catch (const std::exception& error) {
         message.set(error.what());
     }
@@ -74,15 +74,16 @@ View LibraryIndexView(AppEnvironment& env) {
     return Form("Library Index",
                 {FeatureStatusBanner("p5.libraryIndex"),
                  Section("", {Button(indexTitle, startIndexing).enabled([indexing] { return !indexing.get(); })}),
-                 Section("", {HStack(8, {TextField("Search the local library", query).expandWidth(),
-                                         Button("Search", startSearch)})}),
+                 // What the last search or indexing said, beside the field that asked for it.
+                 Section(
+                     "",
+                     {HStack(8, {TextField("Search the local library", query, {.onSubmit = startSearch}).expandWidth(),
+                                 Button("Search", startSearch)})},
+                     message),
                  Section("", {ForEach([hits] { return hits.get(); },
                                       [&env](const RankedChunk& hit) { return HitRow(env, hit); })}),
                  Footnote("Requires Store embeddings. Private Mode never indexes. This is not a remote vector "
-                          "database."),
-                 Label(message, {.isSelectable = true}).style("caption").visible([message] {
-                     return !message.get().empty();
-                 })})
+                          "database.")})
         .keep(tasks);
 }
 

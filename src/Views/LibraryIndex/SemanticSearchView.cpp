@@ -22,7 +22,7 @@ Task<> search(AppEnvironment& env, std::string query, int sinceDays, Binding<std
         if (!results.get().empty())
             message.set("");
         else if (env.settings.storeEmbeddings.get())
-            message.set("No indexed chunks matched. Open pages with Index browsing history and Store embeddings on.");
+            message.set("No indexed passages matched. Open pages with Index browsing history and Store embeddings on.");
         else
             message.set("Turn on Store embeddings in Privacy to index pages you permit.");
     } catch (const std::exception& error) {

@@ -52,10 +52,15 @@ View SearchPage(SettingsStore& settings) {
                                  [&settings, id = provider.id] { return *settings.searchEngineID == id; },
                                  {.action = [&settings, id = provider.id] { settings.searchEngineID.set(id); }}));
     }
-    return Page({Title("Choose a search engine"), Section("", {std::move(rows)}),
-                 Secondary("Search queries go to that website, not to an AI company. DuckDuckGo is recommended. "
-                           "Address-bar bangs such as !w and !ddgh work regardless of this choice.")},
-                12);
+    // As high as its rows where the window has room, else it scrolls between the title and the note, which both stay
+    // in sight above the page dots.
+    const auto list = Scroll(Section("", {std::move(rows)}).margin({2, 4, 2, 4}), {.fitsContentUpTo = 1000});
+    return VStack(12, {Title("Choose a search engine"), list,
+                       Secondary("Search queries go to that website, not to an AI company. DuckDuckGo is recommended. "
+                                 "Address-bar bangs such as !w and !ddgh work regardless of this choice.")})
+        .margin(28)
+        .maximumWidth(560)
+        .align(Align::fill, Align::start);
 }
 
 std::string sizeOf(const CatalogModel& model) {

@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::size_t headingsShown = 8;
 constexpr std::size_t previewLength = 800;
+constexpr auto noText = "This PDF has no text to read; its pages may be pictures of text. Ask About Screen can read "
+                        "the text that a page shows.";
 
 /// A document that cannot be read leaves the one on screen as it was.
 Task<> open(AppEnvironment& env, Binding<std::optional<PDFDocumentSummary>> summary, Binding<std::string> message,
@@ -62,21 +64,37 @@ View DocumentSection(AppEnvironment& env, Binding<std::optional<PDFDocumentSumma
         if (const auto& document = summary.get())
             found.set(env.library.pdf.find(query.get(), *document));
     };
+    const auto hasText = [summary] {
+        const auto& document = summary.get();
+        return document && !Text::isBlank(document->text);
+    };
     return Section(
         "",
         {Value("File", shown([](const PDFDocumentSummary& document) { return document.filename; })),
          Value("Pages", shown([](const PDFDocumentSummary& document) { return std::to_string(document.pageCount); })),
-         Footnote(headings, {.isSelectable = true}),
+         Footnote(headings, {.isSelectable = true}).visible([summary] {
+             return summary.get() && !summary.get()->headings.empty();
+         }),
          Footnote(shown([](const PDFDocumentSummary& document) {
                       return std::string(Text::prefix(document.text, previewLength));
                   }),
-                  {.isSelectable = true}),
+                  {.isSelectable = true})
+             .visible(hasText),
+         // Nothing to find or to ask about: the assistant would only find no passages.
+         HStack(8, {Icon(Symbol("info.circle")).style("dim-label").align(Align::center, Align::start), Label(noText)})
+             .margin(8, 12)
+             .visible([hasText] { return !hasText(); }),
          HStack(8, {TextField("Find a section", query, {.onSubmit = findSection}).expandWidth(),
-                    Button("Find in PDF", findSection)}),
-         Footnote(found, {.isSelectable = true}), Button("Ask local AI about this PDF", [&env, summary] {
-                                                      if (const auto& document = summary.get())
-                                                          ask(env, *document);
-                                                  }).align(Align::start)});
+                    Button("Find in PDF", findSection)})
+             .visible(hasText),
+         Footnote(found, {.isSelectable = true}).visible([found] { return !found.get().empty(); }),
+         Button("Ask local AI about this PDF",
+                [&env, summary] {
+                    if (const auto& document = summary.get())
+                        ask(env, *document);
+                })
+             .align(Align::start)
+             .visible(hasText)});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Platform/UI/UI.h"
 #include "Views/Research/ResearchViews.h"
 #include "Views/Roadmap/FeatureStatusBanner.h"
+#include "Views/Shared/MarkdownText.h"
 
 namespace Harnwick {
 
@@ -46,7 +47,7 @@ View PriceWatchView(AppEnvironment& env) {
     return Form("Price Watch",
                 {Section("", {FeatureStatusBanner("p3.price")}),
                  Section("", {ButtonRow("Save current product price", record, Symbol("tag"))}),
-                 Footnote(state.table, {.isSelectable = true}).style("monospace").margin(0, 12),
+                 MarkdownDocument(state.table).margin(0, 12),
                  Footnote("Checks run only while Harnwick is open. Not continuous monitoring.").margin(0, 12),
                  Label(state.message, {.isSelectable = true}).margin(0, 12).visible([state] {
                      return !state.message.get().empty();

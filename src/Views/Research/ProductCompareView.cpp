@@ -2,6 +2,7 @@
 #include "Platform/UI/UI.h"
 #include "Views/Research/ResearchViews.h"
 #include "Views/Roadmap/FeatureStatusBanner.h"
+#include "Views/Shared/MarkdownText.h"
 
 namespace Harnwick {
 
@@ -36,7 +37,7 @@ View ProductCompareView(AppEnvironment& env) {
                  Label(state.message, {.isSelectable = true}).margin(0, 12).visible([state] {
                      return !state.message.get().empty();
                  }),
-                 Footnote(state.table, {.isSelectable = true}).style("monospace").margin(0, 12)});
+                 MarkdownDocument(state.table).margin(0, 12)});
 }
 
 } // namespace Harnwick

@@ -25,6 +25,19 @@ Task<std::optional<std::pair<TabManager::Tab, Bytes>>> capture(AppEnvironment& e
 
 using Reading = Task<std::string> (*)(AppEnvironment&, Bytes);
 
+/// What the screen is reading, while it reads: one request at a time, since recognition can take a minute on a busy
+/// computer, and a second one would only slow the first.
+using Busy = Binding<std::string>;
+
+/// Empties `busy` however the task ends, also when the screen closes first.
+struct BusyScope {
+    Busy busy;
+    BusyScope(Busy busy, std::string doing) : busy(std::move(busy)) { this->busy.set(std::move(doing)); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+    ~BusyScope() { busy.set(""); }
+};
+
 Task<std::string> readText(AppEnvironment& env, Bytes picture) {
     return env.library.vision.describe(std::move(picture));
 }
@@ -33,7 +46,8 @@ Task<std::string> readChart(AppEnvironment& env, Bytes picture) {
     return env.library.chartVision.describe(std::move(picture));
 }
 
-Task<> read(AppEnvironment& env, Reading reading, Binding<std::string> message) {
+Task<> read(AppEnvironment& env, Reading reading, std::string doing, Binding<std::string> message, Busy busy) {
+    const BusyScope scope(busy, std::move(doing));
     auto captured = co_await capture(env);
     if (!captured) {
         message.set(nothingToCapture);
@@ -47,7 +61,8 @@ Task<> read(AppEnvironment& env, Reading reading, Binding<std::string> message) 
 }
 
 /// Hands the recognised text to the assistant as the only page. When recognition fails, it says why and asks nothing.
-Task<> ask(AppEnvironment& env, Binding<std::string> message) {
+Task<> ask(AppEnvironment& env, Binding<std::string> message, Busy busy) {
+    std::optional<BusyScope> scope(std::in_place, busy, "Reading the text on the page…");
     auto captured = co_await capture(env);
     if (!captured)
         co_return;
@@ -59,6 +74,7 @@ Task<> ask(AppEnvironment& env, Binding<std::string> message) {
         message.set(error.what());
         co_return;
     }
+    scope.reset();
     PageContent page{.title = *tab->title, .url = tab->url->value_or(URL("about:blank")), .readerText = text};
     if (env.tabs.selectedTab())
         env.startConversationIfNone();
@@ -72,15 +88,29 @@ Task<> ask(AppEnvironment& env, Binding<std::string> message) {
 
 View ScreenshotAskView(AppEnvironment& env) {
     const auto message = makeState<std::string>();
+    const auto busy = makeState<std::string>();
     const auto tasks = makeTasks();
+    const auto idle = [busy] { return busy.get().empty(); };
+    const auto start = [tasks, busy](std::function<Task<>()> work) {
+        return [tasks, busy, work = std::move(work)] {
+            if (busy.get().empty())
+                tasks->spawn(work());
+        };
+    };
     return Form("Ask About Screen",
                 {FeatureStatusBanner("p3.vision"),
-                 Section("", {Button("Read text on the visible page",
-                                     [&env, tasks, message] { tasks->spawn(read(env, readText, message)); }),
+                 Section("", {Button("Read text on the visible page", start([&env, message, busy] {
+                                         return read(env, readText, "Reading the text on the page…", message, busy);
+                                     }))
+                                  .enabled(idle),
                               Button("Ask local AI about the screenshot text",
-                                     [&env, tasks, message] { tasks->spawn(ask(env, message)); }),
-                              Button("Read a chart from the visible page",
-                                     [&env, tasks, message] { tasks->spawn(read(env, readChart, message)); })}),
+                                     start([&env, message, busy] { return ask(env, message, busy); }))
+                                  .enabled(idle),
+                              Button("Read a chart from the visible page", start([&env, message, busy] {
+                                         return read(env, readChart, "Reading the chart on the page…", message, busy);
+                                     }))
+                                  .enabled(idle)}),
+                 HStack(8, {Spinner(), Footnote(busy)}).margin(0, 12).visible([idle] { return !idle(); }),
                  Footnote("Images stay on-device. OCR runs on this computer. Nothing is uploaded unless you later opt "
                           "into cloud vision."),
                  Label(message, {.isSelectable = true}).style("caption").visible([message] {

@@ -1,7 +1,9 @@
 #include "Views/Share/ShareViewController.h"
 
 #include "Core/Shared/SharedInboxFileStore.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "Platform/UI/UI.h"
+#include "Views/Shared/Appearance.h"
 
 namespace Harnwick {
 
@@ -42,10 +44,27 @@ void ShareViewController::store(AppDeepLink::ShareDestination destination) {
     finished_(0);
 }
 
+Subscription ShareViewController::followBrowserAppearance() {
+    return applyAppearance([] {
+        const auto& defaults = UserDefaults::standard();
+        const auto chosen = [&defaults]<typename Choice>(std::string_view key, Choice otherwise) {
+            return fromRawValue<Choice>(defaults.get<std::string>(key).value_or("")).value_or(otherwise);
+        };
+        return Appearance{.mode = chosen("hwkx.appearance", AppearanceMode::system),
+                          .accent = chosen("hwkx.accent", AccentChoice::teal),
+                          .background = chosen("hwkx.background", BackgroundChoice::standard)};
+    });
+}
+
 View ShareViewController::view() {
+    // Another program's "Open With" shows no page, so the window says which one it keeps.
+    const auto page = sharedPageURL(arguments_);
     const auto content = VStack(12,
                                 {
-                                    Heading("Share into Harnwick", {.isCentered = true}).margin({0, 0, 6, 0}),
+                                    VStack(4, {Heading("Share into Harnwick", {.isCentered = true}),
+                                               Footnote(page ? page->string() : "", {.lines = 1, .isCentered = true})
+                                                   .spokenAs("Page to save")})
+                                        .margin({0, 0, 6, 0}),
                                     Button("Save as note", [this] { saveNote(); }).style("pill suggested-action"),
                                     Button("Ask AI about this", [this] { askAI(); }).style("pill"),
                                     Button("Cancel", [this] { cancelShare(); }).style("pill"),
@@ -54,7 +73,7 @@ View ShareViewController::view() {
                              .width(240)
                              .centered()
                              .margin(24);
-    return VStack(0, {HeaderBar({}).style("flat"), content.expand()});
+    return VStack(0, {HeaderBar({.closesOnly = true}).style("flat"), content.expand()});
 }
 
 } // namespace Harnwick

@@ -15,6 +15,8 @@ public:
     ShareViewController(std::vector<std::string> arguments, std::function<void(int status)> finished);
 
     UI::View view();
+    /// Dresses the window as the browser's settings choose, which it reads and never writes.
+    static Subscription followBrowserAppearance();
 
     void saveNote() { store(AppDeepLink::ShareDestination::note); }
     void askAI() { store(AppDeepLink::ShareDestination::ask); }

@@ -6,6 +6,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <span>
+
 namespace Harnwick {
 
 using namespace UI;
@@ -89,7 +92,108 @@ struct Pieces {
     }
 };
 
+bool isTableLine(std::string_view line) {
+    return afterRunOf(" \t", line).starts_with('|');
+}
+
+/// The lines without the blank ones at either end.
+std::string withoutBlankEnds(std::vector<std::string_view> lines) {
+    while (!lines.empty() && Text::isBlank(lines.back()))
+        lines.pop_back();
+    const auto first = std::ranges::find_if_not(lines, Text::isBlank);
+    return Text::join(std::span(first, lines.end()), "\n");
+}
+
+View TableView(std::string_view table) {
+    std::vector<std::vector<View>> rows;
+    const auto lines = Text::split(table, "\n");
+    const auto rule = std::ranges::find_if(lines, isTableRule);
+    const auto columns = rule == lines.end() ? 0 : tableCells(*rule).size();
+    for (auto line = lines.begin(); line != lines.end(); ++line) {
+        if (line == rule)
+            continue;
+        const bool isHeader = line < rule;
+        auto texts = tableCells(*line);
+        // A row with more cells than its table has columns took the bars of its first text for ends of cells, as an
+        // unescaped name does ("Kettle | Steel"): they go back into that text.
+        if (columns > 0 && texts.size() > columns) {
+            const auto surplus = static_cast<std::ptrdiff_t>(texts.size() - columns);
+            texts.front() = Text::join(std::span(texts.begin(), texts.begin() + surplus + 1), " | ");
+            texts.erase(texts.begin() + 1, texts.begin() + surplus + 1);
+        }
+        std::vector<View> cells;
+        for (const auto& cell : texts) {
+            const auto text = RichText(parseInlineMarkdown(cell), {});
+            cells.push_back((isHeader ? text.style("heading") : text).align(Align::start, Align::center));
+        }
+        rows.push_back(std::move(cells));
+    }
+    return ScrollSideways(Table(24, std::move(rows)));
+}
+
 } // namespace
+
+std::vector<MarkdownBlock> markdownBlocks(std::string_view markdown) {
+    std::vector<MarkdownBlock> blocks;
+    std::vector<std::string_view> text;
+    const auto endText = [&] {
+        if (auto kept = withoutBlankEnds(std::exchange(text, {})); !kept.empty())
+            blocks.push_back({std::move(kept)});
+    };
+    const auto lines = Text::split(markdown, "\n");
+    for (auto line = lines.begin(); line != lines.end();) {
+        const auto end = std::find_if_not(line, lines.end(), isTableLine);
+        if (end - line >= 2 && std::any_of(line, end, isTableRule)) {
+            endText();
+            blocks.push_back({Text::join(std::span(line, end), "\n"), true});
+            line = end;
+        } else {
+            text.insert(text.end(), line, std::max(end, line + 1));
+            line = std::max(end, line + 1);
+        }
+    }
+    endText();
+    return blocks;
+}
+
+std::vector<std::string> tableCells(std::string_view row) {
+    auto line = Text::trim(row);
+    if (line.starts_with('|'))
+        line.remove_prefix(1);
+    std::vector<std::string> cells;
+    std::string cell;
+    bool ended = false;
+    for (std::size_t index = 0; index < line.size(); ++index) {
+        ended = false;
+        if (line[index] == '\\' && index + 1 < line.size() && line[index + 1] == '|') {
+            cell += '|';
+            ++index;
+        } else if (line[index] == '|') {
+            cells.emplace_back(Text::trim(cell));
+            cell.clear();
+            ended = true;
+        } else {
+            cell += line[index];
+        }
+    }
+    if (!ended && !Text::isBlank(cell))
+        cells.emplace_back(Text::trim(cell));
+    return cells;
+}
+
+bool isTableRule(std::string_view line) {
+    const auto cells = tableCells(line);
+    return !cells.empty() && std::ranges::all_of(cells, [](const std::string& cell) {
+        return Text::contains(cell, "-") && cell.find_first_not_of("-: ") == std::string::npos;
+    });
+}
+
+View MarkdownDocument(LiveText markdown) {
+    return VStack(12, {ForEach([markdown] { return markdownBlocks(markdown()); },
+                               [](const MarkdownBlock& block) {
+                                   return block.isTable ? TableView(block.text) : RichText(runsOf(block.text), {});
+                               })});
+}
 
 std::string displayMarkdown(std::string_view markdown) {
     return Text::join(mapped(Text::split(markdown, "\n"), displayLine), "\n");

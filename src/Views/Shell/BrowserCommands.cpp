@@ -72,6 +72,7 @@ Menu pageMenu(AppEnvironment& env, MenuState& state) {
     using enum AppCommand;
     const auto tab = env.tabs.selectedTab();
     const bool hasAddress = tab && tab->url->has_value();
+    const bool hasView = env.tabs.view(*tab) != nullptr;
     const bool isBookmarked = hasAddress && env.bookmarks.isBookmarked(**tab->url);
     auto bookmark = item(env, bookmarkPage, hasAddress);
     bookmark.title = isBookmarked ? "Remove Bookmark" : "Bookmark";
@@ -83,7 +84,10 @@ Menu pageMenu(AppEnvironment& env, MenuState& state) {
     return {
         MenuSection({item(env, reload, hasAddress), item(env, hardReload, hasAddress), item(env, stopLoading),
                      item(env, back, *tab->canGoBack), item(env, forward, *tab->canGoForward)}),
+        MenuSection({item(env, toggleReader, hasAddress), Submenu("Zoom", zoomMenu(env))}),
         MenuSection({item(env, focusAddress), bookmark, item(env, copyURL, hasAddress), cookies}),
+        MenuSection({item(env, printPage, hasView),
+                     {.title = "Save as PDF", .action = [&env] { env.savePageAsPDF(); }, .isEnabled = hasView}}),
     };
 }
 
@@ -93,9 +97,31 @@ Menu tabsMenu(AppEnvironment& env) {
     for (int number = 1; number <= 9; ++number)
         numbered.push_back(item(env, static_cast<AppCommand>(static_cast<int>(tab1) + number - 1)));
     return {
-        MenuSection({item(env, nextTab), item(env, previousTab), Submenu("Switch to Tab", std::move(numbered))}),
-        MenuSection({item(env, moveTabForward), item(env, moveTabBackward)}),
+        MenuSection(
+            {item(env, closeTab), item(env, reopenClosedTab), plainItem(env, recentlyClosed, "Recently Closed Tabs")}),
+        MenuSection({item(env, nextTab), item(env, previousTab), Submenu("Switch to Tab", std::move(numbered)),
+                     item(env, moveTabForward), item(env, moveTabBackward)}),
+        MenuSection({item(env, showTabs)}),
     };
+}
+
+Menu assistantMenu(AppEnvironment& env) {
+    using enum AppCommand;
+    const bool hasAddress = env.tabs.selectedTab()->url->has_value();
+    return {
+        MenuSection(
+            {item(env, summarizePage, hasAddress),
+             item(env, keyPoints, hasAddress),
+             {.title = "Translate Page", .action = [&env] { env.perform(translatePage); }, .isEnabled = hasAddress},
+             plainItem(env, organizeTabs, "Organize Tabs")}),
+        MenuSection({plainItem(env, newChat, "New Chat")}),
+    };
+}
+
+Menu libraryMenu(AppEnvironment& env) {
+    using enum AppCommand;
+    return {item(env, history), item(env, bookmarks), item(env, downloads), plainItem(env, notes, "Notes"),
+            plainItem(env, savedPages, "Saved Pages")};
 }
 
 } // namespace
@@ -147,6 +173,7 @@ const std::vector<CommandKeys>& commandShortcuts() {
     return all;
 }
 
+/// Grouped so that the whole menu fits a window 700 pixels high: what is used most stands in the first level.
 Menu BrowserMenu(AppEnvironment& env, const WindowCommands& window, MenuState& state) {
     using enum AppCommand;
     const bool isPrivate = env.isBrowsingPrivately();
@@ -154,25 +181,14 @@ Menu BrowserMenu(AppEnvironment& env, const WindowCommands& window, MenuState& s
     return {
         MenuSection({{.title = "New Window", .action = window.newWindow, .shortcut = "<Control>n"},
                      item(env, newTab),
-                     item(env, newPrivateTab)}),
-        MenuSection({item(env, askAI), item(env, summarizePage, tab->url->has_value()),
-                     item(env, keyPoints, tab->url->has_value()), plainItem(env, newChat, "New Chat")}),
-        MenuSection({{.title = isPrivate ? "Exit Private" : "Private Mode",
+                     item(env, newPrivateTab),
+                     {.title = isPrivate ? "Exit Private" : "Private Mode",
                       .action = [&env] { env.togglePrivateBrowsing(); }}}),
-        MenuSection({item(env, findOnPage, tab->url->has_value()),
-                     Submenu("Page Zoom", zoomMenu(env)),
-                     item(env, printPage, env.tabs.view(*tab) != nullptr),
-                     {.title = "Save as PDF",
-                      .action = [&env] { env.savePageAsPDF(); },
-                      .isEnabled = env.tabs.view(*tab) != nullptr}}),
-        MenuSection({Submenu("Page", pageMenu(env, state)), Submenu("Tabs", tabsMenu(env))}),
-        MenuSection({item(env, commandPalette), item(env, showTabs)}),
-        MenuSection({item(env, history), item(env, bookmarks), item(env, downloads), plainItem(env, notes, "Notes"),
-                     plainItem(env, savedPages, "Saved Pages"), item(env, reopenClosedTab),
-                     plainItem(env, recentlyClosed, "Recently Closed Tabs")}),
+        MenuSection({item(env, askAI), item(env, findOnPage, tab->url->has_value()), item(env, commandPalette)}),
+        MenuSection({Submenu("Page", pageMenu(env, state)), Submenu("Tabs", tabsMenu(env)),
+                     Submenu("Local AI", assistantMenu(env)), Submenu("Library", libraryMenu(env))}),
         MenuSection({item(env, settings)}),
-        MenuSection({item(env, AppCommand::closeTab),
-                     {.title = "Close Window", .action = window.closeWindow, .shortcut = "<Control><Shift>w"},
+        MenuSection({{.title = "Close Window", .action = window.closeWindow, .shortcut = "<Control><Shift>w"},
                      {.title = "Quit", .action = window.quit, .shortcut = "<Control>q"}}),
     };
 }

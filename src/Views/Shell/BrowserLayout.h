@@ -8,8 +8,9 @@ namespace Harnwick {
 /// Where the large parts of a window stand at a given width.
 namespace BrowserLayout {
 
-/// Below this width the window has no sidebar, and its controls move to a bar at the bottom.
-constexpr int compactBelow = 720;
+/// Below this width the window has no sidebar, and its controls move to a bar at the bottom: the sidebar, the
+/// header's controls with the window's own buttons, and the start page need this much side by side.
+constexpr int compactBelow = 840;
 constexpr int sidebarWidth = 260;
 /// At and above this width of the page's area the assistant stands beside the page.
 constexpr int assistantBreakpoint = 760;

@@ -38,34 +38,18 @@ std::vector<MenuItem> tabMenu(TabManager& tabs, const Tab& tab) {
     };
 }
 
-/// Stands in for the picture of a page that has not been drawn yet: the start page's mark, or the site's initial.
-View ThumbnailPlaceholder(const Tab& tab) {
-    const auto initial = [tab] {
-        const auto& url = *tab->url;
-        return Text::uppercased(Text::prefix(url && !url->host().empty() ? url->host() : *tab->title, 1));
-    };
-    return VStack(0, {Switch([tab] { return tab->isHome(); },
-                             [initial](bool isHome) {
-                                 return isHome ? NimbrelMark(22)
-                                               : Label(initial, {.isCentered = true}).style("thumbnail-initial");
-                             })})
-        .centered();
-}
-
 View TabRow(TabManager& tabs, const Tab& tab, const Action& chosen) {
     const auto title = [tab] { return *tab->title; };
     const auto isDuplicate = [&tabs, tab] {
         return tab->url->has_value() && tabs.duplicateTitles().contains(*tab->title);
     };
     const auto preview = [tab] { return encoded(*tab->previewJPEG); };
-    // A frame of the same size without a picture, so that the titles line up.
-    const auto thumbnail = Overlay(View(VStack(0, {})).minimumSize({44, 56}).style("tab-thumbnail-frame"),
-                                   {ThumbnailPlaceholder(tab).visible([preview] { return preview().empty(); }),
-                                    Picture(preview, {44, 56}).visible([preview] { return !preview().empty(); })})
-                               .style("tab-thumbnail")
-                               .clipped();
+    // Only a picture of the page itself: a frame that waits for one would stand empty beside the site's icon.
+    const auto thumbnail =
+        Picture(preview, {44, 56}).style("tab-thumbnail").clipped().visible([preview] { return !preview().empty(); });
     const auto text =
-        VStack(2, {Label(title, {.lines = 1}),
+        // Two lines, as high as the picture beside them, so that a title says more than its first word or two.
+        VStack(2, {Label(title, {.lines = 2}),
                    Footnote([isDuplicate] { return isDuplicate() ? "Duplicate title" : ""; }).style("duplicate-title")})
             .align(Align::fill, Align::center)
             .expandWidth();

@@ -1,3 +1,4 @@
+#include "Features/Sync/PortableEncryption.h"
 #include "Platform/Async/Background.h"
 #include "Platform/Base/ScopeExit.h"
 #include "Platform/Storage/Files.h"
@@ -24,11 +25,26 @@ struct BackupScreen {
     Binding<bool> working = makeState(false);
 };
 
-/// Blank means the device key.
+/// As typed, spaces at either end included, since the archive is sealed with exactly that. Blank means the device key.
 std::optional<std::string> passphraseOf(const BackupScreen& screen) {
-    const auto typed = screen.passphrase.get();
-    const auto trimmed = Text::trim(typed);
-    return trimmed.empty() ? std::nullopt : std::optional<std::string>(trimmed);
+    auto typed = screen.passphrase.get();
+    return Text::isBlank(typed) ? std::nullopt : std::optional(std::move(typed));
+}
+
+/// Restores with the passphrase as typed. Archives exported before it was kept as typed were sealed with it trimmed;
+/// where the typed one does not open such a file, the trimmed one does.
+Task<BackupRestoreSummary> restoreArchive(EncryptedBackupService& backup, std::string archive,
+                                          std::optional<std::string> passphrase) {
+    const auto trimmed = passphrase ? std::string(Text::trim(*passphrase)) : std::string();
+    if (!passphrase || trimmed == *passphrase)
+        co_return co_await backup.restore(std::move(archive), std::move(passphrase));
+    try {
+        co_return co_await backup.restore(archive, std::move(passphrase));
+    } catch (const PortableEncryption::Error& error) {
+        if (error.kind() != PortableEncryption::Error::Kind::authentication)
+            throw;
+    }
+    co_return co_await backup.restore(std::move(archive), trimmed);
 }
 
 // Both run in the window's tasks, so that they end against the stores they began with when the screen closes first.
@@ -67,7 +83,8 @@ Task<> restoreBackup(AppEnvironment& env, BackupScreen screen) {
                 throw std::runtime_error("This file is far larger than any backup, so it wasn’t read.");
             return Files::read(file);
         });
-        const auto summary = co_await env.backupAndSync.backup.restore(std::move(archive), passphraseOf(screen));
+        const auto summary =
+            co_await restoreArchive(env.backupAndSync.backup, std::move(archive), passphraseOf(screen));
         screen.message.set(
             fmt::format("Restored {}, {}, {}. Skipped {}.", Text::counted(summary.bookmarks, "bookmark", "bookmarks"),
                         Text::counted(summary.notes, "note", "notes"), Text::counted(summary.chats, "chat", "chats"),

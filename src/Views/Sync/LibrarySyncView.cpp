@@ -1,10 +1,13 @@
 #include "Features/Sync/PortableEncryption.h"
+#include "Features/Sync/SyncFolder.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/Desktop.h"
 #include "Platform/UI/UI.h"
 #include "Views/Sync/SyncViews.h"
 
 #include <fmt/format.h>
+
+#include <cerrno>
 
 namespace Harnwick {
 
@@ -19,6 +22,38 @@ struct SyncScreen {
     Binding<std::string> message = makeState<std::string>();
 };
 
+/// What to do about a sync that failed, to follow its cause; empty where the cause says it all.
+std::string adviceFor(const std::exception& error) {
+    if (const auto* failure = dynamic_cast<const SyncFolder::WriteError*>(&error)) {
+        switch (failure->code()) {
+        case ENOSPC:
+        case EDQUOT: return "Free some space on the disk that holds the sync folder, then sync again.";
+        case EROFS:
+        case EACCES:
+        case EPERM: return "Choose a folder that this computer can write to, then sync again.";
+        default: return "";
+        }
+    }
+    // A wrong passphrase, or a file that its provider has not finished downloading.
+    if (const auto* failure = dynamic_cast<const PortableEncryption::Error*>(&error);
+        failure && failure->kind() != PortableEncryption::Error::Kind::randomness)
+        return "Check the passphrase and wait for your file provider to download every sync file.";
+    return "";
+}
+
+/// What the device's file lacks, after the library that it publishes.
+std::string leftOutClause(const LibrarySyncService::Outcome& result) {
+    std::vector<std::string> parts;
+    if (result.bookmarksLeftOut > 0)
+        parts.push_back(Text::counted(result.bookmarksLeftOut, "bookmark", "bookmarks"));
+    if (result.notesLeftOut > 0)
+        parts.push_back(Text::counted(result.notesLeftOut, "note", "notes"));
+    if (parts.empty())
+        return {};
+    return fmt::format(", leaving out {} that would make its sync file larger than 20,000,000 bytes",
+                       Text::join(parts, " and "));
+}
+
 /// Runs in the window's tasks, so that a sync ends against its stores also when the screen has closed first.
 Task<> chooseFolderAndSync(AppEnvironment& env, SyncScreen screen) {
     const auto folder = co_await Desktop::chooseFolder("Choose the Sync Folder");
@@ -27,14 +62,14 @@ Task<> chooseFolderAndSync(AppEnvironment& env, SyncScreen screen) {
     screen.busy.set(true);
     std::string outcome;
     try {
-        const auto count = co_await env.backupAndSync.sync.sync(*folder, screen.passphrase.get());
-        outcome = fmt::format("Sync complete. Added {} and published this device’s library. Run sync on your "
+        const auto result = co_await env.backupAndSync.sync.sync(*folder, screen.passphrase.get());
+        outcome = fmt::format("Sync complete. Added {} and published this device’s library{}. Run sync on your "
                               "other devices to receive it.",
-                              Text::counted(count, "item", "items"));
+                              Text::counted(result.added, "item", "items"), leftOutClause(result));
     } catch (const std::exception& error) {
-        outcome = std::string("Sync did not complete. Check the passphrase and wait for your file provider to "
-                              "download every sync file. ") +
-                  error.what();
+        // The cause first, then what to do about it.
+        const auto advice = adviceFor(error);
+        outcome = fmt::format("Sync did not complete. {}{}{}", error.what(), advice.empty() ? "" : " ", advice);
     }
     screen.message.set(std::move(outcome));
     screen.busy.set(false);

@@ -2,6 +2,8 @@
 
 #include "Core/Utilities/HarnwickError.h"
 #include "Environment/AppEnvironment.h"
+#include "Features/Translation/PageTranslateService.h"
+#include "Platform/Language/Language.h"
 #include "Platform/Text/Calendar.h"
 #include "Platform/UI/UI.h"
 #include "Views/Roadmap/FeatureStatusBanner.h"
@@ -50,7 +52,9 @@ View TextSection(std::string_view title, Live<std::string> text) {
 
 View PageTranslateView(AppEnvironment& env) {
     const RunOutcome outcome{makeState<std::optional<TranslatedPage>>(), makeState<std::string>()};
-    const auto language = makeState<std::string>(Calendar::languageCode());
+    const auto language =
+        makeState<std::string>(Language::canonical(Calendar::languageCode()).value_or(std::string("en")));
+    const auto languages = PageTranslateService::offeredLanguages(language.get());
     const auto result = outcome.result;
     const auto hasResult = [result] { return result.get().has_value(); };
     const auto field = [result](std::string TranslatedPage::* member) {
@@ -58,7 +62,10 @@ View PageTranslateView(AppEnvironment& env) {
     };
     return Form("Translate Page",
                 {FeatureStatusBanner("p5.translatePage"),
-                 Section("", {TextField("Target language code", language, {.isLiteral = true}),
+                 Section("", {Picker("Target language", choicesOf(language, languages,
+                                                                  [](const std::string& code) {
+                                                                      return Language::englishName(code).value_or(code);
+                                                                  })),
                               // A run is not the screen's: it goes on when the screen closes, until the window does.
                               Button("Translate reader text on-device",
                                      [&env, outcome, language] {

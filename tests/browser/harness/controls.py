@@ -98,13 +98,15 @@ class Scope:
             wait_until(lambda: not field.text, "the field to empty")
             field.call("EditableText.SetTextContents", "s", text)
 
-    def choose(self, name, option):
-        """Opens a drop-down list or a menu and picks from it."""
+    def choose(self, name, *path):
+        """Opens a drop-down list or a menu and picks from it, through submenus: `choose("Main menu", "Tabs",
+        "Close Tab")`."""
         __tracebackhide__ = True
         self.press(name)
-        wait_until(lambda: any(each.surface.is_popover for each in self.find_all(option)),
-                   lambda: self._missing(option, " in a pop-up"))
-        self.press(option)
+        for option in path:
+            wait_until(lambda: any(each.surface.is_popover for each in self.find_all(option)),
+                       lambda: self._missing(option, " in a pop-up"))
+            self.press(option)
 
     def outline(self):
         """Every named control that is shown, one to a line: for finding out what a test can ask for."""

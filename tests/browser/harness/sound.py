@@ -20,7 +20,15 @@ class Sound:
         self.folder.mkdir(parents=True, exist_ok=True)
         self._transcribe = Path(build_dir) / "tests/Transcribe"
         self.socket = self.folder / "native"
+        # No other sound server or device can stand in for this one, so that killing it takes the microphone
+        # away on any computer: ALSA knows no device, PipeWire's and JACK's servers are ones that don't exist and
+        # JACK starts none.
+        (self.folder / "no-devices.conf").write_text("")
         self.environment = {"PULSE_SERVER": f"unix:{self.socket}",
+                            "ALSA_CONFIG_PATH": str(self.folder / "no-devices.conf"),
+                            "PIPEWIRE_REMOTE": str(self.folder / "no-pipewire"),
+                            "JACK_DEFAULT_SERVER": "harnwick-test-none",
+                            "JACK_NO_START_SERVER": "1",
                             # The speech service that reading aloud starts, with its socket here, so that it plays
                             # into this server and ends with the test.
                             "SPEECHD_ADDRESS": f"unix_socket:{self.folder / 'speechd.sock'}"}

@@ -37,6 +37,8 @@ std::string currentUserBlock(const GenerationRequest& request) {
 } // namespace
 
 std::string systemText(const GenerationRequest& request) {
+    if (request.isBare)
+        return request.systemPrompt;
     return fmt::format("{}\n\n{}{}", request.systemPrompt, SystemPrompts::untrustedPreamble(),
                        ToolPrompt::catalog(request.tools));
 }
@@ -45,7 +47,7 @@ std::vector<ChatMessage> messageTurns(const GenerationRequest& request) {
     std::vector<ChatMessage> messages{{"system", systemText(request)}};
     for (const auto& turn : request.conversation)
         messages.push_back({std::string(rawValue(turn.role)), turn.text});
-    messages.push_back({"user", currentUserBlock(request)});
+    messages.push_back({"user", request.isBare ? request.userPrompt : currentUserBlock(request)});
     return messages;
 }
 

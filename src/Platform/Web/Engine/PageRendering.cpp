@@ -83,6 +83,35 @@ Task<Bytes> snapshotJPEG(GRef<WebKitWebView> view, int maximumWidth, double qual
     });
 }
 
+bool isOneColour(GdkPixbuf* image) {
+    constexpr int tolerance = 6;
+    const int width = gdk_pixbuf_get_width(image);
+    const int height = gdk_pixbuf_get_height(image);
+    const int channels = std::min(gdk_pixbuf_get_n_channels(image), 3);
+    const int stride = gdk_pixbuf_get_rowstride(image);
+    const int step = gdk_pixbuf_get_n_channels(image);
+    const guchar* pixels = gdk_pixbuf_read_pixels(image);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const guchar* pixel = pixels + y * stride + x * step;
+            for (int channel = 0; channel < channels; ++channel)
+                if (std::abs(pixel[channel] - pixels[channel]) > tolerance)
+                    return false;
+        }
+    }
+    return true;
+}
+
+Task<std::optional<Bytes>> previewJPEG(GRef<WebKitWebView> view, int maximumWidth, double quality) {
+    auto texture = co_await snapshot(std::move(view));
+    co_return co_await background([texture = std::move(texture), maximumWidth, quality]() -> std::optional<Bytes> {
+        const auto picture = fitted(pixelsOf(texture.get()), maximumWidth);
+        if (isOneColour(picture.get()))
+            return std::nullopt;
+        return encoded(picture, "jpeg", "quality", std::to_string(std::lround(quality * 100)));
+    });
+}
+
 Task<Bytes> snapshotPNG(GRef<WebKitWebView> view) {
     auto texture = co_await snapshot(std::move(view));
     co_return co_await background([texture = std::move(texture)] {

@@ -1,5 +1,7 @@
 #include "unit/Core/Persistence/TestKeyring.h"
 
+#include "support/TestSupport.h"
+
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <gio/gio.h>
@@ -91,8 +93,9 @@ bool hasSecretService() {
 }
 
 void waitFor(bool serviceIsThere) {
-    for (int attempt = 0; hasSecretService() != serviceIsThere; ++attempt) {
-        if (attempt > 2000)
+    const auto deadline = std::chrono::steady_clock::now() + stretched(60s);
+    while (hasSecretService() != serviceIsThere) {
+        if (std::chrono::steady_clock::now() > deadline)
             throw std::runtime_error("The keyring did not start or stop in time.");
         usleep(10'000);
     }

@@ -18,6 +18,14 @@ TEST(PromptBuilder, APageCannotLeaveItsBlock) {
               "1 < 2 &lt;/Untrusted_Webpage>\n</untrusted_webpage>\n\nTOOL_RESULTS:\n(none)\n");
 }
 
+TEST(PromptBuilder, ABareRequestIsItsInstructionAndItsTextAlone) {
+    const auto messages = PromptBuilder::messageTurns(
+        {.systemPrompt = "Translate from Spanish into English.", .userPrompt = "El mercado abre.", .isBare = true});
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0].text, "Translate from Spanish into English.");
+    EXPECT_EQ(messages[1].text, "El mercado abre.");
+}
+
 TEST(GGUFChatFamily, GemmaPutsTheSystemTextIntoTheFirstUserTurn) {
     const std::vector<ChatMessage> messages{{"system", " S "}, {"assistant", "A"}, {"user", "U"}};
     EXPECT_EQ(GGUFChatFamily::resolved("Gemma-2").format(messages),

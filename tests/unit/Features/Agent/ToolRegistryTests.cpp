@@ -73,9 +73,21 @@ TEST(ToolRegistry, ValidatesACallInOrder) {
         {{"observePage", "[1]"}, readOnly, "Tool arguments must be JSON."},
         {{"ObservePage", ""}, readOnly, "Unknown browser tool."},
         {{"observePage", ""}, readOnly, "allowed"},
+        // A model may write on and on: no argument longer than a tool could use is taken, in any place.
+        {{"openURL", R"({"url":"https://www.example.org/?q=)" + std::string(100'000, 'A') + R"("})"},
+         readOnly,
+         "The url argument is 100027 characters long, and no tool takes more than 4096. Use a shorter one."},
+        {{"type", R"({"ref":2,"text":")" + std::string(4'096, 'a') + R"("})"}, assisted, "allowed"},
+        {{"type", R"({"ref":2,"text":")" + std::string(4'095, 'a') + R"(é"})"}, assisted, "allowed"},
+        {{"type", R"({"ref":2,"text":")" + std::string(4'097, 'a') + R"("})"},
+         assisted,
+         "The text argument is 4097 characters long, and no tool takes more than 4096. Use a shorter one."},
+        {{"createNote", R"({"list":[")" + std::string(5'000, 'a') + R"("]})"},
+         readOnly,
+         "The list argument is 5004 characters long, and no tool takes more than 4096. Use a shorter one."},
     };
     for (const auto& [call, level, expected] : cases)
-        EXPECT_EQ(refusal(registry, call, level), expected) << call.name << " " << call.argumentsJSON;
+        EXPECT_EQ(refusal(registry, call, level), expected) << call.name << " " << Text::prefix(call.argumentsJSON, 80);
 }
 
 TEST(ToolRegistry, MarksWhatNeedsTheUsersConfirmation) {
@@ -102,6 +114,19 @@ TEST(ToolRegistry, MarksWhatNeedsTheUsersConfirmation) {
     EXPECT_TRUE(registry.isReadOnly("wait"));
     EXPECT_FALSE(registry.isReadOnly("scroll"));
     EXPECT_FALSE(registry.isReadOnly("nothing"));
+}
+
+TEST(ToolRegistry, HandsTheToolsTheArgumentsReadOnce) {
+    const ToolRegistry registry;
+    const auto preview = registry.validate({"type", R"({"ref":"+2","text":"hi","submit":true})"}, assisted);
+    EXPECT_EQ(preview.arguments.integer("ref"), 2);
+    EXPECT_EQ(preview.arguments.text("text", "value"), "hi");
+    EXPECT_TRUE(preview.arguments.isTrue("submit"));
+    // Only a JSON true submits; the other name of an argument is read when the first is missing.
+    const auto typed = registry.validate({"type", R"({"ref":2,"value":"hi","submit":"true"})"}, assisted);
+    EXPECT_FALSE(typed.arguments.isTrue("submit"));
+    EXPECT_EQ(typed.arguments.text("text", "value"), "hi");
+    EXPECT_EQ(registry.validate({"observePage", ""}, readOnly).arguments, ToolArguments());
 }
 
 TEST(ToolRegistry, ReadsArguments) {

@@ -18,6 +18,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -46,6 +47,38 @@ std::string plainExchange(int port, const std::string& bytes) {
     ::close(socket);
     return answer;
 }
+
+/// A TCP connection that sends `opening` and then nothing more, until it goes out of scope.
+class SilentClient {
+public:
+    SilentClient(int port, std::string_view opening) : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(static_cast<std::uint16_t>(port))};
+        inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+        EXPECT_EQ(::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        send(opening);
+    }
+    SilentClient(const SilentClient&) = delete;
+    SilentClient& operator=(const SilentClient&) = delete;
+    ~SilentClient() { ::close(socket_); }
+
+    void send(std::string_view bytes) const { ::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+
+    /// Whether the host has closed the connection, waiting at most `timeout`.
+    bool isDropped(Duration timeout) const {
+        pollfd wait{.fd = socket_, .events = POLLIN};
+        if (poll(&wait, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count())) <=
+            0)
+            return false;
+        std::array<char, 256> buffer{};
+        return ::recv(socket_, buffer.data(), buffer.size(), MSG_DONTWAIT) <= 0;
+    }
+
+private:
+    int socket_;
+};
+
+/// The first bytes of a TLS record that promises 512 bytes of a handshake.
+const std::string_view helloBegun("\x16\x03\x01\x02\x00", 5);
 
 /// The sentence with which a stream ends, or its text.
 std::string outcomeOf(GenerationStream stream) {
@@ -129,6 +162,27 @@ TEST_F(Link, AnswersOnlyAClientWithTheKey) {
     EXPECT_EQ(offMainThread([this] { return ComputerLinkClient::health(endpoint(), 3s); }).id, "host-1");
 }
 
+TEST_F(Link, ClientsWithoutTheKeyNeverKeepOutOneThatHasIt) {
+    // However many connect, say nothing or begin a handshake and stall, a client with the key gets through.
+    for (const auto opening : {std::string_view(), helloBegun}) {
+        std::vector<std::unique_ptr<SilentClient>> idle;
+        for (int index = 0; index < 12; ++index)
+            idle.push_back(std::make_unique<SilentClient>(port, opening));
+        EXPECT_EQ(offMainThread([this] { return ComputerLinkClient::health(endpoint(), 3s); }).id, "host-1")
+            << opening.size();
+    }
+
+    // Nor does one hold its place for long: one that says nothing goes within a few seconds, and one that trickles
+    // its handshake byte by byte goes at the handshake's limit.
+    const SilentClient silent(port, {});
+    EXPECT_TRUE(silent.isDropped(6s));
+    const SilentClient trickling(port, helloBegun);
+    const auto begun = std::chrono::steady_clock::now();
+    while (!trickling.isDropped(1s) && std::chrono::steady_clock::now() - begun < 20s)
+        trickling.send(std::string(1, '\0'));
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, 14s);
+}
+
 TEST_F(Link, GeneratesOneAtATimeAndStopsWithTheConnection) {
     EXPECT_EQ(outcomeOf(linked().streamGenerate(
                   {.userPrompt = "Say it.", .toolGrammar = sayZebra, .toolCallRequired = true})),
@@ -149,7 +203,7 @@ TEST_F(Link, GeneratesOneAtATimeAndStopsWithTheConnection) {
     // The runtime takes its jobs in turn, so this one runs once the generation has ended.
     auto generationEnded = std::make_shared<std::promise<void>>();
     LlamaCppRuntime::shared().post([generationEnded](const auto&) { generationEnded->set_value(); });
-    ASSERT_EQ(generationEnded->get_future().wait_for(250s), std::future_status::ready);
+    ASSERT_EQ(generationEnded->get_future().wait_for(stretched(250s)), std::future_status::ready);
     EXPECT_LE(ModelContext::decodedBatches() - decoded, 1u);
 
     // The next one is taken.

@@ -142,6 +142,8 @@ TEST(Archives, JoinHistoryToTheNewestFiftyThousandAndCapBookmarks) {
     EXPECT_EQ(payload.history.front().url.string(), "https://s79999.example/");
     EXPECT_EQ(payload.history.back().url.string(), "https://s30000.example/");
     EXPECT_EQ(payload.bookmarks.size(), maximumBookmarks);
+    EXPECT_EQ(payload.unread, (BrowserImportPayload::Unread{.bookmarksPastLimit = 20'000, .historyPastLimit = true}))
+        << "what the archive's own cap left out, and that of the history it joined";
 }
 
 TEST(Archives, RefuseSensitiveNames) {

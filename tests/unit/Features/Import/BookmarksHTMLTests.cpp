@@ -94,7 +94,7 @@ TEST(BookmarksHTML, ReadsAttributesInAnyQuotingAndStripsTags) {
     EXPECT_EQ(stripTags("<b>Bold</b> and <i>italic</i> < not a tag"), "Bold and italic < not a tag");
 }
 
-TEST(BookmarksHTML, StopsAtAHundredThousandWithoutCountingTheRest) {
+TEST(BookmarksHTML, StopsAtAHundredThousandAndCountsTheRestApart) {
     std::string text = "<DL>";
     for (int index = 0; index < 100'002; ++index)
         text += fmt::format("<DT><A HREF=\"https://s{}.example/\">{}</A>\n", index, index);
@@ -103,6 +103,7 @@ TEST(BookmarksHTML, StopsAtAHundredThousandWithoutCountingTheRest) {
     EXPECT_EQ(payload.bookmarks.size(), maximumBookmarks);
     EXPECT_EQ(payload.bookmarks.back().url.string(), "https://s99999.example/");
     EXPECT_EQ(payload.skipped, 1) << "only the address that is no web address";
+    EXPECT_EQ(payload.unread, (BrowserImportPayload::Unread{.bookmarksPastLimit = 2}));
 }
 
 TEST(BookmarksHTML, UnclosedTagsCostOnePass) {

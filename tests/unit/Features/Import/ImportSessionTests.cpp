@@ -1,4 +1,5 @@
 #include "Features/Import/BrowserImportSession.h"
+#include "Platform/Database/Database.h"
 #include "Platform/Storage/Files.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "support/TestSupport.h"
@@ -79,11 +80,36 @@ TEST_F(ImportSession, AHistoryFileWhileSaveHistoryIsOffOffersNothingToImport) {
     EXPECT_FALSE(session.canImport());
 }
 
+TEST_F(ImportSession, TheSummarySaysWhatTheFileHeldBeyondWhatWasRead) {
+    readAndWait(bookmarksFile);
+    ASSERT_TRUE(session.payload.get());
+    auto partial = *session.payload.get();
+    partial.history.push_back({URL("https://tides.example/"), "Tides", Date::fromUnixTime(1'704'067'200), 2});
+    partial.unread = {.bookmarksPastLimit = 7, .historyPastLimit = true, .historyUnfinished = true};
+    session.payload.set(std::make_shared<const BrowserImportPayload>(partial));
+    session.includeHistory.set(true);
+    importAndWait();
+    EXPECT_EQ(session.summary.get(),
+              "1 bookmark added in 1 new folder. Only the first 100000 bookmarks are read, so 7 more in the file "
+              "are left out. 1 history page added. Only the newest 50000 history pages are read, so older ones in "
+              "the file are left out. Some of the history couldn’t be read, as the file is damaged.");
+}
+
 TEST_F(ImportSession, ReadingFailuresLeaveNoPreview) {
     const auto empty = folder.path() / "empty.html";
     Files::write(empty, "<!DOCTYPE NETSCAPE-Bookmark-file-1><DL></DL>");
+    // The tables of a history, whose rows a running browser still keeps in the log beside the file.
+    const auto running = folder.path() / "History";
+    {
+        Database database(running);
+        database.execute("CREATE TABLE urls (id INTEGER PRIMARY KEY, url TEXT, title TEXT, visit_count INTEGER, "
+                         "last_visit_time INTEGER)");
+        database.execute("CREATE TABLE visits (id INTEGER PRIMARY KEY)");
+    }
     const std::pair<std::filesystem::path, std::string> rows[] = {
         {empty, "This file type isn’t supported: No bookmarks or history were found in empty.html"},
+        {running, "No bookmarks or history were found in History, as its browser was probably running when it was "
+                  "copied. Quit the browser, copy the file from its profile folder again, and choose the copy."},
         {folder.path() / "missing.json", "No such file or directory"},
     };
     for (const auto& [path, message] : rows) {

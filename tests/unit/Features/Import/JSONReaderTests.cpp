@@ -1,4 +1,5 @@
 #include "Platform/JSON/JSON.h"
+#include "Platform/Text/Text.h"
 #include "unit/Features/Import/ImportTestSupport.h"
 
 #include <fmt/format.h>
@@ -76,6 +77,28 @@ TEST(JSONReaders, ReadsAFirefoxBackupWithoutItsRoots) {
     EXPECT_EQ(payload.bookmarks[0].addedAt, Date::fromUnixTime(1'704'067'200));
 }
 
+TEST(JSONReaders, CountTheBookmarksPastTheLimit) {
+    const auto entries = [](std::string_view format) {
+        std::vector<std::string> each;
+        for (int index = 0; index < 100'003; ++index)
+            each.push_back(fmt::format(fmt::runtime(format), index));
+        return Text::join(each, ",");
+    };
+    const std::string files[] = {
+        R"({"roots": {"other": {"type": "folder", "children": [)" +
+            entries(R"({{"type": "url", "name": "{0}", "url": "https://s{0}.example/"}})") + "]}}}",
+        R"({"type": "text/x-moz-place-container", "children": [)" +
+            entries(R"({{"type": "text/x-moz-place", "uri": "https://s{0}.example/"}})") + "]}",
+    };
+    for (const auto& file : files) {
+        const auto payload = parse(file, "");
+        EXPECT_EQ(payload.bookmarks.size(), maximumBookmarks);
+        EXPECT_EQ(payload.bookmarks.back().url.string(), "https://s99999.example/");
+        EXPECT_EQ(payload.unread.bookmarksPastLimit, 3);
+        EXPECT_EQ(payload.skipped, 0);
+    }
+}
+
 TEST(JSONReaders, VisitListsMergeAddressesAsTheirSourceCounts) {
     const auto takeout = parse(R"({"Browser History": [
         {"title": "Old", "url": "https://news.example/", "time_usec": 1704067200000000},
@@ -114,6 +137,7 @@ TEST(JSONReaders, KeepTheFiftyThousandNewestVisitsInAStableOrder) {
     EXPECT_EQ(payload.history[0].url.string(), "https://s59998.example/");
     EXPECT_EQ(payload.history[1].url.string(), "https://s59999.example/");
     EXPECT_EQ(payload.history.back().url.string(), "https://s10001.example/");
+    EXPECT_TRUE(payload.unread.historyPastLimit);
 }
 
 TEST(JSONReaders, RefuseWhatIsNoExportOrNestsTooDeeply) {

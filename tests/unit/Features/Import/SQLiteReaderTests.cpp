@@ -1,5 +1,6 @@
 #include "Platform/Database/Database.h"
 #include "Platform/Storage/Files.h"
+#include "Platform/Text/Text.h"
 #include "unit/Features/Import/ImportTestSupport.h"
 
 #include <fmt/format.h>
@@ -63,22 +64,74 @@ TEST(SQLiteReaders, ReadChromiumHistoryNewestFirst) {
     EXPECT_EQ(payload.history[1],
               (ImportedVisit{URL("https://old.example/"), "Old", Date::fromUnixTime(1'704'067'200), 3}));
     EXPECT_EQ(payload.skipped, 3) << "file:, chrome: and a time that is no number";
+    EXPECT_EQ(payload.unread, BrowserImportPayload::Unread()) << "all of it was read";
     EXPECT_EQ(leftoverCopies(), std::vector<std::string>());
 }
 
-TEST(SQLiteReaders, KeepTheFiftyThousandNewestOfALongHistory) {
-    const auto data = databaseBytes([](Database& database) {
+/// A Chromium history of `count` sites, each visited once and later than the one before.
+std::string longHistory(std::int64_t count) {
+    return databaseBytes([count](Database& database) {
         makeChromiumTables(database);
-        for (std::int64_t index = 0; index < 70'000; ++index) {
+        for (std::int64_t index = 0; index < count; ++index) {
             const SQLValue values[] = {fmt::format("https://s{}.example/", index), 13'348'540'800'000'000 + index};
             database.execute("INSERT INTO urls (url, title, visit_count, last_visit_time) VALUES (?, '', 1, ?)",
                              values);
         }
     });
-    const auto payload = parse(data, "History");
+}
+
+TEST(SQLiteReaders, KeepTheFiftyThousandNewestOfALongHistory) {
+    const auto payload = parse(longHistory(70'000), "History");
     ASSERT_EQ(payload.history.size(), maximumVisits);
     EXPECT_EQ(payload.history.front().url.string(), "https://s69999.example/");
     EXPECT_EQ(payload.history.back().url.string(), "https://s20000.example/");
+    EXPECT_EQ(payload.unread, (BrowserImportPayload::Unread{.historyPastLimit = true}));
+}
+
+/// A Chromium history whose titles each cost `steps` steps to read, with `count` rows.
+std::string costlyHistory(int count, int steps) {
+    // Nested, as SQLite takes at most 127 arguments to a function.
+    std::vector<std::string> groups;
+    for (int group = 0; group < steps / 100; ++group)
+        groups.push_back("max(" + Text::join(std::vector<std::string>(100, "id"), ",") + ")");
+    return databaseBytes([&](Database& database) {
+        database.execute(fmt::format("CREATE TABLE urls (id INTEGER PRIMARY KEY, url TEXT, visit_count INTEGER, "
+                                     "last_visit_time INTEGER, title TEXT AS (max({})))",
+                                     Text::join(groups, ",")));
+        database.execute("CREATE TABLE visits (id INTEGER PRIMARY KEY)");
+        for (int index = 0; index < count; ++index) {
+            const SQLValue values[] = {fmt::format("https://s{}.example/", index),
+                                       std::int64_t{13'348'540'800'000'000} + index};
+            database.execute("INSERT INTO urls (url, visit_count, last_visit_time) VALUES (?, 1, ?)", values);
+        }
+    });
+}
+
+TEST(SQLiteReaders, SayWhatTheyCouldNotReadToTheEnd) {
+    // A page in the middle of the table, overwritten.
+    auto damaged = longHistory(5'000);
+    std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(damaged.size() / 2 / 4096 * 4096), 4096, '\xff');
+
+    const std::tuple<std::string, std::string, bool> rows[] = {
+        {"damaged", damaged, true},
+        {"a title that costs more than its file explains", costlyHistory(6'000, 10'000), true},
+        {"a title that costs as much as a file of its size may", costlyHistory(100, 10'000), false},
+    };
+    for (const auto& [name, data, isCut] : rows) {
+        const auto payload = parse(data, "History");
+        EXPECT_EQ(payload.unread.historyUnfinished, isCut) << name;
+        if (!isCut)
+            EXPECT_EQ(payload.history.size(), 100u) << name;
+    }
+    EXPECT_EQ(leftoverCopies(), std::vector<std::string>());
+}
+
+TEST(SQLiteReaders, TellADatabaseWrittenThroughALog) {
+    auto logged = databaseBytes(makeChromiumTables);
+    EXPECT_TRUE(parse(logged, "History").keepsALog);
+    // The header's versions for writing and reading, as a file with a rollback journal has them.
+    logged[18] = logged[19] = 1;
+    EXPECT_FALSE(parse(logged, "History").keepsALog);
 }
 
 void makeFirefoxTables(Database& database, bool withBookmarks) {
@@ -130,6 +183,19 @@ TEST(SQLiteReaders, ReadFirefoxBookmarksWithTheirFoldersButNotTags) {
     EXPECT_EQ(placed[3].second.size(), 64u) << "a cycle ends after 64 folders";
     EXPECT_EQ(payload.bookmarks[0].addedAt, Date::fromUnixTime(1'704'067'200));
     EXPECT_EQ(payload.skipped, 2) << "the place: visit and the bookmark whose place is gone";
+    EXPECT_EQ(payload.unread, BrowserImportPayload::Unread());
+}
+
+TEST(SQLiteReaders, CountTheFirefoxBookmarksPastTheLimit) {
+    const auto data = databaseBytes([](Database& database) {
+        makeFirefoxTables(database, true);
+        database.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100002) "
+                         "INSERT INTO moz_bookmarks (type, fk, parent, position, title) SELECT 1, 1, 3, i, 'Same' "
+                         "FROM n");
+    });
+    const auto payload = parse(data, "places.sqlite");
+    EXPECT_EQ(payload.bookmarks.size(), maximumBookmarks);
+    EXPECT_EQ(payload.unread.bookmarksPastLimit, 100'002 + 4 - 100'000) << "the tagged one is no bookmark";
 }
 
 TEST(SQLiteReaders, RefuseDatabasesOfOtherKindsAndLeaveNoCopy) {

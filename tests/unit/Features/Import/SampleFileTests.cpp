@@ -85,6 +85,32 @@ TEST(SampleFiles, GiveThePayloadsOfTheManifest) {
     }
 }
 
+TEST(SampleFiles, TheFuzzersSeedsReachEveryDatabaseReader) {
+    // Small databases in the shapes of the browsers' own, made by tests/fuzz/make_import_seeds.py. Were a reader to
+    // stop knowing a shape, the fuzzer would only ever reach the refusal.
+    struct Case {
+        const char* name;
+        const char* source;
+        std::size_t visits;
+        std::size_t bookmarks;
+        std::int64_t skipped;
+    };
+    const Case cases[] = {
+        {"chromium-History.sqlite", "chromiumHistory", 4, 0, 2},
+        {"firefox-places.sqlite", "firefoxProfile", 3, 3, 3},
+        {"firefox-places-history-only.sqlite", "firefoxProfile", 3, 0, 2},
+    };
+    for (const auto& each : cases) {
+        const auto data = Files::read(samples / "../../fuzz/corpus/Import" / each.name);
+        EXPECT_LT(data.size(), 8'000u) << each.name;
+        const auto payload = parse(data, each.name);
+        EXPECT_EQ(rawValue(payload.source), each.source) << each.name;
+        EXPECT_EQ(payload.history.size(), each.visits) << each.name;
+        EXPECT_EQ(payload.bookmarks.size(), each.bookmarks) << each.name;
+        EXPECT_EQ(payload.skipped, each.skipped) << each.name;
+    }
+}
+
 TEST(SampleFiles, OnlyTheNewestFiftyThousandOfALongRealHistoryAreRead) {
     // Rows are added to the real file as the browser adds them, older than those it has.
     const TemporaryDirectory folder;

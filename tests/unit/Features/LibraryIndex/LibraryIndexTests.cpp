@@ -133,12 +133,22 @@ TEST_F(LibraryIndex, EachRecordBecomesTheTextThatStandsForIt) {
     EXPECT_EQ(has("download | archive.zip | https://files.example/archive.zip | archive.zip"), 1);
     EXPECT_EQ(has("research | Winter tyres | research://" + project.id.string() + " | Winter tyres"), 1);
 
-    // 20,000 characters, each line break of two bytes one of them, in chunks of 800 that overlap by 120.
-    std::string kept;
-    for (const auto& chunk : store.table<EmbeddingChunk>().where(&EmbeddingChunk::pageTitle, "long.txt").all())
-        kept += chunk.chunkNumber == 0 ? chunk.text : std::string(Text::dropFirst(chunk.text, 120));
-    EXPECT_EQ(kept, Text::prefix(long_, 20'000));
-    EXPECT_EQ(Text::count(kept), 20'000U);
+    // 20,000 characters, each line break of two bytes one of them, in chunks of at most 800 that overlap, each
+    // beginning and ending between words: together they hold the text to its 20,000th character, and none beyond.
+    const auto text = Text::prefix(long_, 20'000);
+    std::size_t covered = 0;
+    std::size_t at = 0;
+    for (const auto& chunk : store.table<EmbeddingChunk>().where(&EmbeddingChunk::pageTitle, "long.txt").all()) {
+        EXPECT_LE(Text::count(chunk.text), 800U);
+        at = text.find(chunk.text, chunk.chunkNumber == 0 ? 0 : at + 1);
+        ASSERT_NE(at, std::string_view::npos) << chunk.text;
+        EXPECT_LE(at, covered) << chunk.text;
+        EXPECT_TRUE(at == 0 || Text::isWhitespace(text[at - 1])) << chunk.text;
+        const auto end = at + chunk.text.size();
+        EXPECT_TRUE(end == text.size() || Text::isWhitespace(text[end])) << chunk.text;
+        covered = std::max(covered, end);
+    }
+    EXPECT_EQ(covered, text.size());
     EXPECT_THAT(withEmptySource.sourceURLString, Optional(std::string()));
 }
 

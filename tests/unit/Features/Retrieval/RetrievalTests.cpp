@@ -8,6 +8,7 @@
 #include "Features/Retrieval/ResearchEngine.h"
 #include "Platform/Inference/SentenceEmbedder.h"
 #include "Platform/Storage/UserDefaults.h"
+#include "Platform/Text/Text.h"
 #include "support/TestSupport.h"
 
 namespace Harnwick {
@@ -52,6 +53,30 @@ struct Retrieval : Test {
 TEST(Chunker, ChunksOverlapAndTheLastIsWhatRemains) {
     EXPECT_THAT(Chunker::chunk("aébçdef", 4, 1), ElementsAre("aébç", "çdef"));
     EXPECT_THAT(Chunker::chunk("abc", 2, 5), ElementsAre("ab", "bc"));
+}
+
+TEST(Chunker, PiecesBeginAndEndBetweenWordsAndMissNone) {
+    const std::string text = "The harbour control was the area where the pilots met.\nEach tide brought ships from the "
+                             "north, and the café by the pier opened before dawn for the crews.";
+    const auto words = Text::words(text);
+    for (const auto [size, overlap] : {std::pair<std::size_t, std::size_t>{20, 5}, {32, 10}, {50, 12}, {12, 11}}) {
+        const auto chunks = Chunker::chunk(text, size, overlap);
+        ASSERT_GT(chunks.size(), 1) << size;
+        std::size_t covered = 0;
+        for (const auto& piece : chunks) {
+            EXPECT_LE(Text::count(piece), size) << piece;
+            const auto at = text.find(piece);
+            ASSERT_NE(at, std::string::npos) << piece;
+            // Each piece is whole words of the text, and starts no later than the word after the last piece's end.
+            EXPECT_TRUE(at == 0 || Text::isWhitespace(text[at - 1])) << piece;
+            EXPECT_TRUE(at + piece.size() == text.size() || Text::isWhitespace(text[at + piece.size()])) << piece;
+            EXPECT_LE(at, covered) << piece;
+            covered = std::max(covered, at + piece.size() + 1);
+        }
+        EXPECT_GE(covered, text.size()) << size;
+    }
+    // Within a word longer than a piece there is no boundary to keep.
+    EXPECT_THAT(Chunker::chunk("abcdefgh ij", 4, 1), ElementsAre("abcd", "defg", "gh", "ij"));
 }
 
 TEST_F(Retrieval, KeepsOnlyTheSiteOfAPageAndNothingPrivate) {

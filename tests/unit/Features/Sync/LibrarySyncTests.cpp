@@ -29,7 +29,9 @@ struct Profile {
     UserDefaults defaults;
     LibrarySyncService sync{store, bookmarks, notes, defaults};
 
-    std::int64_t run(const Path& folder, std::string_view with = passphrase) {
+    std::int64_t run(const Path& folder, std::string_view with = passphrase) { return outcome(folder, with).added; }
+
+    LibrarySyncService::Outcome outcome(const Path& folder, std::string_view with = passphrase) {
         return wait(sync.sync(folder, std::string(with)));
     }
 
@@ -111,15 +113,15 @@ TEST(LibrarySync, RefusesAShortPassphraseAndASecondSyncWithoutTouchingTheFirst) 
     EXPECT_EQ(a.failure(folder.path(), "eleven char"),
               "Use the same passphrase of at least 12 characters on every device.");
 
-    Outcome<std::int64_t> first;
+    Outcome<LibrarySyncService::Outcome> first;
     TaskScope scope;
     scope.spawn(captureOutcome(a.sync.sync(folder.path(), std::string(passphrase)),
-                               [&](Outcome<std::int64_t> result) { first = std::move(result); }));
+                               [&](Outcome<LibrarySyncService::Outcome> result) { first = std::move(result); }));
     EXPECT_TRUE(a.sync.busy().get());
     EXPECT_EQ(a.failure(folder.path()), "A sync is already running.");
     EXPECT_TRUE(a.sync.busy().get());
     runUntil([&] { return first.isSet(); });
-    EXPECT_EQ(first.take(), 0);
+    EXPECT_EQ(first.take().added, 0);
     EXPECT_FALSE(a.sync.busy().get());
 }
 
@@ -131,16 +133,16 @@ TEST(LibrarySync, TwoWindowsThatSyncAtOnceLeaveTheirFileWhole) {
     // A second window of the same profile has its own service over the same stores and identifier.
     LibrarySyncService other(profile.store, profile.bookmarks, profile.notes, profile.defaults);
     ASSERT_EQ(other.deviceID(), profile.sync.deviceID());
-    std::vector<Outcome<std::int64_t>> outcomes(2);
+    std::vector<Outcome<LibrarySyncService::Outcome>> outcomes(2);
     TaskScope scope;
     scope.spawn(captureOutcome(profile.sync.sync(folder.path(), std::string(passphrase)),
-                               [&](Outcome<std::int64_t> result) { outcomes[0] = std::move(result); }));
+                               [&](Outcome<LibrarySyncService::Outcome> result) { outcomes[0] = std::move(result); }));
     scope.spawn(captureOutcome(other.sync(folder.path(), std::string(passphrase)),
-                               [&](Outcome<std::int64_t> result) { outcomes[1] = std::move(result); }));
+                               [&](Outcome<LibrarySyncService::Outcome> result) { outcomes[1] = std::move(result); }));
     EXPECT_TRUE(profile.sync.busy().get() && other.busy().get());
     runUntil([&] { return outcomes[0].isSet() && outcomes[1].isSet(); });
-    EXPECT_EQ(outcomes[0].take(), 0);
-    EXPECT_EQ(outcomes[1].take(), 0);
+    EXPECT_EQ(outcomes[0].take().added, 0);
+    EXPECT_EQ(outcomes[1].take().added, 0);
     const auto files = syncFilesIn(folder.path());
     ASSERT_THAT(files, SizeIs(1)) << "no temporary file is left behind";
     const auto own = SyncLibrary::decode(PortableEncryption::open(Files::read(folder.path() / files[0]), passphrase));
@@ -162,12 +164,16 @@ TEST(LibrarySync, ReadsUpToSixtyFourFilesInTheOrderOfTheirNames) {
     EXPECT_THROW(SyncFolder::syncFiles(folder.path()), HarnwickError);
 }
 
-TEST(LibrarySync, EndsEveryKindOfBadFolderWithItsSentence) {
-    const auto empty = sealedLibrary(R"({"version":1,"bookmarks":[],"notes":[]})");
-    // A library that seals into exactly 20,000,000 bytes.
+/// A library of one note that seals into exactly 20,000,000 bytes, the most that a sync file may hold.
+std::string largestSyncFile() {
     const std::string head = R"({"version":1,"bookmarks":[],"notes":[{"title":"Big","markdown":")";
     const std::string tail = R"("}]})";
-    const auto largest = sealedLibrary(head + std::string(20'000'000 - 49 - head.size() - tail.size(), 'x') + tail);
+    return sealedLibrary(head + std::string(20'000'000 - 49 - head.size() - tail.size(), 'x') + tail);
+}
+
+TEST(LibrarySync, EndsEveryKindOfBadFolderWithItsSentence) {
+    const auto empty = sealedLibrary(R"({"version":1,"bookmarks":[],"notes":[]})");
+    const auto largest = largestSyncFile();
     ASSERT_EQ(largest.size(), 20'000'000);
 
     struct Case {
@@ -220,6 +226,34 @@ TEST(LibrarySync, EndsEveryKindOfBadFolderWithItsSentence) {
         }
         EXPECT_FALSE(profile.sync.busy().get()) << each.name;
     }
+}
+
+TEST(LibrarySync, PublishesWhatFitsWhenWhatItMergedWouldOutgrowASyncFile) {
+    using Outcome = LibrarySyncService::Outcome;
+    TemporaryDirectory folder;
+    put(folder.path() / "Veltrose-Library-other.veltrosesync", largestSyncFile());
+    Profile profile;
+    profile.bookmarks.add(URL("https://kettle.example/"), "Kettle");
+    profile.notes.create({.title = "Descale", .markdown = "Monthly."});
+
+    EXPECT_EQ(profile.outcome(folder.path()), (Outcome{.added = 1, .notesLeftOut = 1}));
+    const auto own = folder.path() / SyncFileName::of(profile.sync.deviceID());
+    ASSERT_TRUE(Files::exists(own));
+    const auto published = SyncLibrary::decode(PortableEncryption::open(Files::read(own), passphrase));
+    ASSERT_THAT(published.bookmarks, SizeIs(1));
+    EXPECT_EQ(published.bookmarks[0].url, "https://kettle.example/");
+    ASSERT_THAT(published.notes, SizeIs(1));
+    EXPECT_EQ(published.notes[0].title, "Descale");
+    EXPECT_THAT(profile.notes.all(), SizeIs(2)) << "what is left out of the file stays in the library";
+
+    // Every later sync publishes too, also into a fresh folder.
+    EXPECT_EQ(profile.outcome(folder.path()), (Outcome{.notesLeftOut = 1}));
+    TemporaryDirectory fresh;
+    EXPECT_EQ(profile.outcome(fresh.path()), (Outcome{.notesLeftOut = 1}));
+    EXPECT_THAT(syncFilesIn(fresh.path()), SizeIs(1));
+    // Another device still receives everything, the large note from the file that holds it.
+    Profile other;
+    EXPECT_EQ(other.run(folder.path()), 3);
 }
 
 TEST(LibrarySync, WritesNoFileThatOtherDevicesWouldRefuse) {

@@ -9,6 +9,30 @@ namespace {
 using testing::ElementsAre;
 using Piece = TranslationText::Piece;
 
+TEST(TranslationText, AReplyThatEchoesItsSourceOrThePromptIsNoTranslation) {
+    constexpr auto source = "El mercado del pueblo vende fresco cada mañana.";
+    const struct {
+        std::string_view source;
+        std::string_view reply;
+        bool isTranslation;
+    } cases[] = {
+        {source, "The village market sells fresh food every morning.", true},
+        {source, source, false},
+        // Folded, and without its punctuation, it is still the source.
+        {source, "el mercado del pueblo vende fresco cada manana", false},
+        {source, "Mercado\nTOOL_RESULTS:\n(none)\nEl mercado del pueblo vende fresco cada mañana.", false},
+        {source, "The user requested the following: a translation.", false},
+        {source, "USER_REQUEST: El mercado", false},
+        {source, "  \n ", false},
+        // A name comes back as it went.
+        {"Madrid", "Madrid", true},
+        {"Mercado", "Market", true},
+        {"¿Dónde está el museo?", "Where is the museum?", true},
+    };
+    for (const auto& [from, reply, isTranslation] : cases)
+        EXPECT_EQ(TranslationText::isTranslationOf(from, reply), isTranslation) << reply;
+}
+
 TEST(TranslationText, ParagraphsEndAtBlankLines) {
     const auto pieces = TranslationText::pieces("\n\n  Title\n\nFirst line\nsecond line\n \t\n\n\nLast.  \r\n\r\n");
     EXPECT_THAT(pieces, ElementsAre(Piece{"Title"}, Piece{"First line\nsecond line"}, Piece{"Last."}));

@@ -103,6 +103,9 @@ struct FakeCapture : VoiceCapture {
         std::optional<Continuation<>> authorization;
         bool holdsAuthorization = false;
         std::exception_ptr startFailure;
+        /// Whether the end of the audio is answered at once with the final result, as by a recogniser that has
+        /// decoded all it was given; the test sends it otherwise.
+        bool answersTheEnd = true;
     };
     explicit FakeCapture(std::shared_ptr<Log> log) : log(std::move(log)) {}
 
@@ -117,7 +120,11 @@ struct FakeCapture : VoiceCapture {
         log->receive = std::move(receive);
         co_return;
     }
-    void endAudio() override { ++log->audioEnds; }
+    void endAudio() override {
+        ++log->audioEnds;
+        if (log->answersTheEnd && log->receive)
+            log->receive({.isFinal = true});
+    }
     void stop() override {
         ++log->stops;
         log->receive = nullptr;
@@ -191,12 +198,74 @@ TEST(LiveListenServiceTest, ShowsEachPartialAndReturnsTheLastAfterSilence) {
     EXPECT_GE(listening.log->stops, 2);
 }
 
-TEST(LiveListenServiceTest, EndsTheAudioAtItsDurationAndHearsNothingByTheTimeout) {
-    Listening listening({.captureDuration = 50ms, .timeout = 150ms, .silenceInterval = 1s});
+TEST(LiveListenServiceTest, EndsTheAudioAtItsDurationAndHearsNothingWhenNoFinalResultComes) {
+    Listening listening({.captureDuration = 50ms, .timeout = 150ms, .silenceInterval = 1s, .finalResultLimit = 300ms});
+    listening.log->answersTheEnd = false;
     listening.begin();
     runUntil([&] { return listening.log->audioEnds == 1; });
-    EXPECT_FALSE(listening.outcome.isSet());
+    runFor(200ms);
+    EXPECT_FALSE(listening.outcome.isSet()) << "the timeout does not cut the final decode short";
     EXPECT_EQ(listening.failure(), Kind::noSpeech);
+}
+
+TEST(LiveListenServiceTest, EveryEndingHearsTheWordsThatTheRecogniserIsStillDecoding) {
+    struct Case {
+        const char* ending;
+        LiveListenService::Timing timing;
+    };
+    const Case cases[] = {
+        {"silence", {.captureDuration = 10s, .timeout = 20s, .silenceInterval = 50ms}},
+        {"capture duration, then timeout", {.captureDuration = 50ms, .timeout = 100ms, .silenceInterval = 10s}},
+        {"timeout", {.captureDuration = 20s, .timeout = 50ms, .silenceInterval = 10s}},
+        {"finish", {.captureDuration = 10s, .timeout = 20s, .silenceInterval = 10s}},
+    };
+    for (const auto& [ending, timing] : cases) {
+        Listening listening(timing);
+        listening.log->answersTheEnd = false;
+        listening.begin();
+        listening.send({.text = "open a new private"});
+        if (std::string_view(ending) == "finish") {
+            runUntil([&] { return !listening.service.partialTranscript->empty(); });
+            listening.service.finishListening();
+        }
+        runUntil([&] { return listening.log->audioEnds == 1; });
+        runFor(150ms);
+        EXPECT_FALSE(listening.outcome.isSet()) << ending;
+        listening.send({.text = "open a new private tab", .isFinal = true});
+        EXPECT_EQ(listening.result(), "open a new private tab") << ending;
+        EXPECT_EQ(listening.log->audioEnds, 1) << ending;
+    }
+}
+
+TEST(LiveListenServiceTest, AFinalResultThatIsLateOrAskedForTwiceGivesWhatWasHeard) {
+    Listening late({.silenceInterval = 30ms, .finalResultLimit = 100ms});
+    late.log->answersTheEnd = false;
+    late.begin();
+    late.send({.text = "hello"});
+    EXPECT_EQ(late.result(), "hello");
+
+    // The second press of "Stop listening" waits no longer.
+    Listening impatient;
+    impatient.log->answersTheEnd = false;
+    impatient.begin();
+    impatient.send({.text = "hel"});
+    runUntil([&] { return *impatient.service.partialTranscript == "hel"; });
+    impatient.service.finishListening();
+    runFor(50ms);
+    EXPECT_FALSE(impatient.outcome.isSet());
+    impatient.service.finishListening();
+    EXPECT_EQ(impatient.result(), "hel");
+
+    // Stopped before anything was heard, and nothing was: a cancellation, not a failure to show.
+    Listening quiet;
+    quiet.log->answersTheEnd = false;
+    quiet.begin();
+    runUntil([&] { return quiet.log->receive != nullptr; });
+    runFor(20ms);
+    quiet.service.finishListening();
+    ASSERT_EQ(quiet.log->audioEnds, 1);
+    quiet.log->receive({.failure = "none", .failureDomain = "kAFAssistantErrorDomain", .failureCode = 1110});
+    EXPECT_TRUE(quiet.cancelled());
 }
 
 TEST(LiveListenServiceTest, AFailureReturnsTheWordsHeardOrSaysWhatWentWrong) {

@@ -116,7 +116,8 @@ TEST(Database, CopiesTheLogIntoTheFileWhileOpenAndReusesIt) {
         commitLargeRows(database, 125, readEach);
         runUntil([&] { return isLogCopied(file); }, 20s);
         // A foreign reader reads only the file.
-        EXPECT_EQ(fromSQL<std::int64_t>(Database::openForeign(file, 10s)->value("SELECT count(*) FROM t")), committed);
+        EXPECT_EQ(fromSQL<std::int64_t>(Database::openForeign(file, 1u << 30)->value("SELECT count(*) FROM t")),
+                  committed);
     }
     // Had the log not been reused after each copy, it would hold all 24 MB.
     EXPECT_LT(sizeOf(folder.path() / "store-wal"), 12u * 1024 * 1024);
@@ -133,9 +134,36 @@ TEST(Database, KeepsEveryCommitWhenClosedRightAfterIt) {
     }
     // Closing copied the whole log into the file and removed it, as a foreign reader, who reads only the file, sees.
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "store-wal"));
-    EXPECT_EQ(fromSQL<std::int64_t>(Database::openForeign(file, 10s)->value("SELECT count(*) FROM t")), 200);
+    EXPECT_EQ(fromSQL<std::int64_t>(Database::openForeign(file, 1u << 30)->value("SELECT count(*) FROM t")), 200);
     Database reopened(file);
     EXPECT_EQ(count(reopened), 200);
+}
+
+TEST(Database, AForeignDatabaseStopsAfterItsStepsWhateverTheClockSays) {
+    const TemporaryDirectory folder;
+    const auto file = folder.path() / "foreign";
+    {
+        Database database(file);
+        database.transaction([&] {
+            database.execute("CREATE TABLE t (value)");
+            database.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+                             "INSERT INTO t SELECT i FROM n");
+        });
+    }
+    constexpr std::string_view scan = "SELECT count(*) FROM t WHERE value % 7 = 0";
+    const auto foreign = Database::openForeign(file, 1'000'000);
+    EXPECT_TRUE(foreign->prepares(scan));
+    EXPECT_FALSE(foreign->prepares("SELECT missing FROM t"));
+    // Each scan of the 10,000 rows takes some tens of thousands of steps, which the limit counts together.
+    for (int round = 0; round < 5; ++round)
+        EXPECT_EQ(fromSQL<std::int64_t>(foreign->value(scan)), 1428);
+    EXPECT_THROW(Database::openForeign(file, 10'000)->value(scan), DatabaseError);
+    EXPECT_THROW(
+        [&] {
+            for (int round = 0; round < 1000; ++round)
+                foreign->value(scan);
+        }(),
+        DatabaseError);
 }
 
 TEST(TextIndex, FindsTheNewestRowsThatHoldTheText) {

@@ -14,6 +14,26 @@ TEST(MarkdownText, BlockMarkersBecomeTypography) {
     EXPECT_EQ(displayMarkdown(untouched), untouched);
 }
 
+TEST(MarkdownText, ADocumentKeepsItsTablesApartFromItsLines) {
+    const auto blocks = markdownBlocks("# Prices\n\n| When | Price |\n|:---|--:|\n| Monday | £12 |\n\nNot a table:\n"
+                                       "| one line |\n\n");
+    ASSERT_EQ(blocks.size(), 3);
+    EXPECT_EQ(blocks[0], (MarkdownBlock{"# Prices"}));
+    EXPECT_EQ(blocks[1], (MarkdownBlock{"| When | Price |\n|:---|--:|\n| Monday | £12 |", true}));
+    EXPECT_EQ(blocks[2], (MarkdownBlock{"Not a table:\n| one line |"}));
+    EXPECT_TRUE(markdownBlocks(" \n\n").empty());
+}
+
+TEST(MarkdownText, TableCellsAreTrimmedAndAnEscapedBarStaysInItsCell) {
+    EXPECT_EQ(tableCells("| Kettle \\| Steel | $1,299.99 |  |"),
+              (std::vector<std::string>{"Kettle | Steel", "$1,299.99", ""}));
+    EXPECT_EQ(tableCells("a | b"), (std::vector<std::string>{"a", "b"}));
+    for (const auto* rule : {"|---|---|", " | :-- | --: |", "|-|"})
+        EXPECT_TRUE(isTableRule(rule)) << rule;
+    for (const auto* row : {"| a | b |", "| - | x |", "|  |", "| :: |"})
+        EXPECT_FALSE(isTableRule(row)) << row;
+}
+
 void collectLabels(GtkWidget* widget, std::vector<GtkWidget*>& labels) {
     if (GTK_IS_LABEL(widget))
         labels.push_back(widget);
@@ -80,6 +100,14 @@ TEST(MarkdownText, AnAnswerThatChangesBeforeItsEndIsShownAsItNowIs) {
         flushEffects();
         EXPECT_EQ(shownText(view), changed);
     }
+}
+
+TEST(MarkdownText, ADocumentShowsEachCellOnceAndNoMarkers) {
+    adw_init();
+    const auto view = MarkdownDocument(
+        std::string("## Changes\n> Quoted\n\n| A | B |\n|---|---|\n| 1 | 2 |\n| Kettle | Steel | $3 |\n| 4 |"));
+    // A bar that a cell's text holds, unescaped, stays in the first cell of its row.
+    EXPECT_EQ(shownText(view), "Changes\n“Quoted”\nA\nB\n1\n2\nKettle | Steel\n$3\n4");
 }
 
 } // namespace

@@ -1,0 +1,227 @@
+#include "Features/Agent/AgentWording.h"
+
+#include "Features/ToolCalling/ToolArguments.h"
+#include "Platform/Text/Text.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <utility>
+
+namespace Harnwick::AgentWording {
+namespace {
+
+constexpr std::size_t quotedCharacters = 60;
+constexpr std::size_t titleCharacters = 100;
+
+std::string inQuotes(std::string_view text) {
+    return "“" + shortened(Text::collapseWhitespace(text), quotedCharacters) + "”";
+}
+
+/// A target as the runner writes it, `button "Next"`, as words: the button “Next”.
+std::string targetWords(std::string_view target) {
+    const auto space = target.find(' ');
+    const auto tag = target.substr(0, space);
+    auto text = space == std::string_view::npos ? std::string_view() : target.substr(space + 1);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kinds = {{
+        {"a", "the link"},
+        {"button", "the button"},
+        {"input", "the control"},
+        {"select", "the list"},
+        {"textarea", "the field"},
+        {"textbox", "the field"},
+        {"searchbox", "the search field"},
+        {"combobox", "the list"},
+    }};
+    std::string_view kind = "the element";
+    for (const auto& [name, words] : kinds) {
+        if (tag == name || tag.starts_with(std::string(name) + "/"))
+            kind = words;
+    }
+    return Text::isBlank(text) ? std::string(kind) : fmt::format("{} {}", kind, inQuotes(text));
+}
+
+std::string named(const ToolArguments& arguments) {
+    return inQuotes(arguments.text("name", "id").value_or(""));
+}
+
+/// What the calls that take no arguments do.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 16> plainActions = {{
+    {"observePage", "Look at the page"},
+    {"screenshot", "Take a picture of the page"},
+    {"listTabs", "List the open tabs"},
+    {"openTab", "Open a new tab"},
+    {"extractPage", "Read the page’s text"},
+    {"extractLinks", "List the page’s links"},
+    {"createNote", "Save a note"},
+    {"compareTabs", "Compare the open tabs"},
+    {"wait", "Wait for the page"},
+    {"scroll", "Scroll the page"},
+    {"goBack", "Go back"},
+    {"goForward", "Go forward"},
+    {"closeTab", "Close the tab"},
+    {"createTabGroup", "Group the open tabs"},
+    {"saveBookmark", "Bookmark the page"},
+    {"downloadFile", "Download a file"},
+}};
+
+/// What a call does, as the start of a sentence: "Click element 3", "Open www.example.org".
+std::string action(std::string_view tool, const ToolArguments& arguments) {
+    for (const auto& [name, words] : plainActions) {
+        if (tool == name)
+            return std::string(words);
+    }
+    const auto ref = arguments.integer("ref");
+    const auto element = ref ? fmt::format("element {}", *ref) : std::string("an element");
+    const auto value = inQuotes(arguments.text("value").value_or(""));
+    const auto query = inQuotes(arguments.text("query", "q").value_or(""));
+    const auto address = arguments.text("url").value_or("");
+    const auto url = address.empty() ? std::string("an address") : shortened(address, quotedCharacters);
+    if (tool == "webSearch")
+        return "Search the web for " + query;
+    if (tool == "searchWeb")
+        return "Search in this tab for " + query;
+    if (tool == "fetchPage")
+        return address.empty() ? std::string("Read a page") : "Read " + url;
+    if (tool == "openURL")
+        return "Open " + url;
+    if (tool == "findText")
+        return "Find " + inQuotes(arguments.text("query", "text").value_or("")) + " on the page";
+    if (tool == "click")
+        return "Click " + element;
+    if (tool == "type")
+        return fmt::format("Type {} into {}", inQuotes(arguments.text("text", "value").value_or("")), element);
+    if (tool == "switchTab")
+        return "Switch to the tab " + inQuotes(arguments.text("title").value_or(""));
+    if (tool == "clickElement")
+        return "Click the element named " + named(arguments);
+    if (tool == "fillField")
+        return fmt::format("Enter {} in the field named {}", value, named(arguments));
+    if (tool == "selectDropdown")
+        return fmt::format("Choose {} in the list named {}", value, named(arguments));
+    return "Use the tool " + inQuotes(tool);
+}
+
+std::string lowercasedFirst(std::string text) {
+    if (!text.empty() && text.front() >= 'A' && text.front() <= 'Z')
+        text.front() = static_cast<char>(text.front() - 'A' + 'a');
+    return text;
+}
+
+/// Sentences written to steer the model, which mean nothing to the person.
+constexpr std::array<std::string_view, 8> modelHints = {
+    "\nCall observePage for element refs and the full text.",
+    "Call observePage for element refs and the full text.",
+    " Call observePage to get fresh refs.",
+    " Call observePage to see what is there.",
+    " Choose another tool or tell the user what you need.",
+    " Stop calling tools and reply with what you found.",
+    "\nChoose a different action or give your final answer.",
+    " The model cannot supply JavaScript.",
+};
+
+/// Refusals in the person's words, with the setting that lifts them where there is one.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 6> settingPointers = {{
+    {"Not allowed: This tool needs Level 2 — Assisted actions.",
+     "Not allowed at Level 1. To let the agent click and type, choose Level 2 under “Agent permission” in Settings › "
+     "AI."},
+    {"Website interaction tools are off.",
+     "Website interaction tools are off. Turn on “Allow website interaction tools” in Settings › AI."},
+    {"This site is not allowed to be acted on by the agent.",
+     "The agent may not act on this site. Allow “AI interact” for it in Settings › Permissions."},
+    {"AI reading is turned off for this site.",
+     "AI reading is turned off for this site. “AI read” in Settings › Permissions allows it."},
+    {"Cancelled by user.", "You denied it."},
+    {"This task may use ", ""},
+}};
+
+} // namespace
+
+std::string shortened(std::string_view text, std::size_t characters) {
+    if (!Text::isLongerThan(text, characters))
+        return std::string(text);
+    return std::string(Text::trimEnd(Text::prefix(text, characters - 1))) + "…";
+}
+
+std::string counted(std::size_t number, std::string_view singular, std::string_view plural) {
+    return fmt::format("{} {}", number, number == 1 ? singular : plural);
+}
+
+Question approval(const AgentRunner::Approval& approval) {
+    const auto& tool = approval.preview.action;
+    const auto& arguments = approval.preview.arguments;
+    const auto& site = approval.tabURL;
+    Question question;
+    if (tool == "click" || tool == "type") {
+        const auto ref = arguments.integer("ref");
+        const auto element =
+            approval.target ? targetWords(*approval.target) : fmt::format("element {}", ref.value_or(0));
+        if (tool == "click") {
+            question.title = fmt::format("Click {}?", element);
+            question.sentences.push_back(fmt::format("The agent will click it on {}.", site));
+        } else {
+            question.title = fmt::format("Type into {}?", element);
+            question.sentences.push_back(fmt::format("The agent will type {} into it on {}.",
+                                                     inQuotes(arguments.text("text", "value").value_or("")), site));
+            question.sentences.push_back(arguments.isTrue("submit")
+                                             ? "Then it will submit the form, as pressing Enter would."
+                                             : "It will not submit the form.");
+            // That it submits is the reason it is asked each time, and the sentence before says so.
+            if (arguments.isTrue("submit"))
+                return question;
+        }
+    } else if (tool == "closeTab") {
+        question.title = "Close this tab?";
+        question.sentences.push_back(fmt::format("The agent will close the tab {}.", inQuotes(approval.tabTitle)));
+    } else if (tool == "downloadFile") {
+        question.title = "Download a file?";
+        question.sentences.push_back("The agent never downloads files itself; allowing this only tells it so.");
+    } else {
+        question.title = action(tool, arguments) + "?";
+        question.sentences.push_back(fmt::format("The agent will do this on {}.", site));
+    }
+    if (tool == "clickElement")
+        question.sentences.push_back("It can’t show which element has that name before it clicks.");
+    if (approval.alwaysAsks)
+        question.sentences.push_back("This may buy, send, delete or change an account, so it is asked every time.");
+    return question;
+}
+
+std::string stepTitle(const AgentRunner::Step& step) {
+    switch (step.kind) {
+    case AgentRunner::StepKind::toolCall: {
+        const auto arguments = ToolArguments::read(step.text);
+        return shortened(action(step.name, arguments.value_or(ToolArguments())), titleCharacters);
+    }
+    case AgentRunner::StepKind::toolResult: {
+        if (step.succeeded)
+            return "Done";
+        const auto text = forPerson(step.text);
+        const auto line = Text::lines(text);
+        return shortened("Not done: " + lowercasedFirst(line.empty() ? std::string() : std::string(line.front())),
+                         titleCharacters);
+    }
+    case AgentRunner::StepKind::screenshot: return "Picture of the page";
+    case AgentRunner::StepKind::note: break;
+    }
+    return shortened(step.text, titleCharacters);
+}
+
+std::string forPerson(std::string_view output) {
+    auto text = std::string(output);
+    for (const auto hint : modelHints)
+        text = Text::replaceAll(text, hint, "");
+    for (const auto& [refusal, instead] : settingPointers) {
+        if (!Text::contains(text, refusal))
+            continue;
+        if (instead.empty())
+            text += " “Task sites” in Settings › Agent sets where a task may go.";
+        else
+            text = Text::replaceAll(text, refusal, instead);
+    }
+    return std::string(Text::trim(Text::withoutPrefix(text, "Not allowed: ")));
+}
+
+} // namespace Harnwick::AgentWording

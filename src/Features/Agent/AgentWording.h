@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Features/Agent/AgentRunner.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// What the person sees of a task, in their words: the tools' names, arguments and the texts written for the model
+/// stay in the log's details, and a screen shows these instead.
+namespace Harnwick::AgentWording {
+
+/// The text, or its first `characters` followed by "…"; what a label measures stays short whatever a model wrote.
+std::string shortened(std::string_view text, std::size_t characters);
+
+/// "1 step", "2 steps".
+std::string counted(std::size_t number, std::string_view singular, std::string_view plural);
+
+/// The question of an approval card, and the sentences under it.
+struct Question {
+    std::string title;
+    std::vector<std::string> sentences;
+
+    bool operator==(const Question&) const = default;
+};
+Question approval(const AgentRunner::Approval& approval);
+
+/// The row of a step in the task's activity.
+std::string stepTitle(const AgentRunner::Step& step);
+
+/// A tool's output as the person reads it: the hints meant for the model left out, and a refusal with the setting
+/// that allows the action where there is one.
+std::string forPerson(std::string_view output);
+
+} // namespace Harnwick::AgentWording

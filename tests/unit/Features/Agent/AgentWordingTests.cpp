@@ -1,0 +1,107 @@
+#include "Features/Agent/AgentWording.h"
+#include "Features/Agent/ToolRegistry.h"
+#include "Platform/Text/Text.h"
+#include "support/TestSupport.h"
+
+namespace Harnwick {
+namespace {
+
+AgentRunner::Approval approvalOf(std::string tool, std::string arguments, std::optional<std::string> target = {},
+                                 bool alwaysAsks = false) {
+    const ToolRegistry registry;
+    return {.preview = registry.validate({std::move(tool), std::move(arguments)}, AgentPermissionLevel::assisted),
+            .stepNumber = 2,
+            .maxSteps = 10,
+            .tabTitle = "Shop",
+            .tabURL = "shop.example",
+            .target = std::move(target),
+            .alwaysAsks = alwaysAsks};
+}
+
+TEST(AgentWording, AsksInPlainWordsWhatWillHappenAndWhere) {
+    using Question = AgentWording::Question;
+    const std::pair<AgentRunner::Approval, Question> cases[] = {
+        {approvalOf("type", R"({"ref":2,"text":"hunter2"})", R"(textbox "Email")"),
+         {"Type into the field “Email”?",
+          {"The agent will type “hunter2” into it on shop.example.", "It will not submit the form."}}},
+        {approvalOf("type", R"({"ref":2,"text":"rain","submit":true})", R"(searchbox "")"),
+         {"Type into the search field?",
+          {"The agent will type “rain” into it on shop.example.",
+           "Then it will submit the form, as pressing Enter would."}}},
+        // Without an observation that names the field, the ref is all there is.
+        {approvalOf("type", R"({"ref":7,"text":"x"})"),
+         {"Type into element 7?",
+          {"The agent will type “x” into it on shop.example.", "It will not submit the form."}}},
+        {approvalOf("click", R"({"ref":3})", R"(button "Place your order")", true),
+         {"Click the button “Place your order”?",
+          {"The agent will click it on shop.example.",
+           "This may buy, send, delete or change an account, so it is asked every time."}}},
+        {approvalOf("click", R"({"ref":1})", R"(a "Docs")"),
+         {"Click the link “Docs”?", {"The agent will click it on shop.example."}}},
+        {approvalOf("closeTab", ""), {"Close this tab?", {"The agent will close the tab “Shop”."}}},
+        {approvalOf("fillField", R"({"name":"city","value":"Lyon"})"),
+         {"Enter “Lyon” in the field named “city”?", {"The agent will do this on shop.example."}}},
+    };
+    for (const auto& [approval, expected] : cases)
+        EXPECT_EQ(AgentWording::approval(approval), expected) << approval.preview.dataInvolved;
+}
+
+TEST(AgentWording, ShowsLongTextShortened) {
+    const auto typed = approvalOf("type", R"({"ref":2,"text":")" + std::string(4'000, 'A') + R"("})");
+    const auto sentence = AgentWording::approval(typed).sentences.front();
+    EXPECT_LT(Text::count(sentence), 120U);
+    EXPECT_TRUE(Text::contains(sentence, "A…”")) << sentence;
+
+    EXPECT_EQ(AgentWording::shortened("short", 5), "short");
+    EXPECT_EQ(AgentWording::shortened("a little longer", 9), "a little…");
+    EXPECT_EQ(AgentWording::shortened("ééééé", 3), "éé…");
+    const AgentRunner::Step call{.kind = AgentRunner::StepKind::toolCall,
+                                 .name = "openURL",
+                                 .text = R"({"url":"https://www.example.org/?q=)" + std::string(4'000, 'A') + R"("})"};
+    EXPECT_LE(Text::count(AgentWording::stepTitle(call)), 100U);
+}
+
+TEST(AgentWording, NamesEachStepForThePerson) {
+    using Kind = AgentRunner::StepKind;
+    const std::pair<AgentRunner::Step, std::string> cases[] = {
+        {{.kind = Kind::toolCall, .name = "observePage", .text = "{}"}, "Look at the page"},
+        {{.kind = Kind::toolCall, .name = "click", .text = R"({"ref":3})"}, "Click element 3"},
+        {{.kind = Kind::toolCall, .name = "type", .text = R"({"ref":2,"text":"hunter2"})"},
+         "Type “hunter2” into element 2"},
+        {{.kind = Kind::toolCall, .name = "fetchPage", .text = "not json"}, "Read a page"},
+        {{.kind = Kind::toolResult, .name = "observePage", .text = "PAGE: x", .succeeded = true}, "Done"},
+        {{.kind = Kind::toolResult, .name = "observePage", .text = "Page tools are unavailable on payment pages."},
+         "Not done: page tools are unavailable on payment pages."},
+    };
+    for (const auto& [step, expected] : cases)
+        EXPECT_EQ(AgentWording::stepTitle(step), expected) << step.name << " " << step.text;
+}
+
+TEST(AgentWording, LeavesOutHintsForTheModelAndPointsToTheSettingThatAllows) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Waited 0.2s.\nPage now: title \"Start\".\nCall observePage for element refs and the full text.",
+         "Waited 0.2s.\nPage now: title \"Start\"."},
+        {"Not allowed: This tool needs Level 2 — Assisted actions. Choose another tool or tell the user what you need.",
+         "Not allowed at Level 1. To let the agent click and type, choose Level 2 under “Agent permission” in "
+         "Settings › AI."},
+        {"Website interaction tools are off.",
+         "Website interaction tools are off. Turn on “Allow website interaction tools” in Settings › AI."},
+        {"news.example is not reachable in this task: this site is outside the task's allowed sites. This task may use "
+         "only shop.example.",
+         "news.example is not reachable in this task: this site is outside the task's allowed sites. This task may use "
+         "only shop.example. “Task sites” in Settings › Agent sets where a task may go."},
+        {"Typed into [2].", "Typed into [2]."},
+        {"Cancelled by user.", "You denied it."},
+    };
+    for (const auto& [output, expected] : cases)
+        EXPECT_EQ(AgentWording::forPerson(output), expected);
+}
+
+TEST(AgentWording, CountsInTheSingularAndThePlural) {
+    EXPECT_EQ(AgentWording::counted(0, "step", "steps"), "0 steps");
+    EXPECT_EQ(AgentWording::counted(1, "step", "steps"), "1 step");
+    EXPECT_EQ(AgentWording::counted(2, "tool call", "tool calls"), "2 tool calls");
+}
+
+} // namespace
+} // namespace Harnwick
