@@ -356,7 +356,7 @@ def test_a_sync_that_merges_the_largest_legal_file_still_publishes(browser):
     largest = seal_passphrase_file(head + b"x" * (20_000_000 - 49 - len(head) - len(tail)) + tail, PASSPHRASE)
     assert len(largest) == 20_000_000
     (folder / f"Veltrose-Library-{uuid.uuid4()}.veltrosesync").write_bytes(largest)
-    left_out = ("Sync complete. Added 2 items and published this device’s library, leaving out 1 notes that would make "
+    left_out = ("Sync complete. Added 2 items and published this device’s library, leaving out 1 note that would make "
                 "its sync file larger than 20,000,000 bytes. Run sync on your other devices to receive it.")
     browser.start()
     open_pane(browser, "Library Sync")

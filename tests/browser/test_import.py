@@ -429,8 +429,8 @@ def test_closing_the_sheet_while_a_file_is_read_ends_the_read_quietly(browser):
             choose_file(browser, slow)
             browser.find("Reading file…", "button")
             ending.set()
-            browser.press("Done")
-            wait_until(lambda: not any(each.name == SHEET_TITLE for each in browser.windows()), "the sheet to close")
+            browser.press("Back")
+            wait_until(lambda: not any(each.name == SHEET_TITLE for each in browser.windows()), "the screen to close")
         browser.press("Import…")
         browser.find("Choose File…", "button")
     finally:
