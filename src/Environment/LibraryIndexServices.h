@@ -5,6 +5,7 @@
 #include "Features/LibraryIndex/SemanticSearchService.h"
 #include "Features/PDF/PDFIntelligenceService.h"
 #include "Features/ScreenText/ChartVisionService.h"
+#include "Platform/Async/TaskScope.h"
 
 namespace Harnwick {
 
@@ -20,6 +21,8 @@ struct LibraryIndexServices : Pinned {
     SemanticPageSearchService semanticPage;
     VisionAnalysisService vision;
     ChartVisionService chartVision{vision};
+    /// Shows a passage of the open page. It goes on after the screen that asked for it closes, until the window does.
+    TaskScope passageJumps;
 
     /// A run of the library index that goes on when the caller stops waiting, until the window closes.
     Task<std::size_t> indexLibrary(bool isPrivate) {

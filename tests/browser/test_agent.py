@@ -581,6 +581,7 @@ def test_the_timeline_lists_each_task_and_closes_one_a_crash_left_open(browser, 
     browser.wait_for_text("Delete the whole agent log?")
     browser.press("Delete")
     browser.wait_for_text("No agent tasks")
+    assert not browser.find("Clear log").enabled
     assert not task_rows(browser, "task.started")
 
 

@@ -94,11 +94,11 @@ def test_the_release_notes_show_once_a_version_after_the_guide_and_never_in_stag
     browser.wait_gone(PUT_AWAY)
     browser.key("ctrl+k")
     browser.type("release notes")
-    browser.press("What's New", "button")
+    browser.press("What’s New", "button")
     browser.find(PUT_AWAY)
     browser.key("Escape")
     browser.wait_gone(PUT_AWAY)
-    open_settings(browser, "What's New")
+    open_settings(browser, "What’s New")
     browser.press(PUT_AWAY)
     wait_until(lambda: browser.defaults()["hwkx.lastSeenWhatsNew"] != "0.0.9", "the version recorded")
     assert shows_notes(browser, notes) and browser.has(PUT_AWAY)
@@ -106,7 +106,7 @@ def test_the_release_notes_show_once_a_version_after_the_guide_and_never_in_stag
 
 def test_tips_legal_texts_about_and_the_platform_screens_say_what_ships(browser):
     browser.start()
-    open_settings(browser, "Help & Tips")
+    open_settings(browser, "Tips")
     browser.find("Tips", "heading")
     for title in ("Summarize", "Compare tabs", "Private Mode", "Never Use Cloud", "Agent"):
         browser.find(title)
@@ -125,7 +125,7 @@ def test_tips_legal_texts_about_and_the_platform_screens_say_what_ships(browser)
         browser.pictures(f"{link}")
         browser.press("Back")
 
-    browser.press("About & Support")
+    browser.press("About")
     browser.find("Version 0.1.0 (1)")
     browser.find("Limitations")
     assert not any("iCloud" in text or "iOS" in text for text in browser.texts())

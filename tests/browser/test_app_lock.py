@@ -15,6 +15,8 @@ PASSWORD = "correct horse"
 PALETTE = "Switch tab, run a command, or ask on-device AI"
 # All that a locked window may hold, besides the buttons of its header bar.
 GATE = {"App locked", "Veltrose is locked", "Unlock with your login password.", "Password", "Unlock", "Harnwick"}
+HOW = "Unlocking asks for your login password."
+WRONG = "That password is wrong. Try again."
 KEYS = "addEventListener('keydown', event => report('key', event.key));"
 
 
@@ -80,11 +82,13 @@ def test_the_lock_turns_on_with_the_password_and_gates_the_window_from_its_first
     web.wait_loaded(page)
     switch = open_lock_settings(browser)
     assert not browser.has("Lock after")
+    browser.find(f"{HOW} App Lock is off until you turn it on.")
     browser.pictures("settings-off")
 
-    # A wrong password leaves the lock off, with what the system said.
+    # A wrong password leaves the lock off, and says so in our words, not in the system's.
     turn_on(browser, switch, "wrong horse")
-    browser.wait_for_text("Authentication failure")
+    browser.wait_for_text(WRONG)
+    assert not browser.has(re.compile("Authentication failure"))
     assert not switch.checked
     assert "hwkx.appLock" not in browser.defaults()
 
@@ -94,6 +98,7 @@ def test_the_lock_turns_on_with_the_password_and_gates_the_window_from_its_first
     assert options == ["Immediately", "After 1 minute", "After 5 minutes", "After 15 minutes"]
     browser.key("Escape")
     assert switch.checked and browser.defaults()["hwkx.appLock"] is True
+    browser.wait_for_text(f"{HOW} App Lock is on.")
     # The window that turned it on was just unlocked.
     assert not browser.has("App locked")
 
@@ -101,7 +106,7 @@ def test_the_lock_turns_on_with_the_password_and_gates_the_window_from_its_first
     browser.press("Test unlock")
     browser.fill("Password", "wrong horse")
     browser.press("Unlock")
-    browser.wait_for_text("Authentication failure")
+    browser.wait_for_text(WRONG)
     assert not browser.has("Unlocked")
     browser.press("Test unlock")
     browser.fill("Password", PASSWORD)
@@ -118,8 +123,8 @@ def test_the_lock_turns_on_with_the_password_and_gates_the_window_from_its_first
         # Keys and commands go nowhere while it is locked.
         browser.key("x", "ctrl+t", "ctrl+k", "ctrl+l")
         unlock(window, "wrong horse")
-        window.wait_for_text("Authentication failure")
-        assert_gated(window, "Authentication failure")
+        window.wait_for_text(WRONG)
+        assert_gated(window, WRONG)
         browser.pictures("gate-refused")
         unlock(window, PASSWORD)
         window.wait_gone("App locked")

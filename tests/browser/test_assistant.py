@@ -350,7 +350,7 @@ def test_the_panel_and_the_model_screens_look_finished(browser, web):
     browser.wait_gone("Catalog")
     open_settings_screen(browser, "Private AI Server")
     browser.press("Discover models")
-    browser.wait_for_text("HTTP 404")
+    browser.wait_for_text("Private Network AI answered HTTP 404: nothing is at that address.")
     browser.pictures("private-ai-server")
 
 

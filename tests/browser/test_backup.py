@@ -66,7 +66,7 @@ def open_pane(browser, pane):
     browser.key("ctrl+comma")
     browser.find("Done")
     browser.press(pane)
-    return browser.find(pane if pane != "Encrypted Backup" else "Backup", "heading")
+    return browser.find(pane, "heading")
 
 
 def status(browser, prefix):
@@ -81,7 +81,7 @@ def restore(browser, path, passphrase, expected):
                       f"“{expected}”")
 
 
-RESTORED = "Restored 2 bookmarks, 2 notes, 1 chats. Skipped 2 invalid URLs."
+RESTORED = "Restored 2 bookmarks, 2 notes, 1 chat. Skipped 2 invalid URLs."
 OLD_ARCHIVE = {
     "app": "Harnwick",
     "bookmarks": [{"title": "Kettle <b>&_", "url": "https://kettle.example/descale", "tags": "home,,kitchen"},
@@ -105,7 +105,7 @@ def test_a_backup_restores_an_old_archive_exports_one_that_another_program_opens
     old.write_bytes(seal_hkdf_archive(OLD_ARCHIVE, PASSPHRASE))
     browser.seed({"hwkx.accent": "sage", "hwkx.cloud": "cloudFirst", "hwkx.chats": True})
     browser.start()
-    open_pane(browser, "Encrypted Backup")
+    open_pane(browser, "Backup")
     browser.picture("backup-light")
 
     restore(browser, old, PASSPHRASE, re.escape(RESTORED))
@@ -185,8 +185,8 @@ def test_a_passphrase_seals_as_typed_and_an_archive_sealed_trimmed_still_opens(b
     earlier.write_bytes(seal_passphrase_file(json.dumps(
         {"bookmarks": [{"title": "Tea", "url": "https://tea.example/"}], "notes": []}).encode(), PASSPHRASE))
     browser.start()
-    open_pane(browser, "Encrypted Backup")
-    restore(browser, earlier, spaced, re.escape("Restored 1 bookmarks, 0 notes, 0 chats. Skipped 0 invalid URLs."))
+    open_pane(browser, "Backup")
+    restore(browser, earlier, spaced, re.escape("Restored 1 bookmark, 0 notes, 0 chats. Skipped 0 invalid URLs."))
 
     browser.fill(field, spaced)
     browser.press("Export encrypted backup")
@@ -207,7 +207,7 @@ def test_a_passphrase_seals_as_typed_and_an_archive_sealed_trimmed_still_opens(b
 
 
 def synced(count):
-    return (f"Sync complete. Added {count} items and published this device’s library. Run sync on your other devices "
+    return (f"Sync complete. Added {count} {'item' if count == 1 else 'items'} and published this device’s library. Run sync on your other devices "
             "to receive it.")
 
 
@@ -242,7 +242,7 @@ def test_library_sync_publishes_a_profile_and_brings_it_to_an_empty_one_once(bro
         "notes": [{"title": "Descale", "markdown": "Monthly.", "sourceURL": "https://notes.example/page"}]},
         PASSPHRASE))
     browser.start()
-    open_pane(browser, "Encrypted Backup")
+    open_pane(browser, "Backup")
     restore(browser, seed, PASSPHRASE, "Restored 3 bookmarks")
     browser.stop()
     # What no screen of ours makes, but older stores and other programs' notes hold.
@@ -295,7 +295,7 @@ def test_library_sync_publishes_a_profile_and_brings_it_to_an_empty_one_once(bro
         browser.find("Syncing library…")
         assert not browser.find("Choose folder and sync now", "button").enabled
         # The pane afresh: its button works, and the window's sync says why it can't run.
-        browser.press("Encrypted Backup")
+        browser.press("Backup")
         browser.press("Library Sync")
         assert sync(browser, folder) == SYNC_FAILED + "A sync is already running."
         browser.pictures("sync-already-running")
@@ -337,7 +337,7 @@ def test_library_sync_publishes_a_profile_and_brings_it_to_an_empty_one_once(bro
     assert len(sync_files(other)) == 2 and not store_rows(browser, "SELECT id FROM Note")
     browser.pictures("sync-failed")
     # The screen starts afresh each time, and leads to a backup of its own.
-    browser.press("Encrypted Backup")
+    browser.press("Backup")
     browser.press("Library Sync")
     browser.find("Choose folder and sync now")
     assert not any(text.startswith("Sync ") for text in browser.texts())
@@ -356,7 +356,7 @@ def test_a_sync_that_merges_the_largest_legal_file_still_publishes(browser):
     largest = seal_passphrase_file(head + b"x" * (20_000_000 - 49 - len(head) - len(tail)) + tail, PASSPHRASE)
     assert len(largest) == 20_000_000
     (folder / f"Veltrose-Library-{uuid.uuid4()}.veltrosesync").write_bytes(largest)
-    left_out = ("Sync complete. Added 2 items and published this device’s library, leaving out 1 notes that would make "
+    left_out = ("Sync complete. Added 2 items and published this device’s library, leaving out 1 note that would make "
                 "its sync file larger than 20,000,000 bytes. Run sync on your other devices to receive it.")
     browser.start()
     open_pane(browser, "Library Sync")
@@ -392,8 +392,8 @@ def test_the_plain_export_shows_sorted_json_offers_the_notes_and_imports_back(br
         "chats": chats}, PASSPHRASE))
     browser.seed({"hwkx.chats": True})
     browser.start()
-    open_pane(browser, "Encrypted Backup")
-    restore(browser, seed, PASSPHRASE, "Restored 2 bookmarks, 1 notes, 32 chats")
+    open_pane(browser, "Backup")
+    restore(browser, seed, PASSPHRASE, "Restored 2 bookmarks, 1 note, 32 chats")
     browser.press("Import / Export")
     browser.press("Export all")
     browser.wait_for_text("Exported JSON plus notes Markdown.")

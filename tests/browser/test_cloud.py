@@ -92,7 +92,7 @@ def serve_vendor(web, vendor, answer=lambda request: DRAFT, gate=None):
 
 def open_cloud_screen(browser):
     browser.key("ctrl+comma")
-    browser.press("Cloud AI (opt-in)")
+    browser.press("Cloud AI")
     browser.find("Send a test prompt")
 
 
@@ -175,6 +175,8 @@ def test_the_test_prompt_is_refused_until_everything_allows_it_and_each_failure_
     send_test_prompt(browser)
     browser.wait_for_text("Cloud AI is off. Nothing was sent off this device.")
     assert not web.seen("*.cloud.example/*") and not web.seen("api.openai.com/*")
+    # With no session to revoke, revoking is not offered.
+    assert not browser.find("Revoke session").enabled
 
     browser.choose("Vendor", "Custom HTTPS")
     browser.fill("HTTPS endpoint", custom)
@@ -182,6 +184,7 @@ def test_the_test_prompt_is_refused_until_everything_allows_it_and_each_failure_
     authorize(browser, "Custom HTTPS", "custom.cloud.example")
     send_test_prompt(browser)
     browser.wait_for_text("Hello")
+    assert browser.find("Revoke session").enabled
     [sent] = web.seen(custom + "*")
     assert "authorization" not in {name.lower() for name in sent.headers.keys()}
     assert sent.json["messages"][-1]["content"].startswith("Reply with one short sentence")
@@ -206,18 +209,19 @@ def test_the_test_prompt_is_refused_until_everything_allows_it_and_each_failure_
     # A refusal by status or by redirect, or an error inside a successful stream, is a failure and shows no reply.
     web.route(openai + "v1/*", Response(byte_by_byte('{"error":{"message":"Bad key"}}'), status=401))
     send_test_prompt(browser)
-    browser.wait_for_text("Cloud AI HTTP 401")
+    browser.wait_for_text("Cloud AI answered HTTP 401: the request wasn’t allowed. Check the API key.")
     assert "Bad key" not in "\n".join(browser.texts())
     assert web.seen(openai + "*")[-1].headers["Authorization"] == "Bearer old-key"
     web.redirect(openai + "v1/*", "https://elsewhere.cloud.example/v1/chat/completions", status=307)
     send_test_prompt(browser)
-    browser.wait_for_text("Cloud AI HTTP 307")
+    browser.wait_for_text("Cloud AI answered HTTP 307: a redirect to another address, which isn’t followed.")
+    assert not browser.has(re.compile("isn’t available in this build"))
     web.route(openai + "v1/*", Response(byte_by_byte(
         'data: {"choices":[{"delta":{"content":"Half an ans"}}]}\n\n'
         'data: {"error":{"message":"The server had an error while processing your request."}}\n\n'),
         type="text/event-stream"))
     send_test_prompt(browser)
-    browser.wait_for_text("Cloud AI (The server had an error while processing your request.)")
+    browser.wait_for_text("Cloud AI answered with an error: The server had an error while processing your request.")
     assert not browser.has(re.compile("Half an ans"))
 
     # A store that fails keeps the key that was there.

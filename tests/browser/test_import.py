@@ -96,14 +96,18 @@ def test_a_bookmarks_file_is_imported_undone_and_imported_again(browser):
     safari = sample("handmade-safari-export.zip", browser.home)
     compressed = sample("firefox-bookmarks.jsonlz4", browser.home)
     browser.start()
-    open_import(browser, "Bookmarks")
+    sheet = open_import(browser, "Bookmarks")
+    # In the place of the bookmarks, with one way back to them and no window or way to close of its own.
+    sheet.find("Back")
+    assert not sheet.has("Done") and not sheet.has("Close")
+    assert not any(each.name == "Bookmarks" for each in browser.windows())
     browser.pictures("import-idle")
 
     choose_file(browser, safari)
     browser.find("Found in Safari Export.zip", "heading")
     browser.find("Safari export")
     browser.find(NOT_READ)
-    browser.find("1 entries that aren’t web pages will be skipped.")
+    browser.find("1 entry that isn’t a web page will be skipped.")
     assert browser.find("Bookmarks (5)").checked and browser.find("History (2)").checked
     browser.pictures("import-preview")
 
@@ -117,7 +121,7 @@ def test_a_bookmarks_file_is_imported_undone_and_imported_again(browser):
     browser.find("Bookmarks file (HTML)")
     assert not browser.find("History (0)").enabled
     browser.press("Import")
-    browser.find("3 bookmarks added in 1 new folders.")
+    browser.find("3 bookmarks added in 1 new folder.")
     browser.pictures("import-done")
     browser.press("Undo Import")
     browser.find("Import undone.")
@@ -125,11 +129,11 @@ def test_a_bookmarks_file_is_imported_undone_and_imported_again(browser):
 
     choose_file(browser, exported)
     browser.press("Import")
-    browser.find("3 bookmarks added in 1 new folders.")
+    browser.find("3 bookmarks added in 1 new folder.")
     choose_file(browser, exported)
     browser.press("Import")
     browser.find("0 bookmarks added (3 already saved).")
-    browser.press("Done")
+    browser.press("Back")
     browser.wait_gone("Choose File…")
 
     rows = browser.find("Bookmarks", "list")
@@ -190,7 +194,7 @@ def test_history_refused_imports_once_save_history_is_on_and_one_undo_takes_back
     sheet.find("0 bookmarks added (5 already saved). 2 history pages added.")
     sheet.press("Undo Import")
     sheet.find("Import undone.")
-    sheet.press("Done")
+    sheet.press("Back")
     browser.wait_gone("Choose File…")
     library = wait_until(lambda: next((each for each in browser.windows() if each.name == "History"), None))
     library.wait_gone("Tides")
@@ -282,7 +286,7 @@ def test_hostile_files_end_soon_with_a_message_and_change_nothing(browser):
     choose_file(browser, "/dev/zero")
     browser.find(UNSUPPORTED + "File is larger than 300 MB", timeout=10)
 
-    browser.press("Done")
+    browser.press("Back")
     browser.find("No History")
     browser.press("Done")
     browser.wait_gone("Search history")
@@ -320,17 +324,17 @@ def test_real_browsers_files_are_read_and_imported(browser):
     choose_file(browser, history)
     browser.find("Chrome, Brave, Edge or Arc history")
     browser.find(f"History ({len(MANIFEST['chromium-History.gz']['history'])})")
-    browser.find("1 entries that aren’t web pages will be skipped.")
+    browser.find("1 entry that isn’t a web page will be skipped.")
 
     choose_file(browser, places)
     browser.find("Firefox profile (places.sqlite)")
     browser.find(f"Bookmarks ({len(firefox['bookmarks'])})")
     browser.find(f"History ({len(firefox['history'])})")
-    browser.find("1 entries that aren’t web pages will be skipped.")
+    browser.find("1 entry that isn’t a web page will be skipped.")
     assert import_copies(browser) == []
     browser.press("Import")
     browser.find(re.compile(r"^5 bookmarks added in 2 new folders\. 5 history pages added"))
-    browser.press("Done")
+    browser.press("Back")
     for site in ("fjord.example", "empty.example"):
         browser.find(f"http://{site}/")
     browser.press("Done")
@@ -425,8 +429,8 @@ def test_closing_the_sheet_while_a_file_is_read_ends_the_read_quietly(browser):
             choose_file(browser, slow)
             browser.find("Reading file…", "button")
             ending.set()
-            browser.press("Done")
-            wait_until(lambda: not any(each.name == SHEET_TITLE for each in browser.windows()), "the sheet to close")
+            browser.press("Back")
+            wait_until(lambda: not any(each.name == SHEET_TITLE for each in browser.windows()), "the screen to close")
         browser.press("Import…")
         browser.find("Choose File…", "button")
     finally:

@@ -100,7 +100,7 @@ def test_the_library_index_finds_a_note_by_meaning_once_and_never_indexes_privat
         store.execute("PRAGMA secure_delete = ON")
         store.execute("DELETE FROM Note")
     browser.press(index)
-    browser.wait_for_text("Indexed 1 library items on-device.", timeout=SLOW)
+    browser.wait_for_text("Indexed 1 library item on-device.", timeout=SLOW)
     browser.fill("Search the local library", "baking bread")
     browser.press("Search")
     browser.wait_for_text(NO_PASSAGES)
@@ -205,6 +205,8 @@ def test_semantic_find_lists_passages_of_the_page_and_opens_the_find_bar_on_one(
     assert float(literal[6:10].replace(",", ".")) >= 0.55, literal
 
     browser.press(literal)
+    # The page comes forward: the settings, which would hide the passage, close.
+    browser.wait_gone("Find excerpts")
     field = browser.find("Find on page", "search box")
     excerpt = literal[12:]
     wait_until(lambda: field.text, "the find text")

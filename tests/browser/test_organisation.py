@@ -202,7 +202,7 @@ def test_the_model_suggests_groups_that_move_nothing_until_applied(browser, web)
     browser.press("Apply all")
     browser.wait_for_text("Applied 2 groups.")
     browser.find("Lumen pages, 2 tabs")
-    browser.find("Other tabs, 1 tabs")
+    browser.find("Other tabs, 1 tab")
     browser.picture("organiser-message-light")
 
     browser.restart()
@@ -218,18 +218,18 @@ def test_the_model_suggests_groups_that_move_nothing_until_applied(browser, web)
 
 
 REPLIES = [
-    ('Here you go: {"groups":[{"name":"Reading","tabs":[1,"2"]}]} Enjoy.', ["Reading"], "1 groups for 2 of 6 tabs."),
-    ('{"tab_groups":[{"topic":"Hiking","tab_ids":[3,3,4]}]}', ["Hiking"], "1 groups for 2 of 6 tabs."),
+    ('Here you go: {"groups":[{"name":"Reading","tabs":[1,"2"]}]} Enjoy.', ["Reading"], "1 group for 2 of 6 tabs."),
+    ('{"tab_groups":[{"topic":"Hiking","tab_ids":[3,3,4]}]}', ["Hiking"], "1 group for 2 of 6 tabs."),
     ('{"groups":[{"name":"Reading","tabs":[1,2]},{"name":"Mixed","tabs":[2,5]}]}', ["Reading"],
-     "1 groups for 2 of 6 tabs."),
+     "1 group for 2 of 6 tabs."),
     ('{"groups":[{"name":"topic","tabs":[1,2]},{"name":"AI","tabs":[3,4]},{"name":"kelp diving","tabs":[5,6]}]}',
      ["Lumen", "Tarn", "Kelp"], "3 groups for 6 of 6 tabs."),
     ('{"groups":[{"name":"Shopping","tabs":[1,2]},{"name":"shopping","tabs":[3,4]}]}', ["Shopping"],
-     "1 groups for 4 of 6 tabs."),
+     "1 group for 4 of 6 tabs."),
     ('{"groups":[{"name":"Broken","tabs":[1,2]},]} {"groups":[{"name":"Valid","tabs":[1,2]}]}',
      ["lumen.example", "tarn.example", "kelp.example"],
      "Grouped by site (the model found no topics): 3 groups for 6 of 6 tabs."),
-    (('{"groups":[{"name":"Reading","tabs":[1,2]}]}',), ["Reading"], "1 groups for 2 of 6 tabs."),
+    (('{"groups":[{"name":"Reading","tabs":[1,2]}]}',), ["Reading"], "1 group for 2 of 6 tabs."),
     (500, ["lumen.example", "tarn.example", "kelp.example"],
      "Grouped by site (the model found no topics): 3 groups for 6 of 6 tabs."),
 ]
@@ -296,6 +296,29 @@ def test_at_most_forty_tabs_are_offered_to_the_model(browser, web):
     sent = json.dumps(json.loads(request.body), ensure_ascii=False)
     assert all(f"{number}. Page {number - 1} — site{number - 1}.example" in sent for number in range(1, 41))
     assert "41. " not in sent and "Page 40" not in sent
+
+
+def in_sight(control):
+    """Within its window, as it is scrolled now."""
+    box = control.bounds
+    return 0 <= box.y and box.y + box.height <= control.surface.bounds.height
+
+
+def test_twenty_site_groups_come_under_an_apply_all_that_is_in_sight(browser, web):
+    model = ScriptedModel(web)
+    model.replies = ["{}"]
+    with_model_server(browser)
+    browser.start()
+    open_tabs(browser, web, [(f"https://site{number % 20}.example/{number}", f"Page {number}") for number in range(40)])
+    run(browser, "search open tabs", "Search Open Tabs")
+    organise(browser)
+    browser.wait_for_text("20 groups for 40 of 40 tabs.")
+    assert in_sight(browser.find("Apply all"))
+    # Where the last group is, out of sight, it would be too.
+    assert not in_sight(browser.find_all(re.compile(r"^Apply site\d+\.example$"))[-1])
+    browser.pictures("organiser-twenty-groups")
+    browser.press("Apply all")
+    browser.wait_for_text("Applied 20 groups.")
 
 
 def summary_of(browser):
@@ -368,7 +391,7 @@ def test_the_tab_groups_screen_offers_sites_and_topics_and_applies_a_group(brows
     topics.click()
     web.wait_for(MODEL_SERVER + "/*", count=2)
     model.gate.set()
-    wait_until(lambda: any(text.endswith("1 groups for 2 of 2 tabs.") for text in browser.texts()), "the summary")
+    wait_until(lambda: any(text.endswith("1 group for 2 of 2 tabs.") for text in browser.texts()), "the summary")
     wait_until(lambda: first.abandoned, "the first run's connection to end")
     browser.find("Apply Second topics")
     assert not browser.has("Apply First topics")
@@ -395,6 +418,7 @@ def test_a_new_space_is_switched_to_and_shows_only_its_tabs(browser, web):
     browser.key("ctrl+comma")
     browser.press("Spaces")
     browser.find("Personal, default, active")
+    assert not browser.find("Switch to Personal").enabled
     browser.fill("New space", "  ")
     browser.press("Create")
     browser.find("Space")
@@ -402,6 +426,8 @@ def test_a_new_space_is_switched_to_and_shows_only_its_tabs(browser, web):
     browser.press("Switch to Space")
     browser.find("Space, active")
     browser.find("Personal, default")
+    wait_until(lambda: not browser.find("Switch to Space").enabled and browser.find("Switch to Personal").enabled,
+               "only the other space to be offered")
     sidebar = [window for window in browser.windows() if window.has("Show Sidebar")][0]
     # The sidebar's button for new tabs, and the one new tab of the space.
     wait_until(lambda: len(sidebar.find_all("New Tab", "button")) == 2, "the space's new tab")
@@ -446,7 +472,7 @@ def test_a_collection_is_created_and_keeps_the_current_tab(browser, web):
     browser.press(TABS[2][1])
     web.wait_for(TABS[2][0], count=2)
     browser.press("Back")
-    browser.find("1 items")
+    browser.find("1 item")
     browser.press("Done")
 
     # A blank tab gives an item without an address, which opens nothing.

@@ -9,6 +9,7 @@ import sqlite3
 from urllib.parse import quote
 
 from harness import wait_until
+from harness.browser import set_desktop
 from harness.web import REPORT_SCRIPT, Response
 from test_library import ARTICLE, run, share
 from test_settings import store_path
@@ -441,6 +442,43 @@ def test_the_page_monitor_counts_changes_and_pages_it_could_not_fetch(browser, w
     browser.wait_gone(harbour)
     assert [row[0] for row in watched_rows(browser)] == ["Tides"]
     browser.find(tides)
+
+
+# A numeric date and a time of the 24-hour clock, or of the 12-hour one with its half of the day held to it.
+TWENTY_FOUR_HOURS = re.compile(r"\d+/\d+/\d+, [0-2]\d:[0-5]\d(?![\s\u00a0]*[AP]M)")
+TWELVE_HOURS = re.compile(r"\d+/\d+/\d+, 1?\d:[0-5]\d\u00a0[AP]M")
+
+
+def test_times_are_shown_with_the_desktops_clock_and_follow_it(browser, web):
+    tides, kettle = "https://tides.example/today", "https://shop.example/kettle"
+    text = {"now": "High water at noon."}
+    web.route(tides, lambda request: Response(
+        f"<!doctype html><title>Tides</title><script>{REPORT_SCRIPT}</script><body><p>{text['now']}</p>"
+        "<script>addEventListener('load', () => report('load ' + location.href));</script>"))
+    web.page(kettle, "<h1>Kettle</h1>", title="Kettle £12.99")
+    set_desktop(browser.environment, "clock-format", "24h")
+    browser.start(tides)
+    web.wait_loaded(tides)
+    open_screen(browser, "Page Monitor", "Watch this page")
+    browser.press("Watch this page")
+    wait_until(lambda: watched_rows(browser)[0][2], "the first snapshot")
+    text["now"] = "High water at one."
+    browser.press("Check now")
+    browser.wait_for_text("Changed 1 of 1.")
+    wait_until(lambda: any(TWENTY_FOUR_HOURS.fullmatch(each.removeprefix("Changed ")) for each in browser.texts()),
+               "the row's change, in a time of the 24-hour clock")
+    browser.press("Done")
+
+    load(browser, web, kettle)
+    open_screen(browser, "Price Watch", "Save current product price")
+    browser.press("Save current product price")
+    browser.find("Saved £12.99 locally.")
+    wait_until(lambda: any(TWENTY_FOUR_HOURS.search(each) for each in browser.texts()), "the price's time")
+    # The desktop's choice holds from the moment it changes.
+    set_desktop(browser.environment, "clock-format", "12h")
+    browser.press("Save current product price")
+    wait_until(lambda: any(TWELVE_HOURS.search(each) for each in browser.texts()), "a time of the 12-hour clock")
+    assert not any("\u202f" in each for each in browser.texts())
 
 
 def test_price_watch_keeps_the_prices_of_each_address_on_this_computer(browser, web):

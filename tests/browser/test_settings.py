@@ -83,6 +83,54 @@ def test_every_pane_opens_and_changes_nothing_stored(browser, web, appearance):
     assert (browser.defaults(), permission_rows(browser)) == before
 
 
+SIDEBAR = ["General", "Search", "AI", "Local Models", "Computer Link", "Privacy Presets", "Privacy", "Permissions",
+           "History", "Downloads", "Appearance", "Page Zoom", "Accessibility", "Data & Storage", "Advanced",
+           "Semantic Search", "PDF AI", "Spaces", "Tab Groups", "Research", "Collections", "Export Notes",
+           "Saved Pages", "Fact Check", "Product Tables", "Private AI Server", "Semantic Find", "Library Index",
+           "Translate Page", "Cloud AI", "Library Sync", "Backup", "What’s New", "Tips", "Legal", "Desktop Search",
+           "Performance", "Windows", "Agent", "Agent Log", "Form Assistant", "Page Monitor", "Price Watch", "Voice",
+           "Ask About Screen", "App Lock", "Import / Export", "Site Data", "About", "Buildout"]
+
+
+def test_each_entry_of_the_sidebar_names_its_pane_and_leads_back_to_it(browser):
+    browser.start()
+    open_settings(browser)
+    window = settings_window(browser)
+    for entry in SIDEBAR:
+        window.press(entry, "list item")
+        window.find(entry, "heading")
+
+    # A screen that a pane pushed gives way to the pane when its entry is chosen again.
+    window.press("General", "list item")
+    # The pane's own link, which goes before the entry of the sidebar.
+    window.press("App Lock")
+    window.find("Enable App Lock", "switch")
+    window.find("Back")
+    window.press("General", "list item")
+    window.find("Open new windows in Private Mode")
+    assert not window.has("Enable App Lock") and not window.has("Back")
+
+
+def test_panes_show_their_controls_whole_and_offer_only_what_can_act(browser):
+    browser.start()
+    open_settings(browser)
+    window = settings_window(browser)
+    for pane in ("Agent", "Agent Log", "Cloud AI", "What’s New"):
+        window.press(pane, "list item")
+        window.find(pane, "heading")
+        browser.pictures(pane.lower().replace(" ", "-").replace("’", ""))
+        if pane == "Agent Log":
+            window.find("No agent tasks")
+            assert not window.find("Clear log").enabled
+        if pane == "Cloud AI":
+            # The pane opens at its top, also in a window that holds less than all of it.
+            browser.resize(760, 700)
+            window.press("Cloud AI", "list item")
+            first, heading = window.find(re.compile("^OpenAI, Anthropic, Gemini")), window.find("Cloud AI", "heading")
+            assert first.bounds.y >= heading.bounds.y + heading.bounds.height
+            browser.resize(1280, 800)
+
+
 def settings_window(browser):
     return wait_until(lambda: next((each for each in browser.windows() if each.has("Settings", "heading")), None),
                       "the settings window")

@@ -204,6 +204,13 @@ def test_a_gone_page_offers_its_archived_copy_and_sends_nothing_before_check(bro
     browser.wait_gone("This page is unavailable (HTTP 404).")
 
 
+def test_a_site_whose_name_does_not_resolve_is_said_not_to_be_found(browser, web):
+    browser.start("https://nowhere.invalid/")
+    browser.find("This site can’t be found. Check the address for a typing mistake, or try again later.")
+    assert not any("resolving" in text or "Name or service" in text for text in browser.texts())
+    browser.pictures("site-not-found")
+
+
 def test_shield_panel_turns_protection_off_for_one_site(browser, web, page):
     browser.start(page)
     web.wait_loaded(page)

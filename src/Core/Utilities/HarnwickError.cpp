@@ -40,6 +40,29 @@ HarnwickError HarnwickError::providerUnavailable(std::string_view providerName) 
     return {Kind::providerUnavailable, fmt::format("{} isn’t available in this build.", providerName)};
 }
 
+HarnwickError HarnwickError::providerAnswered(std::string_view providerName, int status) {
+    const auto meaning = [status]() -> std::string_view {
+        if (status >= 300 && status < 400)
+            return "a redirect to another address, which isn’t followed. Check the address";
+        if (status == 401 || status == 403)
+            return "the request wasn’t allowed. Check the API key";
+        if (status == 404)
+            return "nothing is at that address. Check the address and the model name";
+        if (status == 429)
+            return "too many requests. Try again later";
+        if (status >= 500)
+            return "the server failed. Try again later";
+        return "the request was turned down";
+    };
+    return {Kind::providerUnavailable, fmt::format("{} answered HTTP {}: {}.", providerName, status, meaning())};
+}
+
+HarnwickError HarnwickError::providerReported(std::string_view providerName, std::string_view message) {
+    return {Kind::providerUnavailable, message.empty()
+                                           ? fmt::format("{} answered with an error.", providerName)
+                                           : fmt::format("{} answered with an error: {}", providerName, message)};
+}
+
 HarnwickError HarnwickError::unsupportedCapability(std::string_view verbPhrase) {
     return {Kind::unsupportedCapability, fmt::format("This model can’t {}.", verbPhrase)};
 }

@@ -42,6 +42,11 @@ public:
     static HarnwickError fileUnsupported(std::string_view fileType);
     static HarnwickError permissionDenied(std::string_view sentence);
     static HarnwickError providerUnavailable(std::string_view providerName);
+    /// A model server that answered with a status other than success. The sentence says what that status means
+    /// to the user; the kind is still `providerUnavailable`, since nothing was generated.
+    static HarnwickError providerAnswered(std::string_view providerName, int status);
+    /// A model server that sent an error in place of a reply; `message` is its own words, already made safe to show.
+    static HarnwickError providerReported(std::string_view providerName, std::string_view message);
     /// `verbPhrase` completes "This model can’t ".
     static HarnwickError unsupportedCapability(std::string_view verbPhrase);
     static HarnwickError storage(std::string_view sentence);

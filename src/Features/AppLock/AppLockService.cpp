@@ -9,8 +9,7 @@
 namespace Harnwick {
 
 std::string AppLockService::authenticationDescription() {
-    return "Unlock uses device biometrics when your system’s sign-in has them, with your " +
-           std::string(credentialTitle) + " as a fallback.";
+    return "Unlocking asks for your " + std::string(credentialTitle) + ".";
 }
 
 AppLockService::AppLockService(SettingsStore& settings, Check check, Clock clock)
@@ -57,7 +56,9 @@ Task<bool> AppLockService::authenticate(std::string password) {
     if (outcome.isUnavailable)
         throw HarnwickError::permissionDenied(unavailableSentence);
     if (!outcome.succeeded)
-        throw HarnwickError::permissionDenied(outcome.message.empty() ? "Authentication failed." : outcome.message);
+        throw HarnwickError::permissionDenied(!outcome.message.empty()  ? outcome.message
+                                              : outcome.isWrongPassword ? wrongPasswordSentence
+                                                                        : "Authentication failed.");
     isLocked_ = false;
     hasUnlockedOnce_ = true;
     lastBackground_.reset();

@@ -29,6 +29,7 @@ public:
 
     static constexpr std::string_view credentialTitle = "login password";
     static constexpr std::string_view unavailableSentence = "Device authentication is unavailable.";
+    static constexpr std::string_view wrongPasswordSentence = "That password is wrong. Try again.";
     static std::string authenticationDescription();
     /// There is no biometry of its own here: the system's sign-in stack may include a reader, and then asks for it.
     static std::string biometryTitle() { return std::string(credentialTitle); }
@@ -50,8 +51,8 @@ public:
     void lockIfDue();
 
     /// Checks the password and unlocks on success. A check that is running is waited for first. Throws
-    /// `HarnwickError::permissionDenied` with the stack's sentence on a refusal, or with `unavailableSentence` where
-    /// nothing can check a password; then nothing changes.
+    /// `HarnwickError::permissionDenied` with what the stack said on a refusal, `wrongPasswordSentence` when it said
+    /// nothing of a wrong password, or `unavailableSentence` where nothing can check a password; then nothing changes.
     Task<bool> authenticate(std::string password);
     /// Turns the lock on only after a successful check, which counts as an unlock of this window. Throws as
     /// `authenticate` does, and then the setting stays off.

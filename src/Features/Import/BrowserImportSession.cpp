@@ -12,16 +12,16 @@ namespace Harnwick {
 namespace {
 
 std::string bookmarkSentence(const BookmarkStore::ImportResult& result) {
-    auto sentence = fmt::format("{} bookmarks added", result.created.size());
+    auto sentence = Text::counted(result.created.size(), "bookmark", "bookmarks") + " added";
     if (!result.createdFolders.empty())
-        sentence += fmt::format(" in {} new folders", result.createdFolders.size());
+        sentence += " in " + Text::counted(result.createdFolders.size(), "new folder", "new folders");
     if (result.duplicates > 0)
         sentence += fmt::format(" ({} already saved)", result.duplicates);
     return sentence;
 }
 
 std::string historySentence(const HistoryStore::ImportResult& result) {
-    auto sentence = fmt::format("{} history pages added", result.created.size());
+    auto sentence = Text::counted(result.created.size(), "history page", "history pages") + " added";
     if (result.updated > 0)
         sentence += fmt::format(", {} updated", result.updated);
     return sentence;

@@ -32,7 +32,7 @@ std::vector<TabGroupSuggestion> TabGroupService::suggest(const Tabs& tabs) const
     for (auto& [key, ids] : buckets) {
         if (ids.size() < 2)
             continue;
-        auto reason = fmt::format("{} tabs share {}", ids.size(), key);
+        auto reason = fmt::format("{} share {}", Text::counted(ids.size(), "tab", "tabs"), key);
         suggestions.push_back({.name = key, .tabIDs = std::move(ids), .reason = std::move(reason)});
     }
     std::ranges::stable_sort(suggestions, std::greater{}, [](const auto& each) { return each.tabIDs.size(); });

@@ -88,7 +88,7 @@ std::optional<std::int64_t> integer(const JSON& value) {
 }
 
 std::string reason(std::size_t count, const std::vector<std::string>& hosts) {
-    auto text = fmt::format("{} tabs", count);
+    auto text = Text::counted(count, "tab", "tabs");
     if (!hosts.empty()) {
         const auto shown = std::vector(
             hosts.begin(), hosts.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(3, hosts.size())));
@@ -120,13 +120,14 @@ const std::string_view TabOrganizer::grammar =
 
 std::string TabOrganization::summary() const {
     if (groups.empty())
-        return fmt::format("No groups to suggest for {} tabs.", candidateCount);
+        return fmt::format("No groups to suggest for {}.", Text::counted(candidateCount, "tab", "tabs"));
     const auto lead = usedFallback ? std::string("Grouped by site (the model found no topics)")
                                    : fmt::format("Grouped by {} · {}", modelName, titleOf(location));
     std::size_t grouped = 0;
     for (const auto& group : groups)
         grouped += group.tabIDs.size();
-    return fmt::format("{}: {} groups for {} of {} tabs.", lead, groups.size(), grouped, candidateCount);
+    return fmt::format("{}: {} for {} of {}.", lead, Text::counted(groups.size(), "group", "groups"), grouped,
+                       Text::counted(candidateCount, "tab", "tabs"));
 }
 
 std::vector<TabOrganizerCandidate> TabOrganizer::candidates(const std::vector<Tab>& tabs) {

@@ -67,11 +67,11 @@ void PrivacyManager::authorizeCloudIfNeeded(InferenceLocation location) const {
 }
 
 void PrivacyManager::grantSessionCloudAuthorization() {
-    sessionCloudAuthorization_ = cloudDestination();
+    sessionCloudAuthorization_.set(cloudDestination());
 }
 
 void PrivacyManager::revokeSessionCloudAuthorization() {
-    sessionCloudAuthorization_.reset();
+    sessionCloudAuthorization_.set(std::nullopt);
 }
 
 bool PrivacyManager::canIndex(bool isPrivate) const {
@@ -98,7 +98,7 @@ bool PrivacyManager::allows(InferenceLocation location) const {
     case InferenceLocation::linkedMac: return settings_.computerLinkEnabled.get();
     case InferenceLocation::cloud: break;
     }
-    return settings_.cloudPolicy.get() != CloudAIPolicy::never && sessionCloudAuthorization_ == cloudDestination();
+    return settings_.cloudPolicy.get() != CloudAIPolicy::never && *sessionCloudAuthorization_ == cloudDestination();
 }
 
 std::string PrivacyManager::cloudDestination() const {

@@ -39,6 +39,8 @@ public:
     /// Holds until it is revoked, and only for the vendor and the address that are set now.
     void grantSessionCloudAuthorization();
     void revokeSessionCloudAuthorization();
+    /// Observable. Whether a session authorisation is held, for any vendor or address.
+    bool hasSessionCloudAuthorization() const { return sessionCloudAuthorization_->has_value(); }
 
     bool canIndex(bool isPrivate) const;
     bool canPersistChats(bool isPrivate) const;
@@ -53,7 +55,7 @@ private:
     const SettingsStore& settings_;
     UserDefaults& defaults_;
     std::function<Date()> now_;
-    std::optional<std::string> sessionCloudAuthorization_;
+    Observable<std::optional<std::string>> sessionCloudAuthorization_;
 };
 
 } // namespace Harnwick

@@ -75,7 +75,8 @@ std::string ImportExportService::importJSON(std::string_view data) {
             }
         });
     }
-    return fmt::format("Imported {} bookmarks. Notes and chats stay local unless you paste them separately.", count);
+    return fmt::format("Imported {}. Notes and chats stay local unless you paste them separately.",
+                       Text::counted(count, "bookmark", "bookmarks"));
 }
 
 } // namespace Harnwick

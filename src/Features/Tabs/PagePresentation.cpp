@@ -38,6 +38,8 @@ std::string PageLoadFailure::message(const LoadError& error) {
         return "This site’s encrypted connection failed. The certificate may be invalid. "
                "This app will not skip the warning.";
     case LoadError::Kind::offline: return "You appear to be offline. Check your connection and try again.";
+    case LoadError::Kind::hostNotFound:
+        return "This site can’t be found. Check the address for a typing mistake, or try again later.";
     case LoadError::Kind::badAddress: return "This address doesn’t look like a valid URL.";
     case LoadError::Kind::timedOut: return "The page took too long to load. Try again.";
     default: return error.what();

@@ -117,8 +117,10 @@ Outcome check(std::string password, std::string_view service) {
     outcome.succeeded = result == PAM_SUCCESS;
     // A stack that refuses without asking for the password would refuse any password.
     outcome.isUnavailable = !outcome.succeeded && (meansUnavailable(result) || !conversation.askedForPassword);
+    outcome.isWrongPassword = result == PAM_AUTH_ERR && conversation.askedForPassword;
     outcome.message = joined(conversation.messages);
-    if (!outcome.succeeded && outcome.message.empty() && !outcome.isUnavailable) {
+    // The stack's own sentence for a wrong password is its name for the error, not one to show.
+    if (!outcome.succeeded && outcome.message.empty() && !outcome.isUnavailable && !outcome.isWrongPassword) {
         if (const char* sentence = pam_strerror(handle, result))
             outcome.message = sentence;
     }

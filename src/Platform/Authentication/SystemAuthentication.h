@@ -13,6 +13,8 @@ struct Outcome {
     bool succeeded = false;
     /// The stack cannot check a password here: no such service, a module missing, or a refusal before it asked.
     bool isUnavailable = false;
+    /// The stack checked the password and it was not the user's.
+    bool isWrongPassword = false;
     /// What the stack said to show, or else its own sentence for the failure. Never markup.
     std::string message;
 };

@@ -9,11 +9,15 @@
 #include <unicode/datefmt.h>
 #include <unicode/reldatefmt.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <ctime>
 
 namespace Harnwick::Calendar {
 namespace {
+
+std::atomic<ClockFormat> clockFormat = ClockFormat::locale;
 
 std::time_t wholeSeconds(Date date) {
     // Dates come from files too; this keeps any of them within what the C library can take apart.
@@ -48,16 +52,26 @@ Date addingDays(Date date, int days) {
     return fromLocalFields(fields) + Duration(date.unixTime() - std::floor(date.unixTime()));
 }
 
+void setClockFormat(ClockFormat format) {
+    clockFormat.store(format);
+}
+
 std::string format(Date date, std::string_view fields) {
     thread_local StringMap<std::unique_ptr<icu::DateFormat>> formats;
-    auto& format = formats[std::string(fields)];
+    std::string skeleton(fields);
+    if (const auto clock = clockFormat.load(); clock != ClockFormat::locale)
+        std::ranges::replace(skeleton, 'j', clock == ClockFormat::twelveHour ? 'h' : 'H');
+    auto& format = formats[skeleton];
     if (!format) {
         UErrorCode status = U_ZERO_ERROR;
-        format.reset(icu::DateFormat::createInstanceForSkeleton(ICU::fromUTF8(fields), status));
+        format.reset(icu::DateFormat::createInstanceForSkeleton(ICU::fromUTF8(skeleton), status));
         ICU::check(status);
     }
     icu::UnicodeString text;
-    return ICU::toUTF8(format->format(static_cast<double>(wholeSeconds(date)) * 1000, text));
+    format->format(static_cast<double>(wholeSeconds(date)) * 1000, text);
+    // Newer locale data puts a narrow no-break space before "AM", which some fonts draw as no space at all.
+    text.findAndReplace(icu::UnicodeString(char16_t(0x202F)), icu::UnicodeString(char16_t(0x00A0)));
+    return ICU::toUTF8(text);
 }
 
 std::string relative(Date date, Date now) {

@@ -13,7 +13,14 @@ Date startOfDay(Date);
 /// The same time of day, whole calendar days later or earlier.
 Date addingDays(Date, int days);
 
-/// `fields` names what to show, as an ICU skeleton: "yMMMd" gives "Mar 5, 2026" and "jm" gives "4:30 PM".
+/// How hours are shown where a skeleton says "j": the locale's way, or the one that the desktop asks for.
+enum class ClockFormat { locale, twelveHour, twentyFourHour };
+/// For every thread from now on.
+void setClockFormat(ClockFormat);
+
+/// `fields` names what to show, as an ICU skeleton: "yMMMd" gives "Mar 5, 2026" and "jm" gives "4:30 PM", or "16:30"
+/// with the 24-hour clock. The time and its "AM" or "PM" are kept together by a no-break space, the same in a label
+/// and in a table.
 std::string format(Date, std::string_view fields = "yMMMdjm");
 /// Such as "5 minutes ago" or "yesterday".
 std::string relative(Date, Date now = Date::now());

@@ -248,4 +248,11 @@ std::string decimal(double number, int fractionDigits) {
     return ICU::toUTF8(formatter.formatDouble(number, status).toString(status));
 }
 
+std::string counted(std::int64_t count, std::string_view singular, std::string_view plural) {
+    auto text = grouped(count);
+    text += ' ';
+    text += count == 1 ? singular : plural;
+    return text;
+}
+
 } // namespace Harnwick::Text

@@ -125,5 +125,8 @@ std::optional<double> toDouble(std::string_view text);
 std::string grouped(std::int64_t number);
 /// With exactly this many digits after the user's decimal separator.
 std::string decimal(double number, int fractionDigits);
+/// The number, grouped, and the noun that agrees with it: `counted(1, "page", "pages")` is "1 page"; 0 and 2 take
+/// the plural.
+std::string counted(std::int64_t count, std::string_view singular, std::string_view plural);
 
 } // namespace Harnwick::Text

@@ -1,5 +1,6 @@
 #include "Platform/UI/Application.h"
 
+#include "Platform/Text/Calendar.h"
 #include "Platform/UI/Resources.h"
 #include "Platform/UI/Style.h"
 #include "Platform/UI/Widget.h"
@@ -12,6 +13,27 @@ namespace Harnwick::UI::Application {
 namespace {
 
 std::function<void(_GDBusConnection*)> registeringOnBus;
+
+/// Times are shown with the desktop's clock, 12 or 24 hours, from the moment it changes; without its settings, with
+/// the locale's.
+void followDesktopClock() {
+    constexpr const char* schemaName = "org.gnome.desktop.interface";
+    constexpr const char* key = "clock-format";
+    auto* source = g_settings_schema_source_get_default();
+    const Handle<GSettingsSchema, g_settings_schema_unref> schema(
+        source ? g_settings_schema_source_lookup(source, schemaName, TRUE) : nullptr);
+    if (!schema || !g_settings_schema_has_key(schema.get(), key))
+        return;
+    static auto* const settings = g_settings_new(schemaName);
+    const auto apply = [] {
+        const auto chosen = takeString(g_settings_get_string(settings, key));
+        Calendar::setClockFormat(chosen == "24h"   ? Calendar::ClockFormat::twentyFourHour
+                                 : chosen == "12h" ? Calendar::ClockFormat::twelveHour
+                                                   : Calendar::ClockFormat::locale);
+    };
+    apply();
+    connect(settings, "changed::clock-format", [apply](const char*) { apply(); });
+}
 
 } // namespace
 } // namespace Harnwick::UI::Application
@@ -61,6 +83,7 @@ int run(const char* id, const char* name, int argc, char** argv, Delegate delega
         // Our icons are named and drawn to go with this theme, whichever the desktop uses.
         g_object_set(gtk_settings_get_default(), "gtk-icon-theme-name", "Adwaita", nullptr);
         useStyleSheet(Resources::Kit_css());
+        followDesktopClock();
         const auto signalled = [](gpointer data) -> gboolean {
             static_cast<Delegate*>(data)->askedToQuit();
             return G_SOURCE_REMOVE;

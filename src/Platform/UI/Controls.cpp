@@ -220,8 +220,13 @@ View DropDown(const std::string& name, Choices choices) {
 
     auto* factory = gtk_signal_list_item_factory_new();
     connect(factory, "bind", [](GtkListItem* item) {
+        // The choice is shown whole, up to a length that no row can be too narrow for; only a longer one is cut.
+        constexpr std::size_t longestWhole = 28;
         const char* title = gtk_string_object_get_string(GTK_STRING_OBJECT(gtk_list_item_get_item(item)));
-        gtk_list_item_set_child(item, Label(title, {.lines = 1}).widget());
+        const auto label = Label(title, {.lines = 1});
+        gtk_label_set_width_chars(GTK_LABEL(label.widget()),
+                                  static_cast<int>(std::min(Text::count(copyString(title)), longestWhole)));
+        gtk_list_item_set_child(item, label.widget());
     });
     gtk_drop_down_set_list_factory(dropDown, gtk_drop_down_get_factory(dropDown));
     gtk_drop_down_set_factory(dropDown, adopt(factory).get());

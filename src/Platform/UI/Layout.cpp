@@ -237,6 +237,15 @@ View HeaderBar(HeaderBarOptions options) {
     auto* bar = ADW_HEADER_BAR(view.widget());
     std::erase(options.leading, View());
     std::erase(options.trailing, View());
+    // A button of the bar says its whole text; the title is what gives way.
+    for (const auto* side : {&options.leading, &options.trailing}) {
+        for (const auto& control : *side) {
+            auto* label =
+                GTK_IS_BUTTON(control.widget()) ? gtk_button_get_child(GTK_BUTTON(control.widget())) : nullptr;
+            if (label && GTK_IS_LABEL(label))
+                gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_NONE);
+        }
+    }
     for (const auto& control : options.leading)
         adw_header_bar_pack_start(bar, control.widget());
     std::ranges::reverse(options.trailing);

@@ -124,9 +124,10 @@ View sidebarOf(const std::vector<Pane>& panes) {
         nullptr, nullptr);
     std::pair<std::string_view, bool> group{"", true};
     for (const auto& pane : panes) {
-        const auto content =
-            HStack(12, {pane.symbol ? Icon(pane.symbol) : View(), Label(pane.title, {.lines = 1}).expandWidth()})
-                .style("row-content");
+        // An entry without a symbol keeps its room, so that every title starts at the same place.
+        const auto symbol =
+            pane.symbol ? Icon(pane.symbol) : View(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0)).minimumSize({16, -1});
+        const auto content = HStack(12, {symbol, Label(pane.title, {.lines = 1}).expandWidth()}).style("row-content");
         auto row = View(gtk_list_box_row_new()).spokenAs(pane.title);
         gtk_list_box_row_set_child(GTK_LIST_BOX_ROW(row.widget()), content.widget());
         if (!pane.identifier.empty())
@@ -223,12 +224,19 @@ View SplitView(std::vector<Pane> panes, SplitOptions options) {
             showPane(gtk_list_box_row_get_index(row));
         adw_leaflet_set_visible_child(leaflet, content.widget());
     });
-    // In one column, choosing an entry opens its pane anew, as though it were pushed.
+    // In one column, choosing an entry opens its pane anew, as though it were pushed. With two, choosing the entry
+    // whose pane has pushed a screen of its own goes back to the pane itself.
     on(list, box, "row-activated", [state, showPane, leaflet, content](GtkListBoxRow* row) {
         state->hasChosen = true;
-        if (!*state->isFolded)
+        const auto index = static_cast<std::size_t>(gtk_list_box_row_get_index(row));
+        if (!*state->isFolded) {
+            auto* stack = adw_bin_get_child(ADW_BIN(content.widget()));
+            if (state->shown == index && stack &&
+                gtk_stack_get_visible_child(GTK_STACK(stack)) != gtk_widget_get_first_child(stack))
+                showPane(index);
             return;
-        showPane(gtk_list_box_row_get_index(row));
+        }
+        showPane(index);
         adw_leaflet_set_visible_child(leaflet, content.widget());
     });
 

@@ -51,6 +51,8 @@ public:
         /// The server turned the connection down.
         refused,
         offline,
+        /// No address is known for the site's name.
+        hostNotFound,
         badAddress,
         timedOut,
         other,

@@ -73,7 +73,7 @@ View OptionalCloudAIView(AppEnvironment& env) {
         [&settings](CloudAIVendor chosen) { settings.cloudVendorID.set(std::string(rawValue(chosen))); });
     // The outcome stands right under the buttons, so that it is in sight without scrolling.
     return Form("Cloud AI",
-                {FeatureStatusBanner("p5.cloudProviders"),
+                {Section("", {FeatureStatusBanner("p5.cloudProviders")}),
                  Section("Vendor and key",
                          {Picker("Vendor", choicesOf(vendor, allCases<CloudAIVendor>(), titleOf<CloudAIVendor>)),
                           FieldRow("HTTPS endpoint", Binding<std::string>(settings.cloudBaseURL), {.isLiteral = true}),
@@ -88,7 +88,8 @@ View OptionalCloudAIView(AppEnvironment& env) {
                                        env.ai.privacy.revokeSessionCloudAuthorization();
                                        env.ai.llm.refreshActiveDescriptor();
                                        message.set("Session cloud authorization cleared.");
-                                   }),
+                                   })
+                                .enabled([&env] { return env.ai.privacy.hasSessionCloudAuthorization(); }),
                             Button("Send a test prompt",
                                    [=, &cloud] { tasks->spawn(sendTestPrompt(cloud, reply, message)); })}),
                  Label(message, {.isSelectable = true}).spokenAs("Status").visible([message] {

@@ -272,7 +272,7 @@ private:
                  });
              }},
             {"Settings", Symbol("gear"), {"preferences", "local ai", "models"}, perform(settings)},
-            {"What's New", Symbol("sparkles"), {"release notes", "changes"}, perform(whatsNew)},
+            {"What’s New", Symbol("sparkles"), {"release notes", "changes"}, perform(whatsNew)},
         };
     }
 

@@ -73,11 +73,18 @@ View AgentTimelineList(AppEnvironment& env) {
                                       },
                                   .role = AlertButton::Role::destructive}}};
     };
-    const auto empty = EmptyState(Symbol("list.bullet.rectangle"), "No agent tasks",
-                                  "Tasks of Browse & act appear here with their steps.")
-                           .visible([tasks] { return tasks().empty(); });
+    // Within a form or a small panel, which give it no more height than it asks for: no scrolling page of its own.
+    const auto empty =
+        VStack(6,
+               {Icon(Symbol("list.bullet.rectangle"), 48).style("dim-label").margin({.bottom = 6}),
+                Label("No agent tasks", {.isCentered = true}).style("title-4"),
+                Label("Tasks of Browse & act appear here with their steps.", {.isCentered = true}).style("dim-label")})
+            .margin(18)
+            .visible([tasks] { return tasks().empty(); });
     return VStack(8, {HStack(8, {Heading("Agent Timeline").expandWidth(),
-                                 Button("Clear log", [asks] { asks.set(true); })}),
+                                 Button("Clear log", [asks] { asks.set(true); }).enabled([tasks] {
+                                     return !tasks().empty();
+                                 })}),
                       empty, ForEach(tasks, TaskRow)})
         .alert(asks, question);
 }

@@ -58,7 +58,7 @@ View AppLockGateView(AppEnvironment& env) {
                        .style("pill suggested-action")
                        .enabled([isChecking] { return !isChecking.get(); })
                        .align(Align::center),
-                   Footnote(message, {.isCentered = true, .isSelectable = true}),
+                   Footnote(message, {.isCentered = true, .isSelectable = true}).style("error"),
                })
             .margin(24)
             .maximumWidth(360)

@@ -57,7 +57,7 @@ Children lockRows(AppEnvironment& env, const std::string& switchTitle, const Bin
     return {Toggle(switchTitle, lockSwitch(env, message)),
             When([&settings] { return *settings.appLockEnabled; },
                  [&settings] { return Picker("Lock after", choicesOf(settings.appLockTimeout)); }),
-            Footnote(message).margin(6, 12)};
+            Footnote(message).margin(6, 12).style("error")};
 }
 
 } // namespace
@@ -86,12 +86,17 @@ View AppLockView(AppEnvironment& env) {
     };
     auto rows = lockRows(env, "Enable App Lock", message);
     rows.pop_back();
-    return Form(
-        "App Lock",
-        {Section("", {FeatureStatusBanner("p3.lock")}), Section("", std::move(rows)),
-         Footnote(AppLockService::authenticationDescription() + " App Lock is off until you turn it on.").margin(0, 12),
-         Section("", {ButtonRow("Test unlock", testUnlock)}),
-         Label(message).margin(0, 12).visible([message] { return !message.get().empty(); })});
+    return Form("App Lock", {Section("", {FeatureStatusBanner("p3.lock")}), Section("", std::move(rows)),
+                             Footnote([&env] {
+                                 return AppLockService::authenticationDescription() +
+                                        (*env.settings.appLockEnabled ? " App Lock is on."
+                                                                      : " App Lock is off until you turn it on.");
+                             }).margin(0, 12),
+                             Section("", {ButtonRow("Test unlock", testUnlock)}),
+                             Label(message)
+                                 .margin(0, 12)
+                                 .styleIf("error", [message] { return message.get() != "Unlocked"; })
+                                 .visible([message] { return !message.get().empty(); })});
 }
 
 } // namespace Harnwick

@@ -1,6 +1,7 @@
 #include "Views/DesktopSearch/SpotlightIndexView.h"
 
 #include "Environment/AppEnvironment.h"
+#include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
 #include "Views/Roadmap/FeatureStatusBanner.h"
 
@@ -16,9 +17,8 @@ Task<> reindex(AppEnvironment& env, Binding<std::string> message, Binding<bool> 
     isBusy.set(true);
     try {
         const auto count = co_await env.backupAndSync.spotlight.reindexBookmarks();
-        message.set(fmt::format("Indexed {} bookmarks. History and Private Mode URLs are never sent to the desktop "
-                                "search.",
-                                count));
+        message.set(fmt::format("Indexed {}. History and Private Mode URLs are never sent to the desktop search.",
+                                Text::counted(count, "bookmark", "bookmarks")));
     } catch (const std::exception& error) {
         message.set(error.what());
     }

@@ -85,9 +85,10 @@ View BrowserImportView(AppEnvironment& env) {
                     return unread.empty() ? std::string() : Text::join(unread, ". ") + ".";
                 })),
                 note(payloadText([](const auto& payload) {
-                    return payload.skipped < 1
-                               ? std::string()
-                               : fmt::format("{} entries that aren’t web pages will be skipped.", payload.skipped);
+                    return payload.skipped < 1    ? std::string()
+                           : payload.skipped == 1 ? std::string("1 entry that isn’t a web page will be skipped.")
+                                                  : fmt::format("{} entries that aren’t web pages will be skipped.",
+                                                                Text::grouped(payload.skipped));
                 })),
                 Button([&state] { return state.importing.get() ? "Importing…" : "Import"; }, startImport)
                     .style("suggested-action")
@@ -142,10 +143,9 @@ View BrowserImportView(AppEnvironment& env) {
         .onAppear([] { BrowserDataImport::removeLeftoverCopies(); });
 }
 
-View BrowserImportSheet(AppEnvironment& env, View base, Binding<bool> isShown) {
-    return base.sheet(isShown,
-                      [&env] { return BrowserImportView(env).toolbar({Button("Done", [] { dismiss(); })}, {}); },
-                      {720, 720});
+void showBrowserImport(AppEnvironment& env, Binding<bool> isShown) {
+    isShown.set(true);
+    pushScreen(BrowserImportView(env).keep(Subscription::endingWith([isShown] { isShown.set(false); })));
 }
 
 } // namespace Harnwick

@@ -9,7 +9,8 @@ namespace Harnwick {
 /// the chosen part into bookmarks and history, with a way to take that import back while the screen is open.
 UI::View BrowserImportView(AppEnvironment& env);
 
-/// The screen in a modal window with a "Done" button. `isShown` opens and closes it.
-UI::View BrowserImportSheet(AppEnvironment& env, UI::View base, Binding<bool> isShown);
+/// Opens the screen in place of the one whose control acts, with a way back to it rather than a window of its own.
+/// `isShown` is true from then until the screen is left.
+void showBrowserImport(AppEnvironment& env, Binding<bool> isShown);
 
 } // namespace Harnwick

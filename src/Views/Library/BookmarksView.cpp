@@ -76,6 +76,8 @@ View BookmarksView(AppEnvironment& env) {
     const auto importShown = makeState(false);
     // Typed tags, kept until the window closes, so that a reload does not take them back.
     const auto drafts = std::make_shared<std::map<UUID, std::string>>();
+    // The one bookmark whose tag field is open; the others show their tags only.
+    const auto editing = makeState<std::optional<UUID>>();
     const auto entries = makeState<std::vector<BookmarkEntry>>();
     const LibraryPaging paging(query);
     const auto reload = [revision] { revision.set(revision() + 1); };
@@ -115,16 +117,21 @@ View BookmarksView(AppEnvironment& env) {
         later([&env, name] { env.bookmarks.addFolder(name); }, [folderName] { folderName.set(""); });
     };
 
-    const auto bookmarkRow = [&env, drafts, later](const Bookmark& bookmark) {
+    const auto bookmarkRow = [&env, drafts, editing, later](const Bookmark& bookmark) {
         const Binding<std::string> draft{
             [drafts, bookmark] {
                 const auto typed = drafts->find(bookmark.id);
                 return typed != drafts->end() ? typed->second : Text::join(bookmark.tags, ", ");
             },
             [drafts, id = bookmark.id](std::string text) { (*drafts)[id] = std::move(text); }};
-        const auto saveTags = [&env, later, draft, bookmark] {
-            later([&env, tags = tagsOf(draft()), bookmark] { env.bookmarks.setTags(tags, bookmark); });
+        const auto saveTags = [&env, later, draft, editing, bookmark] {
+            later([&env, tags = tagsOf(draft()), bookmark] { env.bookmarks.setTags(tags, bookmark); },
+                  [editing] { editing.set(std::nullopt); });
         };
+        const auto isEditing = [editing, id = bookmark.id] { return editing.get() == id; };
+        const Binding<bool> edits{isEditing, [editing, id = bookmark.id](bool isOn) {
+                                      editing.set(isOn ? std::optional(id) : std::nullopt);
+                                  }};
         const auto remove = [&env, later, bookmark] { later([&env, bookmark] { env.bookmarks.remove(bookmark); }); };
         const auto lines = VStack(
             4, {Label(bookmark.title, {.lines = 1}), Footnote(bookmark.urlString, {.lines = 1}),
@@ -132,8 +139,13 @@ View BookmarksView(AppEnvironment& env) {
                 TextField("Tags, comma separated", draft, {.name = "Tags of " + bookmark.title, .onSubmit = saveTags})
                     .style("caption")
                     .maximumWidth(360)
-                    .align(Align::start)});
+                    .align(Align::start)
+                    .visible(isEditing)
+                    .autofocus()});
         return HStack(12, {Icon(Symbol("star.fill")).style("dim-label"), lines.expandWidth(),
+                           IconToggle("Edit tags of " + bookmark.title, Symbol("tag"), edits)
+                               .style("flat")
+                               .align(Align::end, Align::center),
                            IconButton("Delete", Symbol("trash"), remove)
                                .style("flat")
                                .spokenAs("Delete " + bookmark.title)
@@ -167,15 +179,16 @@ View BookmarksView(AppEnvironment& env) {
         }
     };
     const auto more = paging.moreButton();
-    const auto screen = VStack(6, {SearchField("Name, URL, or tag", query).margin({6, 12, 0, 12}),
-                                   List("Bookmarks", entries, build, open).expand(), more})
-                            .title("Bookmarks")
-                            .toolbar({DoneButton()}, {Button("Import…", [importShown] { importShown.set(true); })});
-    // The list is read again when the import sheet closes.
+    const auto screen =
+        VStack(6, {SearchField("Name, URL, or tag", query).margin({6, 12, 0, 12}),
+                   List("Bookmarks", entries, build, open).expand(), more})
+            .title("Bookmarks")
+            .toolbar({DoneButton()}, {Button("Import…", [&env, importShown] { showBrowserImport(env, importShown); })});
+    // The list is read again when the import screen is left.
     const auto request = [query, revision, paging, importShown] {
         return std::tuple(query(), revision() + (importShown() ? 1 : 0), paging.limit());
     };
-    return BrowserImportSheet(env, screen, importShown).keep(observe(request, load));
+    return screen.keep(observe(request, load));
 }
 
 } // namespace Harnwick

@@ -104,17 +104,17 @@ View HistoryView(AppEnvironment& env) {
                            }
                            reload();
                        }).style("destructive-action");
-    const auto import = Button("Import…", [importShown] { importShown.set(true); });
+    const auto import = Button("Import…", [&env, importShown] { showBrowserImport(env, importShown); });
     const auto screen =
         VStack(6, {SearchField("Search history", query).margin({6, 12, 0, 12}),
                    Overlay(list.expand(), {VStack(0, {empty}).visible(isEmpty).centered()}).expand(), more})
             .title("History")
             .toolbar({DoneButton()}, {clear, import});
-    // The list is read again when the import sheet closes.
+    // The list is read again when the import screen is left.
     const auto request = [query, revision, paging, importShown] {
         return std::tuple(query(), revision() + (importShown() ? 1 : 0), paging.limit());
     };
-    return BrowserImportSheet(env, screen, importShown).keep(observe(request, load));
+    return screen.keep(observe(request, load));
 }
 
 } // namespace Harnwick

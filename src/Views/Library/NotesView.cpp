@@ -39,10 +39,11 @@ View NotesView(AppEnvironment& env) {
             .contextMenu([remove] { return Menu{{.title = "Delete", .action = remove}}; });
     };
     const auto empty =
-        Footnote("Notes you save from the assistant appear here.", {.isCentered = true}).margin(24).visible([notes] {
+        EmptyState(Symbol("note.text"), "No Notes", "Notes you save from the assistant appear here.").visible([notes] {
             return notes().empty();
         });
-    return VStack(0, {empty, List("Notes", notes, build).expand()})
+    return Overlay(List("Notes", notes, build).visible([notes] { return !notes().empty(); }), {empty})
+        .expand()
         .title("Notes")
         .toolbar({DoneButton()}, {})
         .onAppear(load);

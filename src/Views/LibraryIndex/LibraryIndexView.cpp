@@ -19,7 +19,8 @@ Task<> index(AppEnvironment& env, Binding<std::string> message, Binding<bool> in
     try {
         const auto count = co_await env.library.indexLibrary(isPrivate);
         message.set(isPrivate ? "Private Mode never indexes."
-                              : fmt::format("Indexed {} library items on-device.", Text::grouped(std::int64_t(count))));
+                              : fmt::format("Indexed {} on-device.",
+                                            Text::counted(std::int64_t(count), "library item", "library items")));
     } catch (const std::exception& error) {
         message.set(error.what());
     }

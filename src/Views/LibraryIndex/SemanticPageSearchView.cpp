@@ -43,14 +43,18 @@ Task<> jump(AppEnvironment& env, std::string excerpt) {
     env.showFindBar.set(true);
 }
 
-View ExcerptRow(AppEnvironment& env, const std::shared_ptr<TaskScope>& jumps, const PageExcerpt& excerpt) {
+View ExcerptRow(AppEnvironment& env, const PageExcerpt& excerpt) {
     const auto score = "Score " + Text::decimal(excerpt.score, 2);
     const auto content =
         VStack(4, {Label(excerpt.text).style("caption"), Label(score).style("caption numeric dim-label")})
             .align(Align::fill, Align::center)
             .margin(8, 12);
-    return CustomRow(score + ", " + excerpt.text, content,
-                     [&env, jumps, text = excerpt.text] { jumps->replace(jump(env, text)); });
+    return CustomRow(score + ", " + excerpt.text, content, [&env, text = excerpt.text] {
+        env.library.passageJumps.replace(jump(env, text));
+        // The passage is in the page, which the settings would hide.
+        if (*env.showSettings)
+            env.showSettings.set(false);
+    });
 }
 
 } // namespace
@@ -62,7 +66,6 @@ View SemanticPageSearchView(AppEnvironment& env) {
     const auto finding = makeState<bool>(false);
     // A new search takes the place of one that is still embedding the page.
     const auto searches = makeTasks();
-    const auto jumps = makeTasks();
     const auto start = [&env, searches, query, message, excerpts, finding] {
         finding.set(true);
         searches->replace(find(env, query.get(), message, excerpts, finding));
@@ -74,14 +77,11 @@ View SemanticPageSearchView(AppEnvironment& env) {
                                          Spinner().visible([finding] { return finding.get(); }),
                                          Footnote([finding] { return finding.get() ? "Reading the page…" : ""; })})}),
                  Section("", {ForEach([excerpts] { return excerpts.get(); },
-                                      [&env, jumps](const PageExcerpt& excerpt) {
-                                          return ExcerptRow(env, jumps, excerpt);
-                                      })}),
+                                      [&env](const PageExcerpt& excerpt) { return ExcerptRow(env, excerpt); })}),
                  Label(message, {.isSelectable = true}).style("caption").visible([message] {
                      return !message.get().empty();
                  })})
-        .keep(searches)
-        .keep(jumps);
+        .keep(searches);
 }
 
 } // namespace Harnwick

@@ -1,5 +1,6 @@
 #include "Core/Security/URLValidator.h"
 #include "Platform/Base/OrEmpty.h"
+#include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
 #include "Views/Organisation/OrganisationViews.h"
 #include "Views/Roadmap/FeatureStatusBanner.h"
@@ -57,7 +58,8 @@ View CollectionsView(AppEnvironment& env) {
         return Link(collection.name, [&env, collection] { return CollectionDetailView(env, collection); },
                     {.subtitle =
                          [&store, collection] {
-                             return fmt::format("{} items", orEmpty([&] { return store.itemCount(collection); }));
+                             return Text::counted(orEmpty([&] { return store.itemCount(collection); }), "item",
+                                                  "items");
                          },
                      .lines = 1});
     });

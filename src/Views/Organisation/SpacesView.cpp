@@ -23,6 +23,7 @@ View spaceRow(AppEnvironment& env, const Workspace& space) {
                        Footnote("Active").visible(isActive).align(Align::end, Align::center),
                        Button("Switch", [&env, id = space.id] { env.tabs.switchWorkspace(id); })
                            .spokenAs("Switch to " + space.name)
+                           .enabled([isActive] { return !isActive(); })
                            .align(Align::end, Align::center)})
         .margin(8, 12)
         .spokenAs([isActive, spoken = space.name + (space.isDefault ? ", default" : "")] {

@@ -1,5 +1,6 @@
 #include "Core/Utilities/ByteCount.h"
 #include "Environment/AppEnvironment.h"
+#include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
 #include "Views/Settings/SettingsPanes.h"
 
@@ -41,7 +42,7 @@ View PrivacyDashboardView(AppEnvironment& env) {
             return std::string("All sites");
         const auto chosen =
             std::ranges::count_if(sites.sites(), [](const auto& site) { return site.second.forgetOnClose; });
-        return std::to_string(chosen) + " chosen sites";
+        return Text::counted(chosen, "chosen site", "chosen sites");
     };
     return Form(
         "Privacy Dashboard",

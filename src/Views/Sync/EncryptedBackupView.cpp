@@ -85,8 +85,10 @@ Task<> restoreBackup(AppEnvironment& env, BackupScreen screen) {
         });
         const auto summary =
             co_await restoreArchive(env.backupAndSync.backup, std::move(archive), passphraseOf(screen));
-        screen.message.set(fmt::format("Restored {} bookmarks, {} notes, {} chats. Skipped {} invalid URLs.",
-                                       summary.bookmarks, summary.notes, summary.chats, summary.skippedInvalidURLs));
+        screen.message.set(
+            fmt::format("Restored {}, {}, {}. Skipped {}.", Text::counted(summary.bookmarks, "bookmark", "bookmarks"),
+                        Text::counted(summary.notes, "note", "notes"), Text::counted(summary.chats, "chat", "chats"),
+                        Text::counted(summary.skippedInvalidURLs, "invalid URL", "invalid URLs")));
     } catch (const FileError& error) {
         screen.message.set(fmt::format("The file couldn’t be read: {}.", error.what()));
     } catch (const std::exception& error) {

@@ -45,9 +45,9 @@ std::string adviceFor(const std::exception& error) {
 std::string leftOutClause(const LibrarySyncService::Outcome& result) {
     std::vector<std::string> parts;
     if (result.bookmarksLeftOut > 0)
-        parts.push_back(fmt::format("{} bookmarks", result.bookmarksLeftOut));
+        parts.push_back(Text::counted(result.bookmarksLeftOut, "bookmark", "bookmarks"));
     if (result.notesLeftOut > 0)
-        parts.push_back(fmt::format("{} notes", result.notesLeftOut));
+        parts.push_back(Text::counted(result.notesLeftOut, "note", "notes"));
     if (parts.empty())
         return {};
     return fmt::format(", leaving out {} that would make its sync file larger than 20,000,000 bytes",
@@ -63,9 +63,9 @@ Task<> chooseFolderAndSync(AppEnvironment& env, SyncScreen screen) {
     std::string outcome;
     try {
         const auto result = co_await env.backupAndSync.sync.sync(*folder, screen.passphrase.get());
-        outcome = fmt::format("Sync complete. Added {} items and published this device’s library{}. Run sync on your "
+        outcome = fmt::format("Sync complete. Added {} and published this device’s library{}. Run sync on your "
                               "other devices to receive it.",
-                              result.added, leftOutClause(result));
+                              Text::counted(result.added, "item", "items"), leftOutClause(result));
     } catch (const std::exception& error) {
         // The cause first, then what to do about it.
         const auto advice = adviceFor(error);

@@ -68,8 +68,9 @@ void TabOrganizerPanel::apply(const std::vector<TabGroupSuggestion>& suggestions
         return;
     }
     organization_.set(std::nullopt);
-    message_.set(suggestions.size() == 1 ? fmt::format("Grouped as {}.", suggestions.front().name)
-                                         : fmt::format("Applied {} groups.", suggestions.size()));
+    message_.set(suggestions.size() == 1
+                     ? fmt::format("Grouped as {}.", suggestions.front().name)
+                     : fmt::format("Applied {}.", Text::counted(suggestions.size(), "group", "groups")));
 }
 
 void TabOrganizerPanel::applyLater(std::vector<TabGroupSuggestion> suggestions) {
@@ -84,6 +85,7 @@ View TabOrganizerPanel::row(const TabGroupSuggestion& suggestion) {
         2, {Label(suggestion.name, {.lines = 1}).style("organizer-title"), Footnote(suggestion.reason, {.lines = 1}),
             Label([this, suggestion] { return titles(suggestion); }, {.lines = 2}).style("caption dim-label")});
     return HStack(12, {lines.expandWidth(), Button("Apply", [this, suggestion] { applyLater({suggestion}); })
+                                                .style("flat")
                                                 .spokenAs("Apply " + suggestion.name)
                                                 .align(Align::end, Align::start)});
 }
@@ -106,13 +108,14 @@ View TabOrganizerPanel::body() {
         if (!shown)
             return views;
         views.push_back(Footnote(shown->summary()));
-        for (const auto& group : shown->groups)
-            views.push_back(row(group));
+        // Above the groups, so that however many there are it is in sight.
         if (shown->groups.size() >= 2)
             views.push_back(Button("Apply all", [this] { applyLater(organization_->value().groups); })
                                 .style("suggested-action")
                                 .identifier("tabs.organize.applyAll")
                                 .align(Align::start));
+        for (const auto& group : shown->groups)
+            views.push_back(row(group));
         views.push_back(Footnote("Only tab titles and sites were shared with the model; private tabs were left out. "
                                  "Nothing moves until you apply."));
         return views;

@@ -95,7 +95,8 @@ View TabSwitcherView(AppEnvironment& env) {
                                                                   tabs.persist();
                                                               }).style("flat caption")});
                 views.push_back(
-                    header.spokenAs(fmt::format("{}, {} tabs", name, section.tabs.size())).margin({4, 0, 0, 0}));
+                    header.spokenAs(fmt::format("{}, {}", name, Text::counted(section.tabs.size(), "tab", "tabs")))
+                        .margin({4, 0, 0, 0}));
             }
             std::vector<View> cards;
             for (const auto& tab : section.tabs)

@@ -32,15 +32,30 @@ def in_both_styles(program, name):
     return light, dark
 
 
+def set_desktop(environment, key, value):
+    """Sets one of the desktop's interface settings, as the programs started with `environment` see it, and keeps the
+    others, also those that a program wrote there itself."""
+    settings = Path(environment["XDG_CONFIG_HOME"]) / "glib-2.0/settings/keyfile"
+    settings.parent.mkdir(parents=True, exist_ok=True)
+    interface = "[org/gnome/desktop/interface]"
+    groups, group = {interface: []}, None
+    for line in settings.read_text().splitlines() if settings.exists() else []:
+        if line.startswith("["):
+            group = groups.setdefault(line, [])
+        elif line and group is not None:
+            group.append(line)
+    groups[interface] = [line for line in groups[interface] if not line.startswith(f"{key}=")] + [f"{key}='{value}'"]
+    settings.write_text("".join(f"{name}\n" + "".join(f"{line}\n" for line in lines) + "\n"
+                                for name, lines in groups.items()))
+
+
 def prefer_dark(environment, dark):
     """Switches the desktop's style, as the programs started with `environment` see it, and waits until they follow."""
     # The header bar of the largest window, which each style paints in its own shade.
     window = max(screen.surfaces(), key=lambda each: each.width * each.height)
     header = screen.Rectangle(window.x, window.y + 4, window.width, 24)
     before = screen.brightness(header)
-    settings = Path(environment["XDG_CONFIG_HOME"]) / "glib-2.0/settings/keyfile"
-    settings.parent.mkdir(parents=True, exist_ok=True)
-    settings.write_text(f"[org/gnome/desktop/interface]\ncolor-scheme='{'prefer-dark' if dark else 'default'}'\n")
+    set_desktop(environment, "color-scheme", "prefer-dark" if dark else "default")
     change = -0.1 if dark else 0.1
     wait_until(lambda: (screen.brightness(header) - before) / change > 1, "the windows to follow the desktop's style")
 

@@ -107,7 +107,7 @@ GenerationStream streamFrom(CloudAIVendor vendor, URL baseURL, std::string model
     auto reply = co_await PrivateHTTP::fixedEndpointSession().open(
         requestFor(vendor, baseURL, model, request, key.value_or("")));
     if (!reply.response.isSuccess())
-        throw HarnwickError::providerUnavailable(fmt::format("Cloud AI HTTP {}", reply.response.status));
+        throw HarnwickError::providerAnswered("Cloud AI", reply.response.status);
 
     auto lines = HTTP::lines(std::move(reply.body));
     std::string answer;
@@ -117,8 +117,7 @@ GenerationStream streamFrom(CloudAIVendor vendor, URL baseURL, std::string model
             break;
         if (said.kind == ChatStreamLine::Kind::failure) {
             const auto message = Text::repaired(Text::prefix(said.text, longestVendorMessage));
-            throw HarnwickError::providerUnavailable(message.empty() ? "Cloud AI"
-                                                                     : fmt::format("Cloud AI ({})", message));
+            throw HarnwickError::providerReported("Cloud AI", message);
         }
         if (said.kind == ChatStreamLine::Kind::piece) {
             answer += said.text;

@@ -29,12 +29,12 @@ Task<HTTPRequest> requestTo(Server server, std::string path) {
 
 void checkStatus(const HTTPResponse& response) {
     if (response.status > 399)
-        throw HarnwickError::providerUnavailable(fmt::format("Private Network AI HTTP {}", response.status));
+        throw HarnwickError::providerAnswered("Private Network AI", response.status);
 }
 
 void checkForError(const JSON& reply) {
     if (!memberOf(reply, "error").is_null())
-        throw HarnwickError::providerUnavailable("Private Network AI");
+        throw HarnwickError::providerReported("Private Network AI", "");
 }
 
 JSON messagesOf(const GenerationRequest& request) {
@@ -97,7 +97,7 @@ GenerationStream generateOn(Server server, GenerationRequest request) {
     while (const auto line = co_await lines->next()) {
         auto said = readLine(*line, dialect);
         if (said.kind == ChatStreamLine::Kind::failure)
-            throw HarnwickError::providerUnavailable("Private Network AI");
+            throw HarnwickError::providerReported("Private Network AI", "");
         if (said.kind == ChatStreamLine::Kind::piece) {
             answer += said.text;
             co_yield GenerationEvent::token(std::move(said.text));

@@ -7,6 +7,7 @@
 #include "Features/Grounding/SearchDateAnswer.h"
 #include "Features/Retrieval/OriginalPageRetriever.h"
 #include "Platform/Base/Containers.h"
+#include "Platform/Text/Text.h"
 
 #include <fmt/format.h>
 
@@ -118,9 +119,10 @@ private:
         const auto originals = mapped(firstOf(std::move(result.pages), mostPages - scope_.size()),
                                       [](const PageContent& page) { return SourcePage{page}; });
         scope_.insert(scope_.begin(), originals.begin(), originals.end());
-        notices_ = {fmt::format("Read {} original page(s).", originals.size())};
+        notices_ = {fmt::format("Read {}.", Text::counted(originals.size(), "original page", "original pages"))};
         if (result.failed > 0)
-            notices_.push_back(fmt::format("{} selected source(s) couldn’t be read.", result.failed));
+            notices_.push_back(Text::counted(result.failed, "selected source", "selected sources") +
+                               " couldn’t be read.");
         co_return true;
     }
 

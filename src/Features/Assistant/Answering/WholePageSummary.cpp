@@ -4,6 +4,7 @@
 #include "Features/Assistant/Answering/Routes.h"
 #include "Features/Grounding/SectionedSummary.h"
 #include "Platform/Base/Containers.h"
+#include "Platform/Text/Text.h"
 
 #include <fmt/format.h>
 
@@ -127,7 +128,9 @@ void WholePageSummary::noteCoverage(std::size_t sections, double coverage) {
 
 void WholePageSummary::addClosingNotices(bool hasClaims) {
     if (sampledTabs_ > 0)
-        notices_.push_back(fmt::format("{} long tab(s) were sampled evenly to fit the on-device model.", sampledTabs_));
+        notices_.push_back(fmt::format("{} sampled evenly to fit the on-device model.",
+                                       sampledTabs_ == 1 ? std::string("1 long tab was")
+                                                         : Text::grouped(sampledTabs_) + " long tabs were"));
     if (hasFailedSection_ && hasClaims)
         notices_.emplace_back("Some sections could not be summarized reliably.");
     if (writer_.hasOmittedClaims())

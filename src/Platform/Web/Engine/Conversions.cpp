@@ -44,8 +44,10 @@ LoadError::Kind kindOf(const GError& error) {
     }
     if (error.domain == G_TLS_ERROR)
         return secureConnection;
-    const bool lacksName = error.domain == G_RESOLVER_ERROR;
-    return lacksName && !g_network_monitor_get_network_available(g_network_monitor_get_default()) ? offline : other;
+    if (error.domain != G_RESOLVER_ERROR)
+        return other;
+    // Without a network no name resolves, so the fault is not the name's.
+    return g_network_monitor_get_network_available(g_network_monitor_get_default()) ? hostNotFound : offline;
 }
 
 } // namespace

@@ -114,7 +114,8 @@ TEST(AppLockService, WithTheLockOffNothingLocksButTheFirstDepartureIsStillRememb
 
 TEST(AppLockService, AWrongPasswordOrNoWayToCheckKeepsTheWindowLockedWithTheSentence) {
     const std::vector<std::tuple<SystemAuthentication::Outcome, std::string>> refusals = {
-        {{.message = "Authentication failure"}, "Authentication failure"},
+        {{.message = "Account locked for 10 minutes"}, "Account locked for 10 minutes"},
+        {{.isWrongPassword = true}, "That password is wrong. Try again."},
         {{.isUnavailable = true, .message = "ignored"}, "Device authentication is unavailable."},
         {{}, "Authentication failed."},
     };
@@ -196,9 +197,7 @@ TEST(AppLockService, PhasesWhileACheckRunsNeitherStampNorLock) {
 }
 
 TEST(AppLockService, DescribesTheLoginPasswordAsTheCredential) {
-    EXPECT_EQ(AppLockService::authenticationDescription(),
-              "Unlock uses device biometrics when your system’s sign-in has them, with your login password as a "
-              "fallback.");
+    EXPECT_EQ(AppLockService::authenticationDescription(), "Unlocking asks for your login password.");
     EXPECT_EQ(AppLockService::biometryTitle(), "login password");
     EXPECT_TRUE(AppLockService::countsAsLeaving(background));
     EXPECT_FALSE(AppLockService::countsAsLeaving(inactive));

@@ -53,13 +53,13 @@ TEST_F(ImportSession, HistoryThatIsRefusedCanBeImportedAgainAndUndoTakesBackBoth
 
     importAndWait();
     EXPECT_EQ(session.errorMessage.get(), "Turn on Save history in Settings to import history.");
-    EXPECT_EQ(session.summary.get(), "1 bookmarks added in 1 new folders.");
+    EXPECT_EQ(session.summary.get(), "1 bookmark added in 1 new folder.");
     EXPECT_TRUE(session.payload.get()) << "the preview stays";
 
     settings.saveHistory.set(true);
     importAndWait();
     EXPECT_EQ(session.errorMessage.get(), std::nullopt);
-    EXPECT_EQ(session.summary.get(), "0 bookmarks added (1 already saved). 1 history pages added.");
+    EXPECT_EQ(session.summary.get(), "0 bookmarks added (1 already saved). 1 history page added.");
     EXPECT_FALSE(session.payload.get());
     EXPECT_EQ(bookmarks.bookmarks().size(), 1u);
 
@@ -90,8 +90,8 @@ TEST_F(ImportSession, TheSummarySaysWhatTheFileHeldBeyondWhatWasRead) {
     session.includeHistory.set(true);
     importAndWait();
     EXPECT_EQ(session.summary.get(),
-              "1 bookmarks added in 1 new folders. Only the first 100000 bookmarks are read, so 7 more in the file "
-              "are left out. 1 history pages added. Only the newest 50000 history pages are read, so older ones in "
+              "1 bookmark added in 1 new folder. Only the first 100000 bookmarks are read, so 7 more in the file "
+              "are left out. 1 history page added. Only the newest 50000 history pages are read, so older ones in "
               "the file are left out. Some of the history couldn’t be read, as the file is damaged.");
 }
 

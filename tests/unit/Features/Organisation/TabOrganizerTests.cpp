@@ -141,11 +141,11 @@ TEST(TabOrganizationSummary, CountsGroupsAndTabs) {
     TabOrganization fallback{.groups = {{.name = "lumen.example", .tabIDs = {UUID::generate(), UUID::generate()}}},
                              .usedFallback = true,
                              .candidateCount = 3};
-    EXPECT_EQ(fallback.summary(), "Grouped by site (the model found no topics): 1 groups for 2 of 3 tabs.");
+    EXPECT_EQ(fallback.summary(), "Grouped by site (the model found no topics): 1 group for 2 of 3 tabs.");
     TabOrganization model{
         .groups = fallback.groups, .modelName = "Tiny", .location = InferenceLocation::linkedMac, .candidateCount = 7};
-    EXPECT_EQ(model.summary(), "Grouped by Tiny · YOUR COMPUTER: 1 groups for 2 of 7 tabs.");
-    EXPECT_EQ(TabOrganization{.candidateCount = 1}.summary(), "No groups to suggest for 1 tabs.");
+    EXPECT_EQ(model.summary(), "Grouped by Tiny · YOUR COMPUTER: 1 group for 2 of 7 tabs.");
+    EXPECT_EQ(TabOrganization{.candidateCount = 1}.summary(), "No groups to suggest for 1 tab.");
 }
 
 TEST(TabGroups, AreSuggestedBySiteAndAppliedAndClearedOnlyWhereAsked) {

@@ -55,18 +55,18 @@ TEST_F(ImportExport, ImportsTheBookmarksOfADocumentOfTheSameShape) {
     bookmarks.add(URL("https://kettle.example/"), "Kettle");
     bookmarks.add(URL("https://tea.example/"), "Tea");
     const auto own = transfer.exportAll().json;
-    const auto suffix = " bookmarks. Notes and chats stay local unless you paste them separately.";
-    EXPECT_EQ(transfer.importJSON(own), std::string("Imported 2") + suffix);
+    const auto suffix = ". Notes and chats stay local unless you paste them separately.";
+    EXPECT_EQ(transfer.importJSON(own), std::string("Imported 2 bookmarks") + suffix);
     EXPECT_THAT(bookmarks.bookmarks(), SizeIs(2));
 
     EXPECT_EQ(transfer.importJSON(
                   R"j({"bookmarks":[{"url":"https://new.example/a"},{"url":"javascript:x()"},{"title":"none"}]})j"),
-              std::string("Imported 1") + suffix);
+              std::string("Imported 1 bookmark") + suffix);
     ASSERT_THAT(bookmarks.bookmarks("new"), SizeIs(1));
     EXPECT_EQ(bookmarks.bookmarks("new").front().title, "new.example");
     EXPECT_EQ(
         transfer.importJSON(R"({"bookmarks":[{"url":"https://other.example/"},{"url":"https://x.example/","n":1}]})"),
-        std::string("Imported 0") + suffix);
+        std::string("Imported 0 bookmarks") + suffix);
     EXPECT_THAT(bookmarks.bookmarks(), SizeIs(3));
 
     EXPECT_THROW(

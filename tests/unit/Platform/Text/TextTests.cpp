@@ -66,6 +66,13 @@ TEST(Text, NumbersMustBeWhole) {
     EXPECT_EQ(Text::toDouble("nan"), std::nullopt);
 }
 
+TEST(Text, CountsAgreeWithTheirNoun) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "0 entries"}, {1, "1 entry"}, {2, "2 entries"}, {-1, "-1 entries"}, {11, "11 entries"}};
+    for (const auto& [count, text] : cases)
+        EXPECT_EQ(Text::counted(count, "entry", "entries"), text);
+}
+
 TEST(Regex, WorksInBytesWithUnicodeClasses) {
     const Regex amount(R"((\p{Sc})(\d+)(\.\d+)?)");
     const auto matches = amount.allMatches("é €5 $6.50");
@@ -97,6 +104,17 @@ TEST(Calendar, DaysFollowTheClockChange) {
     EXPECT_EQ(Calendar::iso8601(Calendar::startOfDay(noon)), "2026-03-28T23:00:00Z");
     EXPECT_EQ(noon - Calendar::addingDays(noon, -1), 23h);
     EXPECT_EQ(Calendar::fromISO8601("2026-02-30T12:00:00Z"), std::nullopt);
+}
+
+TEST(Calendar, HoursFollowTheDesktopClockInOneForm) {
+    const ScopeExit restore([] { Calendar::setClockFormat(Calendar::ClockFormat::locale); });
+    const auto date = Calendar::fromISO8601("2026-03-05T00:40:00Z").value();
+    Calendar::setClockFormat(Calendar::ClockFormat::twentyFourHour);
+    EXPECT_THAT(Calendar::format(date, "jm"), testing::MatchesRegex("[0-2][0-9]:40"));
+    // The same as every label and table shows it: a no-break space before the day's half, never a narrow one.
+    Calendar::setClockFormat(Calendar::ClockFormat::twelveHour);
+    EXPECT_THAT(Calendar::format(date, "jm"), testing::MatchesRegex("1?[0-9]:40\xC2\xA0[AP]M"));
+    EXPECT_THAT(Calendar::format(date, "yMdjm"), testing::Not(testing::HasSubstr("\u202F")));
 }
 
 TEST(InlineMarkdown, StylesSpansAndKeepsEverythingElse) {
