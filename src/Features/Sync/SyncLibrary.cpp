@@ -16,7 +16,11 @@ constexpr std::string_view invalidLibrary = "Unsupported or invalid sync library
     throw std::runtime_error("A sync file couldn’t be read: what it holds is not a sync library.");
 }
 
-// The texts are moved out of the document, so that a large note is held once while it is decoded.
+// A long text is moved out of the document, so that a large note is held once while it is decoded. A short one is
+// copied: the copies lie together, apart from the document's many small blocks, so that freeing the document leaves
+// whole stretches free for the next file, where moved texts would stay scattered among its holes and keep the
+// allocator merging and splitting them.
+constexpr std::size_t longestCopiedText = 4096;
 
 /// A member of an object, which must be there.
 JSON& required(JSON& object, std::string_view key) {
@@ -29,7 +33,10 @@ JSON& required(JSON& object, std::string_view key) {
 std::string text(JSON& value) {
     if (!value.is_string())
         throwShape();
-    return std::move(value.get_ref<std::string&>());
+    auto& held = value.get_ref<std::string&>();
+    if (held.size() <= longestCopiedText)
+        return held;
+    return std::move(held);
 }
 
 std::optional<std::string> optionalText(JSON& object, std::string_view key) {

@@ -74,6 +74,24 @@ TEST(SyncLibrary, WritesCompactlyInTheOrderOfItsFieldsAndReadsItBack) {
     EXPECT_NE(decoded.notes[0], (SyncLibrary::Memo{.title = "T", .markdown = "M", .quote = ""}));
 }
 
+TEST(SyncLibrary, ReadsBackTextsOfEveryLengthWhole) {
+    // Short texts are copied out of the parsed document and long ones moved: both must come back whole.
+    SyncLibrary library;
+    for (const std::size_t length : {4'095, 4'096, 4'097, 1'000'000}) {
+        const std::string text(length, 'a');
+        library.bookmarks.push_back({"https://a.example/" + text, "T" + text, {"t" + text, "u"}});
+        library.notes.push_back({.title = "T" + text,
+                                 .markdown = "M" + text,
+                                 .sourceURL = "https://s.example/" + text,
+                                 .sourceTitle = "S" + text,
+                                 .quote = "Q" + text});
+    }
+    auto json = library.encoded();
+    const auto decoded = SyncLibrary::decodeInPlace(json);
+    EXPECT_EQ(decoded.bookmarks, library.bookmarks);
+    EXPECT_EQ(decoded.notes, library.notes);
+}
+
 TEST(SyncFileName, TellsSyncFilesByTheirExactPrefixAndExtension) {
     EXPECT_EQ(SyncFileName::of("0B6F1D2E-1C0A-4E8B-9F3D-2A7C5E4B1D00"),
               "Veltrose-Library-0B6F1D2E-1C0A-4E8B-9F3D-2A7C5E4B1D00.veltrosesync");
