@@ -202,7 +202,7 @@ def test_a_passphrase_seals_as_typed_and_an_archive_sealed_trimmed_still_opens(b
     # Typed as it was typed it opens; without its spaces it is another passphrase.
     restore(browser, saved, PASSPHRASE, re.escape("The file couldn’t be decrypted. The passphrase is wrong, or the "
                                                   "file was changed."))
-    restore(browser, saved, spaced, re.escape("Restored 1 bookmarks, 0 notes, 0 chats."))
+    restore(browser, saved, spaced, re.escape("Restored 1 bookmark, 0 notes, 0 chats."))
     assert len(store_rows(browser, "SELECT id FROM Bookmark")) == 1
 
 
