@@ -484,6 +484,23 @@ def test_a_long_selection_is_asked_about_from_the_bar_as_the_only_page(browser, 
     browser.pictures("selection-narrow")
 
 
+def test_a_selection_in_a_window_that_a_page_opened_belongs_to_the_windows_tab(browser, web):
+    serve_model(web)
+    opener = "https://timetable.example/"
+    web.page(PAGE, BODY, title="Harbour ferry", script=selecting("#fare"))
+    web.page(opener, '<button style="position: fixed; inset: 0">Fares</button>', title="Timetable",
+             script=f"document.querySelector('button').onclick = () => open('{PAGE}')")
+    with_model_server(browser)
+    browser.start(opener)
+    web.wait_loaded(opener)
+    browser.page().click(at=(100, 100))
+    web.wait_loaded(PAGE)
+    browser.find("Actions for selected text")
+    # The opener has selected nothing.
+    browser.press("Timetable")
+    browser.wait_gone("Actions for selected text")
+
+
 def test_a_short_selection_asks_for_a_brief_answer_from_the_page_menu(browser, web):
     serve_model(web, draft="A ferry is a boat that carries people across water.")
     web.page(PAGE, '<p id="word" style="font-size: 48px; margin: 0">ferry</p>', title="Harbour ferry",
