@@ -248,6 +248,23 @@ def test_two_tabs_are_compared_and_the_answer_cites_both(browser, web):
     assert browser.has("Source 1 — Bay bridge") and browser.has("Source 2 — Harbour ferry")
 
 
+def test_a_payment_window_leaves_its_opener_to_be_read(browser, web):
+    pay = "https://pay.example/card"
+    serve_model(web)
+    web.page(pay, '<form><label for=cn>Card number</label><input id=cn autocomplete=cc-number></form>', title="Pay")
+    web.page(PAGE, BODY + '<button style="position: fixed; inset: 0; opacity: 0">Pay</button>', title="Harbour ferry",
+             script=f"document.querySelector('button').onclick = () => open('{pay}')")
+    with_model_server(browser)
+    browser.start(PAGE)
+    web.wait_loaded(PAGE)
+    browser.page().click(at=(100, 100))
+    web.wait_loaded(pay)
+    browser.press("Harbour ferry")
+    ask(browser, "What does a ferry ticket cost?")
+    browser.wait_for_text(CHECKED)
+    assert FARE.encode() in b"".join(request.body for request in web.seen(MODEL_SERVER + "/*"))
+
+
 def test_stop_ends_the_answer_and_the_question_stays(browser, web):
     gate = web.gate()
     serve_model(web, gate=gate)
@@ -482,6 +499,23 @@ def test_a_long_selection_is_asked_about_from_the_bar_as_the_only_page(browser, 
     browser.resize(500, 800)
     browser.find("Actions for selected text")
     browser.pictures("selection-narrow")
+
+
+def test_a_selection_in_a_window_that_a_page_opened_belongs_to_the_windows_tab(browser, web):
+    serve_model(web)
+    opener = "https://timetable.example/"
+    web.page(PAGE, BODY, title="Harbour ferry", script=selecting("#fare"))
+    web.page(opener, '<button style="position: fixed; inset: 0">Fares</button>', title="Timetable",
+             script=f"document.querySelector('button').onclick = () => open('{PAGE}')")
+    with_model_server(browser)
+    browser.start(opener)
+    web.wait_loaded(opener)
+    browser.page().click(at=(100, 100))
+    web.wait_loaded(PAGE)
+    browser.find("Actions for selected text")
+    # The opener has selected nothing.
+    browser.press("Timetable")
+    browser.wait_gone("Actions for selected text")
 
 
 def test_a_short_selection_asks_for_a_brief_answer_from_the_page_menu(browser, web):

@@ -119,6 +119,21 @@ def test_a_window_that_a_page_opens_answers_its_opener_under_the_tabs_policies(b
     assert web.wait_for(SIGN_IN, count=2).headers["Cookie"] is None
 
 
+def test_a_window_closes_itself_once_it_has_answered(browser, web):
+    web.page(SIGN_IN, title="Sign in", script="opener.postMessage('signed in', '*'); close()")
+    web.page(START, '<button style="position: fixed; inset: 0">Sign in</button>', title="Maps",
+             script="addEventListener('message', event => report('answer', event.data));"
+                    f"document.querySelector('button').onclick = () => open('{SIGN_IN}')")
+    browser.start(START)
+    web.wait_loaded(START)
+    browser.page().click(at=(100, 100))
+    assert web.reported("answer") == "signed in"
+    # The window's tab was selected as it opened, and the opener's is again once it has gone.
+    wait_until(lambda: browser.find("Address or search").text == START, "the opener's tab to be selected again")
+    browser.wait_gone("Sign in")
+    assert browser.has("Maps")
+
+
 def test_another_programs_address_is_only_offered(browser, web):
     web.page(START, '<a href="mailto:editor@news.example" style="position: fixed; inset: 0">Write</a>')
     browser.start(START)

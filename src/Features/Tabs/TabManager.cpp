@@ -280,6 +280,14 @@ void TabManager::close(Tab tab) {
         persist();
 }
 
+void TabManager::closeSoon(const BrowserTab& tab) {
+    tasks_.spawn([this, id = tab.id]() -> Task<> {
+        co_await yield();
+        if (const auto tab = this->tab(id))
+            close(tab);
+    });
+}
+
 void TabManager::move(Tab tab, int offset) {
     if (!contains(tabs(), tab))
         return;

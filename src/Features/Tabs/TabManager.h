@@ -70,6 +70,8 @@ public:
     /// Counts from 1; 9 is the last.
     void selectTab(int number);
     void close(Tab);
+    /// In a later turn, for a tab whose own view asks: that view is in the middle of telling.
+    void closeSoon(const BrowserTab&);
     void move(Tab, int offset);
     void togglePin(Tab);
     void switchWorkspace(std::optional<UUID>);

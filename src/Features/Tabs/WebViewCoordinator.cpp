@@ -112,6 +112,10 @@ WebView* WebViewCoordinator::didRequestNewWindow(const NavigationAction& action)
     return mayOpenTab(action) ? manager_.openWindow(tab_, action.url) : nullptr;
 }
 
+void WebViewCoordinator::didRequestClose() {
+    manager_.closeSoon(tab_);
+}
+
 void WebViewCoordinator::openInNewTab(const NavigationAction& action) {
     if (mayOpenTab(action))
         manager_.openTab(tab_, action.url);

@@ -30,6 +30,7 @@ private:
     // Navigation policy.
     Task<NavigationDecision> decideNavigation(NavigationAction) override;
     WebView* didRequestNewWindow(const NavigationAction&) override;
+    void didRequestClose() override;
     /// A link that the user asked to open in a tab of its own, which the page does not get to hold.
     void openInNewTab(const NavigationAction&);
     /// Whether this tab may open another for the address; says why not where the user should know.

@@ -17,6 +17,11 @@ struct Settings {
 inline constexpr auto settingsMessage = "hwkxSettings";
 inline constexpr auto settingsType = "(b)";
 
+/// The script world of the browser's own scripts, in which the extension names the page of each frame as
+/// `window[pageGlobal]`, the page's identifier in both processes.
+inline constexpr auto clientWorld = "Harnwick";
+inline constexpr auto pageGlobal = "hwkxPage";
+
 /// Every web process that starts from now on loads the extension in `folder`. Call it once, before the first view.
 void load(const std::filesystem::path& folder, const Settings&);
 /// For the processes that run and those that come.

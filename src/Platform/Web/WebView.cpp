@@ -170,6 +170,7 @@ struct WebView::Parts {
 
 WebView::WebView(const WebViewConfiguration& configuration, WebViewDelegate& delegate)
     : parts_(std::make_unique<Parts>(configuration, delegate)) {
+    parts_->userContent.serve(parts_->view);
     gtk_box_append(GTK_BOX(widget()), GTK_WIDGET(parts_->view));
 }
 

@@ -80,7 +80,9 @@ public:
     /// For the documents that are created from now on.
     void setUserScripts(std::vector<UserScript>);
     void setRuleLists(std::vector<ContentRuleList>);
-    /// Scripts of that world reach it as `window.webkit.messageHandlers[name].postMessage(body)`.
+    /// Scripts of that world reach it as `window.webkit.messageHandlers[name].postMessage(body)`; those of the client
+    /// world should send `hwkxPost(name, body)`, which reaches this view's handler also from a window that its page
+    /// opened, where the engine hands the message to the opener's.
     void addMessageHandler(const std::string& name, ScriptWorld, MessageHandler);
 
     /// The value of a script's last statement, run in the main frame.

@@ -36,6 +36,8 @@ public:
     /// `WebViewConfiguration::opener` becomes that window, and the engine itself loads the address in it, asking
     /// that view's delegate first; without one the page gets no window.
     virtual WebView* didRequestNewWindow(const NavigationAction&) { return nullptr; }
+    /// The page of such a window called `window.close()`. A view that no page opened is never closed by its page.
+    virtual void didRequestClose() {}
 
     // The course of a load in the main frame. A page from the back-forward cache commits without a response.
     virtual void didStartLoad() {}

@@ -2,6 +2,7 @@
 // before a byte of it leaves: the one place where the browser's policy holds for requests whatever the page did.
 
 #include "Features/Privacy/RequestPrivacy.h"
+#include "Platform/GLib/GRef.h"
 #include "Platform/GLib/GSignal.h"
 #include "Platform/Web/WebProcessExtension.h"
 
@@ -37,6 +38,18 @@ void protect(WebKitURIRequest* request) {
                                      RequestPrivacy::globalPrivacyControlValue.data());
 }
 
+/// Tells our scripts in each frame which page they run in, which the browser cannot tell from their messages.
+void namePages() {
+    // Made before any page, it is the world that the browser's scripts of that name run in.
+    auto* world = webkit_script_world_new_with_name(WebProcessExtension::clientWorld);
+    connect(world, "window-object-cleared", [world](WebKitWebPage* page, WebKitFrame* frame) {
+        const auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
+        const auto identifier =
+            adopt(jsc_value_new_number(context.get(), static_cast<double>(webkit_web_page_get_id(page))));
+        jsc_context_set_value(context.get(), WebProcessExtension::pageGlobal, identifier.get());
+    });
+}
+
 } // namespace
 } // namespace Harnwick
 
@@ -44,6 +57,7 @@ extern "C" G_MODULE_EXPORT void
 webkit_web_process_extension_initialize_with_user_data(WebKitWebProcessExtension* extension, GVariant* data) {
     using namespace Harnwick;
     take(data);
+    namePages();
     connect(extension, "user-message-received", [](WebKitUserMessage* message) {
         if (std::string_view(webkit_user_message_get_name(message)) == WebProcessExtension::settingsMessage)
             take(webkit_user_message_get_parameters(message));

@@ -7,7 +7,7 @@
     function check() {
         if (!isPaymentPage()) return;
         for (const name of events) document.removeEventListener(name, check, true);
-        window.webkit.messageHandlers.hwkxPayment.postMessage(true);
+        window.hwkxPost("hwkxPayment", true);
     }
 
     for (const name of events) document.addEventListener(name, check, true);

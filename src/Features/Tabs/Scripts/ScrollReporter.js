@@ -6,7 +6,7 @@
 
     function report() {
         timer = null;
-        window.webkit.messageHandlers.hwkxScroll.postMessage(window.scrollY);
+        window.hwkxPost("hwkxScroll", window.scrollY);
     }
 
     function reportSoon() {

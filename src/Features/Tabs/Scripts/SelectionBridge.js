@@ -25,7 +25,7 @@
         const text = window.hwkxSelectedText();
         if (text === reported) return;
         reported = text;
-        window.webkit.messageHandlers.hwkxSelection.postMessage({ text });
+        window.hwkxPost("hwkxSelection", { text });
     }
 
     document.addEventListener("selectionchange", () => {

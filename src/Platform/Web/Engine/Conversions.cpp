@@ -1,5 +1,7 @@
 #include "Platform/Web/Engine/Conversions.h"
 
+#include "Platform/Web/WebProcessExtension.h"
+
 namespace Harnwick {
 
 namespace {
@@ -84,7 +86,7 @@ LoadError loadErrorFrom(const GError& error) {
 }
 
 const char* nameOf(ScriptWorld world) {
-    return world == ScriptWorld::client ? "Harnwick" : nullptr;
+    return world == ScriptWorld::client ? WebProcessExtension::clientWorld : nullptr;
 }
 
 JSON jsonFrom(JSCValue* value) {

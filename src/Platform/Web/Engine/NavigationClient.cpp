@@ -40,6 +40,10 @@ NavigationClient::NavigationClient(WebKitWebView* view, WebViewDelegate& delegat
         // The view stays ours: the engine takes no reference that outlives it, and the window ends with it.
         return GTK_WIDGET(engineViewOf(*window));
     });
+    on("close", [this] {
+        if (isWindow_)
+            delegate_.didRequestClose();
+    });
     on("load-changed", [this](WebKitLoadEvent event) { loadChanged(event); });
     on("load-failed", [this](WebKitLoadEvent event, const char* uri, GError* error) -> gboolean {
         loadFailed(event, uri, *error);

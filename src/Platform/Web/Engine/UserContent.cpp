@@ -19,15 +19,21 @@ Handle<WebKitUserScript, webkit_user_script_unref> engineScriptFor(const UserScr
               : webkit_user_script_new(source, frames, time, nullptr, nullptr));
 }
 
-void answer(const WebView::MessageHandler& handler, JSCValue* body, WebKitScriptMessageReply* reply) {
-    const GRef<JSCContext> context(jsc_value_get_context(body));
+/// Our scripts send through this, with the page that the web process extension gave their world: that of the view in
+/// whose page they run.
+constexpr const char* senderScript =
+    "window.hwkxPost = (name, body) =>"
+    " window.webkit.messageHandlers[name].postMessage({ sender: window.hwkxPage ?? null, body });";
+
+void answer(const WebView::MessageHandler& handler, const JSON& body, JSCContext* context,
+            WebKitScriptMessageReply* reply) {
     std::string literal = "null";
     try {
-        literal = jsonText(handler(jsonFrom(body)));
+        literal = jsonText(handler(body));
     } catch (const std::exception&) {
         // The body comes from a page; one that the handler cannot read gets no answer worth having.
     }
-    const auto value = adopt(jsc_value_new_from_json(context.get(), literal.c_str()));
+    const auto value = adopt(jsc_value_new_from_json(context, literal.c_str()));
     webkit_script_message_reply_return_value(reply, value.get());
 }
 
@@ -38,6 +44,9 @@ void UserContent::setScripts(std::vector<UserScript> scripts) {
         return;
     scripts_ = std::move(scripts);
     webkit_user_content_manager_remove_all_scripts(manager());
+    const UserScript sender{
+        .source = senderScript, .world = ScriptWorld::client, .time = UserScript::Time::documentStart};
+    webkit_user_content_manager_add_script(manager(), engineScriptFor(sender).get());
     for (const auto& script : scripts_)
         webkit_user_content_manager_add_script(manager(), engineScriptFor(script).get());
 }
@@ -57,14 +66,26 @@ void UserContent::setRuleLists(std::vector<ContentRuleList> lists) {
 }
 
 void UserContent::addMessageHandler(const std::string& name, ScriptWorld world, WebView::MessageHandler handler) {
+    // A window's page posts to its opener's manager, which holds the handlers of the opener and of each of its windows.
+    auto* manager = view_ ? webkit_web_view_get_user_content_manager(view_) : this->manager();
+    const bool ownsManager = manager == this->manager();
     const auto signal = "script-message-with-reply-received::" + name;
-    messageHandlers_.push_back(
-        subscribe(manager(), signal.c_str(),
-                  [handler = std::move(handler)](JSCValue* body, WebKitScriptMessageReply* reply) -> gboolean {
-                      answer(handler, body, reply);
-                      return true;
-                  }));
-    webkit_user_content_manager_register_script_message_handler_with_reply(manager(), name.c_str(), nameOf(world));
+    messageHandlers_.push_back(subscribe(
+        manager, signal.c_str(),
+        [handler = std::move(handler), view = view_, ownsManager, world](JSCValue* value,
+                                                                         WebKitScriptMessageReply* reply) -> gboolean {
+            const auto body = jsonFrom(value);
+            // A page's own scripts could name any page, so only ours are told apart.
+            const bool isSent = world == ScriptWorld::client && body.is_object() && body.size() == 2 &&
+                                body.contains("sender") && body.contains("body");
+            const auto sender = isSent ? memberAs<double>(body, "sender") : std::nullopt;
+            if (sender ? !view || *sender != static_cast<double>(webkit_web_view_get_page_id(view)) : !ownsManager)
+                return false;
+            answer(handler, isSent ? memberOf(body, "body") : body, jsc_value_get_context(value), reply);
+            return true;
+        }));
+    if (ownsManager)
+        webkit_user_content_manager_register_script_message_handler_with_reply(manager, name.c_str(), nameOf(world));
 }
 
 } // namespace Harnwick
