@@ -28,6 +28,18 @@ SharedState& shared() {
     return state;
 }
 
+/// The task that watches a tab of a window, if one does.
+std::optional<Policy::Active> watcherOf(const UUID& tabID, const UUID& windowID) {
+    auto& state = shared();
+    const std::scoped_lock lock(state.activeLock);
+    std::optional<Policy::Active> watching;
+    for (const auto& [taskID, active] : state.active) {
+        if (active.watches(tabID, windowID))
+            watching = active;
+    }
+    return watching;
+}
+
 bool isLocalName(std::string_view host) {
     return host == "localhost" || host.ends_with(".localhost") || host == "local" || host.ends_with(".local");
 }
@@ -164,14 +176,7 @@ void AgentEgressPolicy::noteOpenedTab(const UUID& openerTabID, const UUID& opene
 std::optional<AgentEgressPolicy::Decision>
 AgentEgressPolicy::navigationDecision(const URL& url, const UUID& tabID, const UUID& windowID, bool queuesRefusal) {
     auto& state = shared();
-    std::optional<Active> watching;
-    {
-        const std::scoped_lock lock(state.activeLock);
-        for (const auto& [taskID, active] : state.active) {
-            if (active.watches(tabID, windowID))
-                watching = active;
-        }
-    }
+    const auto watching = watcherOf(tabID, windowID);
     if (!watching)
         return std::nullopt;
     const auto verdict = watching->policy.decision(url);
@@ -184,15 +189,7 @@ AgentEgressPolicy::navigationDecision(const URL& url, const UUID& tabID, const U
 
 std::optional<std::string> AgentEgressPolicy::refuseNavigation(const URL& url, const UUID& tabID,
                                                                const UUID& windowID) {
-    auto& state = shared();
-    std::optional<Active> watching;
-    {
-        const std::scoped_lock lock(state.activeLock);
-        for (const auto& [taskID, active] : state.active) {
-            if (active.watches(tabID, windowID))
-                watching = active;
-        }
-    }
+    const auto watching = watcherOf(tabID, windowID);
     if (!watching)
         return std::nullopt;
     const auto verdict = navigationDecision(url, tabID, windowID);

@@ -411,16 +411,9 @@ Task<AgentRunner::Outcome> AgentRunner::execute(ToolCallRequest call, UUID runID
     bool allowed = true;
     services_.agent.approvedPage.reset();
     if (const auto destination = unfamiliarDestination(call, runID)) {
-        const auto tab = services_.tabs.selectedTab();
-        const auto decision = co_await askApproval({
-            .preview = preview,
-            .stepNumber = *stepNumber,
-            .maxSteps = *maxSteps,
-            .tabTitle = tab && !tab->title->empty() ? *tab->title : "Untitled tab",
-            .tabURL = tab && *tab->url ? ((*tab->url)->host().empty() ? (*tab->url)->string() : (*tab->url)->host())
-                                       : "empty tab",
-            .address = destination->string(),
-        });
+        auto approval = approvalFor(preview, *stepNumber, *maxSteps);
+        approval.address = destination->string();
+        const auto decision = co_await askApproval(std::move(approval));
         allowed = decision != ApprovalDecision::deny;
         if (decision == ApprovalDecision::task && reach_ && reach_->runID == runID)
             reach_->sites.insert(siteOf(destination->host()));
@@ -448,15 +441,9 @@ Task<AgentRunner::Outcome> AgentRunner::execute(ToolCallRequest call, UUID runID
                                 (call.name == "click" && target && isIrreversibleControl(*target));
         if (alwaysAsks || !services_.grant.isAllowed(runID)) {
             const auto tab = services_.tabs.selectedTab();
-            Approval approval{
-                .preview = preview,
-                .stepNumber = *stepNumber,
-                .maxSteps = *maxSteps,
-                .tabTitle = tab && !tab->title->empty() ? *tab->title : "Untitled tab",
-                .tabURL = tab && *tab->url ? ((*tab->url)->host().empty() ? (*tab->url)->string() : (*tab->url)->host())
-                                           : "empty tab",
-                .target = target,
-                .alwaysAsks = alwaysAsks};
+            auto approval = approvalFor(preview, *stepNumber, *maxSteps);
+            approval.target = target;
+            approval.alwaysAsks = alwaysAsks;
             const auto decision = co_await askApproval(std::move(approval));
             allowed = decision != ApprovalDecision::deny;
             const auto now = services_.tabs.selectedTab();
@@ -543,6 +530,18 @@ std::optional<std::string> AgentRunner::fieldOf(const ToolArguments& arguments) 
         return std::nullopt;
     const auto name = element->label && !element->label->empty() ? *element->label : element->text;
     return fmt::format("{} \"{}\"", element->role, name);
+}
+
+AgentRunner::Approval AgentRunner::approvalFor(const ActionPreview& preview, int stepNumber, int maxSteps) const {
+    const auto tab = services_.tabs.selectedTab();
+    return {
+        .preview = preview,
+        .stepNumber = stepNumber,
+        .maxSteps = maxSteps,
+        .tabTitle = tab && !tab->title->empty() ? *tab->title : "Untitled tab",
+        .tabURL = tab && *tab->url ? ((*tab->url)->host().empty() ? (*tab->url)->string() : (*tab->url)->host())
+                                   : "empty tab",
+    };
 }
 
 AgentRunner::Outcome AgentRunner::refusedBeforeAsking(const ActionPreview& preview, std::string reason) {

@@ -153,6 +153,8 @@ private:
     std::optional<std::string> fieldOf(const ToolArguments& arguments) const;
     /// Refuses a call without asking the user, and logs it as not allowed.
     Outcome refusedBeforeAsking(const ActionPreview& preview, std::string reason);
+    /// A card for a call in the selected tab, at this step of the task.
+    Approval approvalFor(const ActionPreview& preview, int stepNumber, int maxSteps) const;
     Task<ApprovalDecision> askApproval(Approval approval);
     /// Where a call would send a request of its own that the task has to ask the user for first: a site that
     /// the task's policy lets it reach, but that is neither the task's first site nor named in its goal, nor
