@@ -74,6 +74,19 @@ def status(browser, prefix):
                       f"a line that begins “{prefix}”")
 
 
+def export_backup(browser, passphrase):
+    """Exports with the passphrase, keeps the name and folder that the save dialog proposes, and gives the file."""
+    browser.fill("Passphrase (12+ characters; empty for device-only backup)", passphrase)
+    browser.press("Export encrypted backup")
+    size = int(re.search(r"Backup is (\d+) bytes", status(browser, "Backup is ")).group(1))
+    saved = browser.home / "Harnwick-backup.hwkx"
+    # The dialog opens in the home folder with the proposed name.
+    browser.find("Name:")
+    browser.key("Return")
+    wait_until(lambda: saved.is_file() and saved.stat().st_size == size, "the saved backup")
+    return saved
+
+
 def restore(browser, path, passphrase, expected):
     browser.fill("Passphrase (12+ characters; empty for device-only backup)", passphrase)
     choose_file(browser, path, button="Restore from file", title="Choose a Backup to Restore")
@@ -123,14 +136,7 @@ def test_a_backup_restores_an_old_archive_exports_one_that_another_program_opens
     browser.find(SHORT)
     assert not browser.has("Name:")
 
-    browser.fill("Passphrase (12+ characters; empty for device-only backup)", WIDE_PASSPHRASE)
-    browser.press("Export encrypted backup")
-    size = int(re.search(r"Backup is (\d+) bytes", status(browser, "Backup is ")).group(1))
-    saved = browser.home / "Harnwick-backup.hwkx"
-    # The dialog opens in the home folder with the proposed name, which is kept.
-    browser.find("Name:")
-    browser.key("Return")
-    wait_until(lambda: saved.is_file() and saved.stat().st_size == size, "the saved backup")
+    saved = export_backup(browser, WIDE_PASSPHRASE)
     assert oct(saved.stat().st_mode & 0o777) == "0o600"
 
     data = saved.read_bytes()
@@ -179,7 +185,6 @@ def test_a_backup_restores_an_old_archive_exports_one_that_another_program_opens
 
 def test_a_passphrase_seals_as_typed_and_an_archive_sealed_trimmed_still_opens(browser):
     spaced = f"  {PASSPHRASE}  "
-    field = "Passphrase (12+ characters; empty for device-only backup)"
     # Earlier versions sealed with the passphrase trimmed.
     earlier = browser.home / "earlier.hwkx"
     earlier.write_bytes(seal_passphrase_file(json.dumps(
@@ -188,13 +193,7 @@ def test_a_passphrase_seals_as_typed_and_an_archive_sealed_trimmed_still_opens(b
     open_pane(browser, "Backup")
     restore(browser, earlier, spaced, re.escape("Restored 1 bookmark, 0 notes, 0 chats. Skipped 0 invalid URLs."))
 
-    browser.fill(field, spaced)
-    browser.press("Export encrypted backup")
-    size = int(re.search(r"Backup is (\d+) bytes", status(browser, "Backup is ")).group(1))
-    saved = browser.home / "Harnwick-backup.hwkx"
-    browser.find("Name:")
-    browser.key("Return")
-    wait_until(lambda: saved.is_file() and saved.stat().st_size == size, "the saved backup")
+    saved = export_backup(browser, spaced)
     data = saved.read_bytes()
     assert json.loads(open_passphrase_file(data, spaced))["bookmarks"][0]["url"] == "https://tea.example/"
     with pytest.raises(InvalidTag):
