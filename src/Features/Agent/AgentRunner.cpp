@@ -559,7 +559,7 @@ AgentRunner::~AgentRunner() {
     // The window closes: its task ends here, and the log says so now rather than at the next start.
     if (*isRunning)
         mark(Marker::stopped, fmt::format("Stopped as its window closed, after {}.",
-                                          AgentWording::counted(*stepNumber, "tool call", "tool calls")));
+                                          Text::counted(*stepNumber, "tool call", "tool calls")));
 }
 
 void AgentRunner::stop() {
@@ -568,7 +568,7 @@ void AgentRunner::stop() {
         if (const auto waiting = *pendingApproval)
             record({.kind = StepKind::toolResult, .name = waiting->preview.action, .text = "Cancelled by user."});
         mark(Marker::stopped,
-             fmt::format("Stopped by you after {}.", AgentWording::counted(*stepNumber, "tool call", "tool calls")));
+             fmt::format("Stopped by you after {}.", Text::counted(*stepNumber, "tool call", "tool calls")));
         end("Stopped");
     }
     approval_.reset();

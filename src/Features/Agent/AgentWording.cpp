@@ -152,10 +152,6 @@ std::string shortened(std::string_view text, std::size_t characters) {
     return std::string(Text::trimEnd(Text::prefix(text, characters - 1))) + "…";
 }
 
-std::string counted(std::size_t number, std::string_view singular, std::string_view plural) {
-    return fmt::format("{} {}", number, number == 1 ? singular : plural);
-}
-
 Question approval(const AgentRunner::Approval& approval) {
     const auto& tool = approval.preview.action;
     const auto& arguments = approval.preview.arguments;

@@ -14,9 +14,6 @@ namespace Harnwick::AgentWording {
 /// The text, or its first `characters` followed by "…"; what a label measures stays short whatever a model wrote.
 std::string shortened(std::string_view text, std::size_t characters);
 
-/// "1 step", "2 steps".
-std::string counted(std::size_t number, std::string_view singular, std::string_view plural);
-
 /// The question of an approval card, and the sentences under it.
 struct Question {
     std::string title;

@@ -30,8 +30,9 @@ View TaskRow(const AgentAuditService::TimelineTask& task) {
         const auto line = AgentWording::logLine(step.action, step.detail) + (step.allowed ? "" : " (blocked)");
         steps.push_back(Footnote(line).margin(0, 6));
     }
-    const auto title = fmt::format("{} — {}, {}, {} blocked", task.title, task.state,
-                                   AgentWording::counted(task.steps.size(), "step", "steps"), task.blockedSteps);
+    const auto title =
+        fmt::format("{} — {}, {}, {} blocked", task.title, task.state,
+                    Text::counted(static_cast<std::int64_t>(task.steps.size()), "step", "steps"), task.blockedSteps);
     return Disclosure(title, {std::move(steps)});
 }
 

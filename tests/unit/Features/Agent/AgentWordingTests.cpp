@@ -114,9 +114,9 @@ TEST(AgentWording, WritesTheLogsRowsAsActions) {
 }
 
 TEST(AgentWording, CountsInTheSingularAndThePlural) {
-    EXPECT_EQ(AgentWording::counted(0, "step", "steps"), "0 steps");
-    EXPECT_EQ(AgentWording::counted(1, "step", "steps"), "1 step");
-    EXPECT_EQ(AgentWording::counted(2, "tool call", "tool calls"), "2 tool calls");
+    EXPECT_EQ(Text::counted(0, "step", "steps"), "0 steps");
+    EXPECT_EQ(Text::counted(1, "step", "steps"), "1 step");
+    EXPECT_EQ(Text::counted(2, "tool call", "tool calls"), "2 tool calls");
 }
 
 } // namespace
