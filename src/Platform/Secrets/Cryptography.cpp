@@ -24,8 +24,8 @@ void initializeOpenSSL() {
     [[maybe_unused]] static const int initialized = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
 }
 
-constexpr std::size_t nonceSize = 12;
-constexpr std::size_t tagSize = 16;
+using AESGCM::nonceSize;
+using AESGCM::tagSize;
 
 void check(bool succeeded) {
     if (!succeeded)
@@ -66,6 +66,8 @@ public:
         check(EVP_CIPHER_CTX_ctrl(context_.get(), EVP_CTRL_AEAD_GET_TAG, tagSize, tag.data()) > 0);
         return tag;
     }
+
+    EVP_CIPHER_CTX* context() const { return context_.get(); }
 
     void expectTag(std::string tag) {
         check(EVP_CIPHER_CTX_ctrl(context_.get(), EVP_CTRL_AEAD_SET_TAG, tagSize, tag.data()) > 0);
@@ -112,11 +114,22 @@ std::string SHA256::finishAsHex() {
     return Hex::encode(digest);
 }
 
-std::string AESGCM::seal(std::string_view plainText, std::string_view key) {
-    auto box = Random::bytes(nonceSize);
-    Cipher cipher(Cipher::encrypting, key, box);
-    box += cipher.run(plainText).value();
-    return box + cipher.tag();
+std::string AESGCM::seal(std::string_view plainText, std::string_view key, std::string_view head) {
+    const auto nonce = Random::bytes(nonceSize);
+    Cipher cipher(Cipher::encrypting, key, nonce);
+    // Encrypted where it will stay, as the text may be large.
+    std::string box;
+    box.reserve(head.size() + nonceSize + plainText.size() + tagSize);
+    box += head;
+    box += nonce;
+    const auto start = box.size();
+    box.resize(start + plainText.size());
+    int length = 0;
+    check(EVP_CipherUpdate(cipher.context(), output(box) + start, &length, input(plainText),
+                           static_cast<int>(plainText.size())) > 0);
+    check(EVP_CipherFinal_ex(cipher.context(), output(box) + start + length, &length) > 0);
+    box += cipher.tag();
+    return box;
 }
 
 std::optional<std::string> AESGCM::open(std::string_view box, std::string_view key) {
@@ -125,6 +138,29 @@ std::optional<std::string> AESGCM::open(std::string_view box, std::string_view k
     Cipher cipher(Cipher::decrypting, key, box.substr(0, nonceSize));
     cipher.expectTag(std::string(box.substr(box.size() - tagSize)));
     return cipher.run(box.substr(nonceSize, box.size() - nonceSize - tagSize));
+}
+
+AESGCM::Opening::Opening(std::string_view key, std::string_view nonce)
+    : context_((initializeOpenSSL(), EVP_CIPHER_CTX_new()), EVP_CIPHER_CTX_free) {
+    check(context_ && key.size() == keySize && nonce.size() == nonceSize);
+    check(EVP_CipherInit_ex(context_.get(), EVP_aes_256_gcm(), nullptr, input(key), input(nonce), 0) > 0);
+}
+
+void AESGCM::Opening::update(std::string_view cipherText, char* plainText) {
+    int length = 0;
+    check(EVP_CipherUpdate(context_.get(), reinterpret_cast<unsigned char*>(plainText), &length, input(cipherText),
+                           static_cast<int>(cipherText.size())) > 0 &&
+          static_cast<std::size_t>(length) == cipherText.size());
+}
+
+bool AESGCM::Opening::finish(std::string_view tag) {
+    if (tag.size() != tagSize)
+        return false;
+    std::string expected(tag);
+    check(EVP_CIPHER_CTX_ctrl(context_.get(), EVP_CTRL_AEAD_SET_TAG, tagSize, expected.data()) > 0);
+    unsigned char rest[1];
+    int length = 0;
+    return EVP_CipherFinal_ex(context_.get(), rest, &length) > 0;
 }
 
 std::string KeyDerivation::pbkdf2(std::string_view password, std::string_view salt, unsigned iterations,

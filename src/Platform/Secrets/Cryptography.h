@@ -6,6 +6,7 @@
 #include <string_view>
 
 struct evp_md_ctx_st;
+struct evp_cipher_ctx_st;
 
 namespace Harnwick {
 
@@ -29,10 +30,28 @@ private:
 namespace AESGCM {
 
 constexpr std::size_t keySize = 32;
+constexpr std::size_t nonceSize = 12;
+constexpr std::size_t tagSize = 16;
 
-std::string seal(std::string_view plainText, std::string_view key);
+/// `head`, then the box, in one string.
+std::string seal(std::string_view plainText, std::string_view key, std::string_view head = {});
 /// None when the box was changed or the key is another.
 std::optional<std::string> open(std::string_view box, std::string_view key);
+
+/// Opens a box that comes in pieces, so that neither it nor what it holds need be held whole. What `update` gives is
+/// not to be believed before `finish` has found the tag right for all of it.
+class Opening {
+public:
+    Opening(std::string_view key, std::string_view nonce);
+
+    /// Decrypts the next piece of the cipher text into `plainText`, which has room for as many bytes.
+    void update(std::string_view cipherText, char* plainText);
+    /// Whether the tag fits all the cipher text that came before.
+    bool finish(std::string_view tag);
+
+private:
+    std::unique_ptr<evp_cipher_ctx_st, void (*)(evp_cipher_ctx_st*)> context_;
+};
 
 } // namespace AESGCM
 

@@ -54,6 +54,43 @@ TEST(AESGCM, OpensOnlyWhatIsWhole) {
     }
 }
 
+/// The box opened a piece at a time, or none when its tag does not fit.
+std::optional<std::string> openedInPieces(std::string_view box, std::string_view key, std::size_t pieceSize) {
+    AESGCM::Opening opening(key, box.substr(0, AESGCM::nonceSize));
+    auto cipherText = box.substr(AESGCM::nonceSize, box.size() - AESGCM::nonceSize - AESGCM::tagSize);
+    std::string plainText;
+    while (!cipherText.empty()) {
+        const auto piece = cipherText.substr(0, pieceSize);
+        std::string opened(piece.size(), '\0');
+        opening.update(piece, opened.data());
+        plainText += opened;
+        cipherText.remove_prefix(piece.size());
+    }
+    if (!opening.finish(box.substr(box.size() - AESGCM::tagSize)))
+        return std::nullopt;
+    return plainText;
+}
+
+TEST(AESGCM, OpensInPiecesWhatItOpensWholeAndTellsAChangedBoxAtTheEnd) {
+    const std::string key(AESGCM::keySize, 'k');
+    std::string text;
+    for (int index = 0; text.size() < 100'000; ++index)
+        text += std::to_string(index) + ' ';
+    const auto box = AESGCM::seal(text, key, "head");
+    ASSERT_EQ(box.substr(0, 4), "head");
+    const auto sealed = box.substr(4);
+    ASSERT_EQ(AESGCM::open(sealed, key), text);
+    for (const std::size_t pieceSize : {1, 15, 16, 17, 65'536, 1'000'000})
+        EXPECT_EQ(openedInPieces(sealed, key, pieceSize), text) << pieceSize;
+    // A bit of the cipher text, the tag, or a box cut short.
+    for (const std::size_t offset : {AESGCM::nonceSize, sealed.size() / 2, sealed.size() - 1}) {
+        auto changed = sealed;
+        changed[offset] = static_cast<char>(changed[offset] ^ 1);
+        EXPECT_EQ(openedInPieces(changed, key, 4'096), std::nullopt) << offset;
+    }
+    EXPECT_EQ(openedInPieces(sealed.substr(0, sealed.size() - 1), key, 4'096), std::nullopt);
+}
+
 } // namespace
 } // namespace Harnwick
 
