@@ -164,6 +164,21 @@ std::string normalized(std::string_view text) {
     return isASCII(text) ? std::string(text) : ICU::toUTF8(composed(ICU::fromUTF8(text)));
 }
 
+bool isNormalized(std::string_view text) {
+    if (isASCII(text))
+        return true;
+    // Malformed bytes come out of `normalized` replaced.
+    if (!isValidUTF8(text))
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    const auto* normalizer = icu::Normalizer2::getNFCInstance(status);
+    ICU::check(status);
+    const auto isNormal =
+        normalizer->isNormalizedUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), status);
+    ICU::check(status);
+    return isNormal;
+}
+
 std::string caseFolded(std::string_view text) {
     return isASCII(text) ? lowercasedASCII(text) : ICU::toUTF8(composed(ICU::fromUTF8(text).foldCase()));
 }

@@ -98,6 +98,8 @@ std::string capitalized(std::string_view text);
 std::string lowercasedASCII(std::string_view text);
 /// Form C, in which canonically equivalent texts are equal.
 std::string normalized(std::string_view text);
+/// Whether `normalized` gives the text back as it is, found without a copy of it.
+bool isNormalized(std::string_view text);
 /// For comparing without regard to case.
 std::string caseFolded(std::string_view text);
 /// For searching without regard to case and accents.

@@ -45,6 +45,13 @@ TEST(Text, FoldsAndOrders) {
     EXPECT_LT(Text::compareNaturally("a9", "A10"), 0);
 }
 
+TEST(Text, TellsATextInNormalFormWithoutCopyingIt) {
+    using namespace std::string_literals;
+    for (const auto& text : {""s, "plain"s, "caf\u00e9"s, "cafe\u0301"s, "\u212B"s, "\uAC00"s, "\u1100\u1161"s, "\xFF"s,
+                             "e\xCC"s, std::string(100'000, 'x') + "e\u0301"})
+        EXPECT_EQ(Text::isNormalized(text), Text::normalized(text) == text) << text;
+}
+
 TEST(Text, FindsInSmallLettersWhereTheOriginalStands) {
     // "İ" becomes two code points in small letters, so the offsets of the lowered text are not those of the original.
     const std::string text = "İİ École, ÉCOLE";
