@@ -102,6 +102,22 @@ RowID StoredTable::insert(const void* record) {
     return row;
 }
 
+RowID StoredTable::insertLending(void* record) {
+    auto* const fields = static_cast<std::byte*>(record);
+    const auto& columns = definition_.columns;
+    auto parameters = mapped(columns, [&](const TableColumn& column) { return column.lend(fields + column.offset); });
+    {
+        const ScopeExit giveBack([&] {
+            for (std::size_t index = 0; index < columns.size(); ++index)
+                columns[index].giveBack(parameters[index], fields + columns[index].offset);
+        });
+        database_.execute(insertStatement_, parameters);
+    }
+    const auto row = database_.lastInsertedRow();
+    changed(row);
+    return row;
+}
+
 void StoredTable::update(RowID row, const void* record) {
     auto parameters = encode(record);
     parameters.push_back(toSQL(row));

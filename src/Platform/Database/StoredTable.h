@@ -43,6 +43,8 @@ public:
     std::vector<RowID> search(std::string_view text, std::size_t limit);
 
     RowID insert(const void* record);
+    /// The same, lending the record's texts to the statement and giving them back, also when it fails.
+    RowID insertLending(void* record);
     void update(RowID row, const void* record);
     std::size_t remove(const Selection& selection);
     void removeAllBut(const Selection& selection);

@@ -132,7 +132,7 @@ public:
 
     /// Returns the record with its `rowID`.
     T insert(T record) const {
-        record.rowID = this->table_->insert(&record);
+        record.rowID = this->table_->insertLending(&record);
         return record;
     }
 

@@ -37,6 +37,24 @@ struct TableColumn {
           offset(Detail::offsetOf(member)),
           encode([](const void* field) { return toSQL(*static_cast<const Value*>(field)); }),
           decode([](SQLValue stored, void* field) { *static_cast<Value*>(field) = fromSQL<Value>(std::move(stored)); }),
+          lend([](void* field) -> SQLValue {
+              auto& value = *static_cast<Value*>(field);
+              if constexpr (std::same_as<Value, std::string>)
+                  return std::move(value);
+              else if constexpr (std::same_as<Value, std::optional<std::string>>)
+                  return value ? SQLValue(std::move(*value)) : SQLValue();
+              else
+                  return toSQL(value);
+          }),
+          giveBack([](SQLValue& stored, void* field) {
+              auto& value = *static_cast<Value*>(field);
+              if constexpr (std::same_as<Value, std::string>) {
+                  value = std::get<std::string>(std::move(stored));
+              } else if constexpr (std::same_as<Value, std::optional<std::string>>) {
+                  if (value)
+                      *value = std::get<std::string>(std::move(stored));
+              }
+          }),
           isTextList(std::same_as<Value, std::vector<std::string>>) {}
 
     std::string_view name;
@@ -46,6 +64,10 @@ struct TableColumn {
     std::size_t offset;
     SQLValue (*encode)(const void* field);
     void (*decode)(SQLValue stored, void* field);
+    /// `encode`, but a text is moved into the value and then moved back by `giveBack`, so that a large one is stored
+    /// without a copy.
+    SQLValue (*lend)(void* field);
+    void (*giveBack)(SQLValue& stored, void* field);
     bool isTextList;
 };
 

@@ -148,5 +148,18 @@ TEST(NoteStore, ExportsNotesAsOneDocument) {
     EXPECT_THAT(notes.all(), IsEmpty());
 }
 
+TEST(NoteStore, GivesBackWhatItStoredEveryTextWhole) {
+    // A record's texts are lent to the statement that stores them, and must come back.
+    RecordStore store;
+    NoteStore notes(store);
+    const std::string large(100'000, 'm');
+    const auto note = notes.create({.title = "Large", .markdown = large, .quote = ""});
+    EXPECT_EQ(note.markdown, large);
+    EXPECT_EQ(note.title, "Large");
+    EXPECT_EQ(note.quote, "");
+    EXPECT_EQ(note.sourceTitle, std::nullopt);
+    EXPECT_THAT(notes.all(), ElementsAre(note));
+}
+
 } // namespace
 } // namespace Harnwick
