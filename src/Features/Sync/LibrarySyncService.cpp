@@ -11,7 +11,7 @@
 #include "Platform/Text/Text.h"
 
 #include <chrono>
-#include <mutex>
+#include <latch>
 #include <thread>
 #include <unordered_set>
 
@@ -33,31 +33,40 @@ std::string settledDeviceID(UserDefaults& defaults) {
 /// Keys longer than this are kept as their digest, as a note may hold megabytes and the keys of every note are kept.
 constexpr std::size_t longestKey = 1024;
 
-/// A note as the store keeps it, its texts in one normal form, so that canonically equal notes compare equal.
+/// A note as the store keeps it, its texts in one normal form, so that canonically equal notes compare equal. A long
+/// key is made into its digest as it is made, and a text already in that form is not copied.
 std::string noteKey(std::string_view title, std::string_view markdown, const std::optional<std::string>& source,
                     const std::optional<std::string>& sourceTitle, const std::optional<std::string>& quote) {
     std::string key;
+    std::optional<SHA256> digest;
+    const auto append = [&](std::string_view bytes) {
+        if (!digest && key.size() + bytes.size() > longestKey) {
+            digest.emplace();
+            digest->update(key);
+        }
+        if (digest)
+            digest->update(bytes);
+        else
+            key += bytes;
+    };
     const auto add = [&](const std::optional<std::string_view>& text) {
         if (!text) {
-            key += '\x01';
+            append("\x01");
             return;
         }
-        const auto normal = Text::normalized(*text);
-        key += std::to_string(normal.size());
-        key += ':';
-        key += normal;
+        std::string copy;
+        const auto normal = Text::isNormalized(*text) ? *text : std::string_view(copy = Text::normalized(*text));
+        append(std::to_string(normal.size()));
+        append(":");
+        append(normal);
     };
     add(title);
     add(markdown);
     add(source ? std::optional<std::string_view>(*source) : std::nullopt);
     add(sourceTitle ? std::optional<std::string_view>(*sourceTitle) : std::nullopt);
     add(quote ? std::optional<std::string_view>(*quote) : std::nullopt);
-    if (key.size() <= longestKey)
-        return key;
     // A key in full begins with a digit or \x01, so that no digest equals one.
-    SHA256 digest;
-    digest.update(key);
-    return "#" + digest.finishAsHex();
+    return digest ? "#" + digest->finishAsHex() : key;
 }
 
 /// The source address as the note store keeps it when the note comes through a sync; one that is no web address
@@ -69,26 +78,26 @@ std::optional<std::string> storedSource(const std::optional<std::string>& text) 
     return url ? url->string() : *text;
 }
 
-/// One sync file, opened and checked. Decoding holds several times the file's bytes, so a file of more than half the
-/// largest size is opened and decoded alone, under `decoding`: two smaller ones together hold no more. Its key is still
-/// derived beside another file's.
-SyncLibrary readLibrary(const Path& folder, const std::string& name, const std::string& passphrase,
-                        std::mutex& decoding) {
-    auto file = SyncFolder::read(folder, name);
-    auto secret = PortableEncryption::keyOf(file, passphrase);
-    const ScopeExit forgetKey([&] { wipe(secret); });
-    std::unique_lock alone(decoding, std::defer_lock);
-    if (file.size() > SyncFolder::maximumFileSize / 2)
-        alone.lock();
-    auto plainText = PortableEncryption::openWithKey(file, secret);
-    ScopeExit forget([&] { wipe(plainText); });
-    file = {};
-    auto library = SyncLibrary::decodeInPlace(plainText);
-    wipe(plainText);
-    forget.dismiss();
-    plainText = {};
-    if (alone.owns_lock())
-        alone.unlock();
+/// One sync file, opened and checked. It is read, decrypted and decoded a piece at a time, so that only the library is
+/// held, and nothing of it is believed before the tag of the whole file has been found right. A file of more than half
+/// the largest size waits for `turn`, when there is one, before it is decoded: the file before it is then done and
+/// kept of only what is new, so that two large libraries are never held beside what the folder keeps. Its key is
+/// still derived meanwhile.
+SyncLibrary readLibrary(const Path& folder, const std::string& name, const std::string& passphrase, std::latch* turn) {
+    SyncFolder::File file(folder, name);
+    PortableEncryption::Opening opening([&](std::span<char> into) { return file.read(into); }, passphrase);
+    if (turn && file.size() > SyncFolder::maximumFileSize / 2)
+        turn->wait();
+    SyncLibrary library;
+    try {
+        library = SyncLibrary::decode([&] { return opening.next(); }, file.size());
+    } catch (...) {
+        // A file that is not authentic fails as such, whatever its text made of the decoding.
+        opening.finish();
+        throw;
+    }
+    // Decoding has read to the end, where the tag was found right; this makes sure of it.
+    opening.finish();
     library.validate();
     return library;
 }
@@ -126,27 +135,27 @@ std::vector<SyncLibrary> readFolder(const Path& folder, std::string passphrase) 
     const auto names = SyncFolder::syncFiles(folder);
     std::vector<SyncLibrary> libraries;
     FirstCopies firstCopies;
-    std::mutex decoding;
     for (std::size_t index = 0; index < names.size(); index += 2) {
         std::optional<SyncLibrary> second;
         std::exception_ptr secondFailure;
+        std::latch firstIsDone(1);
         std::thread partner;
         if (index + 1 < names.size()) {
             partner = std::thread([&] {
                 try {
-                    second = readLibrary(folder, names[index + 1], passphrase, decoding);
+                    second = readLibrary(folder, names[index + 1], passphrase, &firstIsDone);
                 } catch (...) {
                     secondFailure = std::current_exception();
                 }
             });
         }
         std::exception_ptr firstFailure;
-        std::optional<SyncLibrary> first;
         try {
-            first = readLibrary(folder, names[index], passphrase, decoding);
+            firstCopies.add(readLibrary(folder, names[index], passphrase, nullptr), libraries);
         } catch (...) {
             firstFailure = std::current_exception();
         }
+        firstIsDone.count_down();
         if (partner.joinable())
             partner.join();
         // The failure of the file that sorts first is the one reported.
@@ -154,7 +163,6 @@ std::vector<SyncLibrary> readFolder(const Path& folder, std::string passphrase) 
             std::rethrow_exception(firstFailure);
         if (secondFailure)
             std::rethrow_exception(secondFailure);
-        firstCopies.add(std::move(*first), libraries);
         if (second)
             firstCopies.add(std::move(*second), libraries);
     }
@@ -290,7 +298,7 @@ Additions additionsOf(std::vector<SyncLibrary> libraries, const SyncLibrary& loc
 
 Task<std::int64_t> LibrarySyncService::merge(std::vector<SyncLibrary> libraries) {
     auto local = co_await localLibrary();
-    const auto additions = co_await background([libraries = std::move(libraries), local = std::move(local)]() mutable {
+    auto additions = co_await background([libraries = std::move(libraries), local = std::move(local)]() mutable {
         return additionsOf(std::move(libraries), local);
     });
 
@@ -305,12 +313,13 @@ Task<std::int64_t> LibrarySyncService::merge(std::vector<SyncLibrary> libraries)
                     const auto& link = additions.links[nextLink++];
                     bookmarks_.add(*URLValidator::url(link.url), link.title, std::nullopt, link.tags);
                 } else {
-                    const auto& memo = additions.memos[nextMemo++];
-                    notes_.create({.title = memo.title,
-                                   .markdown = memo.markdown,
+                    // Moved, as a note may be megabytes, and each is handed over once.
+                    auto& memo = additions.memos[nextMemo++];
+                    notes_.create({.title = std::move(memo.title),
+                                   .markdown = std::move(memo.markdown),
                                    .sourceURL = memo.sourceURL ? URLValidator::url(*memo.sourceURL) : std::nullopt,
-                                   .sourceTitle = memo.sourceTitle,
-                                   .quote = memo.quote});
+                                   .sourceTitle = std::move(memo.sourceTitle),
+                                   .quote = std::move(memo.quote)});
                 }
                 ++count;
             } while (next < total && std::chrono::steady_clock::now() < deadline);

@@ -1,5 +1,11 @@
 #pragma once
 
+#include "Platform/Secrets/Cryptography.h"
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -40,8 +46,36 @@ std::string key(std::string_view passphrase, std::string_view salt);
 std::string seal(std::string_view plainText, std::string_view passphrase);
 /// Tries any passphrase that is not empty.
 std::string open(std::string_view file, std::string_view passphrase);
-/// The two halves of `open`: deriving the file's key, which is slow and holds nothing, and opening the file with it.
-std::string keyOf(std::string_view file, std::string_view passphrase);
-std::string openWithKey(std::string_view file, std::string_view key);
+
+/// Opens a sealed file that is read in pieces, so that neither it nor what it holds is ever held whole. Nothing that
+/// `next` gives may be believed before it has given the empty piece that ends the file: it gives that only once the
+/// tag has been found right for all of the file, and throws `Error::authentication()` otherwise.
+class Opening {
+public:
+    /// Fills the span with the next bytes of the file and returns how many, 0 at its end.
+    using Read = std::function<std::size_t(std::span<char>)>;
+
+    /// Reads the head of the file and derives its key, which is slow. Throws `Error::corrupt()` for an empty
+    /// passphrase, or a file that is too short or of another kind, before deriving anything.
+    Opening(Read read, std::string_view passphrase);
+    Opening(const Opening&) = delete;
+    Opening& operator=(const Opening&) = delete;
+    ~Opening();
+
+    /// The next piece of what the file holds, valid until the next call; empty at the end.
+    std::string_view next();
+    /// Reads the rest of the file, for a caller that stopped before its end: a file that is not authentic then fails
+    /// as such, whatever its text made of the caller. Does nothing at the end, or after `next` has failed.
+    void finish();
+
+private:
+    Read read_;
+    /// Bytes read and not yet opened: always the last 16 of them, which may be the tag.
+    std::string held_;
+    std::string plainText_;
+    std::optional<AESGCM::Opening> cipher_;
+    bool isAtEnd_ = false;
+    std::exception_ptr failure_;
+};
 
 } // namespace Harnwick::PortableEncryption

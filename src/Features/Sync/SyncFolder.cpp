@@ -87,37 +87,42 @@ std::vector<std::string> syncFiles(const Path& folder) {
     return names;
 }
 
-std::string read(const Path& folder, const std::string& name) {
-    const Descriptor file(open((folder / name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!file) {
+File::File(const Path& folder, std::string name)
+    : name_(std::move(name)),
+      descriptor_(open((folder / name_).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)) {
+    if (descriptor_ < 0) {
         if (errno == ELOOP)
-            throw fileError(name, "is a symbolic link, which sync doesn’t follow");
-        throw fileError(name, fmt::format("couldn’t be read: {}", std::strerror(errno)));
+            throw fileError(name_, "is a symbolic link, which sync doesn’t follow");
+        throw fileError(name_, fmt::format("couldn’t be read: {}", std::strerror(errno)));
     }
+    ScopeExit closeOnFailure([&] { close(descriptor_); });
     struct stat status{};
-    if (fstat(file.get(), &status) != 0)
-        throw fileError(name, fmt::format("couldn’t be read: {}", std::strerror(errno)));
+    if (fstat(descriptor_, &status) != 0)
+        throw fileError(name_, fmt::format("couldn’t be read: {}", std::strerror(errno)));
     if (!S_ISREG(status.st_mode))
-        throw fileError(name, "is not a regular file");
+        throw fileError(name_, "is not a regular file");
     if (status.st_size > static_cast<off_t>(maximumFileSize))
-        throw fileError(name, "is larger than 20,000,000 bytes");
-    // The size is read once more from what arrives, since another program may still be writing the file.
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(status.st_size));
-    char buffer[1 << 16];
+        throw fileError(name_, "is larger than 20,000,000 bytes");
+    size_ = static_cast<std::size_t>(status.st_size);
+    closeOnFailure.dismiss();
+}
+
+File::~File() {
+    close(descriptor_);
+}
+
+std::size_t File::read(std::span<char> into) {
     for (;;) {
-        const auto count = ::read(file.get(), buffer, sizeof buffer);
+        const auto count = ::read(descriptor_, into.data(), into.size());
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
-            throw fileError(name, fmt::format("couldn’t be read: {}", std::strerror(errno)));
-        if (count == 0)
-            break;
-        if (bytes.size() + static_cast<std::size_t>(count) > maximumFileSize)
-            throw fileError(name, "is larger than 20,000,000 bytes");
-        bytes.append(buffer, static_cast<std::size_t>(count));
+            throw fileError(name_, fmt::format("couldn’t be read: {}", std::strerror(errno)));
+        readSoFar_ += static_cast<std::size_t>(count);
+        if (readSoFar_ > maximumFileSize)
+            throw fileError(name_, "is larger than 20,000,000 bytes");
+        return static_cast<std::size_t>(count);
     }
-    return bytes;
 }
 
 void write(const Path& folder, const std::string& name, std::string_view bytes) {

@@ -2,6 +2,7 @@
 
 #include "Platform/Storage/File.h"
 
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -27,8 +28,27 @@ private:
 /// The names of the sync files, in the order of their bytes, which is the order of their code points. Throws before
 /// anything is read when there are more than 64.
 std::vector<std::string> syncFiles(const Path& folder);
-/// All of one sync file, which must be a regular file of at most 20,000,000 bytes.
-std::string read(const Path& folder, const std::string& name);
+/// One sync file, open to be read in pieces. It must be a regular file of at most 20,000,000 bytes.
+class File {
+public:
+    File(const Path& folder, std::string name);
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+
+    /// Its size when it was opened.
+    std::size_t size() const { return size_; }
+    /// Fills the span with the next bytes and returns how many, 0 at the end. Throws once more than 20,000,000 bytes
+    /// have come, since another program may still be writing the file.
+    std::size_t read(std::span<char> into);
+
+private:
+    std::string name_;
+    int descriptor_ = -1;
+    std::size_t size_ = 0;
+    std::size_t readSoFar_ = 0;
+};
+
 /// Replaces the file in one step, through a hidden file beside it, and makes the change durable.
 void write(const Path& folder, const std::string& name, std::string_view bytes);
 

@@ -3,7 +3,9 @@
 #include "Core/Security/URLValidator.h"
 #include "Core/Utilities/HarnwickError.h"
 #include "Platform/JSON/JSON.h"
+#include "Platform/JSON/JSONReader.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace Harnwick {
@@ -16,47 +18,161 @@ constexpr std::string_view invalidLibrary = "Unsupported or invalid sync library
     throw std::runtime_error("A sync file couldn’t be read: what it holds is not a sync library.");
 }
 
-// A long text is moved out of the document, so that a large note is held once while it is decoded. A short one is
-// copied: the copies lie together, apart from the document's many small blocks, so that freeing the document leaves
-// whole stretches free for the next file, where moved texts would stay scattered among its holes and keep the
-// allocator merging and splitting them.
-constexpr std::size_t longestCopiedText = 4096;
+using Kind = JSONReader::Kind;
 
-/// A member of an object, which must be there.
-JSON& required(JSON& object, std::string_view key) {
-    const auto found = object.find(std::string(key));
-    if (found == object.end() || found->is_null())
+std::string requiredText(JSONReader& reader) {
+    if (reader.peek() != Kind::string)
         throwShape();
-    return *found;
+    return reader.string();
 }
 
-std::string text(JSON& value) {
-    if (!value.is_string())
-        throwShape();
-    auto& held = value.get_ref<std::string&>();
-    if (held.size() <= longestCopiedText)
-        return held;
-    return std::move(held);
-}
-
-std::optional<std::string> optionalText(JSON& object, std::string_view key) {
-    const auto found = object.find(std::string(key));
-    if (found == object.end() || found->is_null())
+std::optional<std::string> optionalText(JSONReader& reader) {
+    if (reader.peek() == Kind::null) {
+        reader.null();
         return std::nullopt;
-    return text(*found);
+    }
+    return requiredText(reader);
 }
 
-JSON& array(JSON& value) {
-    if (!value.is_array())
+SyncLibrary::Link readLink(JSONReader& reader) {
+    if (reader.peek() != Kind::object)
         throwShape();
-    return value;
+    reader.beginObject();
+    std::optional<std::string> url, title;
+    std::optional<std::vector<std::string>> tags;
+    while (const auto key = reader.nextKey()) {
+        if (*key == "url") {
+            url = requiredText(reader);
+        } else if (*key == "title") {
+            title = requiredText(reader);
+        } else if (*key == "tags") {
+            if (reader.peek() != Kind::array)
+                throwShape();
+            tags.emplace();
+            reader.beginArray();
+            while (reader.nextElement())
+                tags->push_back(requiredText(reader));
+        } else {
+            reader.skip();
+        }
+    }
+    if (!url || !title || !tags)
+        throwShape();
+    return {std::move(*url), std::move(*title), std::move(*tags)};
+}
+
+SyncLibrary::Memo readMemo(JSONReader& reader) {
+    if (reader.peek() != Kind::object)
+        throwShape();
+    reader.beginObject();
+    std::optional<std::string> title, markdown;
+    SyncLibrary::Memo memo;
+    while (const auto key = reader.nextKey()) {
+        if (*key == "title")
+            title = requiredText(reader);
+        else if (*key == "markdown")
+            markdown = requiredText(reader);
+        else if (*key == "sourceURL")
+            memo.sourceURL = optionalText(reader);
+        else if (*key == "sourceTitle")
+            memo.sourceTitle = optionalText(reader);
+        else if (*key == "quote")
+            memo.quote = optionalText(reader);
+        else
+            reader.skip();
+    }
+    if (!title || !markdown)
+        throwShape();
+    memo.title = std::move(*title);
+    memo.markdown = std::move(*markdown);
+    return memo;
+}
+
+/// The elements of the array at hand, keeping no more than `most` of them.
+template <typename Element>
+std::vector<Element> readList(JSONReader& reader, Element (*readOne)(JSONReader&), std::size_t most) {
+    if (reader.peek() != Kind::array)
+        throwShape();
+    std::vector<Element> list;
+    reader.beginArray();
+    while (reader.nextElement()) {
+        auto element = readOne(reader);
+        if (list.size() < most)
+            list.push_back(std::move(element));
+    }
+    return list;
+}
+
+SyncLibrary read(JSONReader& reader) {
+    if (reader.peek() != Kind::object)
+        throwShape();
+    reader.beginObject();
+    SyncLibrary library;
+    bool hasVersion = false, hasBookmarks = false, hasNotes = false;
+    while (const auto key = reader.nextKey()) {
+        if (*key == "version") {
+            const auto number = reader.peek() == Kind::number ? reader.integer() : std::nullopt;
+            if (!number || !std::in_range<int>(*number))
+                throwShape();
+            library.version = static_cast<int>(*number);
+            hasVersion = true;
+        } else if (*key == "bookmarks") {
+            library.bookmarks = readList(reader, readLink, SyncLibrary::maximumBookmarks + 1);
+            hasBookmarks = true;
+        } else if (*key == "notes") {
+            library.notes = readList(reader, readMemo, SyncLibrary::maximumNotes + 1);
+            hasNotes = true;
+        } else {
+            reader.skip();
+        }
+    }
+    reader.end();
+    if (!hasVersion || !hasBookmarks || !hasNotes)
+        throwShape();
+    return library;
+}
+
+/// Texts are escaped a piece at a time, so that a large one is never copied beside the output. A piece ends before an
+/// ASCII byte, which no UTF-8 sequence, whole or broken, runs across, so that each is escaped as in the whole.
+constexpr std::size_t escapedPiece = 64 * 1024;
+
+void appendString(std::string& out, std::string_view value) {
+    out += '"';
+    while (!value.empty()) {
+        auto length = value.size();
+        if (length > escapedPiece) {
+            const auto ascii = std::find_if(value.begin() + escapedPiece, value.end(),
+                                            [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+            length = static_cast<std::size_t>(ascii - value.begin());
+        }
+        const auto escaped = jsonText(JSON(std::string(value.substr(0, length))));
+        out.append(escaped, 1, escaped.size() - 2);
+        value.remove_prefix(length);
+    }
+    out += '"';
 }
 
 void appendText(std::string& out, std::string_view key, std::string_view value) {
     out += '"';
     out += key;
     out += "\":";
-    out += jsonText(JSON(std::string(value)));
+    appendString(out, value);
+}
+
+/// About the size of the encoding, a little more for escapes, so that a large one is made without growing into copies.
+std::size_t roomFor(const SyncLibrary& library) {
+    std::size_t size = 64;
+    for (const auto& link : library.bookmarks) {
+        size += link.url.size() + link.title.size() + 32;
+        for (const auto& tag : link.tags)
+            size += tag.size() + 3;
+    }
+    for (const auto& memo : library.notes) {
+        size += memo.title.size() + memo.markdown.size() + 32;
+        for (const auto* text : {&memo.sourceURL, &memo.sourceTitle, &memo.quote})
+            size += *text ? (*text)->size() + 16 : 0;
+    }
+    return size + size / 8;
 }
 
 } // namespace
@@ -76,15 +192,22 @@ void SyncLibrary::validate() const {
 }
 
 std::string SyncLibrary::encoded() const {
-    std::string out = "{\"version\":" + std::to_string(version) + ",\"bookmarks\":[";
+    std::string out;
+    out.reserve(roomFor(*this));
+    out += "{\"version\":" + std::to_string(version) + ",\"bookmarks\":[";
     for (std::size_t index = 0; index < bookmarks.size(); ++index) {
         const auto& link = bookmarks[index];
         out += index ? ",{" : "{";
         appendText(out, "url", link.url);
         out += ',';
         appendText(out, "title", link.title);
-        out += ",\"tags\":";
-        out += jsonText(JSON(link.tags));
+        out += ",\"tags\":[";
+        for (std::size_t tag = 0; tag < link.tags.size(); ++tag) {
+            if (tag)
+                out += ',';
+            appendString(out, link.tags[tag]);
+        }
+        out += ']';
         out += '}';
     }
     out += "],\"notes\":[";
@@ -109,42 +232,18 @@ std::string SyncLibrary::encoded() const {
 }
 
 SyncLibrary SyncLibrary::decode(std::string_view json) {
-    std::string text(json);
-    return decodeInPlace(text);
+    return decode(
+        [json, isGiven = false]() mutable { return std::exchange(isGiven, true) ? std::string_view() : json; },
+        json.size());
 }
 
-SyncLibrary SyncLibrary::decodeInPlace(std::string& json) {
-    auto document = parseJSONInPlace(json);
-    if (!document || !document->is_object())
+SyncLibrary SyncLibrary::decode(const std::function<std::string_view()>& more, std::size_t lengthBound) {
+    JSONReader reader(more, lengthBound);
+    try {
+        return read(reader);
+    } catch (const JSONReader::Error&) {
         throwShape();
-    SyncLibrary library;
-    const auto& version = required(*document, "version");
-    const auto number = version.is_number() ? Detail::exactInteger(version) : std::nullopt;
-    if (!number || !std::in_range<int>(*number))
-        throwShape();
-    library.version = static_cast<int>(*number);
-    auto& bookmarks = array(required(*document, "bookmarks"));
-    library.bookmarks.reserve(bookmarks.size());
-    for (auto& each : bookmarks) {
-        if (!each.is_object())
-            throwShape();
-        Link link{.url = text(required(each, "url")), .title = text(required(each, "title"))};
-        for (auto& tag : array(required(each, "tags")))
-            link.tags.push_back(text(tag));
-        library.bookmarks.push_back(std::move(link));
     }
-    auto& notes = array(required(*document, "notes"));
-    library.notes.reserve(notes.size());
-    for (auto& each : notes) {
-        if (!each.is_object())
-            throwShape();
-        library.notes.push_back({.title = text(required(each, "title")),
-                                 .markdown = text(required(each, "markdown")),
-                                 .sourceURL = optionalText(each, "sourceURL"),
-                                 .sourceTitle = optionalText(each, "sourceTitle"),
-                                 .quote = optionalText(each, "quote")});
-    }
-    return library;
 }
 
 namespace SyncFileName {

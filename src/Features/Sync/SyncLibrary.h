@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,10 +43,12 @@ struct SyncLibrary {
 
     /// Compact, with the keys in the order of the fields and absent texts left out.
     std::string encoded() const;
-    /// Checks the shape only; unknown keys are passed over, and null reads as absent. Throws a sentence.
+    /// Checks the shape only; unknown keys are passed over, and null reads as absent. Throws a sentence. Beyond one
+    /// more than `validate` allows, bookmarks and notes are checked but not kept, as the library is invalid by then.
     static SyncLibrary decode(std::string_view json);
-    /// The same for a text that may be changed where it stands, which spares a copy of a large one.
-    static SyncLibrary decodeInPlace(std::string& json);
+    /// The same for a text that comes in pieces from `more`, an empty one at its end, and holds at most `lengthBound`
+    /// bytes: only the library is held, never the whole text. What `more` throws passes through.
+    static SyncLibrary decode(const std::function<std::string_view()>& more, std::size_t lengthBound);
 };
 
 /// How the sync folder's files are named: the prefix and the extension are case-sensitive, and what stands between

@@ -182,6 +182,17 @@ TEST(LibrarySync, EndsEveryKindOfBadFolderWithItsSentence) {
         std::string sentence; // Empty for a sync that succeeds.
         std::int64_t added = 0;
     };
+    const std::string oneBookmark =
+        R"({"version":1,"bookmarks":[{"url":"https://a.example/","title":"A","tags":[]}],"notes":[]})";
+    const std::string notAuthentic =
+        "The file couldn’t be decrypted. The passphrase is wrong, or the file was changed.";
+    const auto sealed = [](std::string json, void (*damage)(std::string&)) {
+        return [json, damage](const Path& folder) {
+            auto file = sealedLibrary(json);
+            damage(file);
+            put(folder / "Veltrose-Library-a.veltrosesync", file);
+        };
+    };
     const auto files = [&](int count) {
         return [&, count](const Path& folder) {
             for (int index = 0; index < count; ++index)
@@ -211,6 +222,21 @@ TEST(LibrarySync, EndsEveryKindOfBadFolderWithItsSentence) {
          ""},
         {"a damaged file", [](const Path& folder) { put(folder / "Veltrose-Library-<b>&_.veltrosesync", "HWKX2"); },
          "The file couldn’t be opened: it is incomplete or damaged, or no passphrase was given."},
+        // What these hold is read before their end, where the tag is: none of it is merged, whatever it made of the
+        // decoding, and the file fails for its tag. The first holds a library, the others no JSON.
+        {"a library with a changed tag", sealed(oneBookmark, [](std::string& file) { file.back() ^= 1; }),
+         notAuthentic},
+        {"a library cut short", sealed(oneBookmark, [](std::string& file) { file.resize(file.size() - 20); }),
+         notAuthentic},
+        {"another passphrase",
+         [&](const Path& folder) {
+             put(folder / "Veltrose-Library-a.veltrosesync",
+                 PortableEncryption::seal(oneBookmark, "another passphrase"));
+         },
+         notAuthentic},
+        {"no JSON with a changed tag", sealed("{not json", [](std::string& file) { file.back() ^= 1; }), notAuthentic},
+        {"no JSON", sealed("{not json", [](std::string&) {}),
+         "A sync file couldn’t be read: what it holds is not a sync library."},
     };
     for (const auto& each : cases) {
         TemporaryDirectory folder;
@@ -223,6 +249,7 @@ TEST(LibrarySync, EndsEveryKindOfBadFolderWithItsSentence) {
         } else {
             EXPECT_EQ(profile.failure(folder.path()), each.sentence) << each.name;
             EXPECT_EQ(syncFilesIn(folder.path()).size(), before) << each.name;
+            EXPECT_THAT(profile.bookmarks.bookmarks(), SizeIs(0)) << each.name;
         }
         EXPECT_FALSE(profile.sync.busy().get()) << each.name;
     }

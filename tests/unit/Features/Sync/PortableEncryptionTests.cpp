@@ -3,6 +3,8 @@
 #include "Platform/Text/Text.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
+
 namespace Harnwick {
 namespace {
 
@@ -11,13 +13,35 @@ using Kind = PortableEncryption::Error::Kind;
 constexpr std::string_view tooShort =
     "Use a passphrase of at least 12 characters. Keep it safe; Veltrose cannot recover it.";
 
+/// What an opening of the file read in pieces of `pieceSize` bytes gives.
+std::string openedInPieces(std::string_view file, std::string_view passphrase, std::size_t pieceSize) {
+    PortableEncryption::Opening opening(
+        [&](std::span<char> into) {
+            const auto piece = file.substr(0, std::min(pieceSize, into.size()));
+            std::ranges::copy(piece, into.begin());
+            file.remove_prefix(piece.size());
+            return piece.size();
+        },
+        passphrase);
+    std::string plainText;
+    for (auto piece = opening.next(); !piece.empty(); piece = opening.next())
+        plainText += piece;
+    return plainText;
+}
+
+/// How the file fails to open, whole and in pieces, which must fail alike.
 std::optional<Kind> failureOf(std::string_view file, std::string_view passphrase) {
-    try {
-        PortableEncryption::open(file, passphrase);
-        return std::nullopt;
-    } catch (const PortableEncryption::Error& error) {
-        return error.kind();
-    }
+    const auto kindOf = [&](const std::function<std::string()>& opening) -> std::optional<Kind> {
+        try {
+            opening();
+            return std::nullopt;
+        } catch (const PortableEncryption::Error& error) {
+            return error.kind();
+        }
+    };
+    const auto whole = kindOf([&] { return PortableEncryption::open(file, passphrase); });
+    EXPECT_EQ(kindOf([&] { return openedInPieces(file, passphrase, 7); }), whole);
+    return whole;
 }
 
 TEST(PortableEncryption, SealsIntoTheLayoutThatAnotherProgramCanOpen) {
@@ -53,6 +77,17 @@ TEST(PortableEncryption, CountsThePassphraseInCharactersAndUsesItsBytesAsGiven) 
     EXPECT_EQ(failureOf(PortableEncryption::seal("x", " twelve chars "), "twelve chars"), Kind::authentication);
 }
 
+TEST(PortableEncryption, OpensInPiecesOfAnySizeWhatItSealedWhole) {
+    std::string text;
+    for (int index = 0; text.size() < 300'000; ++index)
+        text += "note " + std::to_string(index) + '\n';
+    const auto file = PortableEncryption::seal(text, "twelve chars");
+    for (const std::size_t pieceSize :
+         {std::size_t{1}, std::size_t{16}, std::size_t{49}, std::size_t{65'536}, file.size()})
+        EXPECT_EQ(openedInPieces(file, "twelve chars", pieceSize), text) << pieceSize;
+    EXPECT_EQ(openedInPieces(PortableEncryption::seal("", "twelve chars"), "twelve chars", 3), "");
+}
+
 TEST(PortableEncryption, RefusesWhatIsDamagedShortOrForeign) {
     const auto file = PortableEncryption::seal("some notes", "twelve chars");
     EXPECT_EQ(failureOf(file, ""), Kind::corrupt);
@@ -67,6 +102,7 @@ TEST(PortableEncryption, RefusesWhatIsDamagedShortOrForeign) {
         EXPECT_EQ(failureOf(changed, "twelve chars"), offset < 5 ? Kind::corrupt : Kind::authentication) << offset;
     }
     EXPECT_EQ(failureOf(file, "twelve charz"), Kind::authentication);
+    EXPECT_EQ(failureOf(file.substr(0, file.size() - 1), "twelve chars"), Kind::authentication);
 }
 
 } // namespace

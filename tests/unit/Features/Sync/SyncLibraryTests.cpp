@@ -1,5 +1,6 @@
 #include "Core/Utilities/HarnwickError.h"
 #include "Features/Sync/SyncLibrary.h"
+#include "Platform/JSON/JSON.h"
 #include "support/TestSupport.h"
 
 namespace Harnwick {
@@ -74,22 +75,54 @@ TEST(SyncLibrary, WritesCompactlyInTheOrderOfItsFieldsAndReadsItBack) {
     EXPECT_NE(decoded.notes[0], (SyncLibrary::Memo{.title = "T", .markdown = "M", .quote = ""}));
 }
 
-TEST(SyncLibrary, ReadsBackTextsOfEveryLengthWhole) {
-    // Short texts are copied out of the parsed document and long ones moved: both must come back whole.
+TEST(SyncLibrary, ReadsBackTextsOfEveryLengthWholeFromPiecesOfAnySize) {
+    // Long texts take their room at once, and pieces may end inside an escape or a character.
     SyncLibrary library;
-    for (const std::size_t length : {4'095, 4'096, 4'097, 1'000'000}) {
+    for (const std::size_t length : {0, 1, 4'096, (1 << 20) - 1, 1 << 20, 3'000'000}) {
         const std::string text(length, 'a');
-        library.bookmarks.push_back({"https://a.example/" + text, "T" + text, {"t" + text, "u"}});
+        library.bookmarks.push_back({"https://a.example/" + text, "T\"é" + text, {"t" + text, "\n"}});
         library.notes.push_back({.title = "T" + text,
-                                 .markdown = "M" + text,
+                                 .markdown = "M" + text + "😀\\",
                                  .sourceURL = "https://s.example/" + text,
                                  .sourceTitle = "S" + text,
                                  .quote = "Q" + text});
     }
-    auto json = library.encoded();
-    const auto decoded = SyncLibrary::decodeInPlace(json);
-    EXPECT_EQ(decoded.bookmarks, library.bookmarks);
-    EXPECT_EQ(decoded.notes, library.notes);
+    const auto json = library.encoded();
+    for (const std::size_t pieceSize : {std::size_t(1), std::size_t(7), std::size_t(65'536), json.size()}) {
+        std::size_t offset = 0;
+        const auto decoded = SyncLibrary::decode(
+            [&] {
+                const auto piece = std::string_view(json).substr(offset, pieceSize);
+                offset += piece.size();
+                return piece;
+            },
+            json.size());
+        EXPECT_EQ(decoded.bookmarks, library.bookmarks) << pieceSize;
+        EXPECT_EQ(decoded.notes, library.notes) << pieceSize;
+    }
+}
+
+TEST(SyncLibrary, EscapesLongTextsPieceByPieceAsItEscapesThemWhole) {
+    // Pieces of 64 KiB end before an ASCII byte, whatever stands around the cut.
+    const auto near = std::string(65'535, 'a');
+    const std::string texts[] = {
+        near + "\"\\\x01\n\u00e9\u2028" + std::string(70'000, '/'),
+        near + "\xE2\x82" + "b" + std::string(70'000, '\x7f'),
+        near + "\xFF\xFE" + std::string(70'000, 'b') + "\xC3",
+        [] {
+            std::string accents;
+            while (accents.size() < 200'000)
+                accents += "\u00e9";
+            return accents;
+        }(),
+    };
+    for (const auto& text : texts) {
+        const SyncLibrary library{.bookmarks = {{"https://a.example/", "A", {text}}}, .notes = {{.title = text}}};
+        const auto escaped = jsonText(JSON(text));
+        EXPECT_EQ(library.encoded(), R"({"version":1,"bookmarks":[{"url":"https://a.example/","title":"A","tags":[)" +
+                                         escaped + R"(]}],"notes":[{"title":)" + escaped + R"(,"markdown":""}]})")
+            << text.substr(65'530, 10);
+    }
 }
 
 TEST(SyncFileName, TellsSyncFilesByTheirExactPrefixAndExtension) {
