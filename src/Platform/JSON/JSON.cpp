@@ -50,13 +50,9 @@ bool prepare(std::string& text) {
 
 std::optional<JSON> parseJSON(std::string_view text) {
     std::string prepared(text);
-    return parseJSONInPlace(prepared);
-}
-
-std::optional<JSON> parseJSONInPlace(std::string& text) {
-    if (!prepare(text))
+    if (!prepare(prepared))
         return std::nullopt;
-    auto value = JSON::parse(text, nullptr, false);
+    auto value = JSON::parse(prepared, nullptr, false);
     if (value.is_discarded())
         return std::nullopt;
     return std::make_optional(std::move(value));

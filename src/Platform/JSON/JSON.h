@@ -25,8 +25,6 @@ namespace Harnwick {
 /// Reads text from outside: none when it is malformed or nested deeper than any honest document.
 /// Half a surrogate pair, as a script's cut can leave, becomes U+FFFD.
 std::optional<JSON> parseJSON(std::string_view text);
-/// The same for a text that may be changed where it stands, which spares a copy of a large one.
-std::optional<JSON> parseJSONInPlace(std::string& text);
 
 /// Compact, or indented by two spaces. Malformed UTF-8 is replaced. Also fit to stand in a script as a literal.
 std::string jsonText(const JSON& value);
