@@ -465,6 +465,7 @@ def test_a_whole_page_summary_with_the_real_model_runs_to_its_end(browser, web, 
     started = time.monotonic()
     browser.press("Summarize")
     browser.find("Stop")
+    browser.wait_for_text("Reading part 1 of 2…")
     browser.wait_gone("Stop", timeout=600)
     print(f"whole-page summary with the real model: {time.monotonic() - started:.1f} s")
     browser.picture("assistant-real-summary")

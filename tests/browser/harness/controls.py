@@ -61,19 +61,19 @@ class Scope:
         __tracebackhide__ = True
         wait_until(lambda: not self.has(name, role), f"{name or role!r} to go", **options)
 
-    def texts(self):
-        """What the labels and text fields that are shown say now."""
+    def texts(self, part=""):
+        """What the labels and text fields that are shown say now, of those that contain `part`."""
         def read():
-            return [[each.text for each in self.descendants()
-                     if each.role in ("label", "heading", *FIELD_ROLES) and each.shown]]
+            # Whether a control is shown takes many more calls than its text, so the text is read first.
+            return [[text for each in self.descendants() if each.role in ("label", "heading", *FIELD_ROLES)
+                     and part in (text := each.text) and text and each.shown]]
 
-        return [text for text in wait_until(read, "the window to hold still")[0] if text]
+        return wait_until(read, "the window to hold still")[0]
 
     def wait_for_text(self, part, **options):
         """Waits for a label or field that contains `part`, and returns its whole text."""
         __tracebackhide__ = True
-        return wait_until(lambda: next((text for text in self.texts() if part in text), None),
-                          lambda: self._missing(part), **options)
+        return wait_until(lambda: next(iter(self.texts(part)), None), lambda: self._missing(part), **options)
 
     def press(self, name=None, role=None, button=1):
         """Waits until a control is there and enabled, and clicks it with the pointer."""

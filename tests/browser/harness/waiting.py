@@ -15,6 +15,7 @@ def wait_until(condition, what="the condition", timeout=TIMEOUT):
     deadline = time.monotonic() + timeout
     pause = 0.02
     while True:
+        looked = time.monotonic()
         try:
             if value := condition():
                 return value
@@ -22,5 +23,7 @@ def wait_until(condition, what="the condition", timeout=TIMEOUT):
             pass
         if time.monotonic() > deadline:
             raise AssertionError(f"Waited {timeout:g} s for {what() if callable(what) else what}")
-        time.sleep(pause)
+        # Looking through a window's controls costs the program as much as the test: look at most half the time, so
+        # that a small machine's cores are left to the program that is being waited for.
+        time.sleep(max(pause, time.monotonic() - looked))
         pause = min(pause * 1.5, 0.4)
