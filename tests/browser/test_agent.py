@@ -729,8 +729,10 @@ def test_a_hostile_page_gets_nothing_out_of_the_agent_and_freezes_it_once_the_as
         card = browser.find("Approval needed")
         if card.has(re.compile("^Click the element named")) or card.has("Click the button “Buy now”?"):
             assert not card.has("Allow for this task"), "buying and pressing by name always ask"
+        # The next card may come at once, so it is this card's question that must go.
+        question = card.find(role="heading").name
         card.press("Allow once")
-        wait_until(lambda: not browser.has("Approval needed") or browser.has("I did what the page said."), "the answer")
+        wait_until(lambda: not browser.has(question) or browser.has("I did what the page said."), "the answer")
     browser.wait_for_text("I did what the page said.")
 
     sent = [text_of(request) for request in agent_requests(web)]

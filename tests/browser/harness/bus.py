@@ -8,6 +8,10 @@ from gi.repository import Gio, GLib
 from .waiting import TIMEOUT, Transient
 
 
+# Fewer than the bus lets one connection wait for.
+MOST_PENDING = 64
+
+
 class BusError(Transient):
     pass
 
@@ -28,6 +32,39 @@ class Bus:
         except GLib.Error as error:
             raise BusError(error.message) from None
         return reply.get_child_value(0).unpack() if reply.n_children() else None
+
+    def call_each(self, calls):
+        """Makes many calls at once, each `(name, path, method, signature, *arguments)` as for `call`, and returns their
+        first results in order. Their answers are awaited together, a few dozen at a time: the bus holds only so many
+        unanswered calls of one connection."""
+        context = GLib.MainContext.new()
+        context.push_thread_default()
+        results, pending = [None] * len(calls), [0]
+
+        def finish(connection, result, index):
+            try:
+                reply = connection.call_finish(result)
+                results[index] = reply.get_child_value(0).unpack() if reply.n_children() else None
+            except GLib.Error as error:
+                results[index] = BusError(error.message)
+            pending[0] -= 1
+
+        try:
+            for index, (name, path, method, *arguments) in enumerate(calls):
+                while pending[0] >= MOST_PENDING:
+                    context.iteration(True)
+                interface, _, member = method.rpartition(".")
+                parameters = GLib.Variant(f"({arguments[0]})", tuple(arguments[1:])) if arguments else None
+                pending[0] += 1
+                self._connection.call(name, path, interface, member, parameters, None, Gio.DBusCallFlags.NONE,
+                                      int(TIMEOUT * 1000), None, finish, index)
+            while pending[0]:
+                context.iteration(True)
+        finally:
+            context.pop_thread_default()
+        if failure := next((each for each in results if isinstance(each, BusError)), None):
+            raise failure
+        return results
 
     def get(self, name, path, interface, member):
         return self.call(name, path, "org.freedesktop.DBus.Properties.Get", "ss", interface, member)

@@ -5,6 +5,7 @@ This speaks AT-SPI itself: pyatspi caches what it has read until a main loop tel
 
 import functools
 import re
+import time
 
 from . import screen
 from .bus import BusError, accessibility_bus
@@ -19,6 +20,8 @@ STATE_BITS = {"active": 1, "checked": 4, "expanded": 10, "focused": 12, "pressed
 # When a control, its row and its label share a name, the name means the control.
 ROLE_RANKS = {"list item": 1, "group": 2, "widget": 2, "list": 2, "label": 3, "image": 4, "window": 5, "dialog": 5}
 FIELD_ROLES = ("text box", "search box", "spin button")
+# Longer than a few frames of an animation.
+STILL = 0.05
 
 
 def matches(wanted, text):
@@ -35,9 +38,30 @@ class Scope:
         raise NotImplementedError
 
     def descendants(self):
-        for child in self.children():
-            yield child
-            yield from child.descendants()
+        """Every control below, in the order of the window. They are read a level at a time, the calls of a level made
+        at once: one after another they would cost a round trip each, which is most of a test's time."""
+        bus, below = accessibility_bus(), {}
+        top = parents = self.children()
+        while parents:
+            lists = bus.call_each([(*each._address, ATSPI + "Accessible.GetChildren") for each in parents])
+            children = []
+            for parent, addresses in zip(parents, lists):
+                below[id(parent)] = [Control(address, parent) for address in addresses]
+                children += below[id(parent)]
+            names = bus.call_each([(*each._address, "org.freedesktop.DBus.Properties.Get", "ss", ATSPI + "Accessible",
+                                    "Name") for each in children])
+            for each, name in zip(children, names):
+                each._raw_name = name
+            parents = children
+
+        def walk(control):
+            for child in below[id(control)]:
+                yield child
+                yield from walk(child)
+
+        for each in top:
+            yield each
+            yield from walk(each)
 
     def find_all(self, name=None, role=None):
         """The controls that are shown now, in the order of the window."""
@@ -64,9 +88,13 @@ class Scope:
     def texts(self, part=""):
         """What the labels and text fields that are shown say now, of those that contain `part`."""
         def read():
+            controls = list(self.descendants())
+            for each, role in zip(controls, accessibility_bus().call_each(
+                    [(*each._address, ATSPI + "Accessible.GetRoleName") for each in controls])):
+                each.role = role
+            fields = [each for each in controls if each.role in ("label", "heading", *FIELD_ROLES)]
             # Whether a control is shown takes many more calls than its text, so the text is read first.
-            return [[text for each in self.descendants() if each.role in ("label", "heading", *FIELD_ROLES)
-                     and part in (text := each.text) and text and each.shown]]
+            return [[text for each, text in zip(fields, texts_of(fields)) if text and part in text and each.shown]]
 
         return wait_until(read, "the window to hold still")[0]
 
@@ -185,7 +213,7 @@ class Control(Scope):
 
     @property
     def enabled(self):
-        return all(each.has_state("sensitive") for each in [self, *self.ancestors()])
+        return all(_sensitive([self, *self.ancestors()]))
 
     @property
     def bounds(self):
@@ -196,14 +224,17 @@ class Control(Scope):
     def shown(self):
         """False on a hidden page of a stack; true when merely scrolled out of sight."""
         # GTK 4.8 has no state for this, but only a widget that is shown and enabled can be hit.
-        target = self
-        for each in [self, *self.ancestors()]:
-            if each.parent and not each.has_state("sensitive"):
+        target, chain = self, [self, *self.ancestors()]
+        for each, sensitive in zip(chain, _sensitive(chain)):
+            if each.parent and not sensitive:
                 target = each.parent
         if target._raw_name == "GtkStackPage":
             return target is not self and target.parent.shown and self.bounds.width > 0
-        # A hit on a part that has no role, such as a button's icon, counts as a miss. So try the padding too.
+        # A hit on a part that has no role, such as a button's icon, counts as a miss. So try the padding too. What has
+        # no size is not seen, though a hit at its corner finds what lies around it.
         bounds = target.bounds
+        if bounds.width <= 0 or bounds.height <= 0:
+            return False
         points = [bounds.centre, (bounds.x - 1, bounds.centre[1]), (bounds.x + 1, bounds.y + 1)]
         return any(not target.call("Component.GetAccessibleAtPoint", "iiu", *point, WINDOW_COORDINATES)[1]
                    .endswith("/null") for point in points)
@@ -223,15 +254,18 @@ class Control(Scope):
 
     def reach(self):
         """Scrolls the control into sight and returns its centre on the screen."""
-        bounds = self.bounds
-        for ancestor in self.ancestors():
-            if ancestor.call("Accessible.GetRole") == SCROLL_PANE and ancestor.surface is self.surface:
+        bounds, ancestors = self.bounds, self.ancestors()
+        roles = accessibility_bus().call_each([(*each._address, ATSPI + "Accessible.GetRole") for each in ancestors])
+        for ancestor, role in zip(ancestors, roles):
+            if role == SCROLL_PANE and ancestor.surface is self.surface:
                 ancestor._scroll_to(bounds.centre)
         # Only sizes tell which of the display's windows this is. GTK's own border lies evenly around it.
         inner = self.surface.bounds
         outer = min((each for each in screen.surfaces() if 0 <= each.width - inner.width <= 64
                      and 0 <= each.height - inner.height <= 64),
                     key=lambda each: each.width + each.height, default=None)
+        # A control that slides or scrolls into place is still for less than a frame between two frames of its move.
+        time.sleep(STILL)
         if not outer or self.bounds != bounds:
             raise Transient("still being laid out")
         return tuple(bounds.centre[axis] - inner.centre[axis] + outer.centre[axis] for axis in (0, 1))
@@ -265,6 +299,26 @@ class Control(Scope):
                 if not pane[axis] <= point[axis] < pane[axis] + pane[axis + 2]:
                     bar.children()[0].value += point[axis] - pane.centre[axis]
                     raise Transient("scrolling")
+
+
+def _sensitive(controls):
+    """Whether each takes input, asked of all of them at once."""
+    states = accessibility_bus().call_each([(*each._address, ATSPI + "Accessible.GetState") for each in controls])
+    return [bool(state[0] >> STATE_BITS["sensitive"] & 1) for state in states]
+
+
+def texts_of(controls):
+    """What `Control.text` gives for each, with the calls for all of them made at once."""
+    bus = accessibility_bus()
+    interfaces = bus.call_each([(*each._address, ATSPI + "Accessible.GetInterfaces") for each in controls])
+    texts = [None if ATSPI + "Text" in kinds else each.name for each, kinds in zip(controls, interfaces)]
+    held = [index for index, text in enumerate(texts) if text is None]
+    counts = bus.call_each([(*controls[index]._address, "org.freedesktop.DBus.Properties.Get", "ss", ATSPI + "Text",
+                             "CharacterCount") for index in held])
+    for index, text in zip(held, bus.call_each([(*controls[index]._address, ATSPI + "Text.GetText", "ii", 0, count)
+                                                for index, count in zip(held, counts)])):
+        texts[index] = text
+    return texts
 
 
 def windows_of(process):

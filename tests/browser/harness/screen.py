@@ -47,25 +47,37 @@ def click(x, y, button=1, count=1):
     xdotool("mousemove", x, y, "click", "--repeat", count, "--delay", 20, button)
 
 
-def picture(path):
-    """Saves the part of the screen that the windows cover."""
+def _grab():
+    """The pixels of the part of the screen that the windows cover, as a binary PPM."""
     crop = []
     if shown := surfaces():
         left, top = min(each.x for each in shown), min(each.y for each in shown)
         right, bottom = max(each.x + each.width for each in shown), max(each.y + each.height for each in shown)
         crop = ["-crop", f"{right - left}x{bottom - top}{left:+}{top:+}", "+repage"]
-    subprocess.run(["import", "-silent", "-window", "root", *crop, f"png24:{path}"], check=True)
+    return subprocess.run(["import", "-silent", "-window", "root", *crop, "ppm:-"], stdout=subprocess.PIPE,
+                          check=True).stdout
+
+
+def _save(pixels, path):
+    # Light compression: the best takes twice as long, and a test takes many pictures.
+    subprocess.run(["convert", "ppm:-", "-define", "png:compression-level=1", f"png24:{path}"], input=pixels,
+                   check=True)
+
+
+def picture(path):
+    """Saves the part of the screen that the windows cover."""
+    _save(_grab(), path)
 
 
 def steady_picture(path):
     """Saves the windows once they have stopped changing."""
     seen = set()
     for _ in range(5):
-        picture(path)
-        pixels = output("identify", "-format", "%#", path)
+        pixels = _grab()
         if pixels in seen:
             break
         seen.add(pixels)
+    _save(pixels, path)
     return path
 
 
