@@ -188,7 +188,7 @@ private:
         case 'n': value += '\n'; return;
         case 'r': value += '\r'; return;
         case 't': value += '\t'; return;
-        case 'u': return appendUTF8(value, readCodePoint());
+        case 'u': return Text::append(value, readCodePoint());
         default: throw Unexpected();
         }
     }
@@ -219,24 +219,6 @@ private:
             position_ = mark;
         }
         return U'\uFFFD';
-    }
-
-    static void appendUTF8(std::string& text, char32_t code) {
-        if (code < 0x80) {
-            text += static_cast<char>(code);
-        } else if (code < 0x800) {
-            text += static_cast<char>(0xC0 | (code >> 6));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            text += static_cast<char>(0xE0 | (code >> 12));
-            text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            text += static_cast<char>(0xF0 | (code >> 18));
-            text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (code & 0x3F));
-        }
     }
 
     std::vector<std::string> readStrings() {

@@ -1,5 +1,7 @@
 #include "Platform/JSON/JSONReader.h"
 
+#include "Platform/Text/Text.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -21,24 +23,6 @@ bool isSpace(int byte) {
 
 bool isDigit(int byte) {
     return byte >= '0' && byte <= '9';
-}
-
-void appendUTF8(std::string& out, unsigned point) {
-    if (point < 0x80) {
-        out += static_cast<char>(point);
-    } else if (point < 0x800) {
-        out += static_cast<char>(0xC0 | (point >> 6));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    } else if (point < 0x10000) {
-        out += static_cast<char>(0xE0 | (point >> 12));
-        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (point >> 18));
-        out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (point & 0x3F));
-    }
 }
 
 } // namespace
@@ -323,26 +307,26 @@ void JSONReader::readEscape(std::string* into) {
         auto unit = readHexQuad();
         for (;;) {
             if (unit < 0xD800 || unit > 0xDFFF) {
-                appendUTF8(out, unit);
+                Text::append(out, unit);
                 return;
             }
             if (unit >= 0xDC00 || peekByte() != '\\') {
-                appendUTF8(out, replacementCharacter);
+                Text::append(out, replacementCharacter);
                 return;
             }
             // A leading half, which pairs only with a trailing half in the very next escape.
             ++position_;
             letter = nextByte();
             if (letter != 'u') {
-                appendUTF8(out, replacementCharacter);
+                Text::append(out, replacementCharacter);
                 break;
             }
             const auto next = readHexQuad();
             if (next >= 0xDC00 && next <= 0xDFFF) {
-                appendUTF8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+                Text::append(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
                 return;
             }
-            appendUTF8(out, replacementCharacter);
+            Text::append(out, replacementCharacter);
             unit = next;
         }
     }
