@@ -5,7 +5,6 @@ This speaks AT-SPI itself: pyatspi caches what it has read until a main loop tel
 
 import functools
 import re
-import time
 
 from . import screen
 from .bus import BusError, accessibility_bus
@@ -20,8 +19,6 @@ STATE_BITS = {"active": 1, "checked": 4, "expanded": 10, "focused": 12, "pressed
 # When a control, its row and its label share a name, the name means the control.
 ROLE_RANKS = {"list item": 1, "group": 2, "widget": 2, "list": 2, "label": 3, "image": 4, "window": 5, "dialog": 5}
 FIELD_ROLES = ("text box", "search box", "spin button")
-# Longer than a few frames of an animation.
-STILL = 0.05
 
 
 def matches(wanted, text):
@@ -264,8 +261,6 @@ class Control(Scope):
         outer = min((each for each in screen.surfaces() if 0 <= each.width - inner.width <= 64
                      and 0 <= each.height - inner.height <= 64),
                     key=lambda each: each.width + each.height, default=None)
-        # A control that slides or scrolls into place is still for less than a frame between two frames of its move.
-        time.sleep(STILL)
         if not outer or self.bounds != bounds:
             raise Transient("still being laid out")
         return tuple(bounds.centre[axis] - inner.centre[axis] + outer.centre[axis] for axis in (0, 1))
