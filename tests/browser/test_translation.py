@@ -11,7 +11,8 @@ from test_library import run
 from test_share import page_requests
 
 LIBRARY = "https://noticias.example/biblioteca"
-LIBRARY_BODY = ("<article><p>La biblioteca de la ciudad abre todos los días a las nueve de la mañana.</p>"
+# Its heading repeats its title, which the text holds once.
+LIBRARY_BODY = ("<article><h1>Biblioteca</h1><p>La biblioteca de la ciudad abre todos los días a las nueve de la mañana.</p>"
                 "<p>Los libros nuevos están en la primera sala, junto a la ventana grande.</p></article>")
 BLANK = "https://blank.example/"
 THREE = "https://diario.example/tres"
@@ -70,7 +71,7 @@ def test_without_a_model_a_spanish_page_is_translated_by_its_installed_pair_and_
 
     open_screen(browser)
     original, translation = translate(browser)
-    assert original.startswith("Biblioteca\n\nLa biblioteca de la ciudad abre")
+    assert original.startswith("Biblioteca\n\nLa biblioteca de la ciudad abre") and original.count("Biblioteca") == 1
     assert "library" in translation and "biblioteca" not in translation.lower()
     assert translation.count("\n\n") == 2, "three paragraphs, as the original has"
     browser.pictures("translated")

@@ -111,9 +111,16 @@ const textsOf = (blocks, kinds) =>
 
 const isLine = (kind) => kind === "heading" || kind === "listItem";
 
-/** The title, and the blocks: headings that follow each other on consecutive lines, and so list items. */
+const sameWords = (a, b) => collapse(a).toLowerCase() === collapse(b).toLowerCase();
+
+/**
+ * The title, and the blocks: headings that follow each other on consecutive lines, and so list items. A title that a
+ * heading of the page repeats, as an article's first heading often does, is left to that heading, so that the text
+ * holds it once and in its place.
+ */
 function readerText(title, blocks) {
-    let text = `${title}\n\n`;
+    const isRepeated = blocks.some((block) => block.kind === "heading" && sameWords(block.text, title));
+    let text = `${isRepeated ? "" : title}\n\n`;
     blocks.forEach((block, index) => {
         if (index > 0) text += isLine(block.kind) && block.kind === blocks[index - 1].kind ? "\n" : "\n\n";
         text += block.text;

@@ -61,6 +61,13 @@ TEST_F(PageExtractor, ReadsTheTextInTheOrderOfThePage) {
              "</p><ul><li>Early boat</li><li>Late boat</li></ul><h2>Fares</h2><h3>Children</h3><p>" + second +
              "</p></main>",
          "Ferry\n\nThe ferry\n\n" + first + "\n\nEarly boat\nLate boat\n\nFares\nChildren\n\n" + second},
+        // The heading keeps its place, and the title that it repeats goes.
+        {"a heading that repeats the title",
+         "<title>Le marché du village</title><nav><h2>Menu</h2></nav><h1>Le  marché du village</h1><p>" + first +
+             "</p>",
+         "\n\nMenu\nLe marché du village\n\n" + first},
+        {"a heading unlike the title", "<title>Le marché</title><h1>Le marché du village</h1><p>" + first + "</p>",
+         "Le marché\n\nLe marché du village\n\n" + first},
         {"without a title, from preformatted text", "<pre>" + first + "</pre><h2>Fares</h2><pre>" + second + "</pre>",
          "\n\n" + first + "\n\nFares\n\n" + second},
         {"preformatted text beside paragraphs", "<p>" + first + "</p><pre>" + second + "</pre>", "\n\n" + first},
