@@ -93,13 +93,14 @@ def test_research_cites_only_what_it_retrieved_and_keeps_its_report(browser, web
     short, kept, failing = "https://short.example/", "https://kept.example/plans", "https://down.example/"
     long, other, last = "https://long.example/review", "https://other.example/", "https://last.example/"
     text_page(web, short, "s" * 80)
-    text_page(web, kept, "k" * 81)
+    # The title is no part of what the page shows, and the second search finds the page again.
+    text_page(web, kept, "k" * 81, title="Plans")
     web.route(failing, Response("Broken", 500))
     text_page(web, long, "L" * 1000)
     text_page(web, other, "o" * 90)
     text_page(web, last, "t" * 40)
     serve_search(web, {GOAL: results([short, kept, failing, "https://fourth.example/"]),
-                       f"{GOAL} review": results([long, other, last], redirected=False)})
+                       f"{GOAL} review": results([long, f"{kept}#fares", other, last], redirected=False)})
     browser.start()
     open_screen(browser, "Research", "Create workspace")
     assert not browser.find("Search → extract → cite").enabled
@@ -119,7 +120,7 @@ def test_research_cites_only_what_it_retrieved_and_keeps_its_report(browser, web
     assert report == (f"{GOAL}\n\nSources retrieved by this app:\n\n"
                       f"[1] kept.example\n{kept}\n\n“{'k' * 81}”\n\n"
                       f"[2] Result 1\n{long}\n\n“{'L' * 400}”\n\n"
-                      f"[3] Result 2\n{other}\n\n“{'o' * 90}”\n\n{CLOSING}")
+                      f"[3] Result 3\n{other}\n\n“{'o' * 90}”\n\n{CLOSING}")
     # In the message and under the project; the first page kept is in the selected tab.
     assert browser.texts().count(report) == 2
     web.wait_loaded(kept)
@@ -218,9 +219,9 @@ def assess(browser, rows):
 
 def test_fact_check_labels_claims_only_by_pages_it_retrieved_itself(browser, web):
     agrees, differs, fails = "https://agrees.example/ferry", "https://differs.example/", "https://fails.example/"
-    # The title runs into the first sentence, which is too long to be a claim.
-    web.page(CLAIM_PAGE, f"<p>{'The timetable of the ferry across the bay, ' * 6}in full.</p>"
-             + "".join(f"<p>{claim}.</p>" for claim in CLAIMS), title="Ferry")
+    # The title and the heading stand apart from the claims; a sentence too long to be a claim is passed over.
+    web.page(CLAIM_PAGE, f"<p>{CLAIMS[0]}.</p><p>{'The timetable of the ferry across the bay, ' * 6}in full.</p>"
+             "<h2>Timetable</h2>" + "".join(f"<p>{claim}.</p>" for claim in CLAIMS[1:]), title="Ferry claims")
     text_page(web, agrees, "The HARBOUR ferry sails at dawn from the quay.")
     text_page(web, differs, "Buses leave the square hourly.")
     web.route(fails, Response("Gone", 502))
@@ -232,6 +233,7 @@ def test_fact_check_labels_claims_only_by_pages_it_retrieved_itself(browser, web
     assert assess(browser, 5) == ["On page"] * 5
     assert not web.seen(SEARCH) and not logged(browser)
     browser.find("Not checked against other retrieved pages.")
+    browser.find(CLAIMS[0])
 
     browser.press("Search DuckDuckGo HTML for corroboration", "switch")
     assert assess(browser, 3) == ["Supported by retrieved page", "Unverified", "Supported by retrieved page"]

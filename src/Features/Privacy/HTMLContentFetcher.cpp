@@ -52,6 +52,19 @@ std::string withoutTags(std::string_view html) {
     }
 }
 
+/// The document's title is not among what the page shows, but a page watched for changes has always read it.
+std::string textOutsideTags(std::string_view html, std::size_t limit, bool withoutTitle) {
+    std::string text = withoutElements(html, "<script", "</script>");
+    text = withoutElements(text, "<style", "</style>");
+    text = withoutElements(text, "<noscript", "</noscript>");
+    if (withoutTitle)
+        text = withoutElements(text, "<title", "</title>");
+    text = withoutTags(text);
+    for (const auto& [entity, character] : entities)
+        text = Text::replaceAll(text, entity, character);
+    return std::string(Text::prefix(Text::collapseWhitespace(text), limit));
+}
+
 HTTPRequest pageRequest(URL url) {
     return {.url = std::move(url),
             .headers = {{"User-Agent", userAgent},
@@ -112,13 +125,11 @@ Task<std::string> fetchVisibleText(URL url, std::size_t limit) {
 }
 
 std::string stripTags(std::string_view html, std::size_t limit) {
-    std::string text = withoutElements(html, "<script", "</script>");
-    text = withoutElements(text, "<style", "</style>");
-    text = withoutElements(text, "<noscript", "</noscript>");
-    text = withoutTags(text);
-    for (const auto& [entity, character] : entities)
-        text = Text::replaceAll(text, entity, character);
-    return std::string(Text::prefix(Text::collapseWhitespace(text), limit));
+    return textOutsideTags(html, limit, false);
+}
+
+std::string visibleText(std::string_view html, std::size_t limit) {
+    return textOutsideTags(html, limit, true);
 }
 
 } // namespace Harnwick::HTMLContentFetcher

@@ -27,5 +27,7 @@ Task<std::string> fetchVisibleText(URL url, std::size_t limit);
 /// At most `limit` characters of the text outside tags, scripts and styles. Takes linear time on any input and
 /// is callable from any thread.
 std::string stripTags(std::string_view html, std::size_t limit);
+/// As `stripTags`, without the document's title either, which the page does not show: the text of its body alone.
+std::string visibleText(std::string_view html, std::size_t limit);
 
 } // namespace Harnwick::HTMLContentFetcher

@@ -16,8 +16,10 @@ constexpr std::size_t longestClaim = 219;
 constexpr std::array<std::string_view, 12> stopWords = {"the",  "and",  "for",  "that", "with", "this",
                                                         "from", "have", "were", "been", "they", "their"};
 
+/// A page's text holds each heading, paragraph and list item on lines of its own, and a claim never runs from one
+/// into the next: a title or a heading has no full stop to end it.
 bool endsSentence(char32_t codePoint) {
-    return codePoint == '.' || codePoint == '!' || codePoint == '?';
+    return codePoint == '.' || codePoint == '!' || codePoint == '?' || Text::isNewline(codePoint);
 }
 
 bool isSpaceCharacter(char32_t codePoint) {
@@ -97,8 +99,8 @@ Task<ClaimAssessment> FactCheckService::corroborate(std::string claim, bool isPr
     auto html = co_await orNone(web_.fetchPage(url));
     if (!html)
         co_return assessment;
-    const auto text =
-        co_await background([html = std::move(*html)] { return HTMLContentFetcher::stripTags(html, pageCharacters); });
+    const auto text = co_await background(
+        [html = std::move(*html)] { return HTMLContentFetcher::visibleText(html, pageCharacters); });
     assessment.evidence = url.string() + " \u2014 " + std::string(Text::prefix(text, evidenceCharacters));
     if (sharesTerms(claim, text))
         assessment.label = supported;

@@ -35,7 +35,7 @@ public:
 
     explicit FactCheckService(NetworkTransparencyLog& networkLog, WebReading web = WebReading::standard());
 
-    /// The first five sentences of the reader text of 41 to 219 characters, split at ".", "!" and "?".
+    /// The first five sentences of the reader text of 41 to 219 characters, split at ".", "!", "?" and line breaks.
     std::vector<std::string> claims(const PageContent& page) const;
 
     /// One assessment per claim; with `searchWeb`, only the first three, each searched and its first result read.

@@ -4,7 +4,20 @@
 #include "Platform/Async/Background.h"
 #include "Platform/Text/Text.h"
 
+#include <unordered_set>
+
 namespace Harnwick {
+namespace {
+
+/// The same for two links to one page: a fragment only names a place in it, and an empty path is the root.
+std::string pageKey(const URL& url) {
+    auto key = url.origin() + std::string(url.path().empty() ? "/" : url.path());
+    if (const auto query = url.query())
+        key.append("?").append(*query);
+    return key;
+}
+
+} // namespace
 
 std::string_view titleOf(ResearchStep step) {
     switch (step) {
@@ -41,6 +54,8 @@ Task<ResearchProject> ResearchWorkflow::runRemaining(ResearchProject project, st
     searches.resize(std::min(searches.size(), searchesPerRun));
 
     std::vector<PageContent> kept;
+    // A page that both searches find is read and cited once; the second search reads its next result instead.
+    std::unordered_set<std::string> tried;
     for (const auto& query : searches) {
         completed_.insert(ResearchStep::search);
         networkLog_.record({.destination = std::string(DuckDuckGoClient::htmlHost),
@@ -48,9 +63,12 @@ Task<ResearchProject> ResearchWorkflow::runRemaining(ResearchProject project, st
                             .dataCategory = "query",
                             .initiatedByAI = true});
         const auto results = co_await web_.fetchResults(DuckDuckGoClient::htmlSearchURL(query));
-        auto hits = DuckDuckGoClient::parseResultLinks(results);
+        std::vector<DuckDuckGoHit> hits;
+        for (auto& hit : DuckDuckGoClient::parseResultLinks(results)) {
+            if (hits.size() < resultsPerSearch && tried.insert(pageKey(hit.url)).second)
+                hits.push_back(std::move(hit));
+        }
         completed_.insert(ResearchStep::openResults);
-        hits.resize(std::min(hits.size(), resultsPerSearch));
         for (auto& hit : hits) {
             auto page = co_await read(std::move(hit));
             if (!page)
@@ -87,8 +105,8 @@ Task<std::optional<PageContent>> ResearchWorkflow::read(DuckDuckGoHit hit) {
     auto html = co_await orNone(web_.fetchPage(hit.url));
     if (!html)
         co_return std::nullopt;
-    auto text =
-        co_await background([html = std::move(*html)] { return HTMLContentFetcher::stripTags(html, pageCharacters); });
+    auto text = co_await background(
+        [html = std::move(*html)] { return HTMLContentFetcher::visibleText(html, pageCharacters); });
     if (!Text::isLongerThan(text, shortestUnusable))
         co_return std::nullopt;
     auto page = PageContent::empty(std::move(hit.url), std::move(hit.title));

@@ -92,6 +92,10 @@ TEST_F(FactCheckTest, ClaimsAreTrimmedPiecesOf41To219CharactersAtMostFive) {
         seven += claim(i) + ". ";
     EXPECT_THAT(claims(seven), ElementsAre(claim(1), claim(2), claim(3), claim(4), claim(5)));
     EXPECT_THAT(claims(""), IsEmpty());
+    // A title and the headings stand on lines of their own, without a full stop, and join no claim.
+    EXPECT_THAT(
+        claims("Ferry claims\n\n" + claim(1) + ".\n\nTimes of the harbour ferry\nSummer season\n\n" + claim(2) + "."),
+        ElementsAre(claim(1), claim(2)));
 }
 
 TEST_F(FactCheckTest, WithoutTheWebEveryClaimIsOnlyOnThePageAndNothingIsSent) {

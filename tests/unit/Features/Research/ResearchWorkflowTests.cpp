@@ -44,9 +44,12 @@ TEST_F(ResearchWorkflowTest, CitesOnlyPagesLongEnoughAndLogsEveryRequestBeforeIt
                       failing = "https://down.example/";
     web.results["AT&T plans"] =
         resultsPage({failing, "https://short.example/", first, "https://fourth.example/", "https://fifth.example/"});
-    web.results["AT&T plans review"] = resultsPage({longest, "https://router.example/", first});
+    // The first page again, as the second search writes it, which is read and cited once.
+    web.results["AT&T plans review"] =
+        resultsPage({longest, "https://router.example/", "https://one.example#plans", "https://last.example/"});
     web.pages["https://short.example/"] = "<p>" + text(80) + "</p>";
-    web.pages[first] = "<title>x</title><p>" + text(80, "a") + "</p>!";
+    web.pages[first] = "<TITLE>x</TITLE><p>" + text(80, "a") + "</p>!";
+    web.pages["https://last.example/"] = "<title>Last</title><h1>Last</h1><p>" + text(80, "z") + "</p>";
     web.pages[longest] = "<script>var hidden = 1;</script><p>" + text(9000, "b") + "</p>";
     web.refused = {"https://router.example/"};
     auto project = flow.start("AT&T plans");
@@ -56,20 +59,20 @@ TEST_F(ResearchWorkflowTest, CitesOnlyPagesLongEnoughAndLogsEveryRequestBeforeIt
     const auto done = wait(flow.runRemaining(project, [&](const URL& url) { opened.push_back(url.string()); }));
 
     EXPECT_THAT(web.searched, ElementsAre("AT&T plans", "AT&T plans review"));
-    // Three links of each search; the refused one is neither fetched nor logged.
-    EXPECT_THAT(web.fetched, ElementsAre(failing, "https://short.example/", first, longest, first));
+    // Three new links of each search; the refused one is neither fetched nor logged.
+    EXPECT_THAT(web.fetched, ElementsAre(failing, "https://short.example/", first, longest, "https://last.example/"));
     EXPECT_THAT(logged(), ElementsAre("Research search html.duckduckgo.com", "Research fetch down.example",
                                       "Research fetch short.example", "Research fetch one.example",
                                       "Research search html.duckduckgo.com", "Research fetch long.example",
-                                      "Research fetch one.example"));
+                                      "Research fetch last.example"));
     EXPECT_THAT(opened, ElementsAre(first));
     EXPECT_EQ(flow.completed().size(), 7U);
 
-    const auto firstText = "x " + text(80, "a") + " !";
+    // The page's text, without the title that it does not show.
     const auto expected = "# AT&T plans\n\nSources retrieved by this app:\n\n"
                           "## [1] one.example\nhttps://one.example/\n\n> " +
-                          firstText + "\n\n## [2] long.example\nhttps://long.example/\n\n> " + text(400, "b") +
-                          "\n\n## [3] one.example\nhttps://one.example/\n\n> " + firstText +
+                          text(80, "a") + " !\n\n## [2] long.example\nhttps://long.example/\n\n> " + text(400, "b") +
+                          "\n\n## [3] last.example\nhttps://last.example/\n\n> Last " + text(80, "z") +
                           "\n\nOnly the excerpts above were retrieved. Claims not supported by these sources are "
                           "omitted.\n";
     EXPECT_EQ(done.reportMarkdown, expected);
