@@ -5,6 +5,15 @@
 
 namespace Harnwick {
 
+/// A page's heading: the first line of the page that says what stands on it.
+struct PDFHeading {
+    /// From 1.
+    int page = 0;
+    std::string text;
+
+    bool operator==(const PDFHeading&) const = default;
+};
+
 /// The text of one PDF file, as the PDF screen shows it and the assistant and the library index read it.
 struct PDFDocumentSummary {
     /// The file's name, with its extension.
@@ -12,8 +21,8 @@ struct PDFDocumentSummary {
     int pageCount = 0;
     /// Every page's text followed by a line feed, in page order, cut to its first 80,000 characters.
     std::string text;
-    /// At most 40, in page order, such as "p3: Introduction": the first line of each page that has a short one.
-    std::vector<std::string> headings;
+    /// At most 40, in page order, at most one a page.
+    std::vector<PDFHeading> headings;
 
     bool operator==(const PDFDocumentSummary&) const = default;
 };

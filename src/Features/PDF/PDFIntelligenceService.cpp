@@ -2,23 +2,60 @@
 
 #include "Core/Utilities/HarnwickError.h"
 #include "Platform/Async/Background.h"
+#include "Platform/Base/Containers.h"
 #include "Platform/PDF/PDFDocument.h"
+#include "Platform/Text/Regex.h"
 #include "Platform/Text/Text.h"
 
 #include <fmt/format.h>
 
-#include <ranges>
-
 namespace Harnwick {
 namespace {
 
-/// The first line of a page that has any, as it stands.
-std::string_view firstLine(std::string_view text) {
-    for (const auto line : std::views::split(text, '\n')) {
-        if (!line.empty())
-            return {line.begin(), line.end()};
+/// The page's own number, or a mark that stands where a line of text would: "12", "- 3 -", "•", "iv", "Page 3 of 9".
+bool isPageMark(std::string_view line) {
+    static const Regex numbered(R"(^(?:[ivxlcdm]{1,8}|page\s+\d+(?:\s*(?:of|/)\s*\d+)?)$)", {.ignoreCase = true});
+    return !Text::containsAny(line, Text::isLetter) || numbered.matchesWhole(line);
+}
+
+/// Below a running head, only a line that a reader would take for a heading rather than the start of a paragraph:
+/// short, beginning with a capital or a number, and without a full stop at its end.
+bool looksLikeHeading(std::string_view line) {
+    constexpr std::size_t longestBelowRunningHead = 64;
+    std::size_t offset = 0;
+    const auto first = Text::nextCodePoint(line, offset);
+    return !Text::isLongerThan(line, longestBelowRunningHead) && !line.ends_with('.') &&
+           (Text::isUppercase(first) || Text::isNumber(first));
+}
+
+/// The first line of the page that is no page mark, unless it is too long to be a heading. A line that heads an
+/// earlier page too is the document's running head, and the line after it may head the page in its place.
+std::optional<std::string> headingOf(std::string_view page, const StringSet& earlier) {
+    bool isBelowRunningHead = false;
+    for (const auto each : Text::lines(page)) {
+        const auto line = Text::trim(each);
+        if (line.empty() || isPageMark(line))
+            continue;
+        const bool isRepeat = earlier.contains(line);
+        if (isRepeat && !std::exchange(isBelowRunningHead, true))
+            continue;
+        if (isRepeat || Text::isLongerThan(line, PDFIntelligenceService::longestHeading) ||
+            (isBelowRunningHead && !looksLikeHeading(line)))
+            return std::nullopt;
+        return std::string(line);
     }
-    return {};
+    return std::nullopt;
+}
+
+/// A cut that falls inside a word moves to the word's edge, within the part that it may take away.
+std::size_t startOfWords(std::string_view text, std::size_t start, std::size_t latest) {
+    const auto boundary = Text::wordBoundaryFrom(text, start);
+    return boundary <= latest ? boundary : start;
+}
+
+std::size_t endOfWords(std::string_view text, std::size_t end, std::size_t earliest) {
+    const auto boundary = Text::wordBoundaryUpTo(text, end);
+    return boundary >= earliest ? boundary : end;
 }
 
 } // namespace
@@ -47,6 +84,7 @@ PDFDocumentSummary PDFIntelligenceService::summarize(const std::filesystem::path
     // Text stops being collected once it is long enough to be cut, but every page is read for its heading.
     std::size_t collected = 0;
     bool isCollecting = true;
+    StringSet headings;
     for (int index = 0; index < summary.pageCount && !stop.stop_requested(); ++index) {
         const auto page = document->pageText(index).value_or("");
         if (isCollecting) {
@@ -60,9 +98,10 @@ PDFDocumentSummary PDFIntelligenceService::summarize(const std::filesystem::path
             }
         }
         if (summary.headings.size() < mostHeadings) {
-            const auto line = firstLine(page);
-            if (!line.empty() && !Text::isLongerThan(line, longestHeading))
-                summary.headings.push_back(fmt::format("p{}: {}", index + 1, line));
+            if (auto heading = headingOf(page, headings)) {
+                headings.insert(*heading);
+                summary.headings.push_back({.page = index + 1, .text = std::move(*heading)});
+            }
         }
     }
     summary.text.resize(Text::prefix(summary.text, longestText).size());
@@ -79,15 +118,15 @@ std::string PDFIntelligenceService::find(std::string_view section, const PDFDocu
     const std::string_view text = summary.text;
     const auto before = Text::suffix(text.substr(0, found->first), excerptBefore);
     const auto after = Text::prefix(text.substr(found->second), excerptAfter);
-    const auto start = static_cast<std::size_t>(before.data() - text.data());
-    const auto end = found->second + after.size();
-    return std::string(text.substr(start, end - start));
+    const auto start = startOfWords(text, static_cast<std::size_t>(before.data() - text.data()), found->first);
+    const auto end = endOfWords(text, found->second + after.size(), found->second);
+    return std::string(Text::trim(text.substr(start, end - start)));
 }
 
 PageContent PDFIntelligenceService::pageContent(const PDFDocumentSummary& summary) const {
     return {.title = summary.filename,
             .url = URL::parse("file://" + summary.filename).value_or(URL("about:blank")),
-            .headings = summary.headings,
+            .headings = mapped(summary.headings, &PDFHeading::text),
             .paragraphs = {summary.text},
             .metadata = {{"pages", std::to_string(summary.pageCount)}},
             .readerText = summary.text};

@@ -29,8 +29,9 @@ public:
     /// The text alone, as the library index reads a downloaded file: empty when no page has any, as in a scan.
     Task<std::string> readText(std::filesystem::path) const;
 
-    /// The passage around the first place where the text holds `section` in any letter case, or else a sentence
-    /// that says why there is none.
+    /// The passage around the first place where the text holds `section` in any letter case, from the first whole
+    /// word of the 120 characters before it to the last whole word of the 400 after it; or else a sentence that says
+    /// why there is none.
     std::string find(std::string_view section, const PDFDocumentSummary&) const;
 
     /// The document as a page that the assistant reads.

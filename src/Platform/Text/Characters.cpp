@@ -114,6 +114,28 @@ std::vector<std::string_view> sentences(std::string_view text) {
     return result;
 }
 
+std::size_t wordBoundaryFrom(std::string_view text, std::size_t offset) {
+    if (offset >= text.size())
+        return text.size();
+    auto& breaks = breaksOf<icu::BreakIterator::createWordInstance>(text);
+    const auto position = static_cast<int32_t>(offset);
+    if (breaks.isBoundary(position))
+        return offset;
+    const auto next = breaks.following(position);
+    return next == icu::BreakIterator::DONE ? text.size() : static_cast<std::size_t>(next);
+}
+
+std::size_t wordBoundaryUpTo(std::string_view text, std::size_t offset) {
+    if (offset >= text.size())
+        return text.size();
+    auto& breaks = breaksOf<icu::BreakIterator::createWordInstance>(text);
+    const auto position = static_cast<int32_t>(offset);
+    if (breaks.isBoundary(position))
+        return offset;
+    const auto previous = breaks.preceding(position);
+    return previous == icu::BreakIterator::DONE ? 0 : static_cast<std::size_t>(previous);
+}
+
 char32_t nextCodePoint(std::string_view text, std::size_t& offset) {
     const auto codePoint = decode(text, offset);
     return codePoint < 0 ? replacementCharacter : codePoint;

@@ -22,6 +22,10 @@ bool isLongerThan(std::string_view text, std::size_t characters);
 std::vector<std::string_view> characters(std::string_view text);
 /// Sentences with the white space that follows them.
 std::vector<std::string_view> sentences(std::string_view text);
+/// The nearest word boundary at `offset` or after it, and at it or before it, as Unicode places them: at both ends of
+/// a word, between two marks of punctuation, and at the ends of the text. Offsets are in bytes, at characters.
+std::size_t wordBoundaryFrom(std::string_view text, std::size_t offset);
+std::size_t wordBoundaryUpTo(std::string_view text, std::size_t offset);
 
 // Code points
 

@@ -72,8 +72,21 @@ TEST_F(PDFIntelligence, EveryPageEndsInALineFeedAndAShortFirstLineIsItsHeading) 
               fmt::format("Introduction\nThe first page.\n\n{0}\nUnder the longest heading.\n{0}y\nA later "
                           "line is never a heading.\nIndex\n",
                           longest));
-    EXPECT_THAT(summary.headings, ElementsAre("p1: Introduction", "p3: " + longest, "p5: Index"));
+    EXPECT_THAT(summary.headings,
+                ElementsAre(PDFHeading{1, "Introduction"}, PDFHeading{3, longest}, PDFHeading{5, "Index"}));
     EXPECT_EQ(service.extract(path), summary);
+}
+
+TEST_F(PDFIntelligence, APageNumberOrARunningHeadIsNoHeading) {
+    const auto path = save("manual.pdf", makePDF({{"i", "Table of Contents", "1 Introduction . . . 1"},
+                                                  {"1", "1 Introduction", "This manual describes the library."},
+                                                  {"Manual", "2 Setup"},
+                                                  {"Manual", "- 4 -", "3 Usage"},
+                                                  {"Page 5 of 9", "xii", "Appendix"},
+                                                  {"Manual", "Table of Contents"}}));
+    EXPECT_THAT(wait(service.read(path)).headings,
+                ElementsAre(PDFHeading{1, "Table of Contents"}, PDFHeading{2, "1 Introduction"},
+                            PDFHeading{3, "Manual"}, PDFHeading{4, "3 Usage"}, PDFHeading{5, "Appendix"}));
 }
 
 TEST_F(PDFIntelligence, TextAndHeadingsAreCutAfterEveryPageIsRead) {
@@ -88,7 +101,7 @@ TEST_F(PDFIntelligence, TextAndHeadingsAreCutAfterEveryPageIsRead) {
     EXPECT_EQ(Text::count(summary.text), PDFIntelligenceService::longestText);
     EXPECT_THAT(summary.text, StartsWith("Chapter 1\nLine 0 of chapter 1 "));
     ASSERT_EQ(summary.headings.size(), PDFIntelligenceService::mostHeadings);
-    EXPECT_EQ(summary.headings.back(), "p40: Chapter 40");
+    EXPECT_EQ(summary.headings.back(), (PDFHeading{40, "Chapter 40"}));
 }
 
 TEST_F(PDFIntelligence, ADocumentWithoutTextHasALineFeedForEachPageAndGivesTheIndexNoText) {
@@ -127,7 +140,8 @@ TEST_F(PDFIntelligence, FindGivesTheTextAroundTheFirstMatchInItsOwnCase) {
     const auto accents = repeated("e\u0301", 500);
     const PDFDocumentSummary summary{.text = thumbs(200) + "The WEATHER Report\n" + accents + "weather" + thumbs(10)};
     const auto excerpt = service.find("  weather report\t", summary);
-    EXPECT_EQ(excerpt, thumbs(116) + "The WEATHER Report\n" + std::string(Text::prefix(accents, 399)));
+    // The excerpt ends before the word that its last character would cut, and its last line feed.
+    EXPECT_EQ(excerpt, thumbs(116) + "The WEATHER Report");
 
     struct Case {
         std::string_view query;
@@ -138,6 +152,9 @@ TEST_F(PDFIntelligence, FindGivesTheTextAroundTheFirstMatchInItsOwnCase) {
         {"Weather", "Hello Weather", "Hello Weather"},
         {"start", "Start " + thumbs(500), "Start " + thumbs(399)},
         {"end", thumbs(50) + " the END", thumbs(50) + " the END"},
+        // Both cuts fall inside a word: the excerpt begins at the next whole word and ends after the last one.
+        {"encoding rules", repeated("alphabet ", 40) + "Distinguished Encoding Rules" + repeated(" omega", 100),
+         repeated("alphabet ", 11) + "Distinguished Encoding Rules" + repeated(" omega", 66)},
         {" \n\t ", "Anything", "Enter a heading or phrase to find."},
         {"", "Anything", "Enter a heading or phrase to find."},
         {"  Zzzz \n", "zz zz", "“Zzzz” was not found in this PDF."},
@@ -151,13 +168,13 @@ TEST_F(PDFIntelligence, FindGivesTheTextAroundTheFirstMatchInItsOwnCase) {
 
 TEST_F(PDFIntelligence, ThePageForTheAssistantHoldsTheWholeText) {
     const PDFDocumentSummary summary{
-        .filename = "report.pdf", .pageCount = 2, .text = "Results\nAll good.\n\n", .headings = {"p1: Results"}};
+        .filename = "report.pdf", .pageCount = 2, .text = "Results\nAll good.\n\n", .headings = {{1, "Results"}}};
     const auto page = service.pageContent(summary);
     EXPECT_EQ(page.title, "report.pdf");
     EXPECT_EQ(page.url.string(), "file://report.pdf");
     EXPECT_EQ(page.readerText, summary.text);
     EXPECT_THAT(page.paragraphs, ElementsAre(summary.text));
-    EXPECT_EQ(page.headings, summary.headings);
+    EXPECT_THAT(page.headings, ElementsAre("Results"));
     EXPECT_THAT(page.metadata, ElementsAre(Pair("pages", "2")));
     EXPECT_FALSE(page.author || page.publishedAt || page.schemaJSON || page.selectedText || page.searchResults);
     EXPECT_EQ(service.pageContent({.filename = "two words.pdf"}).url.string(), "about:blank");

@@ -23,6 +23,26 @@ TEST(Text, CutsFallBetweenCharacters) {
     EXPECT_TRUE(Text::isLongerThan(text, 9));
 }
 
+TEST(Text, WordBoundariesKeepWordsAndNumbersWhole) {
+    const std::string text = "Libtasn1 (version 4.19.0), déjà vu";
+    const auto at = [&](std::string_view part) { return text.find(part); };
+    struct Case {
+        std::size_t offset, from, upTo;
+    };
+    const Case cases[] = {
+        {at("tasn1"), at(" ("), 0},
+        {at("version"), at("version"), at("version")},
+        {at("19.0"), at(")"), at("4.19")},
+        // Inside "déjà", after the two bytes of "é".
+        {at("jà"), at(" vu"), at("déjà")},
+        {text.size(), text.size(), text.size()},
+    };
+    for (const auto& [offset, from, upTo] : cases) {
+        EXPECT_EQ(Text::wordBoundaryFrom(text, offset), from) << offset;
+        EXPECT_EQ(Text::wordBoundaryUpTo(text, offset), upTo) << offset;
+    }
+}
+
 TEST(Text, BrokenBytesAreSurvived) {
     const std::string broken("a\xFF\0b\xE2\x82", 6);
     EXPECT_EQ(Text::repaired(broken), "a\uFFFD\uFFFDb\uFFFD");
