@@ -14,8 +14,11 @@ namespace {
 
 /// The page's own number, or a mark that stands where a line of text would: "12", "- 3 -", "•", "iv", "Page 3 of 9".
 bool isPageMark(std::string_view line) {
-    static const Regex numbered(R"(^(?:[ivxlcdm]{1,8}|page\s+\d+(?:\s*(?:of|/)\s*\d+)?)$)", {.ignoreCase = true});
-    return !Text::containsAny(line, Text::isLetter) || numbered.matchesWhole(line);
+    // In one letter case, as a number is written, so that a word such as "Civil" is not taken for one.
+    static const Regex roman(R"(m{0,3}(?:c[md]|d?c{0,3})(?:x[cl]|l?x{0,3})(?:i[xv]|v?i{0,3})|)"
+                             R"(M{0,3}(?:C[MD]|D?C{0,3})(?:X[CL]|L?X{0,3})(?:I[XV]|V?I{0,3}))");
+    static const Regex page(R"(page\s+\d+(?:\s*(?:of|/)\s*\d+)?)", {.ignoreCase = true});
+    return !Text::containsAny(line, Text::isLetter) || roman.matchesWhole(line) || page.matchesWhole(line);
 }
 
 /// Below a running head, only a line that a reader would take for a heading rather than the start of a paragraph:

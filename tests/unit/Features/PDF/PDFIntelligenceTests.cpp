@@ -83,10 +83,12 @@ TEST_F(PDFIntelligence, APageNumberOrARunningHeadIsNoHeading) {
                                                   {"Manual", "2 Setup"},
                                                   {"Manual", "- 4 -", "3 Usage"},
                                                   {"Page 5 of 9", "xii", "Appendix"},
-                                                  {"Manual", "Table of Contents"}}));
+                                                  {"Manual", "Table of Contents"},
+                                                  {"Civil", "A word in roman letters is no number."}}));
     EXPECT_THAT(wait(service.read(path)).headings,
                 ElementsAre(PDFHeading{1, "Table of Contents"}, PDFHeading{2, "1 Introduction"},
-                            PDFHeading{3, "Manual"}, PDFHeading{4, "3 Usage"}, PDFHeading{5, "Appendix"}));
+                            PDFHeading{3, "Manual"}, PDFHeading{4, "3 Usage"}, PDFHeading{5, "Appendix"},
+                            PDFHeading{7, "Civil"}));
 }
 
 TEST_F(PDFIntelligence, TextAndHeadingsAreCutAfterEveryPageIsRead) {
