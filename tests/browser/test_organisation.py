@@ -502,3 +502,60 @@ def test_a_collection_is_created_and_keeps_the_current_tab(browser, web):
     browser.press("Trip <b>&_")
     browser.find("tab")
     browser.picture("collection-items-light")
+
+
+@pytest.mark.parametrize("width", [640, 1920])
+def test_an_empty_list_says_what_comes_there_and_a_control_that_can_do_nothing_is_off(browser, web, width):
+    web.page(TIDES, "<h1>Tides</h1>", title="Tides")
+    if width == 640:
+        browser.use_large_text()
+    browser.start(TIDES)
+    web.wait_loaded(TIDES)
+    browser.resize(width, 900)
+
+    run(browser, "recently closed", "Recently Closed")
+    browser.find("No recently closed tabs. Private sessions are never listed.")
+    assert not browser.find("Restore last closed tab").enabled
+    assert not browser.has("Private tabs will never appear here.")
+    browser.pictures(f"recently-closed-empty-{width}")
+    browser.press("Done")
+
+    saved_pages(browser)
+    browser.find("No Saved Pages")
+    browser.pictures(f"saved-pages-empty-{width}")
+    browser.press("Save current page")
+    browser.wait_for_text("Saved locally. Not synced.")
+    browser.wait_gone("No Saved Pages")
+    browser.pictures(f"saved-pages-{width}")
+    browser.press("Done")
+
+    browser.key("ctrl+comma")
+    browser.press("Collections", "list item")
+    browser.find("No Collections")
+    browser.pictures(f"collections-empty-{width}")
+    browser.fill("Name", "Walks")
+    browser.press("Create")
+    browser.press("Walks")
+    browser.find("No Items")
+    browser.press("Add current tab")
+    browser.wait_gone("No Items")
+    browser.find("tab")
+    # A narrow settings window shows one page at a time.
+    while not browser.has("Done"):
+        browser.press("Back")
+    browser.press("Done")
+
+    # A closed tab comes back by its site, and the control that brings it back is on.
+    harbour = web.page("https://harbour.example/boats", "<h1>Boats</h1>", title="Boats")
+    new_tab(browser)
+    browser.fill("Address or search", harbour)
+    browser.key("Return")
+    web.wait_loaded(harbour)
+    browser.key("ctrl+w")
+    wait_until(lambda: browser.windows()[0].name == "Tides", "the first tab")
+    run(browser, "recently closed", "Recently Closed")
+    browser.find("harbour.example")
+    browser.find("Private tabs will never appear here.")
+    assert browser.find("Restore last closed tab").enabled
+    assert not browser.has("No recently closed tabs. Private sessions are never listed.")
+    browser.pictures(f"recently-closed-{width}")

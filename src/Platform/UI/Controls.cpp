@@ -168,6 +168,18 @@ View EmptyState(Symbol symbol, LiveText title, LiveText description, View action
     return Scroll(notice.align(Align::fill, Align::center).margin(24).maximumWidth(460)).expandWidth();
 }
 
+View EmptyNotice(Symbol symbol, LiveText title, LiveText description) {
+    return VStack(8,
+                  {
+                      Icon(symbol, 56).style("dim-label").margin({.bottom = 8}),
+                      Label(std::move(title), {.isCentered = true}).style("title-3"),
+                      hiddenWhileEmpty(Label(description, {.isCentered = true}), description).style("secondary"),
+                  })
+        .margin(24, 12)
+        .maximumWidth(460)
+        .align(Align::center, Align::start);
+}
+
 View Button(LiveText title, Action action) {
     return pressable(Label(title, {.lines = 1, .isCentered = true}), std::move(action))
         .style("text-button")

@@ -47,6 +47,8 @@ View Spinner();
 View ProgressBar(Live<double> fraction);
 /// Fills a screen that has nothing to show.
 View EmptyState(Symbol, LiveText title, LiveText description = {}, View actions = {});
+/// The same notice for an empty list within a form, which already scrolls: it asks for the height it needs.
+View EmptyNotice(Symbol, LiveText title, LiveText description = {});
 
 // Buttons. Styles: "suggested-action", "destructive-action", "flat", "pill", "circular", "chip".
 

@@ -80,6 +80,12 @@ View Section(LiveText title, Children rows, LiveText footer) {
     return section;
 }
 
+View Answered(View control, LiveText answer) {
+    const auto shown =
+        answer.isConstant() ? Live<bool>(!answer().empty()) : Live<bool>([answer] { return !answer().empty(); });
+    return VStack(8, {std::move(control), Label(answer).margin({.trailing = 2, .leading = 2}).visible(shown)});
+}
+
 View SidebarList(Children rows) {
     return listBox(std::move(rows)).style("navigation-sidebar");
 }

@@ -82,19 +82,23 @@ View RecentlyClosedTabsView(AppEnvironment& env) {
                                       restore([&env, closed] { env.closedTabs.restore(closed, env.tabs); });
                                   }});
     });
+    const auto isEmpty = [items] { return items().empty(); };
     const auto none =
-        Row("No recently closed tabs. Private sessions are never listed.").style("dim-label").visible([items] {
-            return items().empty();
-        });
+        EmptyNotice(Symbol("arrow.uturn.backward"), "No recently closed tabs. Private sessions are never listed.",
+                    "Tabs you close appear here by their site, to open again in a new tab.")
+            .visible(isEmpty);
+    const auto restoreLast = ButtonRow(
+        "Restore last closed tab", [&env, restore] { restore([&env] { env.closedTabs.restoreLast(env.tabs); }); },
+        Symbol("arrow.uturn.backward"));
+    // The empty list says it already; under a list, the note says it of what is listed.
     return Form("Recently Closed",
-                {Section("", {none, rows}),
-                 Section("",
-                         {ButtonRow(
-                             "Restore last closed tab",
-                             [&env, restore] { restore([&env] { env.closedTabs.restoreLast(env.tabs); }); },
-                             Symbol("arrow.uturn.backward"))},
-                         "Private tabs will never appear here."),
-                 Label(message).margin(0, 12).visible([message] { return !message().empty(); })})
+                {none, Section("", {rows}),
+                 Answered(Section("", {restoreLast.enabled([isEmpty] { return !isEmpty(); })},
+                                  [isEmpty] {
+                                      return isEmpty() ? std::string()
+                                                       : std::string("Private tabs will never appear here.");
+                                  }),
+                          message)})
         .toolbar({DoneButton()}, {})
         .onAppear(load);
 }

@@ -32,8 +32,11 @@ View CollectionDetailView(AppEnvironment& env, const Collection& collection) {
                 [open](const CollectionItem& item) {
                     return Row(item.title, {.subtitle = item.kind, .lines = 1, .action = [open, item] { open(item); }});
                 });
+    const auto none =
+        EmptyNotice(Symbol("folder"), "No Items", "Add current tab puts the tab you are on here.")
+            .visible([&store, collection] { return orEmpty([&] { return store.itemCount(collection); }) == 0; });
     return Form(collection.name,
-                {Section("", {ButtonRow("Add current tab", add, Symbol("plus"))}), Section("", {rows})});
+                {Section("", {ButtonRow("Add current tab", add, Symbol("plus"))}), none, Section("", {rows})});
 }
 
 } // namespace
@@ -63,7 +66,10 @@ View CollectionsView(AppEnvironment& env) {
                          },
                      .lines = 1});
     });
-    return Form("Collections", {Section("", {FeatureStatusBanner("p2.collections")}), Section("", {rows}),
+    const auto none = EmptyNotice(Symbol("folder"), "No Collections",
+                                  "Name a collection below to start one, then add tabs to it from its page.")
+                          .visible([collections] { return collections().empty(); });
+    return Form("Collections", {Section("", {FeatureStatusBanner("p2.collections")}), none, Section("", {rows}),
                                 Section("New", {HStack(8, {TextField("Name", name, {.onSubmit = create}).expandWidth(),
                                                            Button("Create", create)})
                                                     .margin(8, 12),

@@ -85,9 +85,15 @@ View SavedPagesView(AppEnvironment& env) {
             env.organisation.tasks.spawn(saveSelectedPage(env, state));
     };
     const auto rows = ForEach(state.pages, [&env, state](const SavedPage& page) { return pageRow(env, state, page); });
-    return Form("Saved Pages", {Section("", {FeatureStatusBanner("p2.savedpages")}),
-                                Section("", {ButtonRow("Save current page", save, Symbol("square.and.arrow.down"))}),
-                                Section("", {rows}), Footnote(state.message).margin(0, 12)})
+    const auto none = EmptyNotice(Symbol("square.and.arrow.down"), "No Saved Pages",
+                                  "Save current page keeps the text of the page you are reading on this computer, to "
+                                  "read here again without the network.")
+                          .visible([state] { return state.pages.get().empty(); });
+    return Form("Saved Pages",
+                {Section("", {FeatureStatusBanner("p2.savedpages")}),
+                 Answered(Section("", {ButtonRow("Save current page", save, Symbol("square.and.arrow.down"))}),
+                          state.message),
+                 none, Section("", {rows})})
         .onAppear([&env, state] { reload(env.organisation.savedPages, state); });
 }
 

@@ -74,19 +74,22 @@ View PageMonitorView(AppEnvironment& env) {
         ForEach(state.watches, [&env, state](const WatchedPage& page) { return watchRow(env, state, page); });
     return Form("Page Monitor",
                 {Section("", {FeatureStatusBanner("p3.monitor")}),
-                 Section("", {ButtonRow(
-                                  "Watch this page", [&env, state] { env.research.tasks.spawn(watch(env, state)); },
-                                  Symbol("binoculars")),
-                              ButtonRow(
-                                  "Check now", [&env, state] { env.research.tasks.spawn(check(env, state)); },
-                                  Symbol("arrow.clockwise"))}),
+                 Answered(
+                     Section("", {ButtonRow(
+                                      "Watch this page", [&env, state] { env.research.tasks.spawn(watch(env, state)); },
+                                      Symbol("binoculars")),
+                                  ButtonRow(
+                                      "Check now", [&env, state] { env.research.tasks.spawn(check(env, state)); },
+                                      Symbol("arrow.clockwise"))}),
+                     state.message),
+                 EmptyNotice(Symbol("binoculars"), "No Watched Pages",
+                             "Pages you watch are listed here. While Harnwick is open it looks at them again and "
+                             "tells you which have changed.")
+                     .visible([state] { return state.watches.get().empty(); }),
                  Section("", {rows}).visible([state] { return !state.watches.get().empty(); }),
                  Footnote("Checks run only while Harnwick is open, about every 45 minutes. This will never claim "
                           "realtime alerts.")
-                     .margin(0, 12),
-                 Label(state.message, {.isSelectable = true}).margin(0, 12).visible([state] {
-                     return !state.message.get().empty();
-                 })})
+                     .margin(0, 12)})
         .onAppear([&env, state] { reload(env, state); });
 }
 

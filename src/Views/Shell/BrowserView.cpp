@@ -137,7 +137,7 @@ View Header(const std::shared_ptr<Chrome>& chrome) {
 View BottomToolbar(const std::shared_ptr<Chrome>& chrome) {
     auto& tabs = chrome->env.tabs;
     const auto count = [&tabs] { return tabs.tabs().size(); };
-    const auto badge = Label([count] { return std::to_string(std::max<std::size_t>(count(), 1)); })
+    const auto badge = Label([count] { return std::to_string(std::max<std::size_t>(count(), 1)); }, {.lines = 1})
                            .style("tab-count")
                            .align(Align::center, Align::center);
     const auto tabsButton = CustomButton([count] { return fmt::format("Tabs, {}", count()); }, badge,

@@ -106,6 +106,13 @@ class Browser(Scope):
         self.config_dir.mkdir(parents=True, exist_ok=True)
         (self.config_dir / "defaults.json").write_text(json.dumps(merged))
 
+    def use_large_text(self):
+        """Starts the program with the desktop's large text, as a display of 120 dots an inch gives it."""
+        assert not self.running, "the text size is read as the program starts"
+        resources = self.home / "Xresources"
+        resources.write_text("Xft.dpi: 120\n")
+        self.environment["XENVIRONMENT"] = str(resources)
+
     # The process
 
     @property
