@@ -491,7 +491,9 @@ def test_price_watch_keeps_the_prices_of_each_address_on_this_computer(browser, 
     web.wait_loaded(kettle)
     open_screen(browser, "Price Watch", "Save current product price")
     browser.press("Save current product price")
-    browser.find("Saved £12.99 locally.")
+    # The answer stands right under the button that asked for it, above the history and its note.
+    answer, button = browser.find("Saved £12.99 locally."), browser.find("Save current product price")
+    assert 0 <= answer.bounds.y - (button.bounds.y + button.bounds.height) <= 24, (answer.bounds, button.bounds)
     cells = table_cells(browser, "When", ["Price"], rows=2)
     assert cells[1][1] == "£12.99" and cells[1][0], cells
     browser.picture("price-watch-light")

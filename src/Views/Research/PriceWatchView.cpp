@@ -46,12 +46,9 @@ View PriceWatchView(AppEnvironment& env) {
     };
     return Form("Price Watch",
                 {Section("", {FeatureStatusBanner("p3.price")}),
-                 Section("", {ButtonRow("Save current product price", record, Symbol("tag"))}),
+                 Answered(Section("", {ButtonRow("Save current product price", record, Symbol("tag"))}), state.message),
                  MarkdownDocument(state.table).margin(0, 12),
-                 Footnote("Checks run only while Harnwick is open. Not continuous monitoring.").margin(0, 12),
-                 Label(state.message, {.isSelectable = true}).margin(0, 12).visible([state] {
-                     return !state.message.get().empty();
-                 })});
+                 Footnote("Checks run only while Harnwick is open. Not continuous monitoring.").margin(0, 12)});
 }
 
 } // namespace Harnwick
