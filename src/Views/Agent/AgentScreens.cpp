@@ -164,11 +164,15 @@ View AgentWorkbenchView(AppEnvironment& env) {
                  Section("Run one tool",
                          {DropDown("Tool", {names(), chosen}),
                           FieldRow("Arguments (JSON)", arguments, {.isLiteral = true}), Button("Preview", propose),
-                          Label(shownPreview, {.isSelectable = true}).spokenAs("Preview"),
+                          Label(shownPreview, {.isSelectable = true}).spokenAs("Preview").visible([preview] {
+                              return preview.get().has_value();
+                          }),
                           HStack(8, {Button("Allow once", [decide] { decide(true); }),
                                      Button("Deny", [decide] { decide(false); })})
                               .visible([preview] { return preview.get().has_value(); }),
-                          Label(message, {.isSelectable = true}).spokenAs("Result")},
+                          Label(message, {.isSelectable = true}).spokenAs("Result").visible([message] {
+                              return !message.get().empty();
+                          })},
                          "The tool runs in the selected tab at your permission level, and the call is logged.")})
         .keep(tasks);
 }
@@ -205,12 +209,15 @@ View FormAssistantView(AppEnvironment& env) {
         return VStack(4, {FieldRow(title, value), Button("Fill", [confirming] { confirming.set(true); })})
             .alert(confirming, question);
     };
-    return Form("Form Assistant", {Section("Fields of the selected page",
-                                           {Button("Read the page", [tasks, read] { tasks->spawn(read()); }),
-                                            ForEach([fields] { return fields.get(); }, row),
-                                            Label(result, {.isSelectable = true}).spokenAs("Form result")},
-                                           "Passwords, card, bank and hidden fields are never filled, and no form is "
-                                           "submitted.")})
+    return Form("Form Assistant",
+                {Section("Fields of the selected page",
+                         {Button("Read the page", [tasks, read] { tasks->spawn(read()); }),
+                          ForEach([fields] { return fields.get(); }, row),
+                          Label(result, {.isSelectable = true}).spokenAs("Form result").visible([result] {
+                              return !result.get().empty();
+                          })},
+                         "Passwords, card, bank and hidden fields are never filled, and no form is "
+                         "submitted.")})
         .keep(tasks);
 }
 
