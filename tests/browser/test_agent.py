@@ -912,3 +912,26 @@ def test_random_hostile_pages_and_random_calls_keep_the_agent_within_its_task(br
     outside = {host for host in hosts if host != "random.example" and not host.endswith((".github.io", "yoyo.org"))}
     assert not outside, f"seed {seed_value}: {outside}"
     assert not web.seen("*/submitted*") and not web.seen("*collector.example*"), f"seed {seed_value}"
+
+
+def test_at_the_end_of_its_budget_a_task_tells_the_person_where_things_stand_in_their_words(browser, web):
+    plain = web.page("https://plain.example/", "<p>Green tea steeps for two minutes.</p><a href=/more>More</a>",
+                     title="Plain")
+    script = {0: call("findText", query="steep " * 1000)}
+    serve_agent_model(web, lambda turn: script.get(turn, call("wait", seconds=0.2)))
+    seed(browser)
+    browser.start(plain)
+    web.wait_loaded(plain)
+
+    start_task(browser, "How long does the tea steep?")
+    ending = browser.wait_for_text("I stopped after 10 tool calls without finishing. Where things stand:")
+    assert ending.endswith("Waited 0.2s.\nThe tab shows “Plain”, https://plain.example/.\n"
+                           "The page begins: Green tea steeps for two minutes."), ending
+    # The model read its own notation.
+    assert "Page now: title \"Plain\", url https://plain.example/, 1 interactive element(s)." in \
+        text_of(agent_requests(web)[-1])
+    # A refusal's row reads its sentences whole, and opens to the same.
+    activity = browser.find("Agent activity")
+    activity.find("Not done: the query argument is 6000 characters long, and no tool takes more than 4096. Use a "
+                  "shorter one.")
+    browser.pictures("budget-ended")

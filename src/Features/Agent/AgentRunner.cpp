@@ -324,9 +324,13 @@ Task<> AgentRunner::loop(UUID runID, std::string goal, bool isPrivate) {
         }
         noteBlockedNavigations();
         auto answer = std::move(parsed.text);
-        if (answer.empty())
-            answer = lastResult.empty() ? "Done." : "Done. Last result:\n" + lastResult;
-        mark(Marker::finished, answer);
+        if (answer.empty()) {
+            // The log keeps the tool's own words; the chat reads the person's.
+            mark(Marker::finished, lastResult.empty() ? "Done." : "Done. Last result:\n" + lastResult);
+            answer = lastResult.empty() ? "Done." : "Done. Last result:\n" + AgentWording::forPerson(lastResult);
+        } else {
+            mark(Marker::finished, answer);
+        }
         finish(answer, isPrivate);
         end("Finished");
         co_return;

@@ -1,6 +1,7 @@
 #include "Features/Agent/AgentWording.h"
 
 #include "Features/ToolCalling/ToolArguments.h"
+#include "Platform/Text/Regex.h"
 #include "Platform/Text/Text.h"
 
 #include <fmt/format.h>
@@ -13,6 +14,10 @@ namespace {
 
 constexpr std::size_t quotedCharacters = 60;
 constexpr std::size_t titleCharacters = 100;
+/// A refusal's row reads its first sentence whole, which may be longer than a title.
+constexpr std::size_t refusalCharacters = 180;
+/// As much of a page's text as a summary of the page quotes.
+constexpr std::size_t pageBeginningCharacters = 500;
 
 std::string inQuotes(std::string_view text) {
     return "“" + shortened(Text::collapseWhitespace(text), quotedCharacters) + "”";
@@ -144,6 +149,54 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 9> settingPo
     {"This task may use ", ""},
 }};
 
+/// The sentences at the start of `text` that fit in `characters`, or when even the first does not, its start.
+std::string wholeSentences(std::string_view text, std::size_t characters) {
+    if (!Text::isLongerThan(text, characters))
+        return std::string(text);
+    const auto fits = Text::prefix(text, characters);
+    if (const auto end = fits.rfind(". "); end != std::string_view::npos)
+        return std::string(fits.substr(0, end + 1));
+    return shortened(text, characters);
+}
+
+/// The page a tool left the tab on, as the runner writes it for the model: "Page now: title "…", url …, 3 interactive
+/// element(s)." and the start of its text.
+const Regex& pageNowLine() {
+    static const Regex pattern(R"re(^Page now: title "(.*)", url (\S*), \d+ interactive element\(s\)\.$)re",
+                               {.multiline = true});
+    return pattern;
+}
+
+std::string pageShown(std::string_view title, std::string_view url) {
+    const auto address = shortened(url, titleCharacters);
+    return Text::isBlank(title) ? fmt::format("The tab shows {}.", address)
+                                : fmt::format("The tab shows {}, {}.", inQuotes(title), address);
+}
+
+/// An observation of the page, numbered elements and all, as what the person would see on it.
+std::optional<std::string> observedPage(std::string_view text) {
+    constexpr std::string_view visibleMark = "\nVISIBLE TEXT:\n";
+    const auto visible = text.find(visibleMark);
+    if (!text.starts_with("PAGE: ") || visible == std::string_view::npos)
+        return std::nullopt;
+    const auto head = Text::lines(text.substr(0, visible));
+    const auto title = Text::withoutPrefix(head.front(), "PAGE: ");
+    const auto url = head.size() > 1 ? Text::withoutPrefix(head[1], "URL: ") : std::string_view();
+    auto words = pageShown(title, url);
+    const auto begins = Text::trim(Text::prefix(text.substr(visible + visibleMark.size()), pageBeginningCharacters));
+    if (!begins.empty())
+        words += "\nThe page begins: " + std::string(begins);
+    return words;
+}
+
+/// The numbers that the model points at elements with, as the tools write them: "Clicked [3]" reads "Clicked element
+/// 3". A page's own "[3]" stays.
+std::string withoutRefs(std::string_view text) {
+    static const Regex named(R"(\b([Ee]lement) \[(\d+)\])");
+    static const Regex done(R"(\b(Clicked|Typed into) \[(\d+)\])");
+    return done.replace(named.replace(text, "$1 $2"), "$1 element $2");
+}
+
 } // namespace
 
 std::string shortened(std::string_view text, std::size_t characters) {
@@ -209,8 +262,8 @@ std::string stepTitle(const AgentRunner::Step& step) {
             return "Done";
         const auto text = forPerson(step.text);
         const auto line = Text::lines(text);
-        return shortened("Not done: " + lowercasedFirst(line.empty() ? std::string() : std::string(line.front())),
-                         titleCharacters);
+        return wholeSentences("Not done: " + lowercasedFirst(line.empty() ? std::string() : std::string(line.front())),
+                              refusalCharacters);
     }
     case AgentRunner::StepKind::screenshot: return "Picture of the page";
     case AgentRunner::StepKind::note: break;
@@ -226,9 +279,16 @@ std::string logLine(std::string_view action, std::string_view detail) {
 }
 
 std::string forPerson(std::string_view output) {
+    if (const auto page = observedPage(output))
+        return *page;
     auto text = std::string(output);
     for (const auto hint : modelHints)
         text = Text::replaceAll(text, hint, "");
+    text = pageNowLine().replace(text, [](const Regex::Match& line) { return pageShown(line[1], line[2]); });
+    text = Text::replaceAll(text, "\nVisible text begins: ", "\nThe page begins: ");
+    if (text.starts_with("Visible text begins: "))
+        text = "The page begins: " + text.substr(std::string_view("Visible text begins: ").size());
+    text = withoutRefs(text);
     for (const auto& [refusal, instead] : settingPointers) {
         if (!Text::contains(text, refusal))
             continue;

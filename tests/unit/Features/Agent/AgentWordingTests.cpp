@@ -72,6 +72,12 @@ TEST(AgentWording, NamesEachStepForThePerson) {
         {{.kind = Kind::toolResult, .name = "observePage", .text = "PAGE: x", .succeeded = true}, "Done"},
         {{.kind = Kind::toolResult, .name = "observePage", .text = "Page tools are unavailable on payment pages."},
          "Not done: the agent doesn’t read or act on payment pages. Finish the payment yourself."},
+        // A refusal too long for its row ends where a sentence does, never within one.
+        {{.kind = Kind::toolResult,
+          .name = "type",
+          .text = "The text argument is 5000 characters long, and no tool takes more than 4096. Use a shorter one. " +
+                  std::string(200, 'x')},
+         "Not done: the text argument is 5000 characters long, and no tool takes more than 4096. Use a shorter one."},
     };
     for (const auto& [step, expected] : cases)
         EXPECT_EQ(AgentWording::stepTitle(step), expected) << step.name << " " << step.text;
@@ -79,8 +85,17 @@ TEST(AgentWording, NamesEachStepForThePerson) {
 
 TEST(AgentWording, LeavesOutHintsForTheModelAndPointsToTheSettingThatAllows) {
     const std::pair<std::string, std::string> cases[] = {
-        {"Waited 0.2s.\nPage now: title \"Start\".\nCall observePage for element refs and the full text.",
-         "Waited 0.2s.\nPage now: title \"Start\"."},
+        {"Clicked [3].\nPage now: title \"Plain \"tea\"\", url https://plain.example/, 0 interactive element(s).\n"
+         "Visible text begins: Welcome [1]\nCall observePage for element refs and the full text.",
+         "Clicked element 3.\nThe tab shows “Plain \"tea\"”, https://plain.example/.\nThe page begins: Welcome [1]"},
+        {"Opened plain.example\nPage now: title \"\", url https://plain.example/, 2 interactive element(s).\n"
+         "Call observePage for element refs and the full text.",
+         "Opened plain.example\nThe tab shows https://plain.example/."},
+        {"PAGE: Shop\nURL: https://shop.example/\nVIEWPORT: screen 1 of 1\nINTERACTIVE ELEMENTS (use the [ref] number "
+         "with click/type):\n[1] button \"Buy\" [submits a form, needs your confirmation]\nVISIBLE TEXT:\nFresh tea",
+         "The tab shows “Shop”, https://shop.example/.\nThe page begins: Fresh tea"},
+        {"No element [4] on the current page any more. Call observePage to get fresh refs.",
+         "No element 4 on the current page any more."},
         {"Not allowed: This tool needs Level 2 — Assisted actions. Choose another tool or tell the user what you need.",
          "Not allowed at Level 1. To let the agent click and type, choose Level 2 under “Agent permission” in "
          "Settings › AI."},
@@ -90,7 +105,7 @@ TEST(AgentWording, LeavesOutHintsForTheModelAndPointsToTheSettingThatAllows) {
          "only shop.example.",
          "news.example is not reachable in this task: this site is outside the task's allowed sites. This task may use "
          "only shop.example. “Task sites” in Settings › Agent sets where a task may go."},
-        {"Typed into [2].", "Typed into [2]."},
+        {"Typed into [2].", "Typed into element 2."},
         {"Cancelled by user.", "You denied it."},
         {"That control submits a form. Submit is never automatic; ask the user to press it.",
          "That control submits a form. The agent never submits a form: press it yourself."},
