@@ -925,8 +925,8 @@ def test_at_the_end_of_its_budget_a_task_tells_the_person_where_things_stand_in_
 
     start_task(browser, "How long does the tea steep?")
     ending = browser.wait_for_text("I stopped after 10 tool calls without finishing. Where things stand:")
-    assert ending.endswith("Waited 0.2s.\nThe tab shows “Plain”, https://plain.example/.\n"
-                           "The page begins: Green tea steeps for two minutes."), ending
+    assert "Where things stand:\nWaited 0.2s.\nThe tab shows “Plain”: https://plain.example/\n" \
+           "The page begins: Green tea steeps for two minutes." in ending, ending
     # The model read its own notation.
     assert "Page now: title \"Plain\", url https://plain.example/, 1 interactive element(s)." in \
         text_of(agent_requests(web)[-1])

@@ -167,10 +167,11 @@ const Regex& pageNowLine() {
     return pattern;
 }
 
+/// The address ends the line, with no stop that a reader could take as part of it.
 std::string pageShown(std::string_view title, std::string_view url) {
     const auto address = shortened(url, titleCharacters);
-    return Text::isBlank(title) ? fmt::format("The tab shows {}.", address)
-                                : fmt::format("The tab shows {}, {}.", inQuotes(title), address);
+    return Text::isBlank(title) ? fmt::format("The tab shows a page without a title: {}", address)
+                                : fmt::format("The tab shows {}: {}", inQuotes(title), address);
 }
 
 /// An observation of the page, numbered elements and all, as what the person would see on it.

@@ -87,13 +87,13 @@ TEST(AgentWording, LeavesOutHintsForTheModelAndPointsToTheSettingThatAllows) {
     const std::pair<std::string, std::string> cases[] = {
         {"Clicked [3].\nPage now: title \"Plain \"tea\"\", url https://plain.example/, 0 interactive element(s).\n"
          "Visible text begins: Welcome [1]\nCall observePage for element refs and the full text.",
-         "Clicked element 3.\nThe tab shows “Plain \"tea\"”, https://plain.example/.\nThe page begins: Welcome [1]"},
+         "Clicked element 3.\nThe tab shows “Plain \"tea\"”: https://plain.example/\nThe page begins: Welcome [1]"},
         {"Opened plain.example\nPage now: title \"\", url https://plain.example/, 2 interactive element(s).\n"
          "Call observePage for element refs and the full text.",
-         "Opened plain.example\nThe tab shows https://plain.example/."},
+         "Opened plain.example\nThe tab shows a page without a title: https://plain.example/"},
         {"PAGE: Shop\nURL: https://shop.example/\nVIEWPORT: screen 1 of 1\nINTERACTIVE ELEMENTS (use the [ref] number "
          "with click/type):\n[1] button \"Buy\" [submits a form, needs your confirmation]\nVISIBLE TEXT:\nFresh tea",
-         "The tab shows “Shop”, https://shop.example/.\nThe page begins: Fresh tea"},
+         "The tab shows “Shop”: https://shop.example/\nThe page begins: Fresh tea"},
         {"No element [4] on the current page any more. Call observePage to get fresh refs.",
          "No element 4 on the current page any more."},
         {"Not allowed: This tool needs Level 2 — Assisted actions. Choose another tool or tell the user what you need.",
