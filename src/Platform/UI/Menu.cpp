@@ -1,5 +1,6 @@
 #include "Platform/UI/Menu.h"
 
+#include "Platform/Async/MainLoop.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/Controls.h"
 #include "Platform/UI/Widget.h"
@@ -8,6 +9,52 @@
 
 namespace Harnwick::UI {
 namespace {
+
+constexpr const char* focusBeforeMenuKey = "harnwick-focus-before-menu";
+
+/// Where the keyboard focus was when a menu opened, and gives it back when the menu closes. A closed popover leaves the
+/// focus on an item of its own, which the window no longer shows, or on nothing at all, as after a submenu was opened
+/// and Escape pressed: until a click no key would reach the window. An item's action runs after the menu has closed,
+/// so one that moves the focus itself still has the last word.
+class FocusBeforeMenu {
+public:
+    void remember(GtkWidget* owner) {
+        auto* root = gtk_widget_get_root(owner);
+        auto* focus = root ? gtk_root_get_focus(root) : nullptr;
+        previous_ = GRef(focus && !gtk_widget_get_ancestor(focus, GTK_TYPE_POPOVER) ? focus : nullptr);
+        if (previous_)
+            g_object_set_data_full(G_OBJECT(root), focusBeforeMenuKey, g_object_ref(previous_.get()), g_object_unref);
+    }
+
+    /// At once, and again once the popover has finished closing: a menu that goes back from a submenu to its first
+    /// page as it closes drops the focus a second time.
+    void giveBack(GtkWidget* owner, GtkWidget* popover) {
+        const auto previous = std::exchange(previous_, {});
+        if (!previous)
+            return;
+        giveBack(owner, popover, previous.get());
+        MainLoop::post([owner = GRef(owner), popover = GRef(popover), previous] {
+            giveBack(owner.get(), popover.get(), previous.get());
+            if (auto* root = gtk_widget_get_root(owner.get());
+                root && g_object_get_data(G_OBJECT(root), focusBeforeMenuKey) == previous.get())
+                g_object_set_data(G_OBJECT(root), focusBeforeMenuKey, nullptr);
+        });
+    }
+
+private:
+    static void giveBack(GtkWidget* owner, GtkWidget* popover, GtkWidget* previous) {
+        auto* root = gtk_widget_get_root(owner);
+        if (!root || gtk_widget_get_root(previous) != root || !gtk_widget_get_mapped(previous))
+            return;
+        auto* focus = gtk_root_get_focus(root);
+        const bool isAstray = !focus || !gtk_widget_get_mapped(focus) || gtk_widget_is_ancestor(focus, popover) ||
+                              focus == owner || gtk_widget_is_ancestor(focus, owner);
+        if (isAstray && focus != previous)
+            gtk_widget_grab_focus(previous);
+    }
+
+    GRef<GtkWidget> previous_;
+};
 
 /// A menu's model and its actions, for one opening.
 class OpenMenu : Pinned {
@@ -78,15 +125,27 @@ private:
     std::optional<OpenMenu> open_;
 };
 
+/// What a menu button holds for its openings.
+struct MenuButtonState {
+    MenuButtonState(GtkWidget* owner, MenuBuilder build) : source(owner, std::move(build)) {}
+
+    MenuSource source;
+    FocusBeforeMenu focus;
+    Subscription closed;
+};
+
 View menuButton(const View& content, const LiveText& name, MenuBuilder build) {
     const View view(gtk_menu_button_new());
     auto* button = GTK_MENU_BUTTON(view.widget());
     gtk_menu_button_set_child(button, content.widget());
-    const auto source = std::make_shared<MenuSource>(view.widget(), std::move(build));
+    // A click leaves the focus where the user was, and closing the menu finds it there again.
+    gtk_widget_set_focus_on_click(gtk_widget_get_first_child(view.widget()), FALSE);
+    const auto state = std::make_shared<MenuButtonState>(view.widget(), std::move(build));
     const auto refill = [](GtkMenuButton* button, gpointer data) {
-        const auto source = static_cast<std::weak_ptr<MenuSource>*>(data)->lock();
-        if (!source)
+        const auto state = static_cast<std::weak_ptr<MenuButtonState>*>(data)->lock();
+        if (!state)
             return;
+        auto& source = state->source;
         // A menu at the foot of its window opens upward, where it stays inside the window also when a submenu is
         // shorter than the menu and would fit below.
         auto* widget = GTK_WIDGET(button);
@@ -96,14 +155,21 @@ View menuButton(const View& content, const LiveText& name, MenuBuilder build) {
         if (root && gtk_widget_compute_point(widget, root, &own, &middle))
             gtk_menu_button_set_direction(
                 button, middle.y > static_cast<float>(gtk_widget_get_height(root)) / 2 ? GTK_ARROW_UP : GTK_ARROW_DOWN);
-        gtk_menu_button_set_menu_model(button, source->open());
+        state->focus.remember(widget);
+        gtk_menu_button_set_menu_model(button, source.open());
+        auto* popover = GTK_WIDGET(gtk_menu_button_get_popover(button));
         // A window's main menu stands at the window's end, so it opens toward the middle and stays inside.
         if (gtk_menu_button_get_primary(button))
-            gtk_widget_set_halign(GTK_WIDGET(gtk_menu_button_get_popover(button)), GTK_ALIGN_END);
+            gtk_widget_set_halign(popover, GTK_ALIGN_END);
+        // Each model comes with a popover of its own.
+        state->closed = subscribe(popover, "closed", [weak = std::weak_ptr(state), widget, popover] {
+            if (const auto state = weak.lock())
+                state->focus.giveBack(widget, popover);
+        });
     };
-    gtk_menu_button_set_create_popup_func(button, refill, &keepWith(button, std::weak_ptr(source)), nullptr);
+    gtk_menu_button_set_create_popup_func(button, refill, &keepWith(button, std::weak_ptr(state)), nullptr);
     View(gtk_widget_get_first_child(view.widget())).spokenAs(name);
-    return view.keep(source).align(Align::fill, Align::center).spokenAs(name);
+    return view.keep(state).align(Align::fill, Align::center).spokenAs(name);
 }
 
 /// A widget's own menu. Its popover is made once and stays the widget's child until the widget ends, as a menu
@@ -120,8 +186,7 @@ public:
             return;
         gtk_popover_menu_set_menu_model(GTK_POPOVER_MENU(popover), source_.open());
         gtk_popover_set_pointing_to(popover, point);
-        auto* root = gtk_widget_get_root(owner_);
-        previousFocus_ = GRef(root ? gtk_root_get_focus(root) : nullptr);
+        focus_.remember(owner_);
         gtk_popover_popup(popover);
     }
 
@@ -134,29 +199,24 @@ private:
             gtk_widget_set_halign(popover, GTK_ALIGN_START);
             gtk_popover_set_has_arrow(GTK_POPOVER(popover), FALSE);
             g_signal_connect_object(owner_, "destroy", G_CALLBACK(gtk_widget_unparent), popover, G_CONNECT_SWAPPED);
-            closed_ = subscribe(popover, "closed", [this] { giveBackFocus(); });
+            // A closed popover keeps the keyboard focus, and the window would move it anywhere once the widget ends.
+            closed_ = subscribe(popover, "closed", [this] { focus_.giveBack(owner_, popover_.get()); });
         }
         return popover_.get();
-    }
-
-    /// A closed popover keeps the keyboard focus, and the window would move it anywhere once the widget ends.
-    void giveBackFocus() {
-        const auto previous = std::exchange(previousFocus_, {});
-        auto* root = gtk_widget_get_root(owner_);
-        auto* focus = root ? gtk_root_get_focus(root) : nullptr;
-        if (focus && gtk_widget_is_ancestor(focus, popover_.get()) && previous &&
-            gtk_widget_get_root(previous.get()) == root)
-            gtk_widget_grab_focus(previous.get());
     }
 
     GtkWidget* owner_;
     MenuSource source_;
     GRef<GtkWidget> popover_;
-    GRef<GtkWidget> previousFocus_;
+    FocusBeforeMenu focus_;
     Subscription closed_;
 };
 
 } // namespace
+
+GtkWidget* focusBeforeMenu(GtkWidget* window) {
+    return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), focusBeforeMenuKey));
+}
 
 MenuItem MenuSection(Menu items, std::string title) {
     return {.title = std::move(title), .kind = MenuItem::Kind::section, .items = std::move(items)};

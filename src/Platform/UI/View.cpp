@@ -392,6 +392,11 @@ bool FocusReturn::lend(const View& target) {
     if (!root)
         return false;
     auto* focus = gtk_root_get_focus(root);
+    // Opened from a menu, the panel gives the focus back to where it was before the menu, not to the menu's items.
+    if (auto* beforeMenu = focusBeforeMenu(GTK_WIDGET(root));
+        beforeMenu && (!focus || !gtk_widget_get_mapped(focus) || gtk_widget_get_ancestor(focus, GTK_TYPE_POPOVER) ||
+                       gtk_widget_get_ancestor(focus, GTK_TYPE_MENU_BUTTON)))
+        focus = beforeMenu;
     if (focus && !hasFocusWithin(target.widget())) {
         auto* previous = new GWeakRef;
         g_weak_ref_init(previous, focus);

@@ -92,6 +92,10 @@ struct CustomLayout {
 View withLayout(View box, CustomLayout);
 std::pair<int, int> measure(GtkWidget*, GtkOrientation, int forSize = -1);
 
+/// The control that had the keyboard focus in `window` as a menu opened, while the menu is open or closing: where a
+/// panel that one of its items opens gives the focus back.
+GtkWidget* focusBeforeMenu(GtkWidget* window);
+
 const char* iconName(Symbol);
 std::string escapedMarkup(std::string_view text);
 /// One line of bounded length, so that no text can make a row tall or its layout slow.
