@@ -161,9 +161,8 @@ View PageActions(AppEnvironment& env) {
         }
         return menu;
     };
-    return HStack(6,
-                  {ScrollSideways(HStack(6, {mapped(quickActions, button)})).expandWidth(), MenuButton("More", more)})
-        .margin(6, 12);
+    // Onto a second line where the panel is narrow or the text large, so that no action is hidden or cut.
+    return Wrap(6, {mapped(quickActions, button), MenuButton("More", more)}).margin(6, 12);
 }
 
 View ContextTabs(AppEnvironment& env) {
