@@ -688,3 +688,28 @@ def test_a_question_counts_in_the_dashboard_and_hidden_instructions_are_listed(b
     assert str(sent) in browser.find("Cloud AI requests today").ancestors()[1].texts()
     assert not browser.has(re.compile("^No cloud AI requests were recorded today"))
     browser.pictures("dashboard-asked")
+
+
+def test_the_sidebar_selects_the_pane_that_another_pane_leads_to(browser):
+    browser.start()
+    open_settings(browser)
+    window = settings_window(browser)
+    window.press("Appearance", "list item")
+    window.find("Appearance", "heading")
+    # The pane's own row that leads there, right of the sidebar's entry of the same name.
+    link = lambda: max(window.find_all("Page Zoom", "list item"), key=lambda each: each.bounds.x)
+    link().press()
+    window.find("Page Zoom", "heading")
+    wait_until(lambda: window.find("Page Zoom", "list item").has_state("selected"), "Page Zoom selected")
+    assert not window.find("Appearance", "list item").has_state("selected")
+    browser.pictures("pane-led-to")
+    # Back to the pane it came from, and its entry again.
+    window.press("Back")
+    window.find("Appearance", "heading")
+    wait_until(lambda: window.find("Appearance", "list item").has_state("selected"), "Appearance selected again")
+    # Choosing the entry opens the pane itself, with no way back.
+    link().press()
+    window.find("Back")
+    min(window.find_all("Page Zoom", "list item"), key=lambda each: each.bounds.x).press()
+    wait_until(lambda: not window.has("Back"), "the pane of its own")
+    window.find("Page Zoom", "heading")

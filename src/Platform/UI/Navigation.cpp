@@ -10,6 +10,7 @@ constexpr const char* chromeKey = "harnwick-stack-chrome";
 constexpr const char* dismissesKey = "harnwick-dismisses";
 constexpr const char* ownHeadersKey = "harnwick-own-headers";
 constexpr const char* sectionHeaderKey = "harnwick-section-header";
+constexpr const char* screenTitleKey = "harnwick-screen-title";
 constexpr const char* stackStyle = "navigation-stack";
 constexpr int sidebarWidth = 250;
 /// With the sidebar, this makes the two columns fold into one below about 610 pixels.
@@ -59,6 +60,8 @@ View withHeaderBar(const View& screen, std::vector<View> leading, const StackChr
                                 .hasLeadingWindowButtons = chrome.hasLeadingWindowButtons,
                                 .hasTrailingWindowButtons = chrome.hasTrailingWindowButtons});
     const auto page = VStack(0, {bar, screen.expand()});
+    g_object_set_data_full(G_OBJECT(page.widget()), screenTitleKey, g_strdup(asOneLine(header.title()).c_str()),
+                           g_free);
     return page.onAppear([title = header.title, widget = page.widget(), titlesWindow = chrome.titlesWindow] {
         if (titlesWindow)
             gtk_window_set_title(GTK_WINDOW(gtk_widget_get_root(widget)), asOneLine(title()).c_str());
@@ -172,6 +175,8 @@ View SplitView(std::vector<Pane> panes, SplitOptions options) {
         std::optional<std::size_t> shown;
         /// Until then, folding shows the sidebar.
         bool hasChosen = false;
+        /// While the selection follows a screen that is already shown.
+        bool isFollowing = false;
     };
     const auto state = std::make_shared<State>();
     state->panes = std::move(panes);
@@ -201,6 +206,7 @@ View SplitView(std::vector<Pane> panes, SplitOptions options) {
     const auto content = View(adw_bin_new()).minimumSize({.width = narrowestPane}).expand();
 
     const auto back = [leaflet] { adw_leaflet_navigate(leaflet, ADW_NAVIGATION_DIRECTION_BACK); };
+    auto* box = GTK_LIST_BOX(list.widget());
     const auto showPane = [=, bin = ADW_BIN(content.widget())](std::size_t index) {
         const auto& pane = state->panes.at(index);
         if (auto* old = adw_bin_get_child(bin))
@@ -212,12 +218,28 @@ View SplitView(std::vector<Pane> panes, SplitOptions options) {
              .hasTrailingWindowButtons = hasWindowButtons,
              .trailing = [trailing, isWide] { return trailing(isWide); }});
         adw_bin_set_child(bin, stack.widget());
+        // A screen pushed from a pane that has an entry of its own, as "Page Zoom" from "Appearance", selects that
+        // entry; going back selects the pane's again. The sidebar always names what is shown.
+        on(stack, stack.widget(), "notify::visible-child", [state, box, index, widget = stack.widget()](GParamSpec*) {
+            auto* visible = gtk_stack_get_visible_child(GTK_STACK(widget));
+            const auto* title =
+                visible ? static_cast<const char*>(g_object_get_data(G_OBJECT(visible), screenTitleKey)) : nullptr;
+            const auto found = std::ranges::find_if(state->panes, [&](const Pane& each) {
+                return title && visible != gtk_widget_get_first_child(widget) && each.title == title;
+            });
+            const auto selected =
+                found == state->panes.end() ? index : static_cast<std::size_t>(found - state->panes.begin());
+            auto* row = gtk_list_box_get_row_at_index(box, static_cast<int>(selected));
+            if (row && gtk_list_box_get_selected_row(box) != row) {
+                state->isFollowing = true;
+                gtk_list_box_select_row(box, row);
+                state->isFollowing = false;
+            }
+        });
     };
-
-    auto* box = GTK_LIST_BOX(list.widget());
     // With two columns, the pane follows the selection, also by the arrow keys; folding then keeps it in sight.
     on(list, box, "row-selected", [state, showPane, leaflet, content](GtkListBoxRow* row) {
-        if (!row || *state->isFolded)
+        if (!row || *state->isFolded || state->isFollowing)
             return;
         state->hasChosen |= gtk_widget_has_focus(GTK_WIDGET(row));
         if (state->shown != static_cast<std::size_t>(gtk_list_box_row_get_index(row)))
@@ -231,8 +253,9 @@ View SplitView(std::vector<Pane> panes, SplitOptions options) {
         const auto index = static_cast<std::size_t>(gtk_list_box_row_get_index(row));
         if (!*state->isFolded) {
             auto* stack = adw_bin_get_child(ADW_BIN(content.widget()));
-            if (state->shown == index && stack &&
-                gtk_stack_get_visible_child(GTK_STACK(stack)) != gtk_widget_get_first_child(stack))
+            // Also the entry of a screen that another pane has pushed: it opens as a pane of its own.
+            if (state->shown != index ||
+                (stack && gtk_stack_get_visible_child(GTK_STACK(stack)) != gtk_widget_get_first_child(stack)))
                 showPane(index);
             return;
         }
