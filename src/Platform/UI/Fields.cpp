@@ -84,8 +84,37 @@ View tiedField(const View& field, const LiveText& label, Binding<std::string> te
     return field.spokenAs(options.name.empty() ? label : LiveText(options.name));
 }
 
-View withPlaceholder(const View& field, LiveText placeholder) {
-    followText(field, std::move(placeholder), std::bind_front(gtk_text_set_placeholder_text, GTK_TEXT(textOf(field))));
+/// Shows `shorter` while the field's text has less room than the placeholder `full` needs. A field gets its width only
+/// as a frame is laid out, so the room is looked at after each frame that the field is drawn in; a change shows in the
+/// next one.
+void shortensPlaceholder(const View& field, std::shared_ptr<const std::string> full, std::string shorter) {
+    auto* text = GTK_TEXT(textOf(field));
+    const auto check = [text, full, shorter = std::move(shorter)] {
+        if (full->empty())
+            return;
+        const auto layout = adopt(gtk_widget_create_pango_layout(GTK_WIDGET(text), full->c_str()));
+        int needed = 0;
+        pango_layout_get_pixel_size(layout.get(), &needed, nullptr);
+        const auto& wanted = needed <= gtk_widget_get_width(GTK_WIDGET(text)) ? *full : shorter;
+        if (const char* shown = gtk_text_get_placeholder_text(text); !shown || wanted != shown)
+            gtk_text_set_placeholder_text(text, wanted.c_str());
+    };
+    const auto frames = std::make_shared<Subscription>();
+    on(field, GTK_WIDGET(text), "map", [text, check, frames] {
+        *frames = subscribe(gtk_widget_get_frame_clock(GTK_WIDGET(text)), "after-paint", check);
+    });
+    on(field, GTK_WIDGET(text), "unmap", [frames] { frames->reset(); });
+    field.keep(frames);
+}
+
+View withPlaceholder(const View& field, LiveText placeholder, std::string shorter = {}) {
+    const auto full = std::make_shared<std::string>();
+    followText(field, std::move(placeholder), [text = GTK_TEXT(textOf(field)), full](const char* value) {
+        *full = value;
+        gtk_text_set_placeholder_text(text, value);
+    });
+    if (!shorter.empty())
+        shortensPlaceholder(field, full, std::move(shorter));
     return field;
 }
 
@@ -102,7 +131,8 @@ View TextField(LiveText placeholder, Binding<std::string> text, FieldOptions opt
     const View field(options.isSecret
                          ? GTK_WIDGET(g_object_new(GTK_TYPE_PASSWORD_ENTRY, "show-peek-icon", TRUE, nullptr))
                          : gtk_entry_new());
-    return tiedField(withPlaceholder(field, placeholder), placeholder, std::move(text), options);
+    return tiedField(withPlaceholder(field, placeholder, options.shortPlaceholder), placeholder, std::move(text),
+                     options);
 }
 
 View SearchField(const std::string& placeholder, Binding<std::string> text, FieldOptions options) {

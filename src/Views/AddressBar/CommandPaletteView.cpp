@@ -31,7 +31,10 @@ public:
     View body() {
         useStyleSheet(Resources::AddressBar_css());
         const auto field = TextField("Switch tab, run a command, or ask on-device AI", Binding<std::string>(query_),
-                                     {.name = "Palette search", .onSubmit = [this] { runFirst(); }, .isLiteral = true})
+                                     {.name = "Palette search",
+                                      .onSubmit = [this] { runFirst(); },
+                                      .isLiteral = true,
+                                      .shortPlaceholder = "Tabs, commands, or on-device AI"})
                                .style("bare")
                                .identifier("palette.query")
                                .expandWidth()
