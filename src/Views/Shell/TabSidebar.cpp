@@ -65,6 +65,8 @@ View TabRow(TabManager& tabs, const Tab& tab, const Action& chosen) {
     return HStack(0, {CustomButton(title, content, select).expandWidth().style("tab-button"), close})
         .style("tab-row")
         .styleIf("selected", [&tabs, tab] { return tabs.selectedTab() == tab; })
+        // The selected tab stays in sight, also the last one at the foot of a long list.
+        .scrollsIntoView([&tabs, tab] { return tabs.selectedTab() == tab; })
         .onMiddleClick([&tabs, tab] { MainLoop::post([&tabs, tab] { tabs.close(tab); }); })
         .contextMenu([&tabs, tab] { return tabMenu(tabs, tab); });
 }
