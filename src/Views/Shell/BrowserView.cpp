@@ -218,28 +218,43 @@ View PageArea(const std::shared_ptr<Chrome>& chrome) {
     return Overlay(VStack(0, {page, selection}).expand(), {progress, suggestions});
 }
 
-/// The tabs over the page of a narrow window, until one is chosen.
+/// The tabs over the page of a narrow window, until one is chosen. The list takes the keyboard as it opens, so that
+/// Escape closes it and gives the focus back; the address field's suggestions would lie under it, so using the field
+/// closes it too.
 View CompactTabs(const std::shared_ptr<Chrome>& chrome) {
     auto& env = chrome->env;
+    const auto focusReturn = std::make_shared<FocusReturn>();
     const auto close = [chrome] { chrome->showsCompactTabs.set(false); };
-    const auto panel = VStack(0, {HStack(6, {Heading("Tabs").expandWidth().margin(0, 6),
-                                             IconButton("New Tab", Symbol("plus"),
-                                                        [&env, close] {
-                                                            env.tabs.newTab();
-                                                            close();
-                                                        }),
-                                             IconButton("Hide Tabs", Symbol("xmark"), close)})
-                                      .margin(6),
-                                  // Built only while it is open, so that a hidden list takes no pictures of pages.
-                                  VStack(0, {When([chrome] { return chrome->showsCompactTabs(); },
-                                                  [&env, close] { return TabSidebar(env, close); })})
-                                      .expandHeight()})
-                           .style("compact-tabs background")
-                           .width(300)
-                           .align(Align::start)
-                           .shortcut("Escape", close);
+    const auto hide = [close, focusReturn] {
+        close();
+        focusReturn->giveBack();
+    };
+    const auto list = [&env, close, focusReturn] {
+        const auto list = TabSidebar(env, close);
+        return list.onAppear([list, focusReturn] { focusReturn->lend(list); });
+    };
+    const auto panel =
+        VStack(0, {HStack(6, {Heading("Tabs").expandWidth().margin(0, 6),
+                              IconButton("New Tab", Symbol("plus"),
+                                         [&env, close] {
+                                             env.tabs.newTab();
+                                             close();
+                                         }),
+                              IconButton("Hide Tabs", Symbol("xmark"), hide)})
+                       .margin(6),
+                   // Built only while it is open, so that a hidden list takes no pictures of pages.
+                   VStack(0, {When([chrome] { return chrome->showsCompactTabs(); }, list)}).expandHeight()})
+            .style("compact-tabs background")
+            .width(300)
+            .align(Align::start)
+            .shortcut("Escape", hide);
     return Revealer([chrome] { return chrome->isCompact() && chrome->showsCompactTabs(); }, Reveal::fromLeading, panel)
-        .align(Align::start);
+        .align(Align::start)
+        .keep(observe([&env] { return *env.addressBarFocused; },
+                      [close](bool isFocused) {
+                          if (isFocused)
+                              close();
+                      }));
 }
 
 Content AssistantColumn(const std::shared_ptr<Chrome>& chrome) {
