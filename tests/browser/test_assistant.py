@@ -657,3 +657,40 @@ def test_the_assistant_by_keyboard_alone(browser, web, width):
         field = browser.find("Ask about this page", "text box")
         wait_until(lambda: field.focused, "the field to take the keys again")
         assert field.text == "What does a crossing cost"
+
+
+def test_the_assistant_chosen_from_the_menu_gives_the_keys_back_to_where_they_were(browser, web):
+    web.page(PAGE, BODY, title="The harbour ferry")
+    browser.start(PAGE)
+    web.wait_loaded(PAGE)
+    browser.resize(1280, 800)
+    address = browser.find("Address or search")
+    browser.key("ctrl+l")
+    wait_until(lambda: address.focused, "the address field to have the keys")
+    for _ in range(2):
+        browser.choose("Main menu", "Ask AI")
+        field = browser.find("Ask about this page", "text box")
+        wait_until(lambda: field.focused, "the assistant's field to take the keys")
+        browser.key("Escape")
+        browser.wait_gone("Ask about this page", "text box")
+        wait_until(lambda: address.focused, "the keys back in the address field")
+
+
+@pytest.mark.parametrize("width", [1280, 1920])
+def test_every_action_of_the_panel_shows_whole_also_with_large_text(browser, web, width):
+    web.page(PAGE, BODY, title="The harbour ferry")
+    browser.use_large_text()
+    browser.start(PAGE)
+    web.wait_loaded(PAGE)
+    browser.resize(width, 800)
+    browser.key("ctrl+shift+a")
+    panel = browser.find("Assistant", "group")
+    actions = [panel.find(name).bounds for name in ["Summarize", "Key Points", "Answer with sources", "More"]]
+    panel = panel.bounds
+    # Each stands inside the panel, and none lies over another.
+    for index, each in enumerate(actions):
+        assert panel.x <= each.x and each.x + each.width <= panel.x + panel.width, each
+        for other in actions[index + 1:]:
+            assert (each.x + each.width <= other.x or other.x + other.width <= each.x or
+                    each.y + each.height <= other.y or other.y + other.height <= each.y), (each, other)
+    browser.pictures(f"assistant-large-text-{width}")

@@ -400,3 +400,73 @@ def test_no_width_that_the_window_allows_cuts_off_its_controls(browser, web, pag
     browser.find("Search the web")
     assert not cut()
     browser.pictures(f"suggestions-{width}")
+
+
+def test_closing_a_submenu_by_escape_gives_the_keys_back_to_where_they_were(browser, web, page):
+    browser.start(page)
+    web.wait_loaded(page)
+    field = browser.find("Address or search")
+    browser.key("ctrl+l")
+    wait_until(lambda: field.focused, "the address field to have the keys")
+    for submenu in ["Page", "Tabs", "Local AI", "Library"]:
+        browser.choose("Main menu", submenu)
+        browser.key("Escape")
+        wait_until(lambda: not any(each.surface.is_popover for each in browser.find_all(submenu)), "the menu to close")
+        wait_until(lambda: field.focused, f"the address field to have the keys after {submenu}")
+    # And the window's keys work at once, without a click.
+    browser.key("ctrl+shift+a")
+    question = browser.find("Ask about this page", "text box")
+    wait_until(lambda: question.focused, "the assistant to take the keys")
+
+
+def test_the_tab_list_of_a_narrow_window_closes_by_escape_and_leaves_the_suggestions_free(browser, web, page):
+    browser.start(page)
+    web.wait_loaded(page)
+    browser.resize(760, 700)
+    field = browser.find("Address or search")
+    browser.press(re.compile("^Tabs, "))
+    browser.find("Hide Tabs")
+    browser.pictures("narrow-tab-list")
+    browser.key("Escape")
+    browser.wait_gone("Hide Tabs")
+
+    # The address field's suggestions open under the list's place: using the field puts the list away.
+    browser.press(re.compile("^Tabs, "))
+    browser.find("Hide Tabs")
+    browser.key("ctrl+l")
+    browser.type("harbour")
+    browser.find("Search the web")
+    browser.wait_gone("Hide Tabs")
+    assert field.focused
+    browser.pictures("narrow-suggestions")
+
+
+@pytest.mark.parametrize("width", [640, 760])
+def test_large_text_in_a_narrow_window_lays_out_every_screen_without_a_complaint(browser, web, page, width):
+    # Each screen is opened in turn; a layout that overlaps its widgets is told in the log, which fails the test.
+    browser.use_large_text()
+    browser.start(page)
+    web.wait_loaded(page)
+    browser.resize(width, 700)
+    browser.pictures(f"large-text-{width}")
+    browser.press(re.compile("^Tabs, "))
+    browser.find("Hide Tabs")
+    browser.pictures(f"large-text-tabs-{width}")
+    browser.key("Escape")
+    browser.wait_gone("Hide Tabs")
+    browser.key("ctrl+k")
+    browser.find("Palette search")
+    browser.pictures(f"large-text-palette-{width}")
+    browser.key("Escape")
+    browser.wait_gone("Palette search")
+    browser.key("ctrl+shift+a")
+    browser.find("Ask about this page", "text box")
+    browser.pictures(f"large-text-assistant-{width}")
+    browser.key("Escape")
+    browser.wait_gone("Ask about this page", "text box")
+    browser.key("F10")
+    browser.find("Settings…")
+    browser.pictures(f"large-text-menu-{width}")
+    browser.press("Settings…")
+    browser.find("Done")
+    browser.pictures(f"large-text-settings-{width}")
