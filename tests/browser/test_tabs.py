@@ -281,3 +281,23 @@ def test_random_commands_closings_and_navigations_break_nothing(browser, web):
     browser.key("Escape", "ctrl+t")
     go(browser, last)
     web.wait_loaded(last)
+
+
+def test_the_selected_tab_stays_in_sight_at_the_foot_of_a_long_list(browser, web):
+    pages = [web.page(f"https://site{number}.example/", f"<h1>Page {number}</h1>", title=f"Page {number}")
+             for number in range(8)]
+    browser.start(pages[0])
+    browser.resize(1280, 560)
+    for url in pages[1:]:
+        browser.key("ctrl+t")
+        browser.fill("Address or search", url)
+        browser.key("Return")
+        web.wait_loaded(url)
+    first, last = browser.find("Page 0", "button"), browser.find("Page 7", "button")
+    browser.key("ctrl+1")
+    wait_until(lambda: first.bounds.y >= 0, "the first tab in sight")
+    # The last tab, chosen by keyboard while the top of the list is shown, scrolls into sight whole.
+    browser.key("ctrl+9")
+    bottom = browser.windows()[0].bounds.height
+    wait_until(lambda: 0 <= last.bounds.y and last.bounds.y + last.bounds.height <= bottom, "the last tab in sight")
+    browser.pictures("last-tab-selected")

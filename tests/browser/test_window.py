@@ -413,6 +413,12 @@ def test_closing_a_submenu_by_escape_gives_the_keys_back_to_where_they_were(brow
         browser.key("Escape")
         wait_until(lambda: not any(each.surface.is_popover for each in browser.find_all(submenu)), "the menu to close")
         wait_until(lambda: field.focused, f"the address field to have the keys after {submenu}")
+    # So does a sheet that the menu opens, once it closes.
+    browser.choose("Main menu", "Settings…")
+    browser.find("Done")
+    browser.key("Escape")
+    browser.wait_gone("Done")
+    wait_until(lambda: field.focused, "the address field to have the keys after the settings")
     # And the window's keys work at once, without a click.
     browser.key("ctrl+shift+a")
     question = browser.find("Ask about this page", "text box")
