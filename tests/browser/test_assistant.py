@@ -676,8 +676,9 @@ def test_the_assistant_chosen_from_the_menu_gives_the_keys_back_to_where_they_we
         wait_until(lambda: address.focused, "the keys back in the address field")
 
 
-@pytest.mark.parametrize("width", [1280, 1920])
-def test_every_action_of_the_panel_shows_whole_also_with_large_text(browser, web, width):
+def test_every_action_of_the_panel_shows_whole_also_with_large_text(browser, web):
+    # From this width on the panel has its widest, and no more room for the row of actions.
+    width = 1280
     web.page(PAGE, BODY, title="The harbour ferry")
     browser.use_large_text()
     browser.start(PAGE)

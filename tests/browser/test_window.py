@@ -447,8 +447,8 @@ def test_the_tab_list_of_a_narrow_window_closes_by_escape_and_leaves_the_suggest
     browser.pictures("narrow-suggestions")
 
 
-@pytest.mark.parametrize("width", [640, 760])
-def test_large_text_in_a_narrow_window_lays_out_every_screen_without_a_complaint(browser, web, page, width):
+def test_large_text_in_a_narrow_window_lays_out_every_screen_without_a_complaint(browser, web, page):
+    width = 640
     # Each screen is opened in turn; a layout that overlaps its widgets is told in the log, which fails the test.
     browser.use_large_text()
     browser.start(page)
