@@ -89,13 +89,17 @@ View tiedField(const View& field, const LiveText& label, Binding<std::string> te
 /// next one.
 void shortensPlaceholder(const View& field, std::shared_ptr<const std::string> full, std::string shorter) {
     auto* text = GTK_TEXT(textOf(field));
-    const auto check = [text, full, shorter = std::move(shorter)] {
-        if (full->empty())
+    const auto last = std::make_shared<std::pair<std::string, int>>();
+    const auto check = [text, full, last, shorter = std::move(shorter)] {
+        // Most frames change neither the text nor the room.
+        const int room = gtk_widget_get_width(GTK_WIDGET(text));
+        if (full->empty() || (last->first == *full && last->second == room))
             return;
+        *last = {*full, room};
         const auto layout = adopt(gtk_widget_create_pango_layout(GTK_WIDGET(text), full->c_str()));
         int needed = 0;
         pango_layout_get_pixel_size(layout.get(), &needed, nullptr);
-        const auto& wanted = needed <= gtk_widget_get_width(GTK_WIDGET(text)) ? *full : shorter;
+        const auto& wanted = needed <= room ? *full : shorter;
         if (const char* shown = gtk_text_get_placeholder_text(text); !shown || wanted != shown)
             gtk_text_set_placeholder_text(text, wanted.c_str());
     };
