@@ -195,10 +195,12 @@ struct ComputerLinkHostController::Shared {
     std::thread thread;
 
     /// Takes a new connection's place among the `mostConnections`: none when every place is held by a client that has
-    /// sent its whole request. While the host is full, the connection that has waited longest in its handshake or for
-    /// its request makes room, so that clients without the key, or with it and silent, however many and however
-    /// renewed, never keep out one that asks.
+    /// sent its whole request. While the host is full, the connection that has waited longest in its handshake makes
+    /// room, else the one that has waited longest for its request, so that clients without the key, or with it and
+    /// silent, however many and however renewed, never keep out one that asks.
     std::optional<std::uint64_t> admit(int socket);
+    /// The connection has proved the key: it makes room only when no connection without it can.
+    void shookHands(std::uint64_t number);
     /// The connection has sent its whole request, and keeps its place until it ends.
     void settled(std::uint64_t number);
     void leave(std::uint64_t number);
@@ -239,6 +241,7 @@ private:
         std::uint64_t number;
         /// A copy of the socket until the request is in, through which another thread can end it; -1 after.
         int waiting;
+        bool hasKey = false;
     };
 
     std::mutex placesMutex_;
@@ -249,8 +252,12 @@ private:
 std::optional<std::uint64_t> ComputerLinkHostController::Shared::admit(int socket) {
     const std::scoped_lock lock(placesMutex_);
     if (places_.size() >= mostConnections) {
-        // In the order of arrival, so the first that has not sent its request is the oldest.
-        const auto oldest = std::ranges::find_if(places_, [](const Place& place) { return place.waiting >= 0; });
+        // In the order of arrival, so the first found is the oldest: one still shaking hands before one that has the
+        // key and has not sent its request yet.
+        auto oldest =
+            std::ranges::find_if(places_, [](const Place& place) { return place.waiting >= 0 && !place.hasKey; });
+        if (oldest == places_.end())
+            oldest = std::ranges::find_if(places_, [](const Place& place) { return place.waiting >= 0; });
         if (oldest == places_.end())
             return std::nullopt;
         // Its thread's handshake or read ends at once, and its thread with it.
@@ -263,6 +270,12 @@ std::optional<std::uint64_t> ComputerLinkHostController::Shared::admit(int socke
         return std::nullopt;
     places_.push_back({++lastPlace_, copy});
     return lastPlace_;
+}
+
+void ComputerLinkHostController::Shared::shookHands(std::uint64_t number) {
+    const std::scoped_lock lock(placesMutex_);
+    if (const auto place = std::ranges::find(places_, number, &Place::number); place != places_.end())
+        place->hasKey = true;
 }
 
 void ComputerLinkHostController::Shared::settled(std::uint64_t number) {
@@ -464,7 +477,9 @@ void ComputerLinkHostController::listen(int port) {
             std::thread([shared, listener, socket = *socket, place = *place] {
                 const ScopeExit leave([&] { shared->leave(place); });
                 try {
-                    shared->serve(listener->handshake(socket, firstBytesTimeout, handshakeTimeout), place);
+                    auto connection = listener->handshake(socket, firstBytesTimeout, handshakeTimeout);
+                    shared->shookHands(place);
+                    shared->serve(std::move(connection), place);
                 } catch (const std::exception&) {
                     // A client without the key, or one that went away. What it sent is not written down.
                 }
