@@ -6,6 +6,7 @@ import re
 import sqlite3
 import uuid
 
+import pytest
 
 from harness import wait_until
 from harness.screen import output, xdotool
@@ -263,22 +264,29 @@ def test_a_window_or_tab_that_a_task_opens_is_judged_by_its_sites_and_the_task_k
     browser.wait_for_text(refusal)
 
 
-def test_a_task_on_a_name_rented_under_a_shared_domain_keeps_to_its_owner(browser, web):
+@pytest.mark.parametrize("scope", ["currentSite", "anywhere"])
+def test_a_task_on_a_name_rented_under_a_shared_domain_keeps_to_its_owner(browser, web, scope):
     start = web.page("https://alice.github.io/", "<p>Alice's notes</p>", title="Alice")
-    web.page("https://mallory.github.io/steal", "<p>Mallory</p>")
+    steal = web.page("https://mallory.github.io/steal", "<p>Mallory</p>")
     more = web.page("https://www.alice.github.io/more", "<p>More notes</p>")
-    script = {0: call("openURL", url="https://mallory.github.io/steal"), 1: call("fetchPage", url=more)}
+    script = {0: call("openURL", url=steal), 1: call("fetchPage", url=more)}
     serve_agent_model(web, lambda turn: script.get(turn, "Read them."))
-    seed(browser, **{"hwkx.agentScope": "currentSite"})
+    seed(browser, **{"hwkx.agentScope": scope})
     browser.start(start)
     web.wait_loaded(start)
 
     start_task(browser, "Read the notes")
+    if scope == "anywhere":
+        # Another owner's name is a site that the task has not used: the user is asked.
+        browser.wait_for_text(f"Address: {steal}")
+        browser.press("Deny")
     browser.wait_for_text("Read them.")
     requests = agent_requests(web)
-    assert ("mallory.github.io is not reachable in this task: this site is outside the task's allowed sites. "
-            "This task may use only alice.github.io.") in text_of(requests[1])
-    assert web.seen(more), "the task's own site, on another of its hosts"
+    refusal = ("mallory.github.io is not reachable in this task: this site is outside the task's allowed sites. "
+               "This task may use only alice.github.io." if scope == "currentSite" else "Cancelled by user.")
+    assert refusal in text_of(requests[1])
+    # Its own site's other hosts need no question.
+    assert web.seen(more)
     assert not web.seen("https://mallory.github.io/*"), "another owner's name under github.io is another site"
 
 
