@@ -238,6 +238,19 @@ def s_client(key, identity, request, *, use_key=True, wait=True):
     return output
 
 
+def shaken_hands(key, identity):
+    """A client with the key that has finished its handshake and sends nothing, until the host closes."""
+    process = subprocess.Popen(["openssl", "s_client", "-connect", "127.0.0.1:4851", "-tls1_3", "-brief", "-ign_eof",
+                                "-ciphersuites", "TLS_AES_128_GCM_SHA256", "-psk", key.hex(), "-psk_identity",
+                                identity], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    seen = b""
+    while b"CONNECTION ESTABLISHED" not in seen:
+        line = process.stdout.readline()
+        assert line, f"the host refused a client with the key: {seen[-300:]!r}"
+        seen += line
+    return process
+
+
 def generation(model, prompt):
     body = json.dumps({"v": 1, "model": model, "request": {
         "systemPrompt": "", "userPrompt": prompt, "webpageBlocks": [], "conversation": [], "maxTokens": 2048,
@@ -351,10 +364,23 @@ def test_clients_without_the_key_never_keep_the_users_computer_out(browser, buil
             for each in idle:
                 each.close()
 
-    # A request whose lines end in a line feed alone is answered at once, and the host still serves.
-    started = time.monotonic()
-    answer = s_client(key, identity, b"GET /health HTTP/1.1\nHost: a\n\n")
-    assert b"400 Bad Request" in answer and time.monotonic() - started < 10, answer[-300:]
+    # Nor do clients with the key that shake hands and then say nothing: they make room, and go as soon.
+    silent = [shaken_hands(key, identity) for _ in range(10)]
+    try:
+        assert b"200 OK" in s_client(key, identity, health)
+        for each in silent:
+            each.wait(20)
+    finally:
+        for each in silent:
+            each.kill()
+            each.wait()
+
+    # A request whose lines end in a line feed or a carriage return alone is answered at once, and the host still
+    # serves.
+    for head in (b"GET /health HTTP/1.1\nHost: a\n\n", b"GET /health HTTP/1.1\rHost: a\r\r"):
+        started = time.monotonic()
+        answer = s_client(key, identity, head)
+        assert b"400 Bad Request" in answer and time.monotonic() - started < 10, (head, answer[-300:])
     assert b"200 OK" in s_client(key, identity, health)
 
 

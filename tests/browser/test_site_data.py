@@ -134,3 +134,31 @@ def test_what_the_engine_writes_late_of_a_forgotten_site_is_gone_at_the_next_sta
     # A shred reloads the page, which then keeps its storage anew; its cache goes all the same.
     folders = [browser.cache_dir] + ([browser.data_dir / "WebsiteData"] if way == "closing" else [])
     assert files_with(folders, b"shop.example") == []
+
+
+def test_a_setting_stored_for_a_whole_shared_domain_keeps_its_hosts_and_a_new_one_is_its_owners(browser, web):
+    alice = web.page("https://alice.github.io/", "<p>Alice</p>", title="Alice")
+    mallory = web.page("https://mallory.github.io/", "<p>Mallory</p>", title="Mallory")
+    blocked = {"shieldsDown": False, "blockScripts": True, "forgetOnClose": False}
+    # As it was stored when a site was its host's last two labels.
+    browser.seed({"hwkx.siteShields.v1": {"github.io": blocked}})
+    browser.start(alice)
+    web.wait_for(alice)
+
+    browser.press("Tracker Shield")
+    browser.find("This site: github.io")
+    switch = browser.find("Block scripts on this site", "switch")
+    assert switch.checked
+    switch.click()
+    web.wait_loaded(alice)
+    wait_until(lambda: browser.defaults().get("hwkx.siteShields.v1") == {}, "the old entry to go")
+
+    # Now the switch is alice.github.io's alone.
+    browser.find("This site: alice.github.io")
+    browser.find("Block scripts on this site", "switch").click()
+    wait_until(lambda: browser.defaults().get("hwkx.siteShields.v1") == {"alice.github.io": blocked},
+               "alice.github.io's own entry")
+    browser.key("Escape")
+    browser.fill("Address or search", mallory)
+    browser.key("Return")
+    web.wait_loaded(mallory)

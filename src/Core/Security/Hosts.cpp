@@ -10,7 +10,7 @@ namespace Harnwick::Hosts {
 
 namespace {
 
-/// Labels under which a country registers names, as in "co.uk".
+/// Labels under which a country registers names, as in "co.uk", by the former reckoning.
 constexpr std::string_view secondLevelLabels[] = {"co", "com", "org", "net", "gov", "edu", "ac", "or", "ne", "go"};
 
 bool isDot(char32_t character) {
@@ -24,6 +24,17 @@ std::string normalized(std::string_view host) {
 }
 
 std::optional<std::string> registrableDomain(std::string_view host) {
+    std::string name = normalized(host);
+    if (name.empty())
+        return std::nullopt;
+    // Labels that a doubled dot left empty are dropped, as the engine does.
+    name = Text::join(Text::words(name, isDot), ".");
+    if (IPAddress::parse(name))
+        return name;
+    return Host::registeredName(name).value_or(std::move(name));
+}
+
+std::optional<std::string> formerRegistrableDomain(std::string_view host) {
     std::string name = normalized(host);
     if (name.empty())
         return std::nullopt;

@@ -124,8 +124,11 @@ AgentEgressPolicy::Selection AgentEgressPolicy::select(AgentEgressScope scope, c
     AgentEgressPolicy policy{.defaultAction = Action::deny};
     if (site && *site != host)
         policy.allow = {Destination::domain(host), Destination::domain(*site), Destination::wildcardDomain(*site)};
-    else
+    else if (Host::registeredName(Hosts::normalized(host)))
         policy.allow = {Destination::domain(host), Destination::wildcardDomain(host)};
+    else
+        // A page on a public suffix itself, such as "github.io": the names below it are other owners' sites.
+        policy.allow = {Destination::domain(host)};
 
     if (scope == AgentEgressScope::currentSiteAndSearch) {
         for (const auto& searchHost : searchHosts) {

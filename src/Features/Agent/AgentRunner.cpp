@@ -20,6 +20,7 @@
 #include "Platform/JSON/JSON.h"
 #include "Platform/Text/Regex.h"
 #include "Platform/Text/Text.h"
+#include "Platform/URL/Host.h"
 
 #include <fmt/format.h>
 
@@ -416,7 +417,7 @@ Task<AgentRunner::Outcome> AgentRunner::execute(ToolCallRequest call, UUID runID
     services_.agent.approvedPage.reset();
     if (const auto destination = unfamiliarDestination(call, runID)) {
         auto approval = approvalFor(preview, *stepNumber, *maxSteps);
-        approval.address = destination->string();
+        approval.address = destination->forDisplay();
         const auto decision = co_await askApproval(std::move(approval));
         allowed = decision != ApprovalDecision::deny;
         if (decision == ApprovalDecision::task && reach_ && reach_->runID == runID)
@@ -543,8 +544,9 @@ AgentRunner::Approval AgentRunner::approvalFor(const ActionPreview& preview, int
         .stepNumber = stepNumber,
         .maxSteps = maxSteps,
         .tabTitle = tab && !tab->title->empty() ? *tab->title : "Untitled tab",
-        .tabURL = tab && *tab->url ? ((*tab->url)->host().empty() ? (*tab->url)->string() : (*tab->url)->host())
-                                   : "empty tab",
+        .tabURL = tab && *tab->url
+                      ? ((*tab->url)->host().empty() ? (*tab->url)->string() : Host::forDisplay((*tab->url)->host()))
+                      : "empty tab",
     };
 }
 

@@ -3,6 +3,7 @@
 #include "Features/ToolCalling/ToolArguments.h"
 #include "Platform/Text/Regex.h"
 #include "Platform/Text/Text.h"
+#include "Platform/URL/URL.h"
 
 #include <fmt/format.h>
 
@@ -82,7 +83,9 @@ std::string action(std::string_view tool, const ToolArguments& arguments) {
     const auto ref = arguments.integer("ref");
     const auto element = ref ? fmt::format("element {}", *ref) : std::string("an element");
     const auto name = arguments.text("name", "id");
-    const auto address = arguments.text("url");
+    auto address = arguments.text("url");
+    if (const auto url = address ? URL::parse(*address) : std::nullopt)
+        address = url->forDisplay();
     if (tool == "webSearch")
         return with("Search the web for ", arguments.text("query", "q"), "", "Search the web");
     if (tool == "searchWeb")

@@ -37,7 +37,7 @@ namespace {
 constexpr Logger linkLog(AppLog::subsystem, "computerlink");
 
 /// Nothing is read before the handshake, and a connection that goes quiet is dropped. A client with the key sends its
-/// first bytes as soon as it has connected.
+/// first bytes as soon as it has connected, and its request as soon as it has shaken hands.
 constexpr Duration firstBytesTimeout = 3s;
 constexpr Duration handshakeTimeout = 10s;
 constexpr Duration idleTimeout = 30s;
@@ -195,11 +195,14 @@ struct ComputerLinkHostController::Shared {
     std::thread thread;
 
     /// Takes a new connection's place among the `mostConnections`: none when every place is held by a client that has
-    /// finished its handshake. While the host is full, the connection that has waited longest in its handshake makes
-    /// room, so that clients without the key, however many and however renewed, never keep out one that has it.
+    /// sent its whole request. While the host is full, the connection that has waited longest in its handshake makes
+    /// room, else the one that has waited longest for its request, so that clients without the key, or with it and
+    /// silent, however many and however renewed, never keep out one that asks.
     std::optional<std::uint64_t> admit(int socket);
-    /// The connection has proved the key, and keeps its place until it ends.
+    /// The connection has proved the key: it makes room only when no connection without it can.
     void shookHands(std::uint64_t number);
+    /// The connection has sent its whole request, and keeps its place until it ends.
+    void settled(std::uint64_t number);
     void leave(std::uint64_t number);
     std::optional<std::string> keyFor(std::string_view identity) {
         const std::scoped_lock lock(mutex);
@@ -229,14 +232,16 @@ struct ComputerLinkHostController::Shared {
         });
     }
 
-    void serve(TLS::Connection connection);
+    /// Reads the request of connection `place` and answers it.
+    void serve(TLS::Connection connection, std::uint64_t place);
     void generate(TLS::Connection& connection, const std::string& body);
 
 private:
     struct Place {
         std::uint64_t number;
-        /// A copy of the socket while the handshake runs, through which another thread can end it; -1 after.
-        int handshaking;
+        /// A copy of the socket until the request is in, through which another thread can end it; -1 after.
+        int waiting;
+        bool hasKey = false;
     };
 
     std::mutex placesMutex_;
@@ -247,13 +252,17 @@ private:
 std::optional<std::uint64_t> ComputerLinkHostController::Shared::admit(int socket) {
     const std::scoped_lock lock(placesMutex_);
     if (places_.size() >= mostConnections) {
-        // In the order of arrival, so the first that still shakes hands is the oldest.
-        const auto oldest = std::ranges::find_if(places_, [](const Place& place) { return place.handshaking >= 0; });
+        // In the order of arrival, so the first found is the oldest: one still shaking hands before one that has the
+        // key and has not sent its request yet.
+        auto oldest =
+            std::ranges::find_if(places_, [](const Place& place) { return place.waiting >= 0 && !place.hasKey; });
+        if (oldest == places_.end())
+            oldest = std::ranges::find_if(places_, [](const Place& place) { return place.waiting >= 0; });
         if (oldest == places_.end())
             return std::nullopt;
-        // Its thread's handshake ends at once, and its thread with it.
-        ::shutdown(oldest->handshaking, SHUT_RDWR);
-        ::close(oldest->handshaking);
+        // Its thread's handshake or read ends at once, and its thread with it.
+        ::shutdown(oldest->waiting, SHUT_RDWR);
+        ::close(oldest->waiting);
         places_.erase(oldest);
     }
     const int copy = fcntl(socket, F_DUPFD_CLOEXEC, 0);
@@ -266,26 +275,35 @@ std::optional<std::uint64_t> ComputerLinkHostController::Shared::admit(int socke
 void ComputerLinkHostController::Shared::shookHands(std::uint64_t number) {
     const std::scoped_lock lock(placesMutex_);
     if (const auto place = std::ranges::find(places_, number, &Place::number); place != places_.end())
-        ::close(std::exchange(place->handshaking, -1));
+        place->hasKey = true;
+}
+
+void ComputerLinkHostController::Shared::settled(std::uint64_t number) {
+    const std::scoped_lock lock(placesMutex_);
+    if (const auto place = std::ranges::find(places_, number, &Place::number); place != places_.end())
+        ::close(std::exchange(place->waiting, -1));
 }
 
 void ComputerLinkHostController::Shared::leave(std::uint64_t number) {
     const std::scoped_lock lock(placesMutex_);
     if (const auto place = std::ranges::find(places_, number, &Place::number); place != places_.end()) {
-        if (place->handshaking >= 0)
-            ::close(place->handshaking);
+        if (place->waiting >= 0)
+            ::close(place->waiting);
         places_.erase(place);
     }
 }
 
-void ComputerLinkHostController::Shared::serve(TLS::Connection connection) {
+void ComputerLinkHostController::Shared::serve(TLS::Connection connection, std::uint64_t place) {
     LinkRequestParser parser;
-    while (parser.state() == LinkRequestParser::State::incomplete) {
-        const auto bytes = connection.read(readSize, idleTimeout);
+    // Until its request is in, a connection that has the key holds its place no longer than one still shaking hands,
+    // and makes room for a newcomer in the same way.
+    for (bool isFirst = true; parser.state() == LinkRequestParser::State::incomplete; isFirst = false) {
+        const auto bytes = connection.read(readSize, isFirst ? firstBytesTimeout : idleTimeout);
         if (bytes.empty())
             return;
         parser.feed(bytes);
     }
+    settled(place);
     if (parser.state() != LinkRequestParser::State::complete) {
         const bool tooLarge = parser.state() == LinkRequestParser::State::tooLarge;
         return connection.write(failure(tooLarge ? 413 : 400, tooLarge ? "Too large." : "Bad request."));
@@ -461,7 +479,7 @@ void ComputerLinkHostController::listen(int port) {
                 try {
                     auto connection = listener->handshake(socket, firstBytesTimeout, handshakeTimeout);
                     shared->shookHands(place);
-                    shared->serve(std::move(connection));
+                    shared->serve(std::move(connection), place);
                 } catch (const std::exception&) {
                     // A client without the key, or one that went away. What it sent is not written down.
                 }

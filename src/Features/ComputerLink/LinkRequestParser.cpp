@@ -26,12 +26,19 @@ LinkRequestParser::State LinkRequestParser::feed(std::string_view bytes) {
         const auto before = buffer_.size();
         buffer_.append(bytes.substr(0, kept));
         const auto end = buffer_.find("\r\n\r\n");
-        // Lines end in CR LF. A line that ends in LF alone would never end the head: it is refused at once.
+        // Lines end in CR LF. A line that ends in LF or CR alone would never end the head: it is refused at once. A CR
+        // that came last in the bytes before is looked at again with what follows it.
         const auto headEnd = end == std::string::npos ? buffer_.size() : end + 4;
-        for (auto index = before; index < headEnd; ++index) {
-            if (buffer_[index] == '\n' && (index == 0 || buffer_[index - 1] != '\r'))
+        for (auto index = before == 0 ? 0 : before - 1; index < headEnd; ++index) {
+            const bool bareLF = buffer_[index] == '\n' && (index == 0 || buffer_[index - 1] != '\r');
+            const bool bareCR = buffer_[index] == '\r' && index + 1 < buffer_.size() && buffer_[index + 1] != '\n';
+            if (bareLF || bareCR)
                 return state_ = State::bad;
         }
+        // Nor does a request line that cannot be read wait for the rest of the head.
+        if (const auto lineEnd = buffer_.find("\r\n"); lineEnd != std::string::npos && lineEnd + 2 > before &&
+                                                       !parseRequestLine(std::string_view(buffer_).substr(0, lineEnd)))
+            return state_ = State::bad;
         if (end == std::string::npos)
             return state_ = buffer_.size() >= maximumHeaderBytes + 4 ? State::tooLarge : State::incomplete;
         if (end > maximumHeaderBytes)
@@ -51,15 +58,20 @@ LinkRequestParser::State LinkRequestParser::feed(std::string_view bytes) {
     return state_ = State::complete;
 }
 
-LinkRequestParser::State LinkRequestParser::parseHead(std::string_view head) {
-    const auto lineEnd = head.find("\r\n");
-    const auto requestLine = head.substr(0, lineEnd);
-    const auto parts = Text::split(requestLine, " ");
+bool LinkRequestParser::parseRequestLine(std::string_view line) {
+    const auto parts = Text::split(line, " ");
     if (parts.size() != 3 || !isToken(parts[0]) || !parts[1].starts_with('/') || !isToken(parts[1]) ||
         parts[2] != "HTTP/1.1")
-        return State::bad;
+        return false;
     request_.method = std::string(parts[0]);
     request_.path = std::string(parts[1]);
+    return true;
+}
+
+LinkRequestParser::State LinkRequestParser::parseHead(std::string_view head) {
+    const auto lineEnd = head.find("\r\n");
+    if (!parseRequestLine(head.substr(0, lineEnd)))
+        return State::bad;
 
     std::optional<std::size_t> length;
     auto fields = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 2);

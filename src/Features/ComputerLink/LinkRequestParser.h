@@ -28,6 +28,7 @@ public:
     const Request& request() const { return request_; }
 
 private:
+    bool parseRequestLine(std::string_view line);
     State parseHead(std::string_view head);
 
     State state_ = State::incomplete;

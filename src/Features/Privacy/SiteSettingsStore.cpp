@@ -21,13 +21,23 @@ SiteSettingsStore::SiteSettingsStore(UserDefaults& defaults)
     : defaults_(defaults), sites_(defaults.get<Sites>(defaultsKey).value_or(Sites{})) {}
 
 SiteShieldSettings SiteSettingsStore::settings(std::string_view host) const {
-    const auto domain = Hosts::registrableDomain(host);
-    const auto entry = domain ? sites().find(*domain) : sites().end();
+    const auto name = entryName(host);
+    const auto entry = name ? sites().find(*name) : sites().end();
     return entry == sites().end() ? SiteShieldSettings{} : entry->second;
 }
 
+std::optional<std::string> SiteSettingsStore::entryName(std::string_view host) const {
+    auto site = Hosts::registrableDomain(host);
+    auto former = Hosts::formerRegistrableDomain(host);
+    if (!site || !former || *former == *site || !sites().contains(*former))
+        return site;
+    // Of the two names, the one nearer to the host was the choice made for it: a site's own entry over one for all
+    // the names of a suffix, and the former name where the list now joins hosts that it kept apart.
+    return !sites().contains(*site) || former->size() > site->size() ? former : site;
+}
+
 void SiteSettingsStore::update(std::string_view host, const std::function<void(SiteShieldSettings&)>& change) {
-    const auto domain = Hosts::registrableDomain(host);
+    const auto domain = entryName(host);
     if (!domain)
         return;
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ struct SiteShieldSettings {
 
 /// The user's exceptions for single sites, by `Hosts::registrableDomain`. Observable. One for the process, since
 /// the map is stored whole.
+///
+/// Entries stored when a site was reckoned by its last labels alone keep the hosts they had: an entry named
+/// "github.io" still speaks for every host below it that has no entry of its own site, and a change made on such a
+/// host changes it, as it did when it was made.
 class SiteSettingsStore {
 public:
     using Sites = std::map<std::string, SiteShieldSettings>;
@@ -33,6 +38,8 @@ public:
     /// Only the sites that differ from the default.
     const Sites& sites() const { return sites_.get(); }
     SiteShieldSettings settings(std::string_view host) const;
+    /// The name of the entry that speaks for `host`, or would once it is set; none for a host without a site.
+    std::optional<std::string> entryName(std::string_view host) const;
 
     void update(std::string_view host, const std::function<void(SiteShieldSettings&)>& change);
     void reset();

@@ -6,7 +6,9 @@
 
 #include <arpa/inet.h>
 #include <fmt/format.h>
+#include <libpsl.h>
 #include <unicode/uidna.h>
+#include <unicode/uspoof.h>
 
 #include <algorithm>
 #include <charconv>
@@ -18,19 +20,75 @@ bool isForbiddenInDomain(unsigned char byte) {
     return byte <= ' ' || byte == 0x7F || std::string_view("#%/:<>?@[\\]^|").find(byte) != std::string_view::npos;
 }
 
+const UIDNA* idna() {
+    UErrorCode status = U_ZERO_ERROR;
+    static const Handle<UIDNA, uidna_close> idna(uidna_openUTS46(
+        UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE,
+        &status));
+    return idna.get();
+}
+
+constexpr auto toleratedIDNAErrors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
+                                     UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
+                                     UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+
 std::optional<std::string> toPunycode(const std::string& domain) {
     UErrorCode status = U_ZERO_ERROR;
-    static const Handle<UIDNA, uidna_close> idna(
-        uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII, &status));
-    constexpr auto tolerated = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
-                               UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
     std::array<char, 2048> buffer;
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    const auto length = uidna_nameToASCII_UTF8(idna.get(), domain.data(), static_cast<int32_t>(domain.size()),
+    const auto length = uidna_nameToASCII_UTF8(idna(), domain.data(), static_cast<int32_t>(domain.size()),
                                                buffer.data(), buffer.size(), &info, &status);
-    if (U_FAILURE(status) || (info.errors & ~tolerated) != 0)
+    if (U_FAILURE(status) || (info.errors & ~toleratedIDNAErrors) != 0)
         return std::nullopt;
     return std::string(buffer.data(), length);
+}
+
+std::optional<std::string> toUnicode(std::string_view domain) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::array<char, 2048> buffer;
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    const auto length = uidna_nameToUnicodeUTF8(idna(), domain.data(), static_cast<int32_t>(domain.size()),
+                                                buffer.data(), buffer.size(), &info, &status);
+    if (U_FAILURE(status) || info.errors != 0)
+        return std::nullopt;
+    return std::string(buffer.data(), length);
+}
+
+/// Refuses a label that mixes scripts beyond what one language writes, holds characters that are not meant for names,
+/// hides a mark or mixes kinds of digits.
+const USpoofChecker* spoofChecker() {
+    static const auto checker = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        Handle<USpoofChecker, uspoof_close> checker(uspoof_open(&status));
+        uspoof_setChecks(checker.get(),
+                         USPOOF_RESTRICTION_LEVEL | USPOOF_INVISIBLE | USPOOF_MIXED_NUMBERS | USPOOF_CHAR_LIMIT |
+                             USPOOF_HIDDEN_OVERLAY,
+                         &status);
+        uspoof_setRestrictionLevel(checker.get(), USPOOF_MODERATELY_RESTRICTIVE);
+        uspoof_setAllowedChars(checker.get(), uspoof_getRecommendedSet(&status), &status);
+        if (U_FAILURE(status))
+            checker.reset();
+        return checker;
+    }();
+    return checker.get();
+}
+
+/// A label that passes for one in plain letters, as "аррӏе" written in Cyrillic does for "apple".
+bool looksLikePlainLetters(std::string_view label) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::array<char, 1024> skeleton;
+    const auto length = uspoof_getSkeletonUTF8(spoofChecker(), 0, label.data(), static_cast<int32_t>(label.size()),
+                                               skeleton.data(), skeleton.size(), &status);
+    return U_FAILURE(status) || Text::isASCII(std::string_view(skeleton.data(), length));
+}
+
+bool isShownInUnicode(std::string_view label) {
+    if (Text::isASCII(label))
+        return true;
+    UErrorCode status = U_ZERO_ERROR;
+    const auto checks =
+        uspoof_checkUTF8(spoofChecker(), label.data(), static_cast<int32_t>(label.size()), nullptr, &status);
+    return U_SUCCESS(status) && checks == 0 && !looksLikePlainLetters(label);
 }
 
 /// One part of an IPv4 address: decimal, octal after "0" or hexadecimal after "0x".
@@ -79,6 +137,12 @@ std::optional<std::string> canonicalIPv6(std::string_view text) {
     return inet_ntop(AF_INET6, bytes.data(), buffer.data(), buffer.size());
 }
 
+/// The system's copy of the list when it is newer than the one built into the library, which it then stands in for.
+const psl_ctx_t& publicSuffixes() {
+    static const Handle<psl_ctx_t, psl_free> latest(psl_latest(nullptr));
+    return latest ? *latest.get() : *psl_builtin();
+}
+
 } // namespace
 
 std::optional<std::string> Host::canonical(std::string_view written) {
@@ -93,12 +157,32 @@ std::optional<std::string> Host::canonical(std::string_view written) {
     return domain;
 }
 
+std::string Host::forDisplay(std::string_view host) {
+    if (!Text::contains(host, "xn--") || !spoofChecker())
+        return std::string(host);
+    const auto unicode = toUnicode(host);
+    if (!unicode || toPunycode(*unicode) != host)
+        return std::string(host);
+    for (const auto label : Text::split(*unicode, "."))
+        if (!isShownInUnicode(label))
+            return std::string(host);
+    return *unicode;
+}
+
 bool Host::isWithin(std::string_view host, std::string_view domain) {
     return host == domain || (host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.');
 }
 
 std::string_view Host::withoutWWW(std::string_view host) {
     return Text::withoutPrefix(host, "www.");
+}
+
+std::optional<std::string> Host::registeredName(std::string_view host) {
+    const std::string name(host);
+    if (name.empty() || name.find('\0') != std::string::npos)
+        return std::nullopt;
+    const char* found = psl_registrable_domain(&publicSuffixes(), name.c_str());
+    return found ? std::optional<std::string>(found) : std::nullopt;
 }
 
 std::optional<IPAddress> IPAddress::parse(std::string_view view) {

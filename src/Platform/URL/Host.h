@@ -14,11 +14,23 @@ namespace Host {
 /// refuses it.
 std::optional<std::string> canonical(std::string_view written);
 
+/// How to show a host that the engine reads (see `URL::host()`): in Unicode where each of its labels is written in one
+/// script, or in one of the mixes with Latin that a language writes (Han with Kana, Bopomofo or Hangul, or one other
+/// script but Cyrillic, Greek and Cherokee), and looks like no name in plain letters; otherwise as it stands, with
+/// "xn--" labels, so that a name made to look like another never does.
+std::string forDisplay(std::string_view host);
+
 /// Whether `host` is `domain` or lies below it.
 bool isWithin(std::string_view host, std::string_view domain);
 
 /// Without one leading "www.".
 std::string_view withoutWWW(std::string_view host);
+
+/// The name that `host`'s owner registered: the host's last label below its public suffix, with that suffix, by the
+/// public-suffix list with the names that companies rent out beneath their own, so that "alice.github.io" and
+/// "bob.github.io" are two owners. None for a host that is a public suffix itself, or one that the list cannot judge.
+/// `host` must be in lower case, in Punycode or UTF-8. It knows nothing of IP addresses.
+std::optional<std::string> registeredName(std::string_view host);
 
 } // namespace Host
 

@@ -174,6 +174,15 @@ std::string URL::origin() const {
     return port_ && port_ != defaultPort(scheme_) ? fmt::format("{}:{}", origin, *port_) : origin;
 }
 
+std::string URL::forDisplay() const {
+    const auto raw = rawHost();
+    const bool isPlain =
+        Text::isASCII(raw) && !Text::contains(Text::lowercasedASCII(raw), "xn--") && !Text::contains(raw, "%");
+    if (!rawHost_ || !isSpecial() || isFile() || isPlain || hasIPAddress())
+        return text_;
+    return replacing(*rawHost_, Host::forDisplay(host_));
+}
+
 std::string URL::lastPathComponent() const {
     const auto trimmed = Text::trimEnd(path(), [](char32_t codePoint) { return codePoint == '/'; });
     const auto component = trimmed.substr(trimmed.rfind('/') + 1);

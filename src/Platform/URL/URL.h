@@ -29,6 +29,9 @@ public:
     std::optional<URL> resolve(std::string_view reference) const;
 
     const std::string& string() const { return text_; }
+    /// To show a person: the text with a web address's host as `Host::forDisplay` gives it, so a name made to look
+    /// like another reads as what it is.
+    std::string forDisplay() const;
 
     /// In lower case.
     const std::string& scheme() const { return scheme_; }

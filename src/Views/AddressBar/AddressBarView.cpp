@@ -39,7 +39,7 @@ View SecurityIndicator(AppEnvironment& env) {
 /// What the field shows for a tab: the query of a results page, else the address.
 std::string shownAddress(const BrowserTab& tab) {
     const auto& url = *tab.url;
-    return url ? VeltroseSearchURL::query(*url).value_or(url->string()) : "";
+    return url ? VeltroseSearchURL::query(*url).value_or(url->forDisplay()) : "";
 }
 
 /// An address's host, which is what tells the site; the start of any other text.

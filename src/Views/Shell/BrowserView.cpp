@@ -44,7 +44,7 @@ PageKind kindOf(const BrowserTab& tab) {
 
 std::string addressOf(const BrowserTab& tab) {
     const auto& url = tab.url.get();
-    return url ? VeltroseSearchURL::query(*url).value_or(url->string()) : "";
+    return url ? VeltroseSearchURL::query(*url).value_or(url->forDisplay()) : "";
 }
 
 /// What the parts of the window share while it is shown.

@@ -1,6 +1,5 @@
 #include "Views/Shell/TrackerShieldView.h"
 
-#include "Core/Security/Hosts.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
 
@@ -115,10 +114,11 @@ View TrackerShieldView(AppEnvironment& env) {
     auto& tabs = env.tabs;
     auto& stats = tabs.services().stats;
     auto& settings = env.settings;
+    // Named as the entry that its switches change, which may be one kept from before for a whole suffix.
     const auto site = Switch(
         [&tabs] {
             const auto host = hostOf(tabs);
-            return std::pair(host, host.empty() ? std::nullopt : Hosts::registrableDomain(host));
+            return std::pair(host, host.empty() ? std::nullopt : tabs.services().siteSettings.entryName(host));
         },
         [&env](const auto& shown) { return shown.second ? SiteSection(env, shown.first, *shown.second) : View(); });
     Children counters;

@@ -138,9 +138,14 @@ TEST(Hosts, ReducesAHostToItsSite) {
         {" WWW.Example.ORG\n", "example.org"},
         {"a.b.example.co.uk", "example.co.uk"},
         {"example.com.au", "example.com.au"},
-        {"a.example.ltd.uk", "ltd.uk"},
-        {"a.co.com", "co.com"},
+        {"a.example.ltd.uk", "example.ltd.uk"},
+        {"www.alice.github.io", "alice.github.io"},
+        {"mallory.github.io", "mallory.github.io"},
+        {"a.b.blogspot.com", "b.blogspot.com"},
+        {"shop.netlify.app", "shop.netlify.app"},
+        {"github.io", "github.io"},
         {"co.uk", "co.uk"},
+        {"intranet", "intranet"},
         {"example.org.", "example.org"},
         {"a..example..org", "example.org"},
         {"localhost", "localhost"},
@@ -152,6 +157,15 @@ TEST(Hosts, ReducesAHostToItsSite) {
     };
     for (const auto& [host, site] : rows)
         EXPECT_EQ(Hosts::registrableDomain(host).value_or("none"), site) << host;
+
+    const Row former[] = {
+        {"www.alice.github.io", "github.io"},
+        {"a.b.example.co.uk", "example.co.uk"},
+        {"a.example.ltd.uk", "ltd.uk"},
+        {"github.io", "github.io"},
+    };
+    for (const auto& [host, site] : former)
+        EXPECT_EQ(Hosts::formerRegistrableDomain(host).value_or("none"), site) << host;
 }
 
 } // namespace

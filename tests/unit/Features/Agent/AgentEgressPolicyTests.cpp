@@ -91,6 +91,12 @@ TEST(AgentEgressPolicy, SelectsThePolicyOfATask) {
                            Destination::domain("search.example")}));
     EXPECT_EQ(Policy::select(currentSiteAndSearch, URL("https://example.org/"), {}),
               Policy::select(currentSite, URL("https://example.org/"), {}));
+    // Each name rented under a shared domain is its owner's site; the shared domain's own page reaches none of them.
+    EXPECT_EQ(Policy::select(currentSite, URL("https://alice.github.io/"), {}).policy.allow,
+              (std::vector{Destination::domain("alice.github.io"), Destination::wildcardDomain("alice.github.io")}));
+    const auto suffix = Policy::select(currentSite, URL("https://github.io/"), {}).policy;
+    EXPECT_EQ(suffix.allow, std::vector{Destination::domain("github.io")});
+    EXPECT_EQ(verdict(suffix, "https://mallory.github.io/"), "default_deny");
 
     for (const auto scope : {currentSite, currentSiteAndSearch}) {
         for (const std::optional<URL>& page :

@@ -39,6 +39,10 @@ TEST(LinkRequestParser, TakesARequestInAnyPiecesAndCapsWhatItKeeps) {
         {"GET /health HTTP/1.1\n", State::bad},
         {"GET /health HTTP/1.1\r\nHost: x\n\r\n", State::bad},
         {"\n", State::bad},
+        {"GET /health HTTP/1.1\rHost: x\r\r", State::bad},
+        {"GET /health HTTP/1.1\r\nHost: x\r", State::incomplete},
+        {"GET /health HTTP/1.0\r\n", State::bad},
+        {"GET /health HTTP/1.1\r\n", State::incomplete},
         {"POST /x HTTP/1.1\r\nContent-Length: 3\r\n\r\na\nb", State::complete},
         {"POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", State::bad},
         {"POST /x HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n", State::bad},
@@ -50,6 +54,11 @@ TEST(LinkRequestParser, TakesARequestInAnyPiecesAndCapsWhatItKeeps) {
     };
     for (const auto& [bytes, state] : cases)
         EXPECT_EQ(parsedWhole(bytes), state) << bytes.substr(0, 60);
+
+    // A CR that ends one piece is judged by the first byte of the next.
+    LinkRequestParser split;
+    EXPECT_EQ(split.feed("GET /health HTTP/1.1\r"), State::incomplete);
+    EXPECT_EQ(split.feed("Host: x\r\n\r\n"), State::bad);
 }
 
 TEST(LinkEventReader, ReadsEventsSplitAnywhereAndRefusesWhatIsNoAnswer) {

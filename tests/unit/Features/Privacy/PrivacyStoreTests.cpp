@@ -70,11 +70,43 @@ TEST_F(Privacy, ShieldsHoldForAWholeSiteAndOnlyExceptionsAreStored) {
     EXPECT_THAT(SiteSettingsStore(defaults).sites(), IsEmpty());
 }
 
+TEST_F(Privacy, AnEntryStoredForAWholeSuffixKeepsItsHostsUntilTheirOwnersHaveTheirs) {
+    const auto entry = [](bool shieldsDown, bool blockScripts) {
+        return JSON{{"shieldsDown", shieldsDown}, {"blockScripts", blockScripts}, {"forgetOnClose", false}};
+    };
+    // As stored when the last two labels made a site, and when "w.x.co.zz" had an entry of its own.
+    defaults.set(
+        "hwkx.siteShields.v1",
+        JSON{{"github.io", entry(true, false)}, {"co.zz", entry(false, true)}, {"x.co.zz", entry(true, false)}});
+    SiteSettingsStore sites(defaults);
+    EXPECT_EQ(sites.entryName("alice.github.io"), "github.io");
+    EXPECT_TRUE(sites.settings("alice.github.io").shieldsDown);
+    EXPECT_EQ(sites.settings("w.x.co.zz"), (SiteShieldSettings{.shieldsDown = true}));
+    EXPECT_EQ(sites.settings("co.zz"), (SiteShieldSettings{.blockScripts = true}));
+
+    // A change on such a host is made where it was made before: turned back on, protection holds for it again.
+    sites.update("alice.github.io", [](auto& site) { site.shieldsDown = false; });
+    EXPECT_FALSE(sites.sites().contains("github.io"));
+    EXPECT_TRUE(sites.settings("alice.github.io").isDefault());
+
+    // Once the old entry has gone, each owner under the suffix has a site of its own.
+    sites.update("alice.github.io", [](auto& site) { site.blockScripts = true; });
+    EXPECT_TRUE(sites.settings("www.alice.github.io").blockScripts);
+    EXPECT_TRUE(sites.settings("mallory.github.io").isDefault());
+    EXPECT_TRUE(sites.settings("github.io").isDefault());
+    // And a site's own entry stands before one that is later made for the whole suffix.
+    sites.update("github.io", [](auto& site) { site.shieldsDown = true; });
+    EXPECT_EQ(sites.settings("alice.github.io"), (SiteShieldSettings{.blockScripts = true}));
+}
+
 TEST_F(Privacy, ClosingThePrivateSessionChangesOnlyPrivateSeeds) {
     FingerprintProtection protection(settings);
     const std::string normal = protection.seed("a.example.org", false);
     const std::string hidden = protection.seed("a.example.org", true);
     EXPECT_THAT(normal, testing::MatchesRegex("[0-9a-f]{32}"));
+    // Two owners of names under one shared domain are two sites.
+    EXPECT_EQ(protection.seed("www.alice.github.io", false), protection.seed("alice.github.io", false));
+    EXPECT_NE(protection.seed("mallory.github.io", false), protection.seed("alice.github.io", false));
 
     protection.rotate(true);
     EXPECT_EQ(protection.seed("B.example.org", false), normal);

@@ -29,6 +29,34 @@ TEST(URL, HostIsTheOneThatTheEngineContacts) {
     }
 }
 
+TEST(URL, ShowsAHostInUnicodeOnlyWhereItCannotPassForAnother) {
+    const std::pair<const char*, const char*> cases[] = {
+        // A Cyrillic "е" among Latin letters, and a whole name in Cyrillic or Greek that reads as plain letters.
+        {"https://www.d\u0435als.example/steal?c=s3cret", "https://www.xn--dals-v4d.example/steal?c=s3cret"},
+        {"https://\u0430\u0440\u0440\u04cf\u0435.example/", "https://xn--80ak6aa92e.example/"},
+        {"https://\u03bf\u03bf\u03bf.example/", "https://xn--0xaaa.example/"},
+        {"https://abc\u03b1.example/", "https://xn--abc-qxc.example/"},
+        {"https://\u0261oogle.example/", "https://xn--oogle-qmc.example/"},
+        // Names that a language writes.
+        {"https://B\u00fccher.example/x", "https://bücher.example/x"},
+        {"https://xn--bcher-kva.example/", "https://bücher.example/"},
+        {"https://\u044f\u043d\u0434\u0435\u043a\u0441.example/", "https://яндекс.example/"},
+        {"https://\u03b5\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac.example/", "https://ελληνικά.example/"},
+        {"https://\u65e5\u672c\u8a9e\u304b\u306a\u30ab\u30ca.example/", "https://日本語かなカナ.example/"},
+        {"https://tokyo\u65e5\u672c.example/", "https://tokyo日本.example/"},
+        {"https://\ud55c\uad6d.example/", "https://한국.example/"},
+        // What is plain stays exactly as written; a broken label is shown as it is.
+        {"https://WWW.Example.com/A", "https://WWW.Example.com/A"},
+        {"https://xn--zz.example/", "https://xn--zz.example/"},
+        {"mailto:b\u00fccher@example.com", "mailto:b\u00fccher@example.com"},
+    };
+    for (const auto& [text, shown] : cases) {
+        const auto url = URL::parse(text);
+        ASSERT_TRUE(url) << text;
+        EXPECT_EQ(url->forDisplay(), shown) << text;
+    }
+}
+
 TEST(URL, RefusesWhatTheEngineWould) {
     for (const auto* text :
          {"", "example.com", "/a:b", "https://", "https://a b/", "https://a:65536", "https://a:-1", "https://a%2Fb",
