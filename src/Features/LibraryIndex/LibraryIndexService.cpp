@@ -87,8 +87,9 @@ Task<std::size_t> LibraryIndexService::ingestLibrary(bool isPrivate) {
 
     if (const auto notes = readSource([&] { return services_.notes.all(); })) {
         for (const auto& note : *notes) {
+            // The title is often the note's best summary, and may be all that it has.
             co_await handOver("note",
-                              {.text = note.markdown,
+                              {.text = joinedLines({note.title, note.markdown}),
                                .title = note.title,
                                .urlString = note.sourceURLString.value_or("note://" + note.id.string())},
                               replacing);

@@ -35,6 +35,7 @@ struct CountingEmbeddings : EmbeddingProvider {
 
 struct LibraryIndex : Test {
     LibraryIndex() { settings.storeEmbeddings.set(true); }
+    explicit LibraryIndex(EmbeddingProvider& provider) : embeddings(provider) { settings.storeEmbeddings.set(true); }
 
     std::size_t run(bool isPrivate = false) { return wait(service.ingestLibrary(isPrivate)); }
 
@@ -62,7 +63,8 @@ struct LibraryIndex : Test {
     RecordStore store;
     VectorStore vectors{store};
     CountingEmbeddings model;
-    RAGEngine rag{vectors, model, settings};
+    EmbeddingProvider& embeddings = model;
+    RAGEngine rag{vectors, embeddings, settings};
     BookmarkStore bookmarks{store};
     NoteStore notes{store};
     ConversationStore conversations{store, settings};
@@ -117,8 +119,8 @@ TEST_F(LibraryIndex, EachRecordBecomesTheTextThatStandsForIt) {
     const auto chunks = index();
     const auto has = [&](const std::string& line) { return std::ranges::count(chunks, line); };
     EXPECT_EQ(has("bookmark | Sourdough | https://bread.example/ | Sourdough\nhttps://bread.example/\nx y"), 1);
-    EXPECT_EQ(has("note | Empty |  | e"), 1);
-    EXPECT_EQ(has("note | Keyless | note://" + withoutSource.id.string() + " | k"), 1);
+    EXPECT_EQ(has("note | Empty |  | Empty\ne"), 1);
+    EXPECT_EQ(has("note | Keyless | note://" + withoutSource.id.string() + " | Keyless\nk"), 1);
     EXPECT_THAT(withoutSource.id.string(),
                 MatchesRegex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"));
     EXPECT_EQ(
@@ -167,7 +169,7 @@ TEST_F(LibraryIndex, ARunReplacesEarlierRunsAndTakesOutWhatIsGone) {
     bookmarks.remove(URL("https://tyres.example/"));
     run();
     EXPECT_THAT(index(),
-                UnorderedElementsAre("note | Kept | note://" + notes.all().at(0).id.string() + " | Still here.",
+                UnorderedElementsAre("note | Kept | note://" + notes.all().at(0).id.string() + " | Kept\nStill here.",
                                      "web page |  | https://news.example/ | A page."));
 }
 
@@ -202,6 +204,43 @@ TEST_F(LibraryIndex, ASearchAfterReplacementsFindsOnlyWhatIsStored) {
     for (const auto& hit : hits)
         titles.insert(hit.chunk.pageTitle);
     EXPECT_EQ(titles.size(), 8U);
+}
+
+/// With the model that is installed with the program.
+struct LibraryIndexByMeaning : LibraryIndex {
+    LibraryIndexByMeaning() : LibraryIndex(sentenceEmbeddings()) {}
+
+    void SetUp() override {
+        if (!SentenceEmbedder::shared().isAvailable())
+            GTEST_SKIP() << "The embedding model is not installed.";
+    }
+};
+
+TEST_F(LibraryIndexByMeaning, FindsNotesByWhatTheyMeanAndNotByWhatTheyDoNot) {
+    notes.create({.title = "Python tips"});
+    notes.create({.title = "Sourdough",
+                  .markdown = "Feed the starter with flour and water, then let the dough rise overnight."});
+    notes.create({.title = "Garden", .markdown = "Prune the roses in late winter, before the buds swell."});
+    notes.create({.title = "Ferry", .markdown = "The first boat leaves the harbour at six every morning."});
+    run();
+
+    struct Case {
+        std::string query;
+        std::string note;
+        bool isFound;
+    };
+    const Case cases[] = {
+        {"programming advice", "Python tips", true},  {"coding best practices", "Python tips", true},
+        {"baking bread at home", "Sourdough", true},  {"when to cut back rose bushes", "Garden", true},
+        {"what time do boats depart", "Ferry", true}, {"programming advice", "Garden", false},
+        {"baking bread at home", "Ferry", false},
+    };
+    for (const auto& [query, note, isFound] : cases) {
+        const auto hits = wait(service.search(query));
+        EXPECT_EQ(std::ranges::count(hits, note, [](const RankedChunk& hit) { return hit.chunk.pageTitle; }),
+                  isFound ? 1 : 0)
+            << query << " / " << note;
+    }
 }
 
 TEST_F(LibraryIndex, HistorySearchKeepsTheEnginesOrderAndCutsByDate) {
