@@ -290,6 +290,91 @@ void captureASpokenCommandFromTheSoundServer(benchmark::State& state) {
 }
 BENCHMARK(captureASpokenCommandFromTheSoundServer)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+/// Lower-case words, without the marks around them.
+std::vector<std::string> wordsOf(std::string_view text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char letter : std::string(text) + " ") {
+        if (std::isalnum(static_cast<unsigned char>(letter)) || letter == '\'') {
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+        } else if (!word.empty()) {
+            words.push_back(std::exchange(word, {}));
+        }
+    }
+    return words;
+}
+
+/// How many of the words said were heard, in their order: the longest run of them, gaps allowed, that the words
+/// heard hold. A word heard wrong, left out or split counts as not heard; a word made up costs nothing here, and a
+/// phrase counts as heard whole only when the words heard are the words said.
+std::size_t wordsHeardRight(const std::vector<std::string>& said, const std::vector<std::string>& heard) {
+    std::vector<std::vector<std::size_t>> longest(said.size() + 1, std::vector<std::size_t>(heard.size() + 1));
+    for (std::size_t i = 1; i <= said.size(); ++i)
+        for (std::size_t j = 1; j <= heard.size(); ++j)
+            longest[i][j] = said[i - 1] == heard[j - 1] ? longest[i - 1][j - 1] + 1
+                                                        : std::max(longest[i - 1][j], longest[i][j - 1]);
+    return longest[said.size()][heard.size()];
+}
+
+/// The speech benchmark: spoken searches and commands of a few words each, captured as a window captures them, from
+/// the benchmark's own sound server, each beginning as the capture records and followed by silence. What counts is
+/// the share of the words said that the transcripts hold, in their order.
+void hearSpokenPhrases(benchmark::State& state) {
+    const auto file = Directories::resources() / "whisper-base.bin";
+    if (!std::filesystem::exists(file))
+        return state.SkipWithError("Needs the speech model: scripts/setup-models speech.");
+    static constexpr std::array phrases = {
+        "cheap hotels in Rome",
+        "weather forecast for Paris",
+        "open a new private tab",
+        "best pizza near me",
+        "flights from London to Berlin",
+        "how tall is the Eiffel Tower",
+        "recipes with chicken and rice",
+        "train times to Edinburgh",
+        "search for running shoes",
+        "what is the capital of Spain",
+        "show my bookmarks",
+        "reviews of electric cars",
+    };
+    const TemporaryDirectory folder;
+    const SoundServer server(folder.path());
+    if (!server.ready())
+        return state.SkipWithError("Needs pulseaudio and pulseaudio-utils.");
+    LocalVoiceCapture::setDefaultModels({file});
+    LiveListenService service;
+    std::size_t said = 0;
+    std::size_t right = 0;
+    std::size_t whole = 0;
+    for (auto _ : state) {
+        for (const auto* phrase : phrases) {
+            const TemporaryDirectory speech;
+            const auto wav = spokenFile(phrase, speech);
+            if (!wav)
+                return state.SkipWithError("Needs espeak-ng.");
+            const auto raw = paddedSpeech(*wav, speech, 0ms, 3s);
+            auto feeding = SoundServer::playWhenRecorded(raw, wavRate(*wav));
+            std::string heard;
+            try {
+                heard = wait(service.listen(), 60s);
+            } catch (const std::exception& error) {
+                heard = error.what();
+            }
+            feeding.join();
+            const auto words = wordsOf(phrase);
+            const auto heardWords = wordsOf(heard);
+            said += words.size();
+            right += wordsHeardRight(words, heardWords);
+            whole += words == heardWords ? 1 : 0;
+            std::fprintf(stderr, "said \"%s\", heard \"%s\"\n", phrase, heard.c_str());
+        }
+    }
+    state.counters["words_heard_right"] = static_cast<double>(right) / static_cast<double>(said);
+    state.counters["phrases_heard_whole"] =
+        static_cast<double>(whole) / static_cast<double>(phrases.size() * state.iterations());
+}
+BENCHMARK(hearSpokenPhrases)->Iterations(1)->Unit(benchmark::kSecond);
+
 } // namespace
 } // namespace Harnwick
 
