@@ -38,6 +38,15 @@ std::vector<Bookmark> BookmarkStore::bookmarks(std::string_view matching, std::o
                             : bookmarks_.search(matching, limit);
 }
 
+bool BookmarkStore::prepareSearch(std::size_t count) const {
+    try {
+        return bookmarks_.prepareSearch(count);
+    } catch (const DatabaseError&) {
+        // The search reads what it needs itself.
+        return true;
+    }
+}
+
 std::vector<BookmarkFolder> BookmarkStore::folders() const {
     return folders_.orderedBy(&BookmarkFolder::sortOrder).all();
 }

@@ -23,6 +23,9 @@ public:
     std::vector<Bookmark> bookmarks(std::string_view matching = {},
                                     std::optional<std::size_t> limit = std::nullopt) const;
     std::vector<BookmarkFolder> folders() const;
+    /// Prepares up to `count` bookmarks more for the first search with `matching`, which otherwise reads every
+    /// bookmark at once: a tenth of a second for a hundred thousand. True once all are prepared. Never throws.
+    bool prepareSearch(std::size_t count) const;
     /// Counts the times that this object added or removed bookmarks.
     std::uint64_t revision() const { return revision_.read(); }
 

@@ -87,7 +87,7 @@ std::size_t StoredTable::count(const Selection& selection) const {
 
 std::vector<RowID> StoredTable::search(std::string_view text, std::size_t limit) {
     revision_.read();
-    ScopeExit forgetIndex([this] { textIndex_.reset(); });
+    ScopeExit forgetIndex([this] { forgetTextIndex(); });
     refreshTextIndex();
     // What was read inside a transaction may yet be rolled back.
     if (!database_.isInTransaction())
@@ -190,7 +190,7 @@ void StoredTable::changed(std::optional<RowID> onlyRow) {
     if (textIndex_ && onlyRow && staleRows_.size() < staleRowLimit)
         staleRows_.insert(*onlyRow);
     else
-        textIndex_.reset();
+        forgetTextIndex();
     revision_.changed();
 }
 
@@ -201,13 +201,61 @@ void StoredTable::removed(std::optional<RowID> onlyRow) {
 }
 
 void StoredTable::refreshTextIndex() {
+    const auto staleRows = std::exchange(staleRows_, {});
+    // What another process changed is known only by reading it again.
+    const auto indexed = std::exchange(othersChangesIndexed_, database_.othersChanges());
+    if (!textIndex_ || textIndex_->isWasteful() || indexed != othersChangesIndexed_) {
+        textIndex_.emplace();
+        indexedUpTo_.reset();
+        indexRows("", {});
+        return;
+    }
+    // The rest of a build that went a step at a time.
+    if (const auto upTo = std::exchange(indexedUpTo_, std::nullopt))
+        indexRows(" WHERE rowID > ?", std::array{toSQL(*upTo)});
+    textIndex_->remove(staleRows);
+    for (const auto row : staleRows)
+        indexRows(" WHERE rowID = ?", std::array{toSQL(row)});
+}
+
+bool StoredTable::prepareSearch(std::size_t rows) {
+    if (textIndex_ && !indexedUpTo_)
+        return true;
+    // What was read inside a transaction may yet be rolled back.
+    if (database_.isInTransaction() || rows == 0)
+        return false;
+    if (!textIndex_) {
+        textIndex_.emplace();
+        indexedUpTo_ = RowID{};
+        staleRows_.clear();
+        othersChangesIndexed_ = database_.othersChanges();
+    }
+    std::size_t read = 0;
+    indexRows(" WHERE rowID > ? ORDER BY rowID LIMIT ?", std::array{toSQL(*indexedUpTo_), toSQL(rows)}, [&](RowID row) {
+        ++read;
+        indexedUpTo_ = row;
+    });
+    // Rows that come later are read by the search that finds the index out of date.
+    if (read < rows)
+        indexedUpTo_.reset();
+    return !indexedUpTo_;
+}
+
+void StoredTable::forgetTextIndex() {
+    textIndex_.reset();
+    indexedUpTo_.reset();
+}
+
+void StoredTable::indexRows(std::string_view condition, std::span<const SQLValue> parameters,
+                            const std::function<void(RowID)>& added) {
     const auto& [names, dateColumn] = definition_.searchable;
-    const auto sql = fmt::format("SELECT rowID, {}, {} FROM {}", dateColumn, fmt::join(names, ", "), definition_.name);
+    const auto sql =
+        fmt::format("SELECT rowID, {}, {} FROM {}{}", dateColumn, fmt::join(names, ", "), definition_.name, condition);
     const auto columns = mapped(names, [&](std::string_view name) {
         return &*std::ranges::find(definition_.columns, name, &TableColumn::name);
     });
     std::vector<std::string> texts;
-    const auto addToIndex = [&](Database::Row row) {
+    database_.query(sql, parameters, [&](Database::Row row) {
         texts.clear();
         for (auto value = row.begin() + 2; const auto* column : columns) {
             if (column->isTextList)
@@ -215,20 +263,11 @@ void StoredTable::refreshTextIndex() {
             else
                 texts.push_back(fromSQL<std::string>(std::move(*value++)));
         }
-        textIndex_->add(fromSQL<RowID>(row[0]), fromSQL<Date>(row[1]), texts);
-    };
-
-    const auto staleRows = std::exchange(staleRows_, {});
-    // What another process changed is known only by reading it again.
-    const auto indexed = std::exchange(othersChangesIndexed_, database_.othersChanges());
-    if (!textIndex_ || textIndex_->isWasteful() || indexed != othersChangesIndexed_) {
-        textIndex_.emplace();
-        database_.query(sql, {}, addToIndex);
-        return;
-    }
-    textIndex_->remove(staleRows);
-    for (const auto row : staleRows)
-        database_.query(sql + " WHERE rowID = ?", std::array{toSQL(row)}, addToIndex);
+        const auto rowID = fromSQL<RowID>(row[0]);
+        textIndex_->add(rowID, fromSQL<Date>(row[1]), texts);
+        if (added)
+            added(rowID);
+    });
 }
 
 } // namespace Harnwick

@@ -41,6 +41,9 @@ public:
     RowID decode(Database::Row row, void* record) const;
     std::size_t count(const Selection& selection) const;
     std::vector<RowID> search(std::string_view text, std::size_t limit);
+    /// Builds up to `rows` rows more of the text index that the first search would otherwise build whole, so that a
+    /// caller can build it a step at a time before searching. True once it is complete.
+    bool prepareSearch(std::size_t rows);
 
     RowID insert(const void* record);
     /// The same, lending the record's texts to the statement and giving them back, also when it fails.
@@ -59,6 +62,10 @@ private:
     void changed(std::optional<RowID> onlyRow);
     void removed(std::optional<RowID> onlyRow);
     void refreshTextIndex();
+    void forgetTextIndex();
+    /// Adds the rows that the query, with the text index's columns, selects.
+    void indexRows(std::string_view condition, std::span<const SQLValue> parameters,
+                   const std::function<void(RowID)>& added = {});
 
     Database& database_;
     const TableDefinition& definition_;
@@ -69,6 +76,8 @@ private:
     Revision revision_;
     /// Built by the first search. `staleRows_` have changed since it was brought up to date.
     std::optional<TextIndex> textIndex_;
+    /// While the text index is being built a step at a time: the last row that it holds.
+    std::optional<RowID> indexedUpTo_;
     /// What `Database::othersChanges` was when the text index was last brought up to date.
     std::int64_t othersChangesIndexed_ = 0;
     std::unordered_set<RowID> staleRows_;

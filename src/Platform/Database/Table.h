@@ -130,6 +130,9 @@ public:
         return records;
     }
 
+    /// Builds a step of what the first `search` needs, up to `rows` records; true once nothing is left to build.
+    bool prepareSearch(std::size_t rows) const { return this->table_->prepareSearch(rows); }
+
     /// Returns the record with its `rowID`.
     T insert(T record) const {
         record.rowID = this->table_->insertLending(&record);

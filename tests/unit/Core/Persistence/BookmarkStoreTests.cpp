@@ -3,6 +3,8 @@
 #include "support/TestSupport.h"
 #include "unit/Core/Persistence/StoreFailures.h"
 
+#include <fmt/format.h>
+
 namespace Harnwick {
 namespace {
 
@@ -61,6 +63,35 @@ TEST(BookmarkStore, FindsByTitleAddressOrTagIgnoringCaseAndAccents) {
     EXPECT_THAT(bookmarks.bookmarks(".example"), SizeIs(3));
     EXPECT_THAT(bookmarks.bookmarks("x_"), IsEmpty());
     EXPECT_THAT(urlsOf(bookmarks.bookmarks()).front(), "https://three.example/");
+}
+
+TEST(BookmarkStore, ASearchPreparedInStepsFindsWhatTheStoreHolds) {
+    RecordStore store;
+    BookmarkStore bookmarks(store);
+    for (int number = 0; number < 10; ++number)
+        bookmarks.add(URL(fmt::format("https://site{}.example/", number)), fmt::format("Recipe {}", number));
+    EXPECT_FALSE(bookmarks.prepareSearch(4));
+    // Changes to rows read already, and to rows not read yet, between the steps.
+    bookmarks.setTags({"soup"}, bookmarks.bookmarks().back());
+    bookmarks.remove(bookmarks.bookmarks().front());
+    bookmarks.add(URL("https://late.example/"), "Recipe late");
+    EXPECT_FALSE(bookmarks.prepareSearch(4));
+    bookmarks.setTags({"soup"}, bookmarks.bookmarks("site8").at(0));
+    EXPECT_THAT(urlsOf(bookmarks.bookmarks("soup")), ElementsAre("https://site8.example/", "https://site0.example/"));
+    EXPECT_THAT(bookmarks.bookmarks("recipe"), SizeIs(10));
+    EXPECT_THAT(bookmarks.bookmarks("site9"), IsEmpty());
+    EXPECT_TRUE(bookmarks.prepareSearch(4));
+
+    // Built whole in steps, then searched.
+    RecordStore again;
+    BookmarkStore more(again);
+    for (int number = 0; number < 9; ++number)
+        more.add(URL(fmt::format("https://site{}.example/", number)), "Recipe");
+    while (!more.prepareSearch(2)) {
+    }
+    more.add(URL("https://late.example/"), "Recipe");
+    EXPECT_THAT(more.bookmarks("recipe"), SizeIs(10));
+    EXPECT_THAT(urlsOf(more.bookmarks("recipe", 1)), ElementsAre("https://late.example/"));
 }
 
 TEST(BookmarkStore, KeepsOneRootFolderAndClearsToIt) {
