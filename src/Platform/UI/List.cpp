@@ -36,13 +36,18 @@ struct CountModel {
 /// GTK asks for some two hundred rows at once, and lets as many go when the items change. They are built a few at a
 /// time, those in sight first, and the rows let go are taken apart a few at a time as well, so that no keystroke
 /// waits for rows that nobody sees.
-class RowBuilder : Pinned {
+///
+/// A frame lays out every row that has been built, so building goes a slice a frame, at the start of each: what a
+/// slice builds is drawn by the frame that follows it, and no further slice delays that frame. The first rows of a
+/// change are built as GTK binds them, in the very frame that shows the change.
+class RowBuilder : Pinned, public std::enable_shared_from_this<RowBuilder> {
 public:
-    explicit RowBuilder(GListModel* model) : model_(model) {}
+    RowBuilder(GListModel* model, GtkWidget* list) : model_(model), list_(list) {}
 
     void setRows(ListRows rows) {
         rows_ = std::move(rows);
         const auto unchanged = rows_.unchangedAtStart + rows_.unchangedAtEnd;
+        isFresh_ = true;
         const auto before = std::exchange(CountModel::from(model_.get()).count, rows_.count);
         if (before > unchanged || rows_.count > unchanged)
             g_list_model_items_changed(model_.get(), rows_.unchangedAtStart, before - unchanged,
@@ -55,9 +60,15 @@ public:
     }
 
     void bind(GtkListItem* item) {
+        if (std::exchange(isFresh_, false))
+            buildsUntil_ = Date::now() + slice;
+        if (waiting_.empty() && Date::now() < buildsUntil_) {
+            build(item);
+            return;
+        }
         waiting_.push_back(item);
         if (waiting_.size() == 1)
-            next_ = Timer::once(0s, [this] { buildSome(); });
+            scheduleBuilding();
     }
 
     void unbind(GtkListItem* item) {
@@ -73,19 +84,54 @@ public:
     void setScrolledFraction(double fraction) { scrolledFraction_ = fraction; }
 
 private:
+    /// The most that one turn of building takes.
+    static constexpr auto slice = 8ms;
+
     void buildSome() {
         const auto distance = [center = scrolledFraction_ * static_cast<double>(rows_.count)](GtkListItem* item) {
             return std::abs(gtk_list_item_get_position(item) - center);
         };
         std::ranges::sort(waiting_, {}, distance);
-        for (const auto deadline = Date::now() + 8ms; !waiting_.empty() && Date::now() < deadline; waiting_.pop_front())
+        for (const auto deadline = Date::now() + slice; !waiting_.empty() && Date::now() < deadline;
+             waiting_.pop_front())
             build(waiting_.front());
-        if (!waiting_.empty())
-            next_ = Timer::once(4ms, [this] { buildSome(); });
+    }
+
+    /// A slice at the start of each frame while rows wait; a list that is not on a screen has no frames, and gets
+    /// a slice every few milliseconds.
+    void scheduleBuilding() {
+        if (!gtk_widget_get_realized(list_)) {
+            next_ = Timer::once(4ms, [this] {
+                buildSome();
+                if (!waiting_.empty())
+                    scheduleBuilding();
+            });
+            return;
+        }
+        if (isTicking_)
+            return;
+        isTicking_ = true;
+        gtk_widget_add_tick_callback(
+            list_,
+            [](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
+                const auto self = static_cast<std::weak_ptr<RowBuilder>*>(data)->lock();
+                if (!self)
+                    return G_SOURCE_REMOVE;
+                self->buildSome();
+                self->isTicking_ = !self->waiting_.empty();
+                return self->isTicking_ ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+            },
+            new std::weak_ptr(weak_from_this()),
+            [](gpointer data) { delete static_cast<std::weak_ptr<RowBuilder>*>(data); });
     }
 
     /// Ends the bindings of rows that left the list, and frees them, within a slice of the main loop's time.
     void retireSome() {
+        // Rows in sight first.
+        if (!waiting_.empty()) {
+            nextRetired_ = Timer::once(16ms, [this] { retireSome(); });
+            return;
+        }
         for (const auto deadline = Date::now() + 8ms; !leaving_.empty() && Date::now() < deadline; leaving_.pop_front())
             retire(leaving_.front().get());
         if (!leaving_.empty())
@@ -117,7 +163,12 @@ private:
     std::deque<GtkListItem*> waiting_;
     /// Rows that the list let go, kept until their turn to be taken apart.
     std::deque<GRef<GtkWidget>> leaving_;
+    GtkWidget* list_;
     double scrolledFraction_ = 0;
+    /// The rows changed and none of the new ones was bound; then, until when rows are built as they are bound.
+    bool isFresh_ = false;
+    Date buildsUntil_{};
+    bool isTicking_ = false;
     Subscription next_;
     Subscription nextRetired_;
 };
@@ -131,7 +182,7 @@ View VirtualList(const std::string& name, std::function<ListRows()> rows) {
     gtk_list_view_set_single_click_activate(GTK_LIST_VIEW(list.widget()), TRUE);
     const auto view = Scroll(list.style("virtual-list").spokenAs(name));
 
-    const auto builder = std::make_shared<RowBuilder>(model);
+    const auto builder = std::make_shared<RowBuilder>(model, list.widget());
     auto* adjustment = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(view.widget()));
     on(list, factory, "bind", [builder](GtkListItem* item) { builder->bind(item); });
     on(list, factory, "unbind", [builder](GtkListItem* item) { builder->unbind(item); });
