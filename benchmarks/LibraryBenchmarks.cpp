@@ -259,6 +259,104 @@ void libraryWindowTyping(benchmark::State& state, UI::View (*screen)(AppEnvironm
 BENCHMARK_CAPTURE(libraryWindowTyping, bookmarks, BookmarksView)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(libraryWindowTyping, history, HistoryView)->Unit(benchmark::kMillisecond);
 
+/// The first widget below `widget` of the type.
+GtkWidget* firstOfType(GtkWidget* widget, GType type) {
+    if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type))
+        return widget;
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        if (auto* found = firstOfType(child, type))
+            return found;
+    return nullptr;
+}
+
+bool showsLabel(GtkWidget* widget, std::string_view text) {
+    if (GTK_IS_LABEL(widget) && gtk_widget_get_mapped(widget) && text == gtk_label_get_text(GTK_LABEL(widget)))
+        return true;
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        if (showsLabel(child, text))
+            return true;
+    return false;
+}
+
+/// Whether each row of the list that lies in sight has its content, and the first bookmark expected is among them.
+bool listShows(GtkWidget* list, std::string_view firstTitle) {
+    auto* scroll = gtk_widget_get_ancestor(list, GTK_TYPE_SCROLLED_WINDOW);
+    const int height = gtk_widget_get_height(scroll);
+    for (auto* row = gtk_widget_get_first_child(list); row; row = gtk_widget_get_next_sibling(row)) {
+        graphene_rect_t bounds;
+        if (!gtk_widget_get_mapped(row) || !gtk_widget_compute_bounds(row, scroll, &bounds))
+            continue;
+        const bool inSight = bounds.origin.y < static_cast<float>(height) && bounds.origin.y + bounds.size.height > 0;
+        if (inSight && !gtk_widget_get_first_child(row))
+            return false;
+    }
+    return showsLabel(list, firstTitle);
+}
+
+/// The Bookmarks window as a person sees it: from a key in its search field to the frame that shows the list of the
+/// new query, every row in sight built, for the first key, a quarter of a second after the window drew its list, and
+/// for the later keys of "kelp160". Each key is typed once the list of the last one was drawn.
+void bookmarksKeyToListDrawn(benchmark::State& state) {
+    auto& window = Window::shared();
+    auto& env = window.env;
+    auto* clock = gtk_widget_get_frame_clock(window.window);
+    // Unlike "h", which every address has, the first key changes the rows, and so do its last three.
+    const std::string typed = "kelp160";
+    // The first bookmark that each query lists, found before the store's text index is let go.
+    std::vector<std::string> firstTitles;
+    for (std::size_t length = 0; length <= typed.size(); ++length)
+        firstTitles.push_back(env.bookmarks.bookmarks(typed.substr(0, length), 1).at(0).title);
+    std::vector<double> first;
+    std::vector<double> later;
+    const auto byDrawing = [&](GtkWidget* list, const std::string& title) {
+        const auto start = std::chrono::steady_clock::now();
+        std::optional<std::chrono::steady_clock::time_point> painted;
+        // A frame paints what the list holds once it has laid it out.
+        std::function<void()> afterPaint = [&] {
+            if (!painted && listShows(list, title))
+                painted = std::chrono::steady_clock::now();
+        };
+        const auto paints = g_signal_connect_swapped(
+            clock, "after-paint", G_CALLBACK(+[](std::function<void()>* call) { (*call)(); }), &afterPaint);
+        for (bool isAsked = false; !painted;) {
+            g_main_context_iteration(nullptr, TRUE);
+            // Rows that were all built and shown without a frame of their own still need one.
+            if (!isAsked && !painted && listShows(list, title)) {
+                isAsked = true;
+                gtk_widget_queue_draw(window.window);
+            }
+        }
+        g_signal_handler_disconnect(clock, paints);
+        return std::chrono::duration<double, std::milli>(*painted - start).count();
+    };
+    for (auto _ : state) {
+        // As in a window that opens before anything searched the bookmarks, or after one was taken out by its
+        // address: the store's text index is not built.
+        env.bookmarks.add(URL("https://taken-out.example/"), "Taken out");
+        env.bookmarks.remove(URL("https://taken-out.example/"));
+        const auto view = BookmarksView(env);
+        window.show(view);
+        auto* list = firstOfType(view.widget(), GTK_TYPE_LIST_VIEW);
+        byDrawing(list, firstTitles[0]);
+        // A person's first key comes a moment after the window appears: a quick typist's quarter of a second.
+        bool isTime = false;
+        const auto typing = Timer::once(250ms, [&] { isTime = true; });
+        while (!isTime)
+            g_main_context_iteration(nullptr, TRUE);
+        auto* field = firstEditable(view.widget());
+        for (std::size_t length = 1; length <= typed.size(); ++length) {
+            gtk_editable_set_text(field, typed.substr(0, length).c_str());
+            (length == 1 ? first : later).push_back(byDrawing(list, firstTitles[length]));
+        }
+        window.show(UI::VStack(0, {}));
+    }
+    state.counters["first_key_to_list_drawn_ms"] = std::ranges::max(first);
+    state.counters["later_key_to_list_drawn_ms"] = std::ranges::max(later);
+    std::ranges::sort(later);
+    state.counters["later_key_median_ms"] = later[later.size() / 2];
+}
+BENCHMARK(bookmarksKeyToListDrawn)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 /// The Bookmarks window opened after an import of 20,000 bookmarks, as the import sheet closing reloads it.
 void bookmarksWindowAfterImport(benchmark::State& state) {
     auto& window = Window::shared();

@@ -67,6 +67,24 @@ std::vector<std::string> tagsOf(std::string_view text) {
     return tags;
 }
 
+/// Prepares the store's search a step at a time, for as long as the subscription lives, so that the first key finds
+/// it ready rather than waiting while every bookmark is read.
+Subscription preparingSearch(const BookmarkStore& bookmarks) {
+    // A few milliseconds of reading each; a hundred thousand bookmarks take twenty.
+    constexpr std::size_t stepSize = 5000;
+    const auto next = std::make_shared<Subscription>();
+    const auto step = std::make_shared<std::function<void()>>();
+    *step = [&bookmarks, weakNext = std::weak_ptr(next), weakStep = std::weak_ptr(step)] {
+        const auto pending = weakNext.lock();
+        const auto self = weakStep.lock();
+        if (pending && self && !bookmarks.prepareSearch(stepSize))
+            *pending = Timer::once(2ms, *self);
+    };
+    // After the window's first frame.
+    *next = Timer::once(20ms, *step);
+    return Subscription::endingWith([next, step] { *next = {}; });
+}
+
 } // namespace
 
 View BookmarksView(AppEnvironment& env) {
@@ -133,15 +151,18 @@ View BookmarksView(AppEnvironment& env) {
                                       editing.set(isOn ? std::optional(id) : std::nullopt);
                                   }};
         const auto remove = [&env, later, bookmark] { later([&env, bookmark] { env.bookmarks.remove(bookmark); }); };
-        const auto lines = VStack(
-            4, {Label(bookmark.title, {.lines = 1}), Footnote(bookmark.urlString, {.lines = 1}),
-                Footnote(Text::join(bookmark.tags, " · "), {.lines = 1}).style("accent"),
-                TextField("Tags, comma separated", draft, {.name = "Tags of " + bookmark.title, .onSubmit = saveTags})
-                    .style("caption")
-                    .maximumWidth(360)
-                    .align(Align::start)
-                    .visible(isEditing)
-                    .autofocus()});
+        const auto lines = VStack(4, {Label(bookmark.title, {.lines = 1}), Footnote(bookmark.urlString, {.lines = 1}),
+                                      Footnote(Text::join(bookmark.tags, " · "), {.lines = 1}).style("accent"),
+                                      // Built only while it is open: a field costs more than the rest of the row, and a
+                                      // key in the search builds the rows in sight anew.
+                                      When(isEditing, [=] {
+                                          return TextField("Tags, comma separated", draft,
+                                                           {.name = "Tags of " + bookmark.title, .onSubmit = saveTags})
+                                              .style("caption")
+                                              .maximumWidth(360)
+                                              .align(Align::start)
+                                              .autofocus();
+                                      })});
         return HStack(12, {Icon(Symbol("star.fill")).style("dim-label"), lines.expandWidth(),
                            IconToggle("Edit tags of " + bookmark.title, Symbol("tag"), edits)
                                .style("flat")
@@ -188,7 +209,7 @@ View BookmarksView(AppEnvironment& env) {
     const auto request = [query, revision, paging, importShown] {
         return std::tuple(query(), revision() + (importShown() ? 1 : 0), paging.limit());
     };
-    return screen.keep(observe(request, load));
+    return screen.keep(observe(request, load)).keep(preparingSearch(env.bookmarks));
 }
 
 } // namespace Harnwick
