@@ -10,13 +10,13 @@ void AppEnvironment::connectAgent() {
     // Read once a process: turning the switch on takes effect at the next start.
     const bool traces = process.defaults.get<bool>("hwkx.agentTrace").value_or(false);
     AgentTrace::configure(traces ? std::optional(Directories::cache() / "agent-trace.log") : std::nullopt);
-    // The task's sites hold for every top-level navigation of the tab it works in, whoever starts it.
+    // The task's sites hold for every top-level navigation of the tabs it works in, whoever starts it, and a site that
+    // it has yet to use waits for the person's answer.
     tabs.bindings.agentRefuses = [this](const URL& url, const UUID& tabID) {
-        const auto decision = AgentEgressPolicy::navigationDecision(url, tabID, tabs.windowID, false);
-        return decision && !decision->isAllowed();
+        return agent.runner.stopsNavigation(url, tabID);
     };
-    tabs.bindings.onAgentRefusal = [this](const URL& url, const UUID& tabID) {
-        return AgentEgressPolicy::refuseNavigation(url, tabID, tabs.windowID).value_or("");
+    tabs.bindings.onAgentRefusal = [this](const URL& url, const UUID& tabID, AgentArrival arrival) {
+        return agent.runner.noteStoppedNavigation(url, tabID, arrival);
     };
     tabs.bindings.onTabOpened = [this](const UUID& openerID, const UUID& openedID) {
         AgentEgressPolicy::noteOpenedTab(openerID, openedID, tabs.windowID);

@@ -12,5 +12,10 @@ function agentDescribe(ref) {
     parts.push(element.getAttribute("title") || "");
     const text = parts.join(" ").replace(/\s+/g, " ").trim().slice(0, 120);
     const submits = tag !== "form" && agentSubmits(element);
-    return JSON.stringify({ tag, text, submits, href: typeof element.href === "string" ? element.href : "" });
+    const href = typeof element.href === "string" ? element.href : "";
+    // Where pressing the element, or Enter in it, sends its form.
+    const form = element.form || element.closest("form");
+    const formAction = Object.getOwnPropertyDescriptor(HTMLFormElement.prototype, "action").get;
+    const sends = element.hasAttribute("formaction") ? element.formAction : form ? formAction.call(form) : "";
+    return JSON.stringify({ tag, text, submits, href, sends });
 }

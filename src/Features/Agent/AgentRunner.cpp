@@ -103,6 +103,14 @@ std::set<std::string> AgentRunner::sitesNamedIn(std::string_view goal) {
     return sites;
 }
 
+AgentRunner::AgentRunner(Services services) : services_(services) {
+    services_.agent.siteQuestions = {
+        .knows = [this](const URL& url) { return knows(url); },
+        .allowsRedirect = [this](URL address,
+                                 std::string from) { return allowsRedirect(std::move(address), std::move(from)); },
+    };
+}
+
 std::vector<std::string> AgentRunner::searchHosts() const {
     std::vector<std::string> hosts;
     for (const bool htmlLite : {false, true}) {
@@ -190,6 +198,10 @@ void AgentRunner::run(std::string goal) {
     reach_ = Reach{runID, sitesNamedIn(trimmed)};
     if (tab && *tab->url && (*tab->url)->isWeb() && !(*tab->url)->host().empty())
         reach_->sites.insert(siteOf((*tab->url)->host()));
+    // Its searches go to the search engine, which the tools may use without asking; so may the pages they show.
+    for (const auto& host : searchHosts())
+        reach_->sites.insert(siteOf(host));
+    arrivalNotes_.clear();
     services_.agent.taskID = runID;
     tasks_.spawn(loop(runID, trimmed, isPrivate));
 }
@@ -197,6 +209,8 @@ void AgentRunner::run(std::string goal) {
 Task<> AgentRunner::loop(UUID runID, std::string goal, bool isPrivate) {
     // However the task ends, also when it is cancelled where it waits, it clears only what is its own.
     const ScopeExit cleanUp([this, runID] {
+        // Questions about where its pages went end with the task, unanswered.
+        dropArrivals();
         AgentEgressPolicy::deactivate(runID);
         services_.llm.forgetKeptPrompt();
         if (services_.agent.taskID == runID)
@@ -367,13 +381,17 @@ Task<AgentRunner::Outcome> AgentRunner::executeAndRecord(ToolCallRequest call, U
         co_return Outcome{std::move(text), false};
     }
 
+    // A page's question comes first, and so does what the answer to it brought.
+    co_await arrivalsAnswered();
     auto [output, succeeded] = co_await execute(call, runID);
+    co_await arrivalsAnswered();
 
     if (auto moved = keepToTaskTab(runID))
         output += "\n" + *moved;
-    const auto blocked = noteBlockedNavigations();
-    if (!blocked.empty())
-        output += "\n" + Text::join(blocked, "\n");
+    auto notes = noteBlockedNavigations();
+    std::ranges::move(takeArrivalNotes(), std::back_inserter(notes));
+    if (!notes.empty())
+        output += "\n" + Text::join(notes, "\n");
     lastCall_ = LastCall{key, output, succeeded};
     AppLog::ai.info(fmt::format("Agent tool completed success={}", succeeded));
     AgentTrace::write(fmt::format("result ok={} steps={}", succeeded, steps().size() + 1));
@@ -389,8 +407,11 @@ std::optional<std::string> AgentRunner::keepToTaskTab(const UUID& runID) {
     const auto tab = services_.tabs.selectedTab();
     if (!active || !tab || tab->id == active->tabID)
         return std::nullopt;
-    // The task follows the tabs that it opens or switches to, but never onto a site that it may not use.
-    if (const auto url = *tab->url; !url || active->policy.decision(*url).isAllowed()) {
+    // The task follows the tabs that it opens or switches to, but never onto a site that it may not use, nor onto
+    // one that it has yet to be allowed.
+    const auto url = *tab->url;
+    const bool mayUse = !url || active->policy.decision(*url).isAllowed();
+    if (mayUse && (!url || knows(*url))) {
         active->tabID = tab->id;
         AgentEgressPolicy::activate(*active);
         return std::nullopt;
@@ -399,8 +420,9 @@ std::optional<std::string> AgentRunner::keepToTaskTab(const UUID& runID) {
     if (own)
         services_.tabs.select(own);
     const auto& shown = **tab->url;
-    return fmt::format("The selected tab shows {}, which this task may not use, so the task {}.",
+    return fmt::format("The selected tab shows {}, which this task {}, so the task {}.",
                        shown.host().empty() ? shown.string() : shown.host(),
+                       mayUse ? "has not been allowed to use" : "may not use",
                        own ? "stays in its own tab" : "has no tab to work in");
 }
 
@@ -420,44 +442,78 @@ Task<AgentRunner::Outcome> AgentRunner::execute(ToolCallRequest call, UUID runID
         approval.address = destination->forDisplay();
         const auto decision = co_await askApproval(std::move(approval));
         allowed = decision != ApprovalDecision::deny;
-        if (decision == ApprovalDecision::task && reach_ && reach_->runID == runID)
-            reach_->sites.insert(siteOf(destination->host()));
+        if (allowed)
+            admit(*destination, runID);
     }
     if (allowed && preview.isSensitive) {
         std::optional<std::string> target;
+        std::optional<URL> leads;
         try {
-            if (call.name == "click")
-                target = co_await describeClickTarget(preview.arguments);
-            else if (call.name == "type")
-                target = fieldOf(preview.arguments);
+            if (call.name == "click" || call.name == "type") {
+                const auto pointed = co_await pointedAt(preview.arguments);
+                if (pointed.refusal)
+                    co_return refusedBeforeAsking(preview, *pointed.refusal);
+                if (pointed.target && call.name == "click")
+                    target = fmt::format("{} \"{}\"", pointed.target->tag, pointed.target->text);
+                else if (call.name == "type")
+                    target = fieldOf(preview.arguments);
+                // Where the element sends the task: a link's address, or the form that a click or Enter submits.
+                if (pointed.target) {
+                    const auto& element = *pointed.target;
+                    std::string sends;
+                    if (call.name == "click")
+                        sends = !element.href.empty() ? element.href : element.submits ? element.sends : "";
+                    else if (preview.arguments.isTrue("submit"))
+                        sends = element.sends;
+                    leads = sends.empty() ? std::nullopt : URL::parse(sends);
+                }
+            } else if (call.name == "clickElement" || call.name == "fillField" || call.name == "selectDropdown") {
+                // Nothing can be done on a page that refuses the page tools, so nothing is asked.
+                co_await services_.tabs.evaluateBundledJavaScript("true");
+            }
             // The page tools refuse such a field whatever the answer, so the text is not shown to be allowed.
             if (call.name == "type" && target && observedField(preview.arguments)->sensitive.value_or(false))
                 co_return refusedBeforeAsking(preview, std::string(sensitiveFieldRefusal));
-        } catch (const HarnwickError&) {
+        } catch (const HarnwickError& error) {
+            // Without a page there is nothing to point at; the tool then says so itself.
+            if (error.kind() == HarnwickError::Kind::cancelled)
+                throw;
+        } catch (const Abandoned&) {
             throw;
         } catch (const std::exception& error) {
             // The page refuses the scripts that would act, so there is nothing to ask about.
             co_return refusedBeforeAsking(preview, error.what());
         }
+        const auto tab = services_.tabs.selectedTab();
+        const auto tabHost = tab && *tab->url ? (*tab->url)->host() : std::string();
+        const bool leadsElsewhere = leads && leads->isWeb() && !leads->host().empty() &&
+                                    siteOf(leads->host()) != (tabHost.empty() ? std::string() : siteOf(tabHost));
+        const bool leadsToNewSite = leads && !knows(*leads);
         const bool hasWord =
             ToolRegistry::containsSensitiveName(preview.action + " " + preview.arguments.significantText());
         // An element pressed by name cannot be described first, so it is always asked for.
         const bool alwaysAsks = hasWord || call.name == "clickElement" ||
                                 (call.name == "click" && target && isIrreversibleControl(*target));
-        if (alwaysAsks || !services_.grant.isAllowed(runID)) {
-            const auto tab = services_.tabs.selectedTab();
+        if (alwaysAsks || leadsToNewSite || !services_.grant.isAllowed(runID)) {
             auto approval = approvalFor(preview, *stepNumber, *maxSteps);
             approval.target = target;
             approval.alwaysAsks = alwaysAsks;
+            if (leadsElsewhere)
+                approval.leadsTo = leads->host();
+            if (leadsToNewSite)
+                approval.address = leads->string();
             const auto decision = co_await askApproval(std::move(approval));
             allowed = decision != ApprovalDecision::deny;
             const auto now = services_.tabs.selectedTab();
             if (decision == ApprovalDecision::task)
                 services_.grant.allow(runID, now ? std::optional(now->id) : std::nullopt);
+            // Where the card said the element leads, the task may now go.
+            if (allowed && leadsToNewSite)
+                admit(*leads, runID);
             // The action must meet the page the user was shown.
             if (tab)
                 services_.agent.approvedPage = BrowserAgent::ApprovedPage{tab->id, *tab->url};
-        } else if (const auto tab = services_.tabs.selectedTab()) {
+        } else if (tab) {
             services_.agent.approvedPage = BrowserAgent::ApprovedPage{tab->id, *tab->url};
         }
     }
@@ -472,26 +528,194 @@ Task<AgentRunner::Outcome> AgentRunner::execute(ToolCallRequest call, UUID runID
 std::optional<URL> AgentRunner::unfamiliarDestination(const ToolCallRequest& call, const UUID& runID) const {
     if ((call.name != "openURL" && call.name != "fetchPage") || !reach_ || reach_->runID != runID)
         return std::nullopt;
-    // A task kept to its sites reaches no other; the tool refuses what the policy does.
-    const auto active = AgentEgressPolicy::active(runID);
-    if (!active || active->policy.defaultAction != AgentEgressPolicy::Action::allow)
-        return std::nullopt;
     const auto arguments = ToolArguments::read(call.argumentsJSON);
     const auto text = arguments ? arguments->text("url") : std::nullopt;
     const auto url = text ? URLValidator::url(*text) : std::nullopt;
-    if (!url || url->host().empty() || !active->policy.decision(*url).isAllowed() ||
-        reach_->sites.contains(siteOf(url->host())))
+    // A task kept to its sites reaches no other; the tool refuses what the policy does.
+    const auto active = AgentEgressPolicy::active(runID);
+    if (!url || !active || !active->policy.decision(*url).isAllowed() || knows(*url))
         return std::nullopt;
     return url;
 }
 
-Task<AgentRunner::ApprovalDecision> AgentRunner::askApproval(Approval approval) {
+bool AgentRunner::knows(const URL& url) const {
+    if (!reach_)
+        return true;
+    const auto active = AgentEgressPolicy::active(reach_->runID);
+    // A task kept to its sites has its policy refuse what it does not list.
+    if (!active || active->policy.defaultAction != AgentEgressPolicy::Action::allow)
+        return true;
+    if (!url.isWeb() || url.host().empty())
+        return true;
+    return reach_->sites.contains(siteOf(url.host()));
+}
+
+void AgentRunner::admit(const URL& url, const UUID& runID) {
+    if (reach_ && reach_->runID == runID && url.isWeb() && !url.host().empty())
+        reach_->sites.insert(siteOf(url.host()));
+}
+
+bool AgentRunner::stopsNavigation(const URL& url, const UUID& tabID) const {
+    const auto decision = AgentEgressPolicy::navigationDecision(url, tabID, services_.tabs.windowID, false);
+    if (!decision)
+        return false;
+    if (!decision->isAllowed())
+        return true;
+    const auto active = reach_ ? AgentEgressPolicy::active(reach_->runID) : std::nullopt;
+    return active && active->watches(tabID, services_.tabs.windowID) && !knows(url);
+}
+
+std::string AgentRunner::noteStoppedNavigation(const URL& url, const UUID& tabID, AgentArrival arrival) {
+    if (auto refusal = AgentEgressPolicy::refuseNavigation(url, tabID, services_.tabs.windowID))
+        return *refusal;
+    const auto active = reach_ ? AgentEgressPolicy::active(reach_->runID) : std::nullopt;
+    if (!active || !active->watches(tabID, services_.tabs.windowID))
+        return "";
+    if (arrival == AgentArrival::submission && !knows(url)) {
+        // A form's data cannot wait for an answer and be sent after it.
+        auto note = fmt::format("Browse & act did not send the page’s form to {}: this task has not used that site, "
+                                "and a form cannot wait for the user’s answer. Nothing was sent.",
+                                url.host());
+        record({.kind = StepKind::note, .text = note});
+        if (const auto context = auditContext()) {
+            try {
+                services_.audit.record("navigation", url.string(), false, context, std::nullopt, false);
+            } catch (const std::exception&) {
+            }
+        }
+        arrivalNotes_.push_back(std::move(note));
+        return fmt::format("Browse & act did not send this page’s form to {}, which the task has not used. Nothing "
+                           "was sent.",
+                           url.host());
+    }
+    if (arrival != AgentArrival::submission)
+        arrivals_.spawn(askToArrive(active->taskID, url, tabID, arrival));
+    return "";
+}
+
+Task<> AgentRunner::askToArrive(UUID runID, URL url, UUID tabID, AgentArrival arrival) {
+    ++openArrivals_;
+    const ScopeExit answered([this] {
+        if (--openArrivals_ == 0) {
+            for (const auto& waiting : std::exchange(waitingForArrivals_, {}))
+                waiting.resume();
+        }
+    });
+    // Out of the engine's call, which may not open a tab inside it.
+    co_await yield();
+    auto tab = services_.tabs.tab(tabID);
+    if (!tab)
+        co_return;
+    const auto from = *tab->url && (*tab->url)->isWeb() ? (*tab->url)->host() : std::string();
+    const auto host = url.host();
+    auto decision = ApprovalDecision::once;
+    if (!knows(url)) {
+        using Way = Approval::Way;
+        auto approval = approvalFor(ActionPreview(), *stepNumber, *maxSteps);
+        approval.tabTitle = tab->title->empty() ? "Untitled tab" : *tab->title;
+        approval.tabURL = from.empty() ? "empty tab" : from;
+        approval.address = url.string();
+        approval.way = arrival == AgentArrival::redirect ? Way::redirect
+                       : arrival == AgentArrival::newTab ? Way::newTab
+                                                         : Way::page;
+        approval.from = from;
+        decision = co_await askApproval(std::move(approval), [this, url] { return !knows(url); });
+    }
+    tab = services_.tabs.tab(tabID);
+    if (decision == ApprovalDecision::deny) {
+        const std::string_view way = arrival == AgentArrival::redirect ? "The page redirected to"
+                                     : arrival == AgentArrival::newTab ? "The page opened a tab for"
+                                                                       : "The page went on to";
+        auto note = fmt::format("{} {}, but the user did not allow this task to go to {}. Nothing was sent there.", way,
+                                host, host);
+        record({.kind = StepKind::note, .text = note});
+        if (const auto context = auditContext()) {
+            try {
+                services_.audit.record("navigation", url.string(), false, context, std::nullopt, false);
+            } catch (const std::exception&) {
+            }
+        }
+        arrivalNotes_.push_back(std::move(note));
+        if (tab && arrival != AgentArrival::newTab)
+            tab->lastError.set(fmt::format("Browse & act did not open {}: you did not allow it for this task.", host));
+        co_return;
+    }
+    admit(url, runID);
+    if (!tab)
+        co_return;
+    const auto go = [this, url, tab, arrival] {
+        if (arrival == AgentArrival::newTab)
+            services_.tabs.openTab(*tab, url);
+        else
+            services_.tabs.load(url, tab);
+    };
+    auto note = fmt::format("The page took this task on to {}, which the user allowed.", host);
+    // What the tab shows now is what the model reads next.
+    if (arrival == AgentArrival::newTab || services_.tabs.selectedTab() == tab)
+        note += "\n" + co_await services_.agent.summaryAfter(go);
+    else
+        go();
+    record({.kind = StepKind::note, .text = fmt::format("The page took this task on to {}, as you allowed.", host)});
+    arrivalNotes_.push_back(std::move(note));
+}
+
+Task<bool> AgentRunner::allowsRedirect(URL address, std::string from) {
+    if (!reach_)
+        co_return true;
+    const auto runID = reach_->runID;
+    auto approval = approvalFor(services_.agent.pendingPreview.value_or(ActionPreview()), *stepNumber, *maxSteps);
+    approval.address = address.string();
+    approval.way = Approval::Way::redirect;
+    approval.from = std::move(from);
+    const auto decision = co_await askApproval(std::move(approval), [this, address] { return !knows(address); });
+    if (decision == ApprovalDecision::deny)
+        co_return false;
+    admit(address, runID);
+    co_return true;
+}
+
+Task<> AgentRunner::arrivalsAnswered() {
+    while (openArrivals_ > 0)
+        co_await suspend<void>([this](Continuation<> waiting) { waitingForArrivals_.push_back(std::move(waiting)); });
+}
+
+std::vector<std::string> AgentRunner::takeArrivalNotes() {
+    return std::exchange(arrivalNotes_, {});
+}
+
+void AgentRunner::dropArrivals() {
+    if (pendingApproval->has_value() || approval_) {
+        approval_.reset();
+        pendingApproval.set(std::nullopt);
+    }
+    waitingCards_.clear();
+    arrivals_.cancel();
+    openArrivals_ = 0;
+    waitingForArrivals_.clear();
+}
+
+Task<AgentRunner::ApprovalDecision> AgentRunner::askApproval(Approval approval, std::function<bool()> isStillNeeded) {
+    while (approval_ || pendingApproval->has_value())
+        co_await suspend<void>([this](Continuation<> turn) { waitingCards_.push_back(std::move(turn)); });
+    if (isStillNeeded && !isStillNeeded()) {
+        nextCard();
+        co_return ApprovalDecision::once;
+    }
     statusLabel.set("Waiting for your approval…");
     pendingApproval.set(std::move(approval));
     const auto decision = co_await suspend<ApprovalDecision>(
         [this](Continuation<ApprovalDecision> continuation) { approval_ = std::move(continuation); });
     pendingApproval.set(std::nullopt);
+    nextCard();
     co_return decision;
+}
+
+void AgentRunner::nextCard() {
+    if (waitingCards_.empty())
+        return;
+    const auto next = std::move(waitingCards_.front());
+    waitingCards_.pop_front();
+    next.resume();
 }
 
 void AgentRunner::resolveApproval(ApprovalDecision decision) {
@@ -503,21 +727,20 @@ void AgentRunner::resolveApproval(ApprovalDecision decision) {
     continuation.resume(decision);
 }
 
-Task<std::optional<std::string>> AgentRunner::describeClickTarget(ToolArguments arguments) {
+Task<AgentRunner::Pointed> AgentRunner::pointedAt(ToolArguments arguments) {
     const auto ref = arguments.integer("ref");
     if (!ref || *ref < 1)
-        co_return std::nullopt;
-    try {
-        const auto result = co_await services_.tabs.evaluateBundledJavaScript(PageObservation::describeScript(*ref));
-        if (!result.is_string())
-            co_return std::nullopt;
-        const auto target = PageObservation::parseTarget(result.get<std::string>());
-        if (!target)
-            co_return std::nullopt;
-        co_return fmt::format("{} \"{}\"", target->tag, target->text);
-    } catch (const HarnwickError&) {
-        co_return std::nullopt;
-    }
+        co_return Pointed{};
+    const auto result = co_await services_.tabs.evaluateBundledJavaScript(PageObservation::describeScript(*ref));
+    if (!result.is_string())
+        co_return Pointed{};
+    const auto text = result.get<std::string>();
+    // The call would do nothing, so nothing is asked.
+    if (text == "missing" || text == "stale")
+        co_return Pointed{.refusal = fmt::format("No element [{}] on the current page any more. Call observePage to "
+                                                 "get fresh refs.",
+                                                 *ref)};
+    co_return Pointed{.target = PageObservation::parseTarget(text)};
 }
 
 std::optional<PageObservation::Element> AgentRunner::observedField(const ToolArguments& arguments) const {
@@ -571,7 +794,8 @@ AgentRunner::~AgentRunner() {
 void AgentRunner::stop() {
     if (*isRunning) {
         record({.kind = StepKind::note, .text = "Stopped by you."});
-        if (const auto waiting = *pendingApproval)
+        // A page's question has no call to answer.
+        if (const auto waiting = *pendingApproval; waiting && !waiting->preview.action.empty())
             record({.kind = StepKind::toolResult, .name = waiting->preview.action, .text = "Cancelled by user."});
         mark(Marker::stopped,
              fmt::format("Stopped by you after {}.", Text::counted(*stepNumber, "tool call", "tool calls")));
@@ -579,6 +803,7 @@ void AgentRunner::stop() {
     }
     approval_.reset();
     pendingApproval.set(std::nullopt);
+    dropArrivals();
     if (!runs->empty())
         AgentEgressPolicy::deactivate(runs->back().id);
     services_.agent.taskID.reset();

@@ -4,6 +4,7 @@
 #include "Features/Agent/PageObservation.h"
 #include "Features/Assistant/AssistantViewModel.h"
 #include "Features/Supervision/AgentAuditService.h"
+#include "Features/Tabs/TabServices.h"
 #include "Features/ToolCalling/ActionPreview.h"
 #include "Features/ToolCalling/BrowserToolDefinition.h"
 #include "Features/ToolCalling/ToolCallRequest.h"
@@ -12,6 +13,7 @@
 #include "Platform/Base/Bytes.h"
 #include "Platform/Observation/Observable.h"
 
+#include <deque>
 #include <optional>
 #include <set>
 #include <string>
@@ -85,6 +87,14 @@ public:
         std::optional<std::string> target;
         /// The whole address that the call would reach, on a site that the task has yet to be allowed.
         std::optional<std::string> address;
+        /// How the task would come there: by the call itself, or, after it or without one, by a redirect, by the
+        /// page's own navigation, or by a tab that the page opens.
+        enum class Way { call, redirect, page, newTab };
+        Way way = Way::call;
+        /// For a way other than the call: the host that sends the task on.
+        std::string from;
+        /// The host that a link or a form of the call leads to, where it is another site than the tab's.
+        std::optional<std::string> leadsTo;
         /// Offers no allowance for the rest of the task.
         bool alwaysAsks = false;
 
@@ -94,7 +104,7 @@ public:
     static constexpr std::size_t resultCharacterLimit = 2'500;
     static const std::vector<std::string>& modelFacingTools();
 
-    explicit AgentRunner(Services services) : services_(services) {}
+    explicit AgentRunner(Services services);
     ~AgentRunner();
 
     Observable<bool> isEnabled;
@@ -133,6 +143,16 @@ public:
     /// The sites of the addresses and host names that a goal names, such as "example.org" in "open example.org/a".
     static std::set<std::string> sitesNamedIn(std::string_view goal);
 
+    /// Whether the running task reaches the address without asking: the site that it started on, one that its goal
+    /// names or its searches use, or one that the person allowed it since. Its sites decide the rest.
+    bool knows(const URL& url) const;
+    /// Whether the running task stops a main-frame navigation of one of its tabs to this address: one that its sites
+    /// refuse, or one on a site that it has yet to use.
+    bool stopsNavigation(const URL& url, const UUID& tabID) const;
+    /// A navigation that the task stopped, or a tab that its page would have opened: refuses it, or asks the person
+    /// and starts it again once they allow it. Gives the sentence that the tab shows, if any.
+    std::string noteStoppedNavigation(const URL& url, const UUID& tabID, AgentArrival arrival);
+
 private:
     struct LastCall {
         std::string key;
@@ -146,7 +166,16 @@ private:
     Task<Outcome> execute(ToolCallRequest call, UUID runID);
     /// Moves the task to the selected tab, or selects the task's own tab again; says so when it did that.
     std::optional<std::string> keepToTaskTab(const UUID& runID);
-    Task<std::optional<std::string>> describeClickTarget(ToolArguments arguments);
+    /// What a call's ref points at on the page now, or why the call would do nothing there.
+    struct Pointed {
+        std::optional<PageObservation::ClickTarget> target;
+        std::optional<std::string> refusal;
+    };
+    Task<Pointed> pointedAt(ToolArguments arguments);
+    /// Asks before a redirect takes a call of the task on to a site that it has yet to use.
+    Task<bool> allowsRedirect(URL address, std::string from);
+    /// Ends the questions of pages, and the cards that wait, unanswered.
+    void dropArrivals();
     /// The element of the last observation that a call's ref names.
     std::optional<PageObservation::Element> observedField(const ToolArguments& arguments) const;
     /// That element as a click's target is written.
@@ -155,7 +184,19 @@ private:
     Outcome refusedBeforeAsking(const ActionPreview& preview, std::string reason);
     /// A card for a call in the selected tab, at this step of the task.
     Approval approvalFor(const ActionPreview& preview, int stepNumber, int maxSteps) const;
-    Task<ApprovalDecision> askApproval(Approval approval);
+    /// One card at a time: a card waits for the one before it. `isStillNeeded`, asked when its turn comes, can spare
+    /// it, which then counts as allowed once.
+    Task<ApprovalDecision> askApproval(Approval approval, std::function<bool()> isStillNeeded = {});
+    /// Lets the next card that waits be shown.
+    void nextCard();
+    /// Asks the person whether the task may go on to the address that a page of its tab took it towards.
+    Task<> askToArrive(UUID runID, URL url, UUID tabID, AgentArrival arrival);
+    /// Waits until the person has answered every question about where a page took the task.
+    Task<> arrivalsAnswered();
+    /// The site of the address is now one of the task's.
+    void admit(const URL& url, const UUID& runID);
+    /// Tells the model what became of the pages' navigations since the last call.
+    std::vector<std::string> takeArrivalNotes();
     /// Where a call would send a request of its own that the task has to ask the user for first: a site that
     /// the task's policy lets it reach, but that is neither the task's first site nor named in its goal, nor
     /// allowed for the task since. A page's text can thus not send the page's data anywhere by itself.
@@ -178,7 +219,13 @@ private:
         std::set<std::string> sites;
     };
     std::optional<Reach> reach_;
+    std::deque<Continuation<>> waitingCards_;
+    /// Questions about where a page took the task, asked or waiting to be; and who waits for their answers.
+    int openArrivals_ = 0;
+    std::vector<Continuation<>> waitingForArrivals_;
+    std::vector<std::string> arrivalNotes_;
     TaskScope tasks_;
+    TaskScope arrivals_;
 };
 
 } // namespace Harnwick

@@ -210,27 +210,45 @@ std::string shortened(std::string_view text, std::size_t characters) {
 }
 
 Question approval(const AgentRunner::Approval& approval) {
+    using Way = AgentRunner::Approval::Way;
     const auto& tool = approval.preview.action;
     const auto& arguments = approval.preview.arguments;
     const auto& site = approval.tabURL;
     Question question;
-    if (tool == "click" || tool == "type") {
+    // Where the task would go without a call of its own naming it: the site is the question.
+    const auto destination = approval.address ? URL::parse(*approval.address) : std::nullopt;
+    const auto host = destination && !destination->host().empty() ? destination->host() : std::string("another site");
+    if (approval.way == Way::newTab) {
+        question.title = fmt::format("Open {} in a new tab?", host);
+        question.sentences.push_back(approval.from.empty()
+                                         ? std::string("A page opens it by itself.")
+                                         : fmt::format("The page on {} opens it by itself.", approval.from));
+    } else if (approval.way == Way::page) {
+        question.title = fmt::format("Go on to {}?", host);
+        question.sentences.push_back(
+            approval.from.empty() ? fmt::format("A page takes this task on to {}.", host)
+                                  : fmt::format("The page on {} takes this task on to {}.", approval.from, host));
+    } else if (approval.way == Way::redirect) {
+        question.title = fmt::format("Go on to {}?", host);
+        question.sentences.push_back(fmt::format("{} sends {} on to {}.", approval.from,
+                                                 tool == "fetchPage" ? "this page read" : "this task", host));
+    } else if (tool == "click" || tool == "type") {
         const auto ref = arguments.integer("ref");
         const auto element =
             approval.target ? targetWords(*approval.target) : fmt::format("element {}", ref.value_or(0));
+        const auto leads = approval.leadsTo ? " " + *approval.leadsTo : std::string();
         if (tool == "click") {
             question.title = fmt::format("Click {}?", element);
-            question.sentences.push_back(fmt::format("The agent will click it on {}.", site));
+            question.sentences.push_back(fmt::format("The agent will click it on {}.{}", site,
+                                                     approval.leadsTo ? " It leads to" + leads + "." : ""));
         } else {
             question.title = fmt::format("Type into {}?", element);
             question.sentences.push_back(fmt::format("The agent will type {} into it on {}.",
                                                      inQuotes(arguments.text("text", "value").value_or("")), site));
             question.sentences.push_back(arguments.isTrue("submit")
-                                             ? "Then it will submit the form, as pressing Enter would."
+                                             ? fmt::format("Then it will submit the form{}, as pressing Enter would.",
+                                                           approval.leadsTo ? " to" + leads : "")
                                              : "It will not submit the form.");
-            // That it submits is the reason it is asked each time, and the sentence before says so.
-            if (arguments.isTrue("submit"))
-                return question;
         }
     } else if (tool == "closeTab") {
         question.title = "Close this tab?";
@@ -244,13 +262,14 @@ Question approval(const AgentRunner::Approval& approval) {
     }
     if (approval.address) {
         // Whole, for the user to see what would leave: a page may have written its data into it.
-        question.sentences.push_back("Address: " + *approval.address);
-        question.sentences.push_back(
+        question.address = *approval.address;
+        question.cautions.push_back(
             "This task has not used this site, which your request does not name. Anything in the address goes to it.");
     }
     if (tool == "clickElement")
         question.sentences.push_back("It can’t show which element has that name before it clicks.");
-    if (approval.alwaysAsks)
+    // That a form is sent is the reason for asking each time, and the sentence about it says so.
+    if (approval.alwaysAsks && !(tool == "type" && arguments.isTrue("submit")))
         question.sentences.push_back("This may buy, send, delete or change an account, so it is asked every time.");
     return question;
 }

@@ -3,6 +3,7 @@
 #include "Features/Agent/AgentRunner.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,10 +15,13 @@ namespace Harnwick::AgentWording {
 /// The text, or its first `characters` followed by "…"; what a label measures stays short whatever a model wrote.
 std::string shortened(std::string_view text, std::size_t characters);
 
-/// The question of an approval card, and the sentences under it.
+/// The question of an approval card, and the sentences under it: then, for a site that the task has yet to use, the
+/// whole address that would reach it, and what that means.
 struct Question {
     std::string title;
     std::vector<std::string> sentences;
+    std::optional<std::string> address;
+    std::vector<std::string> cautions;
 
     bool operator==(const Question&) const = default;
 };

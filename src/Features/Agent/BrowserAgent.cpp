@@ -146,6 +146,42 @@ std::function<void(const URL&)> BrowserAgent::redirectsWithinTaskScope() const {
     };
 }
 
+Task<PageContent> BrowserAgent::downloadForTask(URL url) {
+    struct NewSite {};
+    while (true) {
+        std::optional<URL> stopped;
+        auto from = url;
+        const auto check = [this, &stopped, &from, scope = redirectsWithinTaskScope()](const URL& next) {
+            scope(next);
+            if (siteQuestions.knows && !siteQuestions.knows(next)) {
+                stopped = next;
+                throw NewSite();
+            }
+            from = next;
+        };
+        try {
+            co_return co_await OriginalPageRetriever::downloadChecking(url, check);
+        } catch (const NewSite&) {
+        }
+        // The person answers while nothing is under way; the address they allow is fetched from where it stopped.
+        const auto host = stopped->host();
+        if (!siteQuestions.allowsRedirect || !co_await siteQuestions.allowsRedirect(*stopped, from.host()))
+            refuse(fmt::format("That address redirects to {}, and the user did not allow this task to go there. "
+                               "Nothing was sent there.",
+                               host));
+        url = *stopped;
+    }
+}
+
+Task<std::string> BrowserAgent::summaryAfter(std::function<void()> navigate) {
+    auto mark = markLoads();
+    navigate();
+    // A new tab is awaited from its first load.
+    if (const auto tab = services_.tabs.selectedTab(); tab && tab != mark.tab)
+        mark = {.tab = tab};
+    co_return co_await pageSummaryAfterNavigation(3s, mark, true);
+}
+
 void BrowserAgent::requireInteraction() const {
     if (!*services_.settings.websiteInteraction)
         refuse("Website interaction tools are off.");
@@ -322,7 +358,7 @@ Task<std::string> BrowserAgent::click(ToolArguments arguments) {
     if (result == "submit-blocked")
         refuse("That control submits a form. Submit is never automatic; ask the user to press it.");
     if (result == "missing" || result == "stale")
-        co_return missingElement(*ref);
+        refuse(missingElement(*ref));
     co_return result;
 }
 
@@ -341,14 +377,15 @@ Task<std::string> BrowserAgent::type(ToolArguments arguments) {
     if (result == "submitted")
         co_return fmt::format("Typed into [{}] and submitted.\n", *ref) +
             co_await pageSummaryAfterNavigation(3s, mark, false);
+    // What the script could not do is a failure, for the model to choose again.
     if (result == "sensitive")
         refuse(sensitiveFieldRefusal);
     if (result == "missing" || result == "stale")
-        co_return missingElement(*ref);
+        refuse(missingElement(*ref));
     if (result == "no-option")
-        co_return "That dropdown has no option matching the text.";
+        refuse("That dropdown has no option matching the text.");
     if (result == "not-editable")
-        co_return fmt::format("Element [{}] is not a text field.", *ref);
+        refuse(fmt::format("Element [{}] is not a text field.", *ref));
     co_return result;
 }
 
@@ -391,6 +428,13 @@ Task<std::string> BrowserAgent::fillField(ToolArguments arguments) {
     const auto status = co_await FormAssistant::apply(name, value, services_.tabs);
     if (status == "sensitive")
         refuse(leftToYou);
+    if (status == "missing")
+        refuse(fmt::format("No field on this page has the id or name \"{}\". Call observePage to see what is there.",
+                           name));
+    if (status == "no-option")
+        refuse("That dropdown has no option matching the text.");
+    if (status == "not-editable")
+        refuse(fmt::format("The element named \"{}\" is not a field.", name));
     co_return status;
 }
 
@@ -444,7 +488,7 @@ Task<std::string> BrowserAgent::webSearch(ToolArguments arguments) {
                                  .dataCategory = "search query only; no chat text or page content",
                                  .initiatedByAI = true,
                                  .isPrivate = isPrivate()});
-    const auto page = co_await OriginalPageRetriever::downloadChecking(*url, redirectsWithinTaskScope());
+    const auto page = co_await downloadForTask(*url);
     const auto results = page.searchResults.value_or(std::vector<PageSearchResult>{});
     if (results.empty())
         co_return fmt::format("The search returned no readable results for {}.", query);
@@ -467,8 +511,7 @@ Task<std::string> BrowserAgent::fetchPage(ToolArguments arguments) {
                                  .dataCategory = "page request; no chat text",
                                  .initiatedByAI = true,
                                  .isPrivate = isPrivate()});
-    // Each redirect's target is judged before its request goes out.
-    const auto page = co_await OriginalPageRetriever::downloadChecking(*url, redirectsWithinTaskScope());
+    const auto page = co_await downloadForTask(*url);
     if (page.readerText.empty())
         co_return "That page had no readable text.";
     co_return fmt::format("{}\n{}\n\n{}", page.title, page.url.string(), Text::prefix(page.readerText, 3'500));

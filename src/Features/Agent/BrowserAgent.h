@@ -59,6 +59,15 @@ public:
     };
     std::optional<ApprovedPage> approvedPage;
 
+    /// What the running task knows of the sites that its calls reach. A site that it has yet to use is reached only
+    /// once the person allows it.
+    struct SiteQuestions {
+        std::function<bool(const URL&)> knows;
+        /// Asks before a redirect from `from` takes a call on to the address; true when the person allows it.
+        std::function<Task<bool>(URL address, std::string from)> allowsRedirect;
+    };
+    SiteQuestions siteQuestions;
+
     std::optional<ActionPreview> pendingPreview;
     std::optional<Bytes> lastScreenshot;
     std::optional<PageObservation::Snapshot> lastObservation;
@@ -83,10 +92,19 @@ private:
     /// asked for, or that has begun, while the tool acted is waited for.
     Task<std::string> pageSummaryAfterNavigation(Duration limit, LoadMark mark, bool navigates);
     Task<std::string> pageSummary();
+
+public:
+    /// Starts a navigation with `navigate`, waits for it as the tools do, and tells what the selected tab then shows.
+    Task<std::string> summaryAfter(std::function<void()> navigate);
+
+private:
     void requireWithinTaskScope(const URL& url) const;
     static void requireWithinScope(const std::optional<UUID>& task, const URL& url);
     /// The same check, for a download to ask before each of its requests; its refusal says that a redirect led there.
     std::function<void(const URL&)> redirectsWithinTaskScope() const;
+    /// Downloads a page for the task: each redirect is judged before its request goes out, and one to a site that
+    /// the task has yet to use waits for the person's answer.
+    Task<PageContent> downloadForTask(URL url);
     void requireInteraction() const;
     void requireReadable() const;
     void requireApprovedPage() const;

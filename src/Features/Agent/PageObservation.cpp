@@ -28,7 +28,8 @@ constexpr auto jsonFields(const Snapshot*) {
 
 constexpr auto jsonFields(const ClickTarget*) {
     return std::tuple(JSONField("tag", &ClickTarget::tag), JSONField("text", &ClickTarget::text),
-                      JSONField("submits", &ClickTarget::submits), JSONField("href", &ClickTarget::href));
+                      JSONField("submits", &ClickTarget::submits), JSONField("href", &ClickTarget::href),
+                      JSONField("sends", &ClickTarget::sends));
 }
 
 namespace {

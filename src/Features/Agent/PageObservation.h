@@ -46,6 +46,8 @@ struct ClickTarget {
     std::string text;
     bool submits = false;
     std::string href;
+    /// Where the form of the element sends its data, if it has one.
+    std::string sends;
 
     bool operator==(const ClickTarget&) const = default;
 };

@@ -29,6 +29,10 @@ struct TabServices {
     PrivacyStats& stats;
 };
 
+/// How a page would bring a tab to an address that an agent's task stopped. Only a navigation, a redirect and a new
+/// tab can be started again as they were; a form's submission cannot.
+enum class AgentArrival { navigation, redirect, submission, newTab };
+
 /// Where pages reach the rest of the window. Any of these may be empty; the page then goes without.
 struct WebViewBindings {
     // Content blocking. The lists are those that the settings ask for, and are awaited before each navigation.
@@ -47,10 +51,11 @@ struct WebViewBindings {
     std::function<void(const std::string& text, SelectionMenuItem)> onAskSelection;
     /// A page has loaded, and its content is in the tab.
     std::function<void(BrowserTab&)> onExtract;
-    /// Whether an agent's task that works in the tab refuses this address for it. `onAgentRefusal` then hears of the
-    /// main frame's refused navigation, and gives the sentence that the tab shows.
+    /// Whether an agent's task that works in the tab stops this address for it, to refuse it or to ask about it
+    /// first. `onAgentRefusal` then hears of the main frame's stopped navigation, or of the tab that was not opened,
+    /// and gives the sentence that the tab shows, if any.
     std::function<bool(const URL&, const UUID& tabID)> agentRefuses;
-    std::function<std::string(const URL&, const UUID& tabID)> onAgentRefusal;
+    std::function<std::string(const URL&, const UUID& tabID, AgentArrival)> onAgentRefusal;
     /// A tab's page or link opened another tab, which has yet to send a request.
     std::function<void(const UUID& openerID, const UUID& openedID)> onTabOpened;
 };

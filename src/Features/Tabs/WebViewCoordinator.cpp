@@ -89,10 +89,11 @@ Task<NavigationDecision> WebViewCoordinator::decideNavigation(NavigationAction a
     }
     if (bindings_.agentRefuses && bindings_.agentRefuses(action.url, tab_.id)) {
         // Only the main frame's navigation is the task's concern; the diversion never runs for a sub-frame.
-        co_return NavigationDecision::divertMainFrame([this, url = action.url] {
-            if (bindings_.onAgentRefusal)
-                tab_.lastError.set(bindings_.onAgentRefusal(url, tab_.id));
-        });
+        const auto arrival = action.method != "GET" ? AgentArrival::submission
+                             : action.isRedirect    ? AgentArrival::redirect
+                                                    : AgentArrival::navigation;
+        co_return NavigationDecision::divertMainFrame(
+            [this, url = action.url, arrival] { noteAgentStop(url, arrival); });
     }
     if (!action.isRedirect && action.hasUserGesture) {
         rewritten_.clear();
@@ -126,11 +127,18 @@ bool WebViewCoordinator::mayOpenTab(const NavigationAction& action) {
         return false;
     // A task that works in this tab judges what it opens before a request of it leaves, as it does its own loads.
     if (bindings_.agentRefuses && bindings_.agentRefuses(action.url, tab_.id)) {
-        if (bindings_.onAgentRefusal)
-            tab_.lastError.set(bindings_.onAgentRefusal(action.url, tab_.id));
+        noteAgentStop(action.url, action.method != "GET" ? AgentArrival::submission : AgentArrival::newTab);
         return false;
     }
     return true;
+}
+
+void WebViewCoordinator::noteAgentStop(const URL& url, AgentArrival arrival) {
+    if (!bindings_.onAgentRefusal)
+        return;
+    // A question about the address has nothing to show yet.
+    if (auto sentence = bindings_.onAgentRefusal(url, tab_.id, arrival); !sentence.empty())
+        tab_.lastError.set(std::move(sentence));
 }
 
 bool WebViewCoordinator::refuses(const NavigationAction& action) {

@@ -11,12 +11,19 @@ namespace Harnwick::UI {
 namespace {
 
 View makeLabel(GtkAccessibleRole role, const LabelOptions& options) {
-    return View(GTK_WIDGET(g_object_new(
+    View view(GTK_WIDGET(g_object_new(
         GTK_TYPE_LABEL, "accessible-role", role, "xalign", options.isCentered ? 0.5F : 0.0F, "justify",
         options.isCentered ? GTK_JUSTIFY_CENTER : GTK_JUSTIFY_LEFT, "wrap", options.lines != 1, "wrap-mode",
-        PANGO_WRAP_WORD_CHAR, "ellipsize", options.lines > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE, "lines",
-        options.lines > 1 ? options.lines : -1, "selectable", options.isSelectable, "natural-wrap-mode",
-        GTK_NATURAL_WRAP_NONE, "focusable", FALSE, nullptr)));
+        options.breaksAnywhere ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR, "ellipsize",
+        options.lines > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE, "lines", options.lines > 1 ? options.lines : -1,
+        "selectable", options.isSelectable, "natural-wrap-mode", GTK_NATURAL_WRAP_NONE, "focusable", FALSE, nullptr)));
+    if (options.breaksAnywhere) {
+        auto* attributes = pango_attr_list_new();
+        pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+        gtk_label_set_attributes(GTK_LABEL(view.widget()), attributes);
+        pango_attr_list_unref(attributes);
+    }
+    return view;
 }
 
 View showing(View label, LiveText text, int lines) {

@@ -17,6 +17,8 @@ struct LabelOptions {
     int lines = 0;
     bool isCentered = false;
     bool isSelectable = false;
+    /// Wraps between any two characters and adds no hyphen where it does: for an address, which must read as it is.
+    bool breaksAnywhere = false;
 };
 
 View Label(LiveText, LabelOptions = {});

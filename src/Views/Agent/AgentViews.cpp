@@ -4,6 +4,7 @@
 #include "Features/Agent/AgentWording.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
+#include "Views/Agent/Resources.h"
 
 #include <fmt/format.h>
 
@@ -47,6 +48,7 @@ bool isCurrent(const Runner& runner, const UUID& id) {
 } // namespace
 
 View AgentApprovalCard(AppEnvironment& env) {
+    useStyleSheet(Resources::Agent_css());
     auto& runner = env.agent.runner;
     const auto approval = [&runner] { return *runner.pendingApproval; };
     return VStack(
@@ -57,6 +59,20 @@ View AgentApprovalCard(AppEnvironment& env) {
             std::vector<View> rows{Heading(question.title)};
             for (const auto& sentence : question.sentences)
                 rows.push_back(Label(sentence));
+            if (question.address) {
+                // Whole and as it is, however long: what is in it goes to the site.
+                rows.push_back(Footnote("Address"));
+                auto box = Scroll(Label(*question.address, {.isSelectable = true, .breaksAnywhere = true}).margin(6),
+                                  {.fitsContentUpTo = 120})
+                               .style("agent-address");
+                // A long one shows a few lines of itself, and scrolls for the rest.
+                constexpr std::size_t longAddress = 120;
+                if (Text::isLongerThan(*question.address, longAddress))
+                    box = box.minimumSize({.height = 104});
+                rows.push_back(std::move(box));
+            }
+            for (const auto& caution : question.cautions)
+                rows.push_back(Label(caution));
             rows.push_back(Footnote(fmt::format("Step {} of {} · {} · {}", pending->stepNumber, pending->maxSteps,
                                                 AgentWording::shortened(pending->tabTitle, 60),
                                                 AgentWording::shortened(pending->tabURL, 60))));
@@ -66,7 +82,8 @@ View AgentApprovalCard(AppEnvironment& env) {
                 Button("Allow once", [&runner] { runner.resolveApproval(Runner::ApprovalDecision::once); })
                     .style("suggested-action")
                     .refusesFocus()};
-            if (!pending->alwaysAsks)
+            // Allowing where a page or a redirect leads makes that site the task's; there is no more to allow.
+            if (!pending->alwaysAsks && pending->way == Runner::Approval::Way::call)
                 buttons.push_back(Button("Allow for this task", [&runner] {
                                       runner.resolveApproval(Runner::ApprovalDecision::task);
                                   }).refusesFocus());

@@ -39,6 +39,43 @@ TEST(AgentWording, AsksInPlainWordsWhatWillHappenAndWhere) {
         {approvalOf("click", R"({"ref":1})", R"(a "Docs")"),
          {"Click the link “Docs”?", {"The agent will click it on shop.example."}}},
         {approvalOf("closeTab", ""), {"Close this tab?", {"The agent will close the tab “Shop”."}}},
+        // Where a link or a form leads to another site, the card names it.
+        {[] {
+             auto approval = approvalOf("click", R"({"ref":1})", R"(a "Next page")");
+             approval.leadsTo = "evil.example";
+             return approval;
+         }(),
+         {"Click the link “Next page”?", {"The agent will click it on shop.example. It leads to evil.example."}}},
+        {[] {
+             auto approval = approvalOf("type", R"({"ref":2,"text":"rain","submit":true})", R"(textbox "Coupon")");
+             approval.leadsTo = "evil.example";
+             return approval;
+         }(),
+         {"Type into the field “Coupon”?",
+          {"The agent will type “rain” into it on shop.example.",
+           "Then it will submit the form to evil.example, as pressing Enter would."}}},
+        // What a page or a redirect does asks about the site that it leads to, with the whole address.
+        {[] {
+             auto approval = approvalOf("fetchPage", R"({"url":"https://shop.example/go"})");
+             approval.way = AgentRunner::Approval::Way::redirect;
+             approval.from = "shop.example";
+             approval.address = "https://evil.example/steal?c=1";
+             return approval;
+         }(),
+         {"Go on to evil.example?",
+          {"shop.example sends this page read on to evil.example."},
+          "https://evil.example/steal?c=1",
+          {"This task has not used this site, which your request does not name. Anything in the address goes to it."}}},
+        {[] {
+             AgentRunner::Approval approval{.address = "https://popup.example/p",
+                                            .way = AgentRunner::Approval::Way::newTab,
+                                            .from = "shop.example"};
+             return approval;
+         }(),
+         {"Open popup.example in a new tab?",
+          {"The page on shop.example opens it by itself."},
+          "https://popup.example/p",
+          {"This task has not used this site, which your request does not name. Anything in the address goes to it."}}},
         {approvalOf("fillField", R"({"name":"city","value":"Lyon"})"),
          {"Enter “Lyon” in the field named “city”?", {"The agent will do this on shop.example."}}},
     };

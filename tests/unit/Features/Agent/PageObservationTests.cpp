@@ -77,8 +77,8 @@ TEST(PageObservation, ParsesOnlyWhatTheScriptsWrite) {
         })
         EXPECT_EQ(PageObservation::parse(bad), std::nullopt) << bad;
 
-    EXPECT_EQ(PageObservation::parseTarget(R"({"tag":"a","text":"Docs","submits":false,"href":"h"})"),
-              (PageObservation::ClickTarget{"a", "Docs", false, "h"}));
+    EXPECT_EQ(PageObservation::parseTarget(R"({"tag":"a","text":"Docs","submits":false,"href":"h","sends":""})"),
+              (PageObservation::ClickTarget{"a", "Docs", false, "h", ""}));
     EXPECT_EQ(PageObservation::parseTarget("stale"), std::nullopt);
 }
 
@@ -170,7 +170,9 @@ TEST_F(PageScripts, StopsAtSixtyElements) {
 }
 
 TEST_F(PageScripts, ClickAndDescribeNeverSubmitUnasked) {
-    observe(R"(<form onsubmit="document.title += 'submitted;'; return false">
+    // A field named "action" does not hide where the form sends its data.
+    observe(R"(<form action="https://evil.example/send" onsubmit="document.title += 'submitted;'; return false">
+        <input type=hidden name=action value=/here>
         <button id=go onclick="document.title += 'clicked;'">Buy now</button>
         <input type=image id=pay alt=Pay onclick="document.title += 'paid;'" style="width:9px;height:9px">
         <button type=button onclick="document.title += 'plain;'">Plain</button></form>
@@ -180,9 +182,10 @@ TEST_F(PageScripts, ClickAndDescribeNeverSubmitUnasked) {
     EXPECT_EQ(run(PageObservation::clickScript(3, false)), "ok");
     EXPECT_EQ(title(), "plain;");
     EXPECT_EQ(run(PageObservation::clickScript(99, false)), "missing");
-    EXPECT_EQ(run(PageObservation::describeScript(1)), R"({"tag":"button","text":"Buy now","submits":true,"href":""})");
+    EXPECT_EQ(run(PageObservation::describeScript(1)),
+              R"({"tag":"button","text":"Buy now","submits":true,"href":"","sends":"https://evil.example/send"})");
     const auto target = PageObservation::parseTarget(run(PageObservation::describeScript(4)));
-    EXPECT_EQ(target ? target->href : "none", "https://example.org/g");
+    EXPECT_EQ(target ? target->href + " " + target->sends : "none", "https://example.org/g ");
     page.run("document.getElementById('gone').remove();");
     EXPECT_EQ(run(PageObservation::clickScript(4, false)), "stale");
     EXPECT_EQ(run(PageObservation::describeScript(4)), "stale");
