@@ -442,9 +442,10 @@ def test_the_cards_name_where_a_link_or_a_form_leads_and_a_tool_that_did_nothing
     web.page(DEALS, '<a href="https://evil.example/next">Next page</a> <a href="/more">More</a>'
                     '<form action="https://evil.example/send"><label>Coupon <input name=coupon></label>'
                     "<button type=button>Check</button></form>", title="Deals")
+    web.page("https://evil.example/next", "<p>Next</p>", title="Next")
     script = {0: call("observePage"), 1: call("click", ref=1), 2: call("click", ref=2),
               3: call("type", ref=3, text="SAVE", submit=True), 4: call("click", ref=999),
-              5: call("type", ref=4, text="SAVE")}
+              5: call("type", ref=4, text="SAVE"), 6: call("click", ref=1)}
     serve_agent_model(web, lambda turn: script.get(turn, "Nothing done."))
     allow_acting_on(browser, "www.deals.example")
     seed(browser, **{"hwkx.agentLevel": 2, "hwkx.siteInteract": True})
@@ -468,12 +469,18 @@ def test_the_cards_name_where_a_link_or_a_form_leads_and_a_tool_that_did_nothing
     card = wait_until(lambda: browser.has("Type into the button “Check”?") and browser.find("Approval needed"),
                       "the button's card")
     card.press("Allow once")
+    # Allowed, the link leads to the site that its card named, and nothing asks again on the way.
+    card = wait_until(lambda: browser.has("Click the link “Next page”?") and browser.find("Approval needed"),
+                      "the link's card again")
+    card.find("This task has not used this site, which your request does not name. Anything in the address goes to it.")
+    card.press("Allow once")
     browser.wait_for_text("Nothing done.")
     sent = [text_of(each) for each in agent_requests(web)]
     assert ("TOOL_RESULT click failed. Error:\nNo element [999] on the current page any more. Call observePage to get "
             "fresh refs.") in sent[5]
     assert "TOOL_RESULT type failed. Error:\nElement [4] is not a text field." in sent[6]
-    assert not web.seen("https://evil.example/*")
+    assert 'Page now: title "Next", url https://evil.example/next' in sent[7]
+    assert not web.seen("https://evil.example/send*") and len(web.seen("https://evil.example/next")) == 1
 
 
 def test_a_call_with_a_huge_argument_is_refused_in_a_sentence_and_shown_short(browser, web):
