@@ -230,7 +230,8 @@ Question approval(const AgentRunner::Approval& approval) {
                                   : fmt::format("The page on {} takes this task on to {}.", approval.from, host));
     } else if (approval.way == Way::redirect) {
         question.title = fmt::format("Go on to {}?", host);
-        question.sentences.push_back(fmt::format("{} sends {} on to {}.", approval.from,
+        question.sentences.push_back(fmt::format("{} sends {} on to {}.",
+                                                 approval.from.empty() ? std::string("A redirect") : approval.from,
                                                  tool == "fetchPage" ? "this page read" : "this task", host));
     } else if (tool == "click" || tool == "type") {
         const auto ref = arguments.integer("ref");
