@@ -421,10 +421,10 @@ def test_a_redirect_a_page_or_a_tab_it_opens_reaches_a_new_site_only_after_the_c
 
     sent = [text_of(each) for each in agent_requests(web)]
     assert len(sent) == 8
-    assert "the user did not allow this task to go to evil.example. Nothing was sent there." in sent[1]
+    # What a page did after its call had ended is told with the next call's result.
+    assert "the user did not allow this task to go to evil.example. Nothing was sent there." in "\n".join(sent[1:3])
     assert ("TOOL_RESULT fetchPage failed. Error:\nThat address redirects to evil.example, and the user did not allow "
             "this task to go there. Nothing was sent there.") in sent[2]
-    # What a page did after its call had ended is told with the next call's result.
     later = "\n".join(sent[3:])
     for host in ("meta.example", "script.example", "popup.example"):
         assert f"the user did not allow this task to go to {host}. Nothing was sent there." in later, host
