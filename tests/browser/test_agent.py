@@ -278,7 +278,7 @@ def test_a_task_on_a_name_rented_under_a_shared_domain_keeps_to_its_owner(browse
     start_task(browser, "Read the notes")
     if scope == "anywhere":
         # Another owner's name is a site that the task has not used: the user is asked.
-        browser.wait_for_text(f"Address: {steal}")
+        wait_until(lambda: browser.has(steal), "the address on the card")
         browser.press("Deny")
     browser.wait_for_text("Read them.")
     requests = agent_requests(web)
@@ -304,7 +304,7 @@ def test_a_look_alike_host_is_shown_as_what_it_is_on_the_card_and_in_the_address
     web.wait_loaded(DEALS)
 
     start_task(browser, "Open the deals")
-    browser.wait_for_text(f"Address: {LOOK_ALIKE_SHOWN}")
+    wait_until(lambda: browser.has(LOOK_ALIKE_SHOWN), "the address on the card")
     browser.find(f"Open {LOOK_ALIKE_SHOWN}?")
     browser.pictures("look-alike-card")
     browser.press("Deny")

@@ -499,9 +499,9 @@ Task<AgentRunner::Outcome> AgentRunner::execute(ToolCallRequest call, UUID runID
             approval.target = target;
             approval.alwaysAsks = alwaysAsks;
             if (leadsElsewhere)
-                approval.leadsTo = leads->host();
+                approval.leadsTo = Host::forDisplay(leads->host());
             if (leadsToNewSite)
-                approval.address = leads->string();
+                approval.address = leads->forDisplay();
             const auto decision = co_await askApproval(std::move(approval));
             allowed = decision != ApprovalDecision::deny;
             const auto now = services_.tabs.selectedTab();
@@ -586,7 +586,7 @@ std::string AgentRunner::noteStoppedNavigation(const URL& url, const UUID& tabID
         arrivalNotes_.push_back(std::move(note));
         return fmt::format("Browse & act did not send this page’s form to {}, which the task has not used. Nothing "
                            "was sent.",
-                           url.host());
+                           Host::forDisplay(url.host()));
     }
     if (arrival != AgentArrival::submission)
         arrivals_.spawn(askToArrive(active->taskID, url, tabID, arrival));
@@ -606,7 +606,7 @@ Task<> AgentRunner::askToArrive(UUID runID, URL url, UUID tabID, AgentArrival ar
     auto tab = services_.tabs.tab(tabID);
     if (!tab)
         co_return;
-    const auto from = *tab->url && (*tab->url)->isWeb() ? (*tab->url)->host() : std::string();
+    const auto from = *tab->url && (*tab->url)->isWeb() ? Host::forDisplay((*tab->url)->host()) : std::string();
     const auto host = url.host();
     auto decision = ApprovalDecision::once;
     if (!knows(url)) {
@@ -614,7 +614,7 @@ Task<> AgentRunner::askToArrive(UUID runID, URL url, UUID tabID, AgentArrival ar
         auto approval = approvalFor(ActionPreview(), *stepNumber, *maxSteps);
         approval.tabTitle = tab->title->empty() ? "Untitled tab" : *tab->title;
         approval.tabURL = from.empty() ? "empty tab" : from;
-        approval.address = url.string();
+        approval.address = url.forDisplay();
         approval.way = arrival == AgentArrival::redirect ? Way::redirect
                        : arrival == AgentArrival::newTab ? Way::newTab
                                                          : Way::page;
@@ -637,7 +637,8 @@ Task<> AgentRunner::askToArrive(UUID runID, URL url, UUID tabID, AgentArrival ar
         }
         arrivalNotes_.push_back(std::move(note));
         if (tab && arrival != AgentArrival::newTab)
-            tab->lastError.set(fmt::format("Browse & act did not open {}: you did not allow it for this task.", host));
+            tab->lastError.set(fmt::format("Browse & act did not open {}: you did not allow it for this task.",
+                                           Host::forDisplay(host)));
         co_return;
     }
     admit(url, runID);
@@ -664,9 +665,9 @@ Task<bool> AgentRunner::allowsRedirect(URL address, std::string from) {
         co_return true;
     const auto runID = reach_->runID;
     auto approval = approvalFor(services_.agent.pendingPreview.value_or(ActionPreview()), *stepNumber, *maxSteps);
-    approval.address = address.string();
+    approval.address = address.forDisplay();
     approval.way = Approval::Way::redirect;
-    approval.from = std::move(from);
+    approval.from = Host::forDisplay(from);
     const auto decision = co_await askApproval(std::move(approval), [this, address] { return !knows(address); });
     if (decision == ApprovalDecision::deny)
         co_return false;

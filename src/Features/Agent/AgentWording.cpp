@@ -3,6 +3,7 @@
 #include "Features/ToolCalling/ToolArguments.h"
 #include "Platform/Text/Regex.h"
 #include "Platform/Text/Text.h"
+#include "Platform/URL/Host.h"
 #include "Platform/URL/URL.h"
 
 #include <fmt/format.h>
@@ -217,7 +218,8 @@ Question approval(const AgentRunner::Approval& approval) {
     Question question;
     // Where the task would go without a call of its own naming it: the site is the question.
     const auto destination = approval.address ? URL::parse(*approval.address) : std::nullopt;
-    const auto host = destination && !destination->host().empty() ? destination->host() : std::string("another site");
+    const auto host = destination && !destination->host().empty() ? Host::forDisplay(destination->host())
+                                                                  : std::string("another site");
     if (approval.way == Way::newTab) {
         question.title = fmt::format("Open {} in a new tab?", host);
         question.sentences.push_back(approval.from.empty()
