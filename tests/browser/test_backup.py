@@ -204,6 +204,12 @@ def test_a_passphrase_seals_as_typed_and_an_archive_sealed_trimmed_still_opens(b
     restore(browser, saved, spaced, re.escape("Restored 1 bookmark, 0 notes, 0 chats."))
     assert len(store_rows(browser, "SELECT id FROM Bookmark")) == 1
 
+    # A file of another kind is told as such, in a sentence of its own.
+    notes = browser.home / "notes.txt"
+    notes.write_text("Buy tea.")
+    restore(browser, notes, spaced, "^This file is not a Veltrose backup. Nothing was restored.$")
+    browser.pictures("backup-of-another-kind")
+
 
 def synced(count):
     return (f"Sync complete. Added {count} {'item' if count == 1 else 'items'} and published this device’s library. Run sync on your other devices "
