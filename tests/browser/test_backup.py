@@ -257,6 +257,15 @@ def test_library_sync_publishes_a_profile_and_brings_it_to_an_empty_one_once(bro
 
     browser.start()
     open_pane(browser, "Library Sync")
+    # More sync files than a sync reads: none of them is read, and the line says why and what to do.
+    crowded = browser.home / "Crowded"
+    crowded.mkdir()
+    for index in range(65):
+        (crowded / f"Veltrose-Library-{index:02}.veltrosesync").write_bytes(b"")
+    assert sync(browser, crowded) == (
+        "Sync did not complete. Too many sync files in this folder: it holds 65, and a sync reads at most 64. Remove "
+        "the files of devices that no longer sync, then sync again.")
+    browser.pictures("sync-too-many-files")
     # Too short, or two different texts: no sync.
     for first, second in [("ü" * 11, "ü" * 11), (PASSPHRASE, PASSPHRASE + "!")]:
         browser.fill("Passphrase (12 or more characters)", first)
