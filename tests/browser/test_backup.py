@@ -204,6 +204,12 @@ def test_a_passphrase_seals_as_typed_and_an_archive_sealed_trimmed_still_opens(b
     restore(browser, saved, spaced, re.escape("Restored 1 bookmark, 0 notes, 0 chats."))
     assert len(store_rows(browser, "SELECT id FROM Bookmark")) == 1
 
+    # A file of another kind is told as such, in a sentence of its own.
+    notes = browser.home / "notes.txt"
+    notes.write_text("Buy tea.")
+    restore(browser, notes, spaced, "^This file is not a Veltrose backup. Nothing was restored.$")
+    browser.pictures("backup-of-another-kind")
+
 
 def synced(count):
     return (f"Sync complete. Added {count} {'item' if count == 1 else 'items'} and published this device’s library. Run sync on your other devices "
@@ -251,6 +257,15 @@ def test_library_sync_publishes_a_profile_and_brings_it_to_an_empty_one_once(bro
 
     browser.start()
     open_pane(browser, "Library Sync")
+    # More sync files than a sync reads: none of them is read, and the line says why and what to do.
+    crowded = browser.home / "Crowded"
+    crowded.mkdir()
+    for index in range(65):
+        (crowded / f"Veltrose-Library-{index:02}.veltrosesync").write_bytes(b"")
+    assert sync(browser, crowded) == (
+        "Sync did not complete. Too many sync files in this folder: it holds 65, and a sync reads at most 64. Remove "
+        "the files of devices that no longer sync, then sync again.")
+    browser.pictures("sync-too-many-files")
     # Too short, or two different texts: no sync.
     for first, second in [("ü" * 11, "ü" * 11), (PASSPHRASE, PASSPHRASE + "!")]:
         browser.fill("Passphrase (12 or more characters)", first)

@@ -69,8 +69,19 @@ def test_each_failed_write_says_so_and_a_clean_quit_stays_clean(small_disks, bro
     browser.picture("bookmark-refused")
     # The palette has closed when the page is saved: the window says that it wasn't.
     run(browser, "save page", "Save Page")
-    browser.wait_for_text("The page wasn’t saved. The local database couldn’t be saved because the disk is full.")
+    refused = "The page wasn’t saved. The local database couldn’t be saved because the disk is full."
+    browser.wait_for_text(refused)
     browser.picture("save-page-refused")
+    assert store_rows(browser, "SELECT urlString FROM SavedPage") == []
+    # The screen's own button: its message is the store's answer, in the screen itself.
+    run(browser, "saved pages", "Saved Pages")
+    screen = wait_until(lambda: next((each for each in browser.windows() if each.name == "Saved Pages"), None))
+    screen.press("Save current page")
+    screen.wait_for_text(refused)
+    browser.picture("saved-pages-refused")
+    assert store_rows(browser, "SELECT urlString FROM SavedPage") == []
+    screen.press("Done")
+    browser.wait_gone("Save current page")
     browser.key("ctrl+shift+b")
     browser.fill("New folder", "Reading list")
     browser.press("Add")

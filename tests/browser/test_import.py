@@ -320,7 +320,7 @@ def test_real_browsers_files_are_read_and_imported(browser):
         browser.find(f"Bookmarks ({len(MANIFEST[archive.name]['bookmarks'])})")
     choose_file(browser, longer)
     browser.find("History (50000)")
-    browser.find("Only the newest 50000 history pages are read, so older ones in the file are left out.")
+    browser.find("Only the newest 50,000 history pages are read, so older ones in the file are left out.")
     choose_file(browser, history)
     browser.find("Chrome, Brave, Edge or Arc history")
     browser.find(f"History ({len(MANIFEST['chromium-History.gz']['history'])})")
@@ -398,7 +398,7 @@ def test_what_an_import_leaves_out_is_said(browser):
 
     choose_file(browser, many)
     browser.find("Bookmarks (100000)")
-    browser.find("Only the first 100000 bookmarks are read, so 5 more in the file are left out.")
+    browser.find("Only the first 100,000 bookmarks are read, so 5 more in the file are left out.")
     browser.pictures("import-past-the-limit")
 
 

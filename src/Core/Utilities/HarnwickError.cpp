@@ -32,6 +32,10 @@ HarnwickError HarnwickError::fileUnsupported(std::string_view fileType) {
     return {Kind::fileUnsupported, fmt::format("This file type isn’t supported: {}", fileType)};
 }
 
+HarnwickError HarnwickError::unusableFile(std::string_view sentence) {
+    return {Kind::fileUnsupported, std::string(sentence)};
+}
+
 HarnwickError HarnwickError::permissionDenied(std::string_view sentence) {
     return {Kind::permissionDenied, std::string(sentence)};
 }

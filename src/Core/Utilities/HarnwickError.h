@@ -39,7 +39,11 @@ public:
     static HarnwickError modelUnavailable(std::string_view modelName);
     static HarnwickError modelOutOfMemory(std::string_view suggestedModelName);
     static HarnwickError contextTooLarge(std::int64_t estimatedTokens);
+    /// `fileType` names the type or the file: it follows "This file type isn’t supported: ".
     static HarnwickError fileUnsupported(std::string_view fileType);
+    /// A file of a type that is read, which still cannot be used, as one that is damaged or of another program:
+    /// `sentence` says what is wrong with it. The kind is `fileUnsupported`.
+    static HarnwickError unusableFile(std::string_view sentence);
     static HarnwickError permissionDenied(std::string_view sentence);
     static HarnwickError providerUnavailable(std::string_view providerName);
     /// A model server that answered with a status other than success. The sentence says what that status means

@@ -11,19 +11,24 @@ namespace Harnwick {
 
 namespace {
 
+/// Every count in the summary is written as the desktop writes numbers.
+std::string grouped(std::integral auto count) {
+    return Text::grouped(static_cast<std::int64_t>(count));
+}
+
 std::string bookmarkSentence(const BookmarkStore::ImportResult& result) {
     auto sentence = Text::counted(result.created.size(), "bookmark", "bookmarks") + " added";
     if (!result.createdFolders.empty())
         sentence += " in " + Text::counted(result.createdFolders.size(), "new folder", "new folders");
     if (result.duplicates > 0)
-        sentence += fmt::format(" ({} already saved)", result.duplicates);
+        sentence += fmt::format(" ({} already saved)", grouped(result.duplicates));
     return sentence;
 }
 
 std::string historySentence(const HistoryStore::ImportResult& result) {
     auto sentence = Text::counted(result.created.size(), "history page", "history pages") + " added";
     if (result.updated > 0)
-        sentence += fmt::format(", {} updated", result.updated);
+        sentence += fmt::format(", {} updated", grouped(result.updated));
     return sentence;
 }
 
@@ -42,14 +47,15 @@ std::vector<std::string> BrowserImportSession::unreadSentences(const BrowserImpo
     std::vector<std::string> sentences;
     if (bookmarks && unread.bookmarksPastLimit > 0) {
         sentences.push_back(fmt::format("Only the first {} bookmarks are read, so {} more in the file are left out",
-                                        BrowserDataImport::maximumBookmarks, unread.bookmarksPastLimit));
+                                        grouped(BrowserDataImport::maximumBookmarks),
+                                        grouped(unread.bookmarksPastLimit)));
     }
     if (bookmarks && unread.bookmarksUnfinished)
         sentences.emplace_back("Some of the bookmarks couldn’t be read, as the file is damaged");
     if (history && unread.historyPastLimit) {
         sentences.push_back(fmt::format("Only the newest {} history pages are read, so older ones in the file are "
                                         "left out",
-                                        BrowserDataImport::maximumVisits));
+                                        grouped(BrowserDataImport::maximumVisits)));
     }
     if (history && unread.historyUnfinished)
         sentences.emplace_back("Some of the history couldn’t be read, as the file is damaged");

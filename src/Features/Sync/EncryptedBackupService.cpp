@@ -147,7 +147,8 @@ Task<std::string> EncryptedBackupService::decrypt(std::string archive, std::opti
     }
     if (archive.starts_with(passphraseMagic)) {
         if (archive.size() < passphraseMagic.size() + saltSize + 1)
-            throw HarnwickError::fileUnsupported("truncated backup");
+            throw HarnwickError::unusableFile(
+                "This backup is truncated: it ends before what it holds begins. Nothing was restored.");
         if (!passphrase || passphrase->empty())
             throw HarnwickError::permissionDenied("This backup needs the passphrase used when it was created.");
         co_return co_await background([archive = std::move(archive), passphrase = std::move(*passphrase)]() mutable {
@@ -172,7 +173,7 @@ Task<std::string> EncryptedBackupService::decrypt(std::string archive, std::opti
             throw;
         }
     }
-    throw HarnwickError::fileUnsupported("Not an Veltrose backup.");
+    throw HarnwickError::unusableFile("This file is not a Veltrose backup. Nothing was restored.");
 }
 
 Task<BackupRestoreSummary> EncryptedBackupService::restore(std::string archive, std::optional<std::string> passphrase) {
@@ -185,7 +186,9 @@ Task<BackupRestoreSummary> EncryptedBackupService::restore(std::string archive, 
         throw std::runtime_error(
             "The backup was decrypted, but what it holds is not valid JSON. Nothing was restored.");
     if (!payload->is_object())
-        throw HarnwickError::fileUnsupported("backup JSON");
+        throw HarnwickError::unusableFile(
+            "The backup was decrypted, but what it holds is not backup JSON, which is one "
+            "JSON object. Nothing was restored.");
     if (const auto& cloud = memberOf(*payload, "iCloud"); cloud.is_boolean() && cloud.get<bool>())
         throw HarnwickError::permissionDenied("This archive claims to be iCloud data. Restore refuses it.");
 

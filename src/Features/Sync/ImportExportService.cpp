@@ -42,7 +42,7 @@ std::string ImportExportService::importJSON(std::string_view data) {
     if (!document)
         throw std::runtime_error("The file isn’t valid JSON, so nothing was imported.");
     if (!document->is_object())
-        throw HarnwickError::fileUnsupported("JSON object");
+        throw HarnwickError::unusableFile("The file is JSON but not a JSON object, so nothing was imported.");
 
     // Only an array of objects whose members are all strings is read.
     std::vector<std::pair<URL, std::string>> entries;

@@ -83,7 +83,10 @@ std::vector<std::string> syncFiles(const Path& folder) {
         throw folderError(errno);
     std::ranges::stable_sort(names);
     if (names.size() > maximumFiles)
-        throw HarnwickError::fileUnsupported("Too many sync files in this folder");
+        throw HarnwickError::unusableFile(fmt::format(
+            "Too many sync files in this folder: it holds {}, and a sync reads at most {}. Remove the files "
+            "of devices that no longer sync, then sync again.",
+            Text::grouped(static_cast<std::int64_t>(names.size())), maximumFiles));
     return names;
 }
 

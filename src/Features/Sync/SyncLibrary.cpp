@@ -12,7 +12,7 @@ namespace Harnwick {
 
 namespace {
 
-constexpr std::string_view invalidLibrary = "Unsupported or invalid sync library";
+constexpr std::string_view invalidLibrary = "A sync file holds an unsupported or invalid sync library.";
 
 [[noreturn]] void throwShape() {
     throw std::runtime_error("A sync file couldn’t be read: what it holds is not a sync library.");
@@ -178,7 +178,7 @@ std::size_t roomFor(const SyncLibrary& library) {
 } // namespace
 
 void SyncLibrary::validate() const {
-    const auto invalid = [] { return HarnwickError::fileUnsupported(invalidLibrary); };
+    const auto invalid = [] { return HarnwickError::unusableFile(invalidLibrary); };
     if (version != currentVersion || bookmarks.size() > maximumBookmarks || notes.size() > maximumNotes)
         throw invalid();
     for (const auto& link : bookmarks) {

@@ -37,7 +37,7 @@ struct SyncLibrary {
     std::vector<Link> bookmarks;
     std::vector<Memo> notes;
 
-    /// Throws `HarnwickError::fileUnsupported` at the first element that breaks the limits or has an address that
+    /// Throws `HarnwickError::unusableFile` at the first element that breaks the limits or has an address that
     /// is no web address.
     void validate() const;
 

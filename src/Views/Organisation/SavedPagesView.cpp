@@ -26,14 +26,16 @@ void reload(SavedPageStore& store, const SavedPagesState& state) {
     }
 }
 
-/// Runs in the window's tasks, so that a save begun here ends even when the screen has closed.
+/// Runs in the window's tasks, so that a save begun here ends even when the screen has closed. What an earlier save
+/// said goes at once: only the store's answer to this one may say that the page is kept.
 Task<> saveSelectedPage(AppEnvironment& env, SavedPagesState state) {
+    state.message.set("Saving…");
     std::string outcome = "Saved locally. Not synced.";
     try {
         if (!co_await env.organisation.saveSelectedPage(env.tabs))
             outcome = "Nothing to save yet.";
     } catch (const std::exception& error) {
-        outcome = error.what();
+        outcome = std::string("The page wasn’t saved. ") + error.what();
     }
     reload(env.organisation.savedPages, state);
     state.message.set(std::move(outcome));

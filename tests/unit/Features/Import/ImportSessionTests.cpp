@@ -80,19 +80,29 @@ TEST_F(ImportSession, AHistoryFileWhileSaveHistoryIsOffOffersNothingToImport) {
     EXPECT_FALSE(session.canImport());
 }
 
-TEST_F(ImportSession, TheSummarySaysWhatTheFileHeldBeyondWhatWasRead) {
-    readAndWait(bookmarksFile);
-    ASSERT_TRUE(session.payload.get());
-    auto partial = *session.payload.get();
-    partial.history.push_back({URL("https://tides.example/"), "Tides", Date::fromUnixTime(1'704'067'200), 2});
-    partial.unread = {.bookmarksPastLimit = 7, .historyPastLimit = true, .historyUnfinished = true};
-    session.payload.set(std::make_shared<const BrowserImportPayload>(partial));
-    session.includeHistory.set(true);
-    importAndWait();
-    EXPECT_EQ(session.summary.get(),
-              "1 bookmark added in 1 new folder. Only the first 100000 bookmarks are read, so 7 more in the file "
-              "are left out. 1 history page added. Only the newest 50000 history pages are read, so older ones in "
-              "the file are left out. Some of the history couldn’t be read, as the file is damaged.");
+TEST_F(ImportSession, TheSummarySaysWhatTheFileHeldBeyondWhatWasReadWithEveryNumberWrittenAlike) {
+    using Unread = BrowserImportPayload::Unread;
+    const std::pair<Unread, std::string> rows[] = {
+        {{.bookmarksPastLimit = 12'345, .historyPastLimit = true, .historyUnfinished = true},
+         "1 bookmark added in 1 new folder. Only the first 100,000 bookmarks are read, so 12,345 more in the file are "
+         "left out. 1 history page added. Only the newest 50,000 history pages are read, so older ones in the file "
+         "are left out. Some of the history couldn’t be read, as the file is damaged."},
+        {{.bookmarksUnfinished = true},
+         "1 bookmark added in 1 new folder. Some of the bookmarks couldn’t be read, as the file is damaged. 1 history "
+         "page added."},
+    };
+    for (const auto& [unread, summary] : rows) {
+        readAndWait(bookmarksFile);
+        ASSERT_TRUE(session.payload.get());
+        auto partial = *session.payload.get();
+        partial.history.push_back({URL("https://tides.example/"), "Tides", Date::fromUnixTime(1'704'067'200), 2});
+        partial.unread = unread;
+        session.payload.set(std::make_shared<const BrowserImportPayload>(partial));
+        session.includeHistory.set(true);
+        importAndWait();
+        EXPECT_EQ(session.summary.get(), summary);
+        session.undo();
+    }
 }
 
 TEST_F(ImportSession, ReadingFailuresLeaveNoPreview) {

@@ -163,12 +163,12 @@ TEST_F(Backup, RefusesEachKindOfBadFileWithItsSentenceAndChangesNothing) {
     const auto authentication = "The file couldn’t be decrypted. The passphrase is wrong, or the file was changed.";
     const auto corrupt = "The file couldn’t be opened: it is incomplete or damaged, or no passphrase was given.";
     const JSON cloud = {{"iCloud", true}, {"bookmarks", {{{"url", "https://cloud.example/"}}}}};
+    const auto notABackup = "This file is not a Veltrose backup. Nothing was restored.";
     const std::tuple<std::string, std::string, std::optional<std::string>, std::string> rows[] = {
-        {"plain text", "just some text", std::string(passphrase),
-         "This file type isn’t supported: Not an Veltrose backup."},
-        {"empty", "", std::nullopt, "This file type isn’t supported: Not an Veltrose backup."},
+        {"plain text", "just some text", std::string(passphrase), notABackup},
+        {"empty", "", std::nullopt, notABackup},
         {"HWKXP and 16 bytes", "HWKXP" + std::string(16, 'x'), std::string(passphrase),
-         "This file type isn’t supported: truncated backup"},
+         "This backup is truncated: it ends before what it holds begins. Nothing was restored."},
         {"HWKXP without a passphrase", "HWKXP" + std::string(17, 'x'), std::nullopt,
          "This backup needs the passphrase used when it was created."},
         {"HWKXP with a wrong one", hkdfArchive(JSON::object(), "another passphrase"), std::string(passphrase),
@@ -176,7 +176,8 @@ TEST_F(Backup, RefusesEachKindOfBadFileWithItsSentenceAndChangesNothing) {
         {"iCloud", hkdfArchive(cloud), std::string(passphrase),
          "This archive claims to be iCloud data. Restore refuses it."},
         {"a JSON array", hkdfArchive(JSON::array({1, 2})), std::string(passphrase),
-         "This file type isn’t supported: backup JSON"},
+         "The backup was decrypted, but what it holds is not backup JSON, which is one JSON object. Nothing was "
+         "restored."},
         {"not JSON", PortableEncryption::seal("not json", passphrase), std::string(passphrase),
          "The backup was decrypted, but what it holds is not valid JSON. Nothing was restored."},
         {"HWKX2 of 48 bytes", good.substr(0, 48), std::string(passphrase), corrupt},

@@ -69,17 +69,18 @@ TEST_F(ImportExport, ImportsTheBookmarksOfADocumentOfTheSameShape) {
         std::string("Imported 0 bookmarks") + suffix);
     EXPECT_THAT(bookmarks.bookmarks(), SizeIs(3));
 
-    EXPECT_THROW(
-        {
-            try {
-                transfer.importJSON("no JSON here");
-            } catch (const std::exception& error) {
-                EXPECT_STREQ(error.what(), "The file isn’t valid JSON, so nothing was imported.");
-                throw;
-            }
-        },
-        std::exception);
-    EXPECT_THROW(transfer.importJSON("[]"), HarnwickError);
+    const std::pair<std::string_view, std::string_view> refusals[] = {
+        {"no JSON here", "The file isn’t valid JSON, so nothing was imported."},
+        {"[]", "The file is JSON but not a JSON object, so nothing was imported."},
+    };
+    for (const auto& [file, sentence] : refusals) {
+        try {
+            transfer.importJSON(file);
+            ADD_FAILURE() << file;
+        } catch (const std::exception& error) {
+            EXPECT_EQ(error.what(), sentence) << file;
+        }
+    }
     EXPECT_THAT(bookmarks.bookmarks(), SizeIs(3));
 }
 

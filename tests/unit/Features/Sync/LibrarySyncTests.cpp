@@ -200,7 +200,9 @@ TEST(LibrarySync, EndsEveryKindOfBadFolderWithItsSentence) {
         };
     };
     const Case cases[] = {
-        {"65 files", files(65), "This file type isn’t supported: Too many sync files in this folder"},
+        {"65 files", files(65),
+         "Too many sync files in this folder: it holds 65, and a sync reads at most 64. Remove the files of devices "
+         "that no longer sync, then sync again."},
         {"a link",
          [&](const Path& folder) {
              put(folder / "target", empty);

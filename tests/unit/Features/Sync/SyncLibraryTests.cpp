@@ -13,7 +13,7 @@ Outcome check(const std::string& json) {
         SyncLibrary::decode(json).validate();
         return Outcome::valid;
     } catch (const HarnwickError& error) {
-        EXPECT_EQ(error.errorDescription(), "This file type isn’t supported: Unsupported or invalid sync library");
+        EXPECT_EQ(error.errorDescription(), "A sync file holds an unsupported or invalid sync library.");
         return Outcome::invalid;
     } catch (const std::runtime_error&) {
         return Outcome::undecodable;
