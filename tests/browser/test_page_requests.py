@@ -223,6 +223,24 @@ def test_a_window_that_a_followed_link_opens_loads_with_the_page_scripts_every_t
         opener_is_selected(browser, second if round % 2 else first)
 
 
+def test_a_window_runs_the_scripts_of_its_own_site(browser, web):
+    # What a canvas reads back is changed for each site alike, and for no two sites alike.
+    shop = web.page("https://shop.example/pay", title="Pay",
+                    script="const canvas = document.createElement('canvas'); canvas.width = canvas.height = 8;"
+                           "const context = canvas.getContext('2d'); context.fillStyle = '#808080';"
+                           "context.fillRect(0, 0, 8, 8); report('canvas', canvas.toDataURL())")
+    web.page(START, '<button style="position: fixed; inset: 0">Pay</button>', title="Maps",
+             script=f"document.querySelector('button').onclick = () => open('{shop}')")
+    browser.start(START)
+    web.wait_loaded(START)
+    browser.page().click(at=(100, 100))
+    in_window = web.reported("canvas")
+    browser.key("ctrl+t")
+    browser.fill("Address or search", shop)
+    browser.key("Return")
+    assert web.reported("canvas", count=2) == in_window
+
+
 def test_another_programs_address_is_only_offered(browser, web):
     web.page(START, '<a href="mailto:editor@news.example" style="position: fixed; inset: 0">Write</a>')
     browser.start(START)
