@@ -415,3 +415,30 @@ def test_a_killed_update_leaves_the_lists_in_force(browser, web):
     web.route(LISTS + "*", Response("", status=503))
     browser.start("about:blank")
     assert blocks_the_ad(browser, web, count=1)
+
+
+def test_a_window_that_a_page_opens_counts_what_is_hidden_in_it_for_its_own_tab(browser, web):
+    web.route(FILTERS, filter_list("news.example##.banner"))
+    web.page(PAGE, "<div class=banner>Ad</div><div class=banner>Ad</div><p>Story</p>", title="Article")
+    opener = web.page("https://maps.example/", '<button style="position: fixed; inset: 0">Read</button>', title="Maps",
+                      script=f"document.querySelector('button').onclick = () => open('{PAGE}')")
+    browser.start("about:blank")
+    wait_installed(browser)
+    browser.fill("Address or search", opener)
+    browser.key("Return")
+    web.wait_loaded(opener)
+    browser.page().click(at=(100, 100))
+    web.wait_loaded(PAGE)
+    wait_until(lambda: browser.find("Address or search").text == PAGE, "the window's tab to be selected")
+    browser.press("Tracker Shield")
+    browser.find("This site: news.example")
+
+    def hidden_count():
+        texts = browser.texts()
+        return texts[texts.index("Ads and page elements hidden") + 1]
+    wait_until(lambda: hidden_count() == "2", lambda: f"the window's tab to count 2 hidden, not {hidden_count()}")
+    browser.key("Escape")
+    browser.press("Maps")
+    browser.press("Tracker Shield")
+    browser.find("This site: maps.example")
+    assert hidden_count() == "0"

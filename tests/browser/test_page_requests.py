@@ -134,6 +134,113 @@ def test_a_window_closes_itself_once_it_has_answered(browser, web):
     assert browser.has("Maps")
 
 
+def opener_is_selected(browser, url=START):
+    wait_until(lambda: browser.find("Address or search").text == url, "the opener's tab to be selected again")
+
+
+@pytest.mark.parametrize("closer", ["opener", "window", "ctrl+w"])
+def test_a_closed_window_leaves_its_opener_running(browser, web, closer):
+    web.page(SIGN_IN, title="Sign in", script="opener.postMessage('ready', '*');" + ("close()" * (closer == "window")))
+    web.page(START, '<button style="position: fixed; inset: 0">Sign in</button>', title="Maps",
+             script="let popup; addEventListener('message', () => { report('ready', 1); "
+                    + ("popup.close()" * (closer == "opener")) + " }); document.querySelector('button').onclick = () => "
+                    f"popup ? report('closed', String(popup.closed)) : popup = open('{SIGN_IN}')")
+    browser.start(START)
+    web.wait_loaded(START)
+    browser.page().click(at=(100, 100))
+    web.reported("ready")
+    if closer == "ctrl+w":
+        wait_until(lambda: browser.find("Address or search").text == SIGN_IN, "the window's tab to be selected")
+        browser.key("ctrl+w")
+    browser.wait_gone("Sign in")
+    opener_is_selected(browser)
+    # The page still runs, and knows that its window has closed.
+    browser.page().click(at=(100, 100))
+    assert web.reported("closed") == "true"
+    assert not browser.has("This page stopped unexpectedly.")
+
+
+POPUP = "https://ads.example/pop"
+
+
+@pytest.mark.parametrize("script", [
+    "document.links[0].click()",
+    "document.links[0].rel = 'noopener'; document.links[0].click()",
+    "document.forms[0].submit()",
+    "document.forms[0].requestSubmit()",
+])
+def test_a_window_that_no_act_of_the_user_asked_for_is_blocked(browser, web, script):
+    web.page(POPUP)
+    web.page(START, f'<a href="{POPUP}" target="_blank">Offer</a><form action="{POPUP}" target="_blank"></form>',
+             script=script)
+    browser.start(START)
+    web.wait_loaded(START)
+    browser.wait_for_text("Popup blocked")
+    assert browser.find("Address or search").text == START
+    assert not web.seen(POPUP + "*")
+
+
+@pytest.mark.parametrize("blocks", [True, False])
+def test_one_click_gets_one_window_and_twenty_harm_nothing(browser, web, blocks):
+    for number in range(20):
+        web.page(f"{POPUP}{number}", title=f"Offer {number}")
+    web.page(START, '<button style="position: fixed; inset: 0">Offers</button>', title="Maps",
+             script="document.querySelector('button').onclick = () => report('opened', "
+                    f"Array.from({{length: 20}}, (_, number) => open('{POPUP}' + number)).filter(Boolean).length)")
+    browser.seed({"hwkx.blockPopups": blocks})
+    browser.start(START)
+    web.wait_loaded(START)
+    browser.page().click(at=(100, 100))
+    assert web.reported("opened") == (1 if blocks else 20)
+    web.wait_loaded(f"{POPUP}{0 if blocks else 19}")
+    if blocks:
+        assert [request.url for request in web.seen(POPUP + "*")] == [f"{POPUP}0"]
+
+    browser.press("Maps")
+    opener_is_selected(browser)
+    if blocks:
+        browser.wait_for_text("Popup blocked")
+    # The next click is the user's again, and the page still answers it.
+    browser.page().click(at=(100, 100))
+    assert web.reported("opened", count=2) == (1 if blocks else 20)
+    assert not browser.has("This page stopped unexpectedly.")
+
+
+def test_a_window_that_a_followed_link_opens_loads_with_the_page_scripts_every_time(browser, web):
+    window = "https://cdn.two.example/popup"
+    web.page(window, title="Pop-up", script="report('gpc', String(navigator.globalPrivacyControl))")
+    first, second = "https://one.example/", "https://two.example/next"
+    for url, target in [(first, second), (second, first)]:
+        web.page(url, f'<a href="{target}" onclick="window.open(\'{window}\')" style="position: fixed; inset: 0">On</a>')
+    browser.start(first)
+    web.wait_loaded(first)
+    for round in range(1, 21):
+        browser.page().click(at=(100, 100))
+        assert web.reported("gpc", count=round) == "true", f"round {round}"
+        web.wait_loaded(second, count=(round + 1) // 2) if round % 2 else web.wait_loaded(first, count=round // 2 + 1)
+        wait_until(lambda: browser.find("Address or search").text == window, "the window's tab to be selected")
+        browser.press("Test page")
+        opener_is_selected(browser, second if round % 2 else first)
+
+
+def test_a_window_runs_the_scripts_of_its_own_site(browser, web):
+    # What a canvas reads back is changed for each site alike, and for no two sites alike.
+    shop = web.page("https://shop.example/pay", title="Pay",
+                    script="const canvas = document.createElement('canvas'); canvas.width = canvas.height = 8;"
+                           "const context = canvas.getContext('2d'); context.fillStyle = '#808080';"
+                           "context.fillRect(0, 0, 8, 8); report('canvas', canvas.toDataURL())")
+    web.page(START, '<button style="position: fixed; inset: 0">Pay</button>', title="Maps",
+             script=f"document.querySelector('button').onclick = () => open('{shop}')")
+    browser.start(START)
+    web.wait_loaded(START)
+    browser.page().click(at=(100, 100))
+    in_window = web.reported("canvas")
+    browser.key("ctrl+t")
+    browser.fill("Address or search", shop)
+    browser.key("Return")
+    assert web.reported("canvas", count=2) == in_window
+
+
 def test_another_programs_address_is_only_offered(browser, web):
     web.page(START, '<a href="mailto:editor@news.example" style="position: fixed; inset: 0">Write</a>')
     browser.start(START)

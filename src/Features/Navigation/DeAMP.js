@@ -32,7 +32,8 @@
     try {
         const address = publisherAddress();
         if (!address || !mayLeaveFor(address)) return;
-        window.webkit?.messageHandlers?.hwkxPrivacy?.postMessage({ type: "deamp", from: location.href, to: address });
+        const body = { type: "deamp", from: location.href, to: address };
+        window.webkit?.messageHandlers?.hwkxPrivacy?.postMessage({ sender: window.hwkxPageToken ?? null, body });
         location.replace(address);
     } catch {
         // The AMP page stays.

@@ -469,6 +469,7 @@ Task<JSON> TabManager::evaluateBundledJavaScript(std::string script) {
     auto* page = selectedPage();
     if (!page)
         throw HarnwickError::extractionFailed();
+    page->view().countUserInput();
     co_return co_await page->view().evaluate(PaymentPagePrivacy::guardingAutomation(script));
 }
 
@@ -480,6 +481,7 @@ Task<JSON> TabManager::evaluateBundledJavaScriptThenSettle(std::string expressio
     // address or a submission.
     const auto body = PaymentPagePrivacy::guardingAutomation(
         "const answer = " + expression + ";\nawait new Promise(settle => setTimeout(settle));\nreturn answer;");
+    page->view().countUserInput();
     co_return co_await page->view().callFunction(body, JSON::object());
 }
 

@@ -104,13 +104,19 @@ Task<NavigationDecision> WebViewCoordinator::decideNavigation(NavigationAction a
 }
 
 WebView* WebViewCoordinator::didRequestNewWindow(const NavigationAction& action) {
-    if (services_.settings.blockPopups.get() && action.type == NavigationType::other && !action.hasUserGesture) {
+    // Whatever asks, a link, a form or a script, the user asked only when they acted, and one act asks for one
+    // window: a script's click at load, or the second window of one click, is a pop-up.
+    const bool isAsked = action.hasUserGesture && action.userInputs != windowInputs_;
+    if (services_.settings.blockPopups.get() && !isAsked) {
         tab_.lastPopupBlocked.set(true);
         return nullptr;
     }
     // The window of `open()` without an address is about:blank, which its opener may fill or send on: its tab
     // holds every policy of a tab from the start.
-    return mayOpenTab(action) ? manager_.openWindow(tab_, action.url) : nullptr;
+    auto* window = mayOpenTab(action) ? manager_.openWindow(tab_, action.url) : nullptr;
+    if (window)
+        windowInputs_ = action.userInputs;
+    return window;
 }
 
 void WebViewCoordinator::didRequestClose() {

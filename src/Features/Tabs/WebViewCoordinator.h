@@ -79,6 +79,8 @@ private:
     /// The addresses that were replaced on the way to the next page.
     std::set<URL> rewritten_;
     bool holdsAnotherPage_ = false;
+    /// The acts of the user up to the last window that the page opened.
+    std::optional<std::uint64_t> windowInputs_;
     WebView view_;
     TaskScope tasks_;
 };

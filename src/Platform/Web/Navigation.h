@@ -18,6 +18,9 @@ struct NavigationAction {
     bool hasUserGesture = false;
     /// A link that was clicked with the middle button or with Control held.
     bool asksForNewTab = false;
+    /// Counts what the user did in the view before the action asked, each press of a button or key and each script
+    /// that the browser ran as theirs, so that what one press brought about can be told from what the next did.
+    std::uint64_t userInputs = 0;
 
     bool isForm() const { return type == NavigationType::formSubmission || type == NavigationType::formResubmission; }
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
 
 /// Our extension of the engine's web processes, which sees each request of a page before it leaves, and what the
 /// browser tells it. Both sides of that are here; the extension itself is a program of its own.
@@ -13,14 +15,24 @@ struct Settings {
 };
 
 /// The message that brings new settings to the processes that run, and the type of its parameters: each field of
-/// `Settings` in order. A process that starts gets them as its initialization data.
+/// `Settings` in order.
 inline constexpr auto settingsMessage = "hwkxSettings";
 inline constexpr auto settingsType = "(b)";
+/// What a process that starts gets: each field of `Settings`, then the key of the page tokens.
+inline constexpr auto initializationType = "(bs)";
 
 /// The script world of the browser's own scripts, in which the extension names the page of each frame as
 /// `window[pageGlobal]`, the page's identifier in both processes.
 inline constexpr auto clientWorld = "Harnwick";
 inline constexpr auto pageGlobal = "hwkxPage";
+/// In the page's own world it names the page by a token, as `window[pageTokenGlobal]`, which the page can read but
+/// neither change nor remove. A token says nothing but which page it is: not how many came before.
+inline constexpr auto pageTokenGlobal = "hwkxPageToken";
+
+/// The token of the page with that identifier, under the key that the browser gave its processes.
+std::string pageToken(const std::string& key, std::uint64_t page);
+/// The key that `load` made for this run, empty before: without the extension no page is named.
+const std::string& tokenKey();
 
 /// Every web process that starts from now on loads the extension in `folder`. Call it once, before the first view.
 void load(const std::filesystem::path& folder, const Settings&);

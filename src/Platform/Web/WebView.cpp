@@ -55,8 +55,8 @@ EngineView createView(const WebViewConfiguration& configuration, WebKitUserConte
     const auto& securityPolicy = configuration.contentSecurityPolicy;
     // clang-format off
     // A window has the session of its opener, which the engine refuses to be told. Its page also runs with the
-    // scripts, rule lists and message handlers of its opener's, whatever the view is given; so it is given those,
-    // and what is set for the window itself goes unused.
+    // user content manager of its opener's, whatever the view is given; so it is given that one, where each view's
+    // scripts run in its own page only.
     EngineView view(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
         opener ? "related-view" : "network-session", opener ? static_cast<gpointer>(opener) : session,
         "user-content-manager", opener ? webkit_web_view_get_user_content_manager(opener) : userContent,
@@ -149,16 +149,22 @@ Task<bool> findIn(EngineView view, std::string text, bool backwards) {
 
 } // namespace
 
+/// Held by each view of the pages that share one web process: a page and the windows that it, or one of those,
+/// opened. The engine keeps them together for as long as any of them has a window or an opener.
+struct SharedProcess {};
+
 struct WebView::Parts {
     Parts(const WebViewConfiguration& configuration, WebViewDelegate& delegate)
         : dataStore(configuration.dataStore),
           isWindow(configuration.opener != nullptr),
+          process(isWindow ? configuration.opener->parts_->process : std::make_shared<SharedProcess>()),
           engineView(createView(configuration, userContent.manager())),
           navigation(view, delegate),
           interface(view, delegate) {}
 
     WebsiteDataStore dataStore;
     const bool isWindow;
+    std::shared_ptr<SharedProcess> process;
     UserContent userContent;
     EngineView engineView;
     WebKitWebView* view = engineView.get();
@@ -177,13 +183,16 @@ WebView::WebView(const WebViewConfiguration& configuration, WebViewDelegate& del
 WebView::~WebView() {
     // Later, because the engine may be in the middle of a signal. Disposing fails the calls that are still pending,
     // each of which would otherwise keep the page and its process. Without the page the engine would still keep its
-    // process, at full size, for later pages of the site; each page has a process of its own, so it ends here. The
-    // pages of other sites that it kept for going back, each in a process of its own, go with the memory cache.
-    MainLoop::post([frame = parts_->frame, view = parts_->engineView] {
+    // process, at full size, for later pages of the site, so the last of the pages that share it ends it here; before
+    // that, ending it would take the others down. The pages of other sites that it kept for going back, each in a
+    // process of its own, go with the memory cache.
+    const bool isLastInProcess = parts_->process.use_count() == 1;
+    MainLoop::post([frame = parts_->frame, view = parts_->engineView, isLastInProcess] {
         if (gtk_widget_get_parent(GTK_WIDGET(view.get())))
             gtk_box_remove(GTK_BOX(frame.get()), GTK_WIDGET(view.get()));
         auto* data = webkit_network_session_get_website_data_manager(webkit_web_view_get_network_session(view.get()));
-        webkit_web_view_terminate_web_process(view.get());
+        if (isLastInProcess)
+            webkit_web_view_terminate_web_process(view.get());
         g_object_run_dispose(G_OBJECT(view.get()));
         webkit_website_data_manager_clear(data, WEBKIT_WEBSITE_DATA_MEMORY_CACHE, 0, nullptr, nullptr, nullptr);
     });
@@ -313,6 +322,10 @@ void WebView::setRuleLists(std::vector<ContentRuleList> lists) {
 
 void WebView::addMessageHandler(const std::string& name, ScriptWorld world, MessageHandler handler) {
     parts_->userContent.addMessageHandler(name, world, std::move(handler));
+}
+
+void WebView::countUserInput() {
+    parts_->navigation.countUserInput();
 }
 
 Task<JSON> WebView::evaluate(std::string script, ScriptWorld world) {

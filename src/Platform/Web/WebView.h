@@ -80,11 +80,15 @@ public:
     /// For the documents that are created from now on.
     void setUserScripts(std::vector<UserScript>);
     void setRuleLists(std::vector<ContentRuleList>);
-    /// Scripts of that world reach it as `window.webkit.messageHandlers[name].postMessage(body)`; those of the client
-    /// world should send `hwkxPost(name, body)`, which reaches this view's handler also from a window that its page
-    /// opened, where the engine hands the message to the opener's.
+    /// Scripts of that world reach it as `window.webkit.messageHandlers[name].postMessage(body)`. Those of the client
+    /// world should send `hwkxPost(name, body)`, and ours in the page's world `{ sender: window.hwkxPageToken, body }`:
+    /// so their messages reach the view whose page sent them, also in a window, whose page the engine runs with its
+    /// opener's handlers.
     void addMessageHandler(const std::string& name, ScriptWorld, MessageHandler);
 
+    /// What the browser runs next in the page acts for the user, as a press in the page would, so that the page may
+    /// answer it with a window as it may a press. The engine runs each script as the user's act either way.
+    void countUserInput();
     /// The value of a script's last statement, run in the main frame.
     Task<JSON> evaluate(std::string script, ScriptWorld = ScriptWorld::client);
     /// Runs the body of an asynchronous function whose parameters are the members of `arguments`.

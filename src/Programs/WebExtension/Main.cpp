@@ -12,6 +12,18 @@ namespace Harnwick {
 namespace {
 
 WebProcessExtension::Settings settings;
+std::string tokenKey;
+
+void initialize(GVariant* data) {
+    if (data && g_variant_is_of_type(data, G_VARIANT_TYPE(WebProcessExtension::initializationType))) {
+        gboolean signalsGlobalPrivacyControl = false;
+        const gchar* key = nullptr;
+        g_variant_get(data, WebProcessExtension::initializationType, &signalsGlobalPrivacyControl, &key);
+        settings.signalsGlobalPrivacyControl = signalsGlobalPrivacyControl;
+        tokenKey = key ? key : "";
+        g_free(const_cast<gchar*>(key));
+    }
+}
 
 void take(GVariant* parameters) {
     if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(WebProcessExtension::settingsType))) {
@@ -38,7 +50,8 @@ void protect(WebKitURIRequest* request) {
                                      RequestPrivacy::globalPrivacyControlValue.data());
 }
 
-/// Tells our scripts in each frame which page they run in, which the browser cannot tell from their messages.
+/// Tells our scripts in each frame which page they run in, which the browser cannot tell from their messages. The
+/// pages of one process share the browser's scripts, which run only where they name the page that they are for.
 void namePages() {
     // Made before any page, it is the world that the browser's scripts of that name run in.
     auto* world = webkit_script_world_new_with_name(WebProcessExtension::clientWorld);
@@ -48,6 +61,16 @@ void namePages() {
             adopt(jsc_value_new_number(context.get(), static_cast<double>(webkit_web_page_get_id(page))));
         jsc_context_set_value(context.get(), WebProcessExtension::pageGlobal, identifier.get());
     });
+    // Before any script of the page's own, which can then neither change nor remove it.
+    auto* pageWorld = webkit_script_world_get_default();
+    connect(pageWorld, "window-object-cleared", [pageWorld](WebKitWebPage* page, WebKitFrame* frame) {
+        const auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, pageWorld));
+        const auto global = adopt(jsc_context_get_global_object(context.get()));
+        const auto token = WebProcessExtension::pageToken(tokenKey, webkit_web_page_get_id(page));
+        const auto value = adopt(jsc_value_new_string(context.get(), token.c_str()));
+        jsc_value_object_define_property_data(global.get(), WebProcessExtension::pageTokenGlobal,
+                                              static_cast<JSCValuePropertyFlags>(0), value.get());
+    });
 }
 
 } // namespace
@@ -56,7 +79,7 @@ void namePages() {
 extern "C" G_MODULE_EXPORT void
 webkit_web_process_extension_initialize_with_user_data(WebKitWebProcessExtension* extension, GVariant* data) {
     using namespace Harnwick;
-    take(data);
+    initialize(data);
     namePages();
     connect(extension, "user-message-received", [](WebKitUserMessage* message) {
         if (std::string_view(webkit_user_message_get_name(message)) == WebProcessExtension::settingsMessage)

@@ -73,7 +73,8 @@ function countMatches(selectors) {
 function scheduleReport(selectors, procedural, fixes) {
     const post = () => {
         const report = { type: "filters", hidden: procedural.actions + countMatches(selectors), fixes };
-        window.webkit.messageHandlers.hwkxPrivacy.postMessage(natives.stringifyJSON(report));
+        const body = natives.stringifyJSON(report);
+        window.webkit.messageHandlers.hwkxPrivacy.postMessage({ sender: window.hwkxPageToken ?? null, body });
     };
     whenLoaded(() => natives.setTimeout(() => attempt(post), reportLimits.delayMilliseconds));
 }
@@ -81,7 +82,8 @@ function scheduleReport(selectors, procedural, fixes) {
 // The browser answers with a list of configurations, each as JSON text.
 async function requestFrameRules(host) {
     window.__veltroseFrameRulesRequested = true;
-    const reply = await window.webkit.messageHandlers.hwkxFilters.postMessage({ type: "frameRules", host });
+    const body = { type: "frameRules", host };
+    const reply = await window.webkit.messageHandlers.hwkxFilters.postMessage({ sender: window.hwkxPageToken ?? null, body });
     for (const text of reply) window.__veltroseApplyBundle(natives.parseJSON(text));
 }
 

@@ -22,10 +22,16 @@ std::size_t lengthOf(const URL& url) {
 }
 
 /// The compiled lists pass through a folder that every browser process of the user shares, so each process names
-/// its own: two compiling one name at once make the engine fail one of them.
-std::string identifierFor(std::size_t length) {
+/// its own: two compiling one name at once make the engine fail one of them. Within the process each trap names its
+/// own too, since a window's trap holds in the manager of its opener's.
+std::string identifierFor(std::uint64_t trap, std::size_t length) {
     static const auto process = getpid();
-    return fmt::format("main-frame-trap.{}.{}", process, length);
+    return fmt::format("main-frame-trap.{}.{}.{}", process, trap, length);
+}
+
+std::uint64_t nextTrap() {
+    static std::uint64_t count = 0;
+    return ++count;
 }
 
 std::string ruleFor(std::size_t length) {
@@ -39,19 +45,21 @@ std::string ruleFor(std::size_t length) {
                        pattern);
 }
 
-Task<ContentRuleList> listFor(std::size_t length) {
+Task<ContentRuleList> listFor(std::string identifier, std::size_t length) {
     const ContentRuleListStore store(EngineFolders::scratch());
-    auto list = co_await store.compile(identifierFor(length), ruleFor(length));
-    co_await store.remove(identifierFor(length));
+    auto list = co_await store.compile(identifier, ruleFor(length));
+    co_await store.remove(identifier);
     co_return list;
 }
 
 } // namespace
 
+MainFrameTrap::MainFrameTrap(WebKitUserContentManager* manager) : manager_(manager), serial_(nextTrap()) {}
+
 Task<> MainFrameTrap::set(URL url, std::function<void()> whenCaught) {
     const auto length = lengthOf(url);
     if (!traps_.contains(length)) {
-        const auto list = co_await listFor(length);
+        const auto list = co_await listFor(identifierFor(serial_, length), length);
         webkit_user_content_manager_add_filter(manager_, list.filter());
     }
     // A page's frames can ask without end, so only the latest few are remembered.
@@ -63,7 +71,7 @@ Task<> MainFrameTrap::set(URL url, std::function<void()> whenCaught) {
 
 void MainFrameTrap::lift(const URL& url) {
     if (!traps_.empty() && traps_.erase(lengthOf(url)) > 0)
-        webkit_user_content_manager_remove_filter_by_id(manager_, identifierFor(lengthOf(url)).c_str());
+        webkit_user_content_manager_remove_filter_by_id(manager_, identifierFor(serial_, lengthOf(url)).c_str());
 }
 
 void MainFrameTrap::liftAll() {

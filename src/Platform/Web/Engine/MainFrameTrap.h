@@ -17,7 +17,7 @@ namespace Harnwick {
 /// address's length. A later navigation to an address of the same length lifts it.
 class MainFrameTrap {
 public:
-    explicit MainFrameTrap(WebKitUserContentManager* manager) : manager_(manager) {}
+    explicit MainFrameTrap(WebKitUserContentManager* manager);
 
     Task<> set(URL, std::function<void()> whenCaught);
     void lift(const URL&);
@@ -34,6 +34,7 @@ private:
     };
 
     WebKitUserContentManager* manager_;
+    const std::uint64_t serial_;
     /// By the length that their rule matches.
     std::multimap<std::size_t, Trap> traps_;
 };

@@ -8,7 +8,7 @@ namespace Harnwick {
 
 namespace {
 
-WebKitNavigationAction* actionOf(WebKitPolicyDecision* decision) {
+WebKitNavigationAction* engineActionOf(WebKitPolicyDecision* decision) {
     return webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
 }
 
@@ -31,8 +31,9 @@ NavigationClient::NavigationClient(WebKitWebView* view, WebViewDelegate& delegat
         decide(decision, type);
         return true;
     });
+    countPresses();
     on("create", [this](WebKitNavigationAction* request) -> GtkWidget* {
-        const auto action = actionFrom(request);
+        const auto action = actionOf(request);
         auto* window = action ? delegate_.didRequestNewWindow(*action) : nullptr;
         if (!window)
             return nullptr;
@@ -53,13 +54,33 @@ NavigationClient::NavigationClient(WebKitWebView* view, WebViewDelegate& delegat
     on("web-process-terminated", [this](WebKitWebProcessTerminationReason) { delegate_.didLoseWebProcess(); });
 }
 
+void NavigationClient::countPresses() {
+    // Seen before the engine hands the event to the page, and never taken from it.
+    auto* presses = gtk_event_controller_legacy_new();
+    gtk_event_controller_set_propagation_phase(presses, GTK_PHASE_CAPTURE);
+    signals_.push_back(subscribe(presses, "event", [this](GdkEvent* event) -> gboolean {
+        const auto type = gdk_event_get_event_type(event);
+        if (type == GDK_BUTTON_PRESS || type == GDK_KEY_PRESS || type == GDK_TOUCH_BEGIN)
+            ++userInputs_;
+        return false;
+    }));
+    gtk_widget_add_controller(GTK_WIDGET(view_), presses);
+}
+
+std::optional<NavigationAction> NavigationClient::actionOf(WebKitNavigationAction* engineAction) const {
+    auto action = actionFrom(engineAction);
+    if (action)
+        action->userInputs = userInputs_;
+    return action;
+}
+
 void NavigationClient::decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
         decideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
     } else if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         // The engine then asks for the window itself, and the delegate rules there.
         webkit_policy_decision_use(decision);
-    } else if (auto action = actionFrom(actionOf(decision))) {
+    } else if (auto action = actionOf(engineActionOf(decision))) {
         tasks_.spawn(decideAction(GRef(decision), std::move(*action)));
     } else {
         webkit_policy_decision_ignore(decision);

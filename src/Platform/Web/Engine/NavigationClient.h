@@ -17,8 +17,12 @@ public:
     void becomeWindow() { isWindow_ = true; }
     /// Whether the main frame has shown a document of its own.
     bool hasCommitted() const { return hasCommitted_; }
+    /// An act of the user that was not a press in the view.
+    void countUserInput() { ++userInputs_; }
 
 private:
+    void countPresses();
+    std::optional<NavigationAction> actionOf(WebKitNavigationAction*) const;
     void decide(WebKitPolicyDecision*, WebKitPolicyDecisionType);
     Task<> decideAction(GRef<WebKitPolicyDecision>, NavigationAction);
     void decideResponse(WebKitResponsePolicyDecision*);
@@ -44,6 +48,7 @@ private:
     /// The redirects that were allowed since the main frame's load last advanced.
     std::vector<URL> redirects_;
     bool isWindow_ = false;
+    std::uint64_t userInputs_ = 0;
     std::vector<Subscription> signals_;
     TaskScope tasks_;
 };

@@ -2,28 +2,42 @@
 
 #include "Platform/Base/Containers.h"
 #include "Platform/GLib/GSignal.h"
+#include "Platform/JSON/JSON.h"
+#include "Platform/Web/WebProcessExtension.h"
+
+#include <fmt/format.h>
 
 namespace Harnwick {
 
 namespace {
 
-Handle<WebKitUserScript, webkit_user_script_unref> engineScriptFor(const UserScript& script) {
-    const auto frames = script.frames == UserScript::Frames::all ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
-                                                                 : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
-    const auto time = script.time == UserScript::Time::documentStart ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
-                                                                     : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END;
-    const char* source = script.source.c_str();
-    const char* world = nameOf(script.world);
-    return Handle<WebKitUserScript, webkit_user_script_unref>(
-        world ? webkit_user_script_new_for_world(source, frames, time, world, nullptr, nullptr)
-              : webkit_user_script_new(source, frames, time, nullptr, nullptr));
-}
-
 /// Our scripts send through this, with the page that the web process extension gave their world: that of the view in
-/// whose page they run.
+/// whose page they run. Those of the page's world send `{ sender: window.hwkxPageToken ?? null, body }` themselves.
 constexpr const char* senderScript =
     "window.hwkxPost = (name, body) =>"
     " window.webkit.messageHandlers[name].postMessage({ sender: window.hwkxPage ?? null, body });";
+
+/// The name of the page in the world, as the extension gives it there. None without the extension.
+std::optional<std::string> pageNameIn(WebKitWebView* view, ScriptWorld world) {
+    if (!view || WebProcessExtension::tokenKey().empty())
+        return std::nullopt;
+    const auto page = webkit_web_view_get_page_id(view);
+    if (world == ScriptWorld::client)
+        return std::to_string(page);
+    return jsonText(JSON(WebProcessExtension::pageToken(WebProcessExtension::tokenKey(), page)));
+}
+
+/// Whether a message's sender, as our scripts name it, is the page of `view`. Null when they named none.
+std::optional<bool> isSentBy(WebKitWebView* view, ScriptWorld world, const JSON& sender) {
+    if (sender.is_null())
+        return std::nullopt;
+    if (!view || WebProcessExtension::tokenKey().empty())
+        return false;
+    const auto page = webkit_web_view_get_page_id(view);
+    if (world == ScriptWorld::client)
+        return fromJSON<double>(sender) == static_cast<double>(page);
+    return fromJSON<std::string>(sender) == WebProcessExtension::pageToken(WebProcessExtension::tokenKey(), page);
+}
 
 void answer(const WebView::MessageHandler& handler, const JSON& body, JSCContext* context,
             WebKitScriptMessageReply* reply) {
@@ -39,16 +53,52 @@ void answer(const WebView::MessageHandler& handler, const JSON& body, JSCContext
 
 } // namespace
 
+UserContent::~UserContent() {
+    // The pages of the windows that share the manager may outlive this view's.
+    for (const auto& script : engineScripts_)
+        webkit_user_content_manager_remove_script(pageManager(), script.get());
+}
+
+void UserContent::serve(WebKitWebView* view) {
+    view_ = view;
+}
+
+WebKitUserContentManager* UserContent::pageManager() const {
+    return view_ ? webkit_web_view_get_user_content_manager(view_) : manager();
+}
+
+UserContent::EngineScript UserContent::engineScriptFor(const UserScript& script) const {
+    const auto frames = script.frames == UserScript::Frames::all ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
+                                                                 : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+    const auto time = script.time == UserScript::Time::documentStart ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
+                                                                     : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END;
+    // In a block, so that the declarations of one view's copy of a script meet none of another's.
+    const auto global =
+        script.world == ScriptWorld::client ? WebProcessExtension::pageGlobal : WebProcessExtension::pageTokenGlobal;
+    const auto page = pageNameIn(view_, script.world);
+    const auto source =
+        page ? fmt::format("if (window.{} === {}) {{\n{}\n}}", global, *page, script.source) : script.source;
+    const char* world = nameOf(script.world);
+    return EngineScript(world ? webkit_user_script_new_for_world(source.c_str(), frames, time, world, nullptr, nullptr)
+                              : webkit_user_script_new(source.c_str(), frames, time, nullptr, nullptr));
+}
+
 void UserContent::setScripts(std::vector<UserScript> scripts) {
     if (scripts == scripts_)
         return;
     scripts_ = std::move(scripts);
-    webkit_user_content_manager_remove_all_scripts(manager());
+    // Only this view's own: the others that share the manager go on as they were.
+    auto* manager = pageManager();
+    for (const auto& script : engineScripts_)
+        webkit_user_content_manager_remove_script(manager, script.get());
+    engineScripts_.clear();
     const UserScript sender{
         .source = senderScript, .world = ScriptWorld::client, .time = UserScript::Time::documentStart};
-    webkit_user_content_manager_add_script(manager(), engineScriptFor(sender).get());
+    engineScripts_.push_back(engineScriptFor(sender));
     for (const auto& script : scripts_)
-        webkit_user_content_manager_add_script(manager(), engineScriptFor(script).get());
+        engineScripts_.push_back(engineScriptFor(script));
+    for (const auto& script : engineScripts_)
+        webkit_user_content_manager_add_script(manager, script.get());
 }
 
 void UserContent::setRuleLists(std::vector<ContentRuleList> lists) {
@@ -67,23 +117,25 @@ void UserContent::setRuleLists(std::vector<ContentRuleList> lists) {
 
 void UserContent::addMessageHandler(const std::string& name, ScriptWorld world, WebView::MessageHandler handler) {
     // A window's page posts to its opener's manager, which holds the handlers of the opener and of each of its windows.
-    auto* manager = view_ ? webkit_web_view_get_user_content_manager(view_) : this->manager();
+    auto* manager = pageManager();
     const bool ownsManager = manager == this->manager();
     const auto signal = "script-message-with-reply-received::" + name;
-    messageHandlers_.push_back(subscribe(
-        manager, signal.c_str(),
-        [handler = std::move(handler), view = view_, ownsManager, world](JSCValue* value,
-                                                                         WebKitScriptMessageReply* reply) -> gboolean {
-            const auto body = jsonFrom(value);
-            // A page's own scripts could name any page, so only ours are told apart.
-            const bool isSent = world == ScriptWorld::client && body.is_object() && body.size() == 2 &&
-                                body.contains("sender") && body.contains("body");
-            const auto sender = isSent ? memberAs<double>(body, "sender") : std::nullopt;
-            if (sender ? !view || *sender != static_cast<double>(webkit_web_view_get_page_id(view)) : !ownsManager)
-                return false;
-            answer(handler, isSent ? memberOf(body, "body") : body, jsc_value_get_context(value), reply);
-            return true;
-        }));
+    messageHandlers_.push_back(
+        subscribe(manager, signal.c_str(),
+                  [handler = std::move(handler), view = view_, ownsManager,
+                   world](JSCValue* value, WebKitScriptMessageReply* reply) -> gboolean {
+                      const auto body = jsonFrom(value);
+                      // Any frame can post here: a page's own scripts could name any page, and without a name the
+                      // message is the manager's owner's. A page's own scripts can name only pages that they can reach
+                      // already.
+                      const bool isSent =
+                          body.is_object() && body.size() == 2 && body.contains("sender") && body.contains("body");
+                      const auto isOwn = isSent ? isSentBy(view, world, memberOf(body, "sender")) : std::nullopt;
+                      if (!isOwn.value_or(ownsManager))
+                          return false;
+                      answer(handler, isSent ? memberOf(body, "body") : body, jsc_value_get_context(value), reply);
+                      return true;
+                  }));
     if (ownsManager)
         webkit_user_content_manager_register_script_message_handler_with_reply(manager, name.c_str(), nameOf(world));
 }

@@ -7,21 +7,31 @@ namespace Harnwick {
 
 /// The scripts, rule lists and message handlers of one view. Only differences are sent to the web process.
 ///
-/// The engine runs the page of a window with the scripts and handlers of its opener's view, whichever it is given; the
-/// messages that the window's scripts send to ours still reach the window's own handlers.
+/// The engine runs the page of a window with the user content manager of its opener's view, whichever it is given.
+/// So each view puts its scripts in the manager that its page uses, each to run only in its own page, and takes
+/// only the messages that its own page sends. Rule lists hold for the whole manager: a window keeps its opener's.
 class UserContent : Pinned {
 public:
+    ~UserContent();
+
     WebKitUserContentManager* manager() const { return manager_.get(); }
-    /// The view whose messages come here. Before the first handler.
-    void serve(WebKitWebView* view) { view_ = view; }
+    /// The view whose scripts and messages these are. Before the first script or handler.
+    void serve(WebKitWebView* view);
 
     void setScripts(std::vector<UserScript>);
     void setRuleLists(std::vector<ContentRuleList>);
     void addMessageHandler(const std::string& name, ScriptWorld, WebView::MessageHandler);
 
 private:
+    using EngineScript = Handle<WebKitUserScript, webkit_user_script_unref>;
+
+    /// The manager that the engine runs the view's page with.
+    WebKitUserContentManager* pageManager() const;
+    EngineScript engineScriptFor(const UserScript&) const;
+
     GRef<WebKitUserContentManager> manager_ = adopt(webkit_user_content_manager_new());
     std::vector<UserScript> scripts_;
+    std::vector<EngineScript> engineScripts_;
     std::vector<ContentRuleList> ruleLists_;
     WebKitWebView* view_ = nullptr;
     std::vector<Subscription> messageHandlers_;
