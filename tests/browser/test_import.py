@@ -25,6 +25,7 @@ MANIFEST = json.loads((SAMPLES / "manifest.json").read_text())["files"]
 SHEET_TITLE = "Import from Another Browser"
 CHOOSER_TITLE = "Choose a File to Import"
 UNSUPPORTED = "This file type isn’t supported: "
+TOO_LARGE = "File is larger than 300 MB, so it can’t be imported."
 NOT_READ = "Not read: Passwords.csv, PaymentCards.json. Veltrose never imports passwords, payment cards or extensions."
 SAVE_HISTORY_NOTE = "Save history is off, so history can’t be imported. Turn it on in Settings to include it."
 
@@ -259,32 +260,38 @@ def test_hostile_files_end_soon_with_a_message_and_change_nothing(browser):
             except BrokenPipeError:
                 refused.append(True)
 
+    no_files = "The archive has no bookmarks or history files, so nothing can be imported from it."
+    not_history = ("This database is not a browser history file, so nothing can be imported from it. Choose the "
+                   "History file of Chrome, Brave, Edge or Arc, or the places.sqlite file of Firefox.")
     cases = [
-        ("nested.zip", "The archive has no bookmarks or history files"),
-        ("quine.zip", "The archive has no bookmarks or history files"),
-        ("shared.zip", "The archive has no bookmarks or history files"),
-        ("brackets.json", "The JSON file could not be read"),
-        ("truncated.sqlite", "This database is not a browser history file"),
-        ("garbage.sqlite", "This database is not a browser history file"),
-        ("unclosed.html", "No bookmarks or history were found in unclosed.html"),
-        ("large.html", "File is larger than 300 MB"),
-        ("recipes.sqlite", "This database is not a browser history file"),
-        ("silent", "silent"),
-        ("endless", "File is larger than 300 MB"),
+        ("nested.zip", no_files),
+        ("quine.zip", no_files),
+        ("shared.zip", no_files),
+        ("brackets.json", "The JSON file could not be read, as it is damaged or not valid JSON. Nothing can be "
+                          "imported from it."),
+        ("truncated.sqlite", not_history),
+        ("garbage.sqlite", not_history),
+        ("unclosed.html", "No bookmarks or history were found in unclosed.html, so there is nothing to import."),
+        ("large.html", TOO_LARGE),
+        ("recipes.sqlite", not_history),
+        ("silent", UNSUPPORTED + "silent"),
+        ("endless", TOO_LARGE),
     ]
     browser.start()
     open_import(browser, "History")
     writer = threading.Thread(target=feed, daemon=True)
     writer.start()
-    for name, detail in cases:
+    for name, sentence in cases:
         choose_file(browser, files / name)
-        browser.find(UNSUPPORTED + detail, timeout=10)
+        browser.find(sentence, timeout=10)
+        if name == "recipes.sqlite":
+            browser.pictures("import-not-history")
         assert not browser.has("Import", "button")
         assert import_copies(browser) == []
     writer.join(30)
     assert refused, "the writer of the pipe is told that nobody reads"
     choose_file(browser, "/dev/zero")
-    browser.find(UNSUPPORTED + "File is larger than 300 MB", timeout=10)
+    browser.find(TOO_LARGE, timeout=10)
 
     browser.press("Back")
     browser.find("No History")

@@ -24,10 +24,10 @@ std::string digestOf(File& file, const std::stop_token& stop) {
 void install(const Path& staged, const Path& destination, std::int64_t expectedBytes,
              const std::optional<std::string>& sha256, const std::stop_token& stop) {
     if (!GGUFFile::isComplete(staged, expectedBytes))
-        throw HarnwickError::fileUnsupported("The downloaded model is incomplete. Your existing model was kept.");
+        throw HarnwickError::unusableFile("The downloaded model is incomplete. Your existing model was kept.");
     File file(staged, File::Mode::read);
     if (sha256 && digestOf(file, stop) != Text::lowercasedASCII(*sha256)) {
-        throw HarnwickError::fileUnsupported(
+        throw HarnwickError::unusableFile(
             "The model failed its integrity check. Your existing model was kept. Please retry the download.");
     }
     file.sync();

@@ -18,7 +18,10 @@ std::string_view baseName(std::string_view name) {
 } // namespace
 
 BrowserImportPayload Detail::parseArchive(std::string_view data, Budget& budget) {
-    const auto noFiles = [] { return HarnwickError::fileUnsupported("The archive has no bookmarks or history files"); };
+    const auto noFiles = [] {
+        return HarnwickError::unusableFile(
+            "The archive has no bookmarks or history files, so nothing can be imported from it.");
+    };
     if (budget.archiveDepth >= maximumArchiveDepth)
         throw noFiles();
     ++budget.archiveDepth;

@@ -76,7 +76,7 @@ BrowserImportPayload parseArchive(std::string_view data) {
 
 BrowserImportPayload Detail::parse(std::string_view data, std::string_view filename, Budget& budget) {
     if (data.size() > maximumFileBytes)
-        throw HarnwickError::fileUnsupported("File is larger than 300 MB");
+        throw HarnwickError::unusableFile(tooLargeFile);
     if (data.starts_with(std::string_view("PK\x03\x04", 4)))
         return parseArchive(data, budget);
     if (data.starts_with(std::string_view("SQLite format 3\0", 16)))
@@ -99,7 +99,9 @@ BrowserImportPayload Detail::parse(std::string_view data, std::string_view filen
         if (Text::contains(lowered, marker))
             return parseBookmarksHTML(data, isLatin1);
     }
-    throw HarnwickError::fileUnsupported(filename.empty() ? "Not a bookmarks or history export" : filename);
+    if (filename.empty())
+        throw HarnwickError::unusableFile("Not a bookmarks or history export: nothing can be imported from this file.");
+    throw HarnwickError::fileUnsupported(filename);
 }
 
 std::string Detail::latin1ToUTF8(std::string_view bytes) {

@@ -13,7 +13,8 @@
 /// Google Takeout, Chromium's and Firefox's databases, and ZIP archives of any of these. A file is recognised by
 /// its content, never by its name. Every function works on any thread and makes no request.
 ///
-/// Failures are `HarnwickError::fileUnsupported`, but for a temporary copy of a database that cannot be written.
+/// Failures are of the kind `HarnwickError::Kind::fileUnsupported`, each with a sentence that says what is wrong with
+/// the file, but for a temporary copy of a database that cannot be written.
 namespace Harnwick::BrowserDataImport {
 
 inline constexpr std::size_t maximumFileBytes = 300'000'000;
@@ -23,6 +24,14 @@ inline constexpr std::size_t maximumBookmarks = 100'000;
 inline constexpr int maximumArchiveDepth = 4;
 /// What one file's archives may unpack in all.
 inline constexpr std::size_t maximumExtractedBytes = 300'000'000;
+
+// The failures that more than one reader gives, each a sentence of its own
+
+inline constexpr std::string_view tooLargeFile = "File is larger than 300 MB, so it can’t be imported.";
+inline constexpr std::string_view unreadableJSON =
+    "The JSON file could not be read, as it is damaged or not valid JSON. Nothing can be imported from it.";
+inline constexpr std::string_view notChromiumBookmarks =
+    "Not a Chromium Bookmarks file: it holds no bookmark folders, so nothing can be imported from it.";
 
 /// The bytes of a file that the user chose, read no further than one byte past `maximumFileBytes`, whatever the
 /// file is: a pipe without a writer ends at once, and a device that never ends fails as too large. Throws

@@ -102,7 +102,8 @@ Task<> BrowserImportSession::readTask(std::filesystem::path file) {
                     "copied. Quit the browser, copy the file from its profile folder again, and choose the copy.",
                     name));
             }
-            throw HarnwickError::fileUnsupported("No bookmarks or history were found in " + name);
+            throw HarnwickError::unusableFile(
+                fmt::format("No bookmarks or history were found in {}, so there is nothing to import.", name));
         }
         includeBookmarks.set(!found->bookmarks.empty());
         includeHistory.set(!found->history.empty() && settings_.saveHistory.get());

@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t chunkBytes = 1 << 20;
 
 [[noreturn]] void tooLarge() {
-    throw HarnwickError::fileUnsupported("File is larger than 300 MB");
+    throw HarnwickError::unusableFile(tooLargeFile);
 }
 
 } // namespace

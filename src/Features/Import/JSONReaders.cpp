@@ -71,7 +71,7 @@ void addBookmark(BrowserImportPayload& payload, const JSONTree& tree, Index node
 BrowserImportPayload chromiumBookmarks(const JSONTree& tree) {
     const auto roots = tree.member(tree.root(), Key::roots);
     if (!roots || tree.kind(*roots) != JSONTree::Kind::object)
-        throw HarnwickError::fileUnsupported("Not a Chromium Bookmarks file");
+        throw HarnwickError::unusableFile(notChromiumBookmarks);
 
     BrowserImportPayload payload{.source = Source::chromiumBookmarks};
     for (const auto key : {Key::bookmarkBar, Key::other, Key::synced}) {
@@ -233,10 +233,11 @@ BrowserImportPayload visitList(const JSONTree& tree, const std::vector<Index>& e
 BrowserImportPayload parseJSON(std::string_view data) {
     const auto tree = JSONTree::parse(data);
     if (!tree)
-        throw HarnwickError::fileUnsupported("The JSON file could not be read");
+        throw HarnwickError::unusableFile(unreadableJSON);
     const auto top = tree->root();
     const auto notAnExport = [] {
-        return HarnwickError::fileUnsupported("This JSON file is not a bookmarks or history export");
+        return HarnwickError::unusableFile(
+            "This JSON file is not a bookmarks or history export, so nothing can be imported from it.");
     };
     if (tree->kind(top) != JSONTree::Kind::object || tree->isEmptyObject(top))
         throw notAnExport();
@@ -255,7 +256,7 @@ BrowserImportPayload parseChromiumBookmarks(const JSON& object) {
     // The caller's value is written out and read back, so that one walk serves both.
     const auto tree = JSONTree::parse(object.dump(-1, ' ', false, JSON::error_handler_t::replace));
     if (!tree || tree->kind(tree->root()) != JSONTree::Kind::object)
-        throw HarnwickError::fileUnsupported("Not a Chromium Bookmarks file");
+        throw HarnwickError::unusableFile(notChromiumBookmarks);
     return chromiumBookmarks(*tree);
 }
 

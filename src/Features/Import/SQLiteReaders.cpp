@@ -228,7 +228,8 @@ BrowserImportPayload parseSQLite(std::string_view data) {
     try {
         database = Database::openForeign(copy, stepsForAnyFile + stepsPerByte * data.size());
     } catch (const DatabaseError&) {
-        throw HarnwickError::fileUnsupported("The database could not be opened");
+        throw HarnwickError::unusableFile(
+            "The database could not be opened, so nothing can be imported from it. It may be damaged or incomplete.");
     }
     std::vector<std::string> tables;
     for (auto& row : rows(*database, "SELECT name FROM sqlite_master WHERE type = 'table'").rows) {
@@ -242,7 +243,9 @@ BrowserImportPayload parseSQLite(std::string_view data) {
     else if (has("moz_places"))
         payload = firefoxProfile(*database, has("moz_bookmarks"));
     else
-        throw HarnwickError::fileUnsupported("This database is not a browser history file");
+        throw HarnwickError::unusableFile(
+            "This database is not a browser history file, so nothing can be imported from it. Choose the History "
+            "file of Chrome, Brave, Edge or Arc, or the places.sqlite file of Firefox.");
     payload.keepsALog = data.size() > writeVersionOffset && data[writeVersionOffset] == writeAheadLogVersion;
     return payload;
 }

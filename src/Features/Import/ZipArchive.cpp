@@ -37,7 +37,8 @@ bool hasAt(std::string_view data, std::uint64_t offset, std::string_view signatu
 }
 
 [[noreturn]] void damaged() {
-    throw HarnwickError::fileUnsupported("Damaged ZIP archive");
+    throw HarnwickError::unusableFile(
+        "Damaged ZIP archive: the list of the files it holds can’t be read, so nothing can be imported from it.");
 }
 
 /// Raw DEFLATE into exactly `size` bytes; none when the stream gives more or fewer.

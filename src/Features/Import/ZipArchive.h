@@ -23,7 +23,7 @@ struct Entry {
     bool operator==(const Entry&) const = default;
 };
 
-/// In the order of the directory; fails with "Damaged ZIP archive".
+/// In the order of the directory; fails as a damaged archive.
 std::vector<Entry> entries(std::string_view archive);
 /// The member's bytes; fails with its name. A DEFLATE stream must give exactly the declared size.
 std::string extract(const Entry& entry, std::string_view archive);

@@ -17,9 +17,9 @@ std::size_t BookmarkHTMLImportService::importHTML(std::string_view text) {
 std::size_t BookmarkHTMLImportService::importChromiumJSON(std::string_view data) {
     const auto object = parseJSON(data);
     if (!object)
-        throw HarnwickError::fileUnsupported("The JSON file could not be read");
+        throw HarnwickError::unusableFile(BrowserDataImport::unreadableJSON);
     if (!object->is_object())
-        throw HarnwickError::fileUnsupported("Not a Chromium Bookmarks file");
+        throw HarnwickError::unusableFile(BrowserDataImport::notChromiumBookmarks);
     return add(BrowserDataImport::parseChromiumBookmarks(*object).bookmarks);
 }
 

@@ -109,7 +109,7 @@ struct Generation {
         if (!device.canFit(descriptor.estimatedRAMBytes) || !device.canFitWeights(descriptor.storageBytes))
             throw HarnwickError::modelOutOfMemory(descriptor.displayName);
         if (!GGUFFile::isComplete(modelPath, descriptor.storageBytes))
-            throw HarnwickError::fileUnsupported("Not a complete GGUF model file.");
+            throw HarnwickError::unusableFile("Not a complete GGUF model file.");
         const auto* model = loadModel(modelPath);
         if (!model)
             throw HarnwickError::modelOutOfMemory("GGUF");

@@ -110,7 +110,8 @@ TEST_F(ModelDownload, StartsOverWhenTheHostIgnoresTheRange) {
 TEST_F(ModelDownload, FailuresKeepTheInstalledModel) {
     download(Host::sound);
     download(Host::flipsAByte);
-    EXPECT_THAT(status().error, Optional(HasSubstr("integrity check")));
+    EXPECT_EQ(status().error,
+              "The model failed its integrity check. Your existing model was kept. Please retry the download.");
     download(Host::lacksTheFile);
     EXPECT_THAT(status().error, Optional(HasSubstr("interrupted")));
     {

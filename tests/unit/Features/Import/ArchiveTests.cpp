@@ -18,7 +18,7 @@ constexpr std::string_view historyJSON =
     R"({"history": [{"url": "https://h.example/", "time_usec": 1704067200000000, "title": "H"}]})";
 
 std::string noFiles() {
-    return unsupported("The archive has no bookmarks or history files");
+    return Refusal::noFilesInArchive;
 }
 
 TEST(Archives, ReadASafariExportAndNameWhatTheyLeaveUnread) {
@@ -80,8 +80,8 @@ TEST(Archives, PassOverMembersThatCannotBeReadAndFailWhenNoneIsLeft) {
         {zip({{.name = "b.html", .content = html, .declaredSize = static_cast<std::uint32_t>(html.size() - 1)}}),
          noFiles()},
         {zip({{.name = "b.html", .content = html, .declaredSize = 0}}), noFiles()},
-        {zip({{.name = "b.html", .content = html}}).substr(0, 40), unsupported("Damaged ZIP archive")},
-        {zip({{.name = "b.html", .content = html}}, fakeEnd), unsupported("Damaged ZIP archive")},
+        {zip({{.name = "b.html", .content = html}}).substr(0, 40), Refusal::damagedZIP},
+        {zip({{.name = "b.html", .content = html}}, fakeEnd), Refusal::damagedZIP},
     };
     for (const auto& [archive, expected] : rows)
         EXPECT_EQ(failureOf([&] { parse(archive, "a.zip"); }), expected);

@@ -117,7 +117,7 @@ TEST_F(ImportSession, ReadingFailuresLeaveNoPreview) {
         database.execute("CREATE TABLE visits (id INTEGER PRIMARY KEY)");
     }
     const std::pair<std::filesystem::path, std::string> rows[] = {
-        {empty, "This file type isn’t supported: No bookmarks or history were found in empty.html"},
+        {empty, "No bookmarks or history were found in empty.html, so there is nothing to import."},
         {running, "No bookmarks or history were found in History, as its browser was probably running when it was "
                   "copied. Quit the browser, copy the file from its profile folder again, and choose the copy."},
         {folder.path() / "missing.json", "No such file or directory"},

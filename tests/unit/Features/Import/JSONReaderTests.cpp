@@ -51,7 +51,7 @@ TEST(JSONReaders, ReadsChromiumRootsInTheirOrderWithoutTheRoots) {
     EXPECT_EQ(payload.bookmarks[4].addedAt, Date::fromUnixTime(1'704'067'200));
 
     EXPECT_EQ(parseChromiumBookmarks(JSON::parse(chromiumFile)), payload);
-    EXPECT_EQ(failureOf([] { parse(R"({"roots": []})", ""); }), unsupported("Not a Chromium Bookmarks file"));
+    EXPECT_EQ(failureOf([] { parse(R"({"roots": []})", ""); }), Refusal::notChromiumBookmarks);
 }
 
 TEST(JSONReaders, ReadsAFirefoxBackupWithoutItsRoots) {
@@ -156,15 +156,13 @@ TEST(JSONReaders, RefuseWhatIsNoExportOrNestsTooDeeply) {
     fiveHundred += "]}}}";
 
     const std::pair<std::string, std::string> rows[] = {
-        {std::string(100'000, '['), unsupported("The JSON file could not be read")},
-        {deepTree, unsupported("The JSON file could not be read")},
-        {R"({"history": {"url": "https://a.example/"}})",
-         unsupported("This JSON file is not a bookmarks or history export")},
-        {R"({"history": [{"url": "https://a.example/", "time_usec": 1}, 2]})",
-         unsupported("This JSON file is not a bookmarks or history export")},
-        {R"([{"roots": {}}])", unsupported("This JSON file is not a bookmarks or history export")},
-        {R"({"roots": {}} trailing)", unsupported("The JSON file could not be read")},
-        {"{\"roots\": {\"x\": \"\xff\"}}", unsupported("The JSON file could not be read")},
+        {std::string(100'000, '['), Refusal::unreadableJSON},
+        {deepTree, Refusal::unreadableJSON},
+        {R"({"history": {"url": "https://a.example/"}})", Refusal::notAnExportJSON},
+        {R"({"history": [{"url": "https://a.example/", "time_usec": 1}, 2]})", Refusal::notAnExportJSON},
+        {R"([{"roots": {}}])", Refusal::notAnExportJSON},
+        {R"({"roots": {}} trailing)", Refusal::unreadableJSON},
+        {"{\"roots\": {\"x\": \"\xff\"}}", Refusal::unreadableJSON},
         {fiveHundred, ""},
     };
     for (const auto& [text, expected] : rows)

@@ -65,17 +65,16 @@ TEST(ImportDetection, RecognisesFilesByTheirContent) {
     const std::string html = "<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><DT><A HREF=\"https://a.example/\">A</A></DL>";
     const std::tuple<std::string, std::string, std::string> rows[] = {
         {"", "x.txt", unsupported("x.txt")},
-        {"", "", unsupported("Not a bookmarks or history export")},
-        {"just some notes", "", unsupported("Not a bookmarks or history export")},
+        {"", "", Refusal::notAnExport},
+        {"just some notes", "", Refusal::notAnExport},
         {"mozLz40\0...", "bookmarks.jsonlz4",
          unsupported("Firefox compressed backup (.jsonlz4). In Firefox choose Export Bookmarks to HTML instead.")},
-        {"\n\n  [1, 2]", "", unsupported("This JSON file is not a bookmarks or history export")},
-        {"[", "", unsupported("The JSON file could not be read")},
-        {"{\"unrelated\": 1}", "", unsupported("This JSON file is not a bookmarks or history export")},
-        {"{}", "", unsupported("This JSON file is not a bookmarks or history export")},
-        {"PK\x03\x04 not really", "a.zip", unsupported("Damaged ZIP archive")},
-        {std::string("SQLite format 3\0", 16) + std::string(200, '\x7f'), "History",
-         unsupported("This database is not a browser history file")},
+        {"\n\n  [1, 2]", "", Refusal::notAnExportJSON},
+        {"[", "", Refusal::unreadableJSON},
+        {"{\"unrelated\": 1}", "", Refusal::notAnExportJSON},
+        {"{}", "", Refusal::notAnExportJSON},
+        {"PK\x03\x04 not really", "a.zip", Refusal::damagedZIP},
+        {std::string("SQLite format 3\0", 16) + std::string(200, '\x7f'), "History", Refusal::notHistory},
         {std::string(8192, ' ') + "<a href=\"https://a.example/\">late</a>", "late.html", unsupported("late.html")},
         {html, "", ""},
         {"<P><A HREF=\"https://a.example/\">caps</A>", "", ""},
@@ -98,7 +97,7 @@ TEST(ImportDetection, TakesExactlyThreeHundredMillionBytesAndNoMore) {
         data.replace(0, anchor.size(), anchor);
         EXPECT_EQ(parse(data, "big.html").bookmarks.size(), 1u);
         data.push_back(' ');
-        EXPECT_EQ(failureOf([&] { parse(data, "big.html"); }), unsupported("File is larger than 300 MB"));
+        EXPECT_EQ(failureOf([&] { parse(data, "big.html"); }), Refusal::tooLarge);
     }
 }
 

@@ -203,10 +203,9 @@ TEST(SQLiteReaders, RefuseDatabasesOfOtherKindsAndLeaveNoCopy) {
         [](Database& database) { database.execute("CREATE TABLE recipes (id INTEGER PRIMARY KEY, name TEXT)"); });
     const auto firefoxHistoryOnly = databaseBytes([](Database& database) { makeFirefoxTables(database, false); });
     const std::pair<std::string, std::string> rows[] = {
-        {otherProgram, unsupported("This database is not a browser history file")},
-        {std::string("SQLite format 3\0", 16) + std::string(4096, 'g'),
-         unsupported("This database is not a browser history file")},
-        {firefoxHistoryOnly.substr(0, 600), unsupported("This database is not a browser history file")},
+        {otherProgram, Refusal::notHistory},
+        {std::string("SQLite format 3\0", 16) + std::string(4096, 'g'), Refusal::notHistory},
+        {firefoxHistoryOnly.substr(0, 600), Refusal::notHistory},
     };
     for (const auto& [data, expected] : rows)
         EXPECT_EQ(failureOf([&] { parse(data, "x.sqlite"); }), expected);

@@ -42,13 +42,24 @@ TEST_F(BookmarkImport, TakesOnlyTheBookmarksOfAFileThatHoldsHistoryToo) {
 }
 
 TEST_F(BookmarkImport, RefusesJSONThatIsNoChromiumFile) {
-    for (const std::string_view data : {"[1, 2]", "{\"roots\": ", ""}) {
-        EXPECT_THROW(service.importChromiumJSON(data), HarnwickError) << data;
-    }
-    try {
-        service.importChromiumJSON("[]");
-    } catch (const HarnwickError& error) {
-        EXPECT_STREQ(error.what(), "This file type isn’t supported: Not a Chromium Bookmarks file");
+    const auto notChromium =
+        "Not a Chromium Bookmarks file: it holds no bookmark folders, so nothing can be imported from it.";
+    const auto unreadable =
+        "The JSON file could not be read, as it is damaged or not valid JSON. Nothing can be imported from it.";
+    const std::pair<std::string_view, std::string_view> rows[] = {
+        {"[1, 2]", notChromium},
+        {"[]", notChromium},
+        {"{\"roots\": ", unreadable},
+        {"", unreadable},
+    };
+    for (const auto& [data, sentence] : rows) {
+        try {
+            service.importChromiumJSON(data);
+            ADD_FAILURE() << data;
+        } catch (const HarnwickError& error) {
+            EXPECT_EQ(error.what(), sentence) << data;
+            EXPECT_EQ(error.kind(), HarnwickError::Kind::fileUnsupported) << data;
+        }
     }
     EXPECT_TRUE(bookmarks.bookmarks().empty());
 }
