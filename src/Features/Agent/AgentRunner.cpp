@@ -576,14 +576,7 @@ std::string AgentRunner::noteStoppedNavigation(const URL& url, const UUID& tabID
         auto note = fmt::format("Browse & act did not send the page’s form to {}: this task has not used that site, "
                                 "and a form cannot wait for the user’s answer. Nothing was sent.",
                                 url.host());
-        record({.kind = StepKind::note, .text = note});
-        if (const auto context = auditContext()) {
-            try {
-                services_.audit.record("navigation", url.string(), false, context, std::nullopt, false);
-            } catch (const std::exception&) {
-            }
-        }
-        arrivalNotes_.push_back(std::move(note));
+        noteRefusedArrival(std::move(note), url);
         return fmt::format("Browse & act did not send this page’s form to {}, which the task has not used. Nothing "
                            "was sent.",
                            Host::forDisplay(url.host()));
@@ -591,6 +584,17 @@ std::string AgentRunner::noteStoppedNavigation(const URL& url, const UUID& tabID
     if (arrival != AgentArrival::submission)
         arrivals_.spawn(askToArrive(active->taskID, url, tabID, arrival));
     return "";
+}
+
+void AgentRunner::noteRefusedArrival(std::string note, const URL& url) {
+    record({.kind = StepKind::note, .text = note});
+    if (const auto context = auditContext()) {
+        try {
+            services_.audit.record("navigation", url.string(), false, context, std::nullopt, false);
+        } catch (const std::exception&) {
+        }
+    }
+    arrivalNotes_.push_back(std::move(note));
 }
 
 Task<> AgentRunner::askToArrive(UUID runID, URL url, UUID tabID, AgentArrival arrival) {
@@ -628,14 +632,7 @@ Task<> AgentRunner::askToArrive(UUID runID, URL url, UUID tabID, AgentArrival ar
                                                                        : "The page went on to";
         auto note = fmt::format("{} {}, but the user did not allow this task to go to {}. Nothing was sent there.", way,
                                 host, host);
-        record({.kind = StepKind::note, .text = note});
-        if (const auto context = auditContext()) {
-            try {
-                services_.audit.record("navigation", url.string(), false, context, std::nullopt, false);
-            } catch (const std::exception&) {
-            }
-        }
-        arrivalNotes_.push_back(std::move(note));
+        noteRefusedArrival(std::move(note), url);
         if (tab && arrival != AgentArrival::newTab)
             tab->lastError.set(fmt::format("Browse & act did not open {}: you did not allow it for this task.",
                                            Host::forDisplay(host)));

@@ -191,6 +191,8 @@ private:
     void nextCard();
     /// Asks the person whether the task may go on to the address that a page of its tab took it towards.
     Task<> askToArrive(UUID runID, URL url, UUID tabID, AgentArrival arrival);
+    /// Keeps a navigation that the task stopped in its steps, its audit log and what the model hears next.
+    void noteRefusedArrival(std::string note, const URL& url);
     /// Waits until the person has answered every question about where a page took the task.
     Task<> arrivalsAnswered();
     /// The site of the address is now one of the task's.
