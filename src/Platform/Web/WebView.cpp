@@ -177,6 +177,9 @@ struct WebView::Parts {
 WebView::WebView(const WebViewConfiguration& configuration, WebViewDelegate& delegate)
     : parts_(std::make_unique<Parts>(configuration, delegate)) {
     parts_->userContent.serve(parts_->view);
+    // The window's page runs with its opener's manager: from now on the opener's scripts must keep to its own page.
+    if (configuration.opener && !parts_->userContent.ownsPageManager())
+        configuration.opener->parts_->userContent.shareWithWindows();
     gtk_box_append(GTK_BOX(widget()), GTK_WIDGET(parts_->view));
 }
 

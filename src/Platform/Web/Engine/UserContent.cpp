@@ -72,10 +72,13 @@ UserContent::EngineScript UserContent::engineScriptFor(const UserScript& script)
                                                                  : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
     const auto time = script.time == UserScript::Time::documentStart ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
                                                                      : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END;
-    // In a block, so that the declarations of one view's copy of a script meet none of another's.
+    // Where pages of other views run with the manager, each runs only in this view's page, in a block, so that the
+    // declarations of one view's copy of a script meet none of another's. The name of a page can change when the
+    // engine moves the view to the web process of another site, so the scripts of a view that shares its manager
+    // with no other are left as they are.
     const auto global =
         script.world == ScriptWorld::client ? WebProcessExtension::pageGlobal : WebProcessExtension::pageTokenGlobal;
-    const auto page = pageNameIn(view_, script.world);
+    const auto page = ownsPageManager() ? std::nullopt : pageNameIn(view_, script.world);
     const auto source =
         page ? fmt::format("if (window.{} === {}) {{\n{}\n}}", global, *page, script.source) : script.source;
     const char* world = nameOf(script.world);
@@ -87,6 +90,18 @@ void UserContent::setScripts(std::vector<UserScript> scripts) {
     if (scripts == scripts_)
         return;
     scripts_ = std::move(scripts);
+    installScripts();
+}
+
+void UserContent::shareWithWindows() {
+    if (isShared_)
+        return;
+    isShared_ = true;
+    if (!engineScripts_.empty())
+        installScripts();
+}
+
+void UserContent::installScripts() {
     // Only this view's own: the others that share the manager go on as they were.
     auto* manager = pageManager();
     for (const auto& script : engineScripts_)

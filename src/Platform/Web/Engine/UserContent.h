@@ -18,6 +18,11 @@ public:
     /// The view whose scripts and messages these are. Before the first script or handler.
     void serve(WebKitWebView* view);
 
+    /// Whether the view's page runs with this manager, shared with no other view so far.
+    bool ownsPageManager() const { return pageManager() == manager() && !isShared_; }
+    /// A window now runs with this manager too: each script of this view keeps to this view's page from now on.
+    void shareWithWindows();
+
     void setScripts(std::vector<UserScript>);
     void setRuleLists(std::vector<ContentRuleList>);
     void addMessageHandler(const std::string& name, ScriptWorld, WebView::MessageHandler);
@@ -28,12 +33,15 @@ private:
     /// The manager that the engine runs the view's page with.
     WebKitUserContentManager* pageManager() const;
     EngineScript engineScriptFor(const UserScript&) const;
+    /// Replaces this view's scripts in the manager with `scripts_`, as they are to run now.
+    void installScripts();
 
     GRef<WebKitUserContentManager> manager_ = adopt(webkit_user_content_manager_new());
     std::vector<UserScript> scripts_;
     std::vector<EngineScript> engineScripts_;
     std::vector<ContentRuleList> ruleLists_;
     WebKitWebView* view_ = nullptr;
+    bool isShared_ = false;
     std::vector<Subscription> messageHandlers_;
 };
 
