@@ -158,6 +158,11 @@ def test_a_closed_window_leaves_its_opener_running(browser, web, closer):
     browser.page().click(at=(100, 100))
     assert web.reported("closed") == "true"
     assert not browser.has("This page stopped unexpectedly.")
+    # Its tab, alone again, runs the page scripts on the next site too.
+    later = web.page("https://later.example/", title="Later", script="report('gpc', String(navigator.globalPrivacyControl))")
+    browser.fill("Address or search", later)
+    browser.key("Return")
+    assert web.reported("gpc") == "true"
 
 
 POPUP = "https://ads.example/pop"

@@ -151,7 +151,10 @@ Task<bool> findIn(EngineView view, std::string text, bool backwards) {
 
 /// Held by each view of the pages that share one web process: a page and the windows that it, or one of those,
 /// opened. The engine keeps them together for as long as any of them has a window or an opener.
-struct SharedProcess {};
+struct SharedProcess {
+    /// That of the first page, whose user content manager the windows run with, while it is open.
+    UserContent* managerOwner = nullptr;
+};
 
 struct WebView::Parts {
     Parts(const WebViewConfiguration& configuration, WebViewDelegate& delegate)
@@ -177,9 +180,11 @@ struct WebView::Parts {
 WebView::WebView(const WebViewConfiguration& configuration, WebViewDelegate& delegate)
     : parts_(std::make_unique<Parts>(configuration, delegate)) {
     parts_->userContent.serve(parts_->view);
-    // The window's page runs with its opener's manager: from now on the opener's scripts must keep to its own page.
-    if (configuration.opener && !parts_->userContent.ownsPageManager())
-        configuration.opener->parts_->userContent.shareWithWindows();
+    if (!parts_->isWindow)
+        parts_->process->managerOwner = &parts_->userContent;
+    // The window's page runs with the first page's manager: while it does, that page's scripts keep to their page.
+    if (parts_->isWindow && !parts_->userContent.ownsPageManager() && parts_->process->managerOwner)
+        parts_->process->managerOwner->setSharedWithWindows(true);
     gtk_box_append(GTK_BOX(widget()), GTK_WIDGET(parts_->view));
 }
 
@@ -190,6 +195,12 @@ WebView::~WebView() {
     // that, ending it would take the others down. The pages of other sites that it kept for going back, each in a
     // process of its own, go with the memory cache.
     const bool isLastInProcess = parts_->process.use_count() == 1;
+    auto& owner = parts_->process->managerOwner;
+    if (owner == &parts_->userContent)
+        owner = nullptr;
+    else if (owner && parts_->process.use_count() == 2)
+        // The first page is alone with its manager again, and may be moved to the web process of another site.
+        owner->setSharedWithWindows(false);
     MainLoop::post([frame = parts_->frame, view = parts_->engineView, isLastInProcess] {
         if (gtk_widget_get_parent(GTK_WIDGET(view.get())))
             gtk_box_remove(GTK_BOX(frame.get()), GTK_WIDGET(view.get()));

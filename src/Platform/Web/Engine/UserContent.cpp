@@ -93,10 +93,10 @@ void UserContent::setScripts(std::vector<UserScript> scripts) {
     installScripts();
 }
 
-void UserContent::shareWithWindows() {
-    if (isShared_)
+void UserContent::setSharedWithWindows(bool shared) {
+    if (isShared_ == shared)
         return;
-    isShared_ = true;
+    isShared_ = shared;
     if (!engineScripts_.empty())
         installScripts();
 }

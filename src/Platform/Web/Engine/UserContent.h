@@ -20,8 +20,8 @@ public:
 
     /// Whether the view's page runs with this manager, shared with no other view so far.
     bool ownsPageManager() const { return pageManager() == manager() && !isShared_; }
-    /// A window now runs with this manager too: each script of this view keeps to this view's page from now on.
-    void shareWithWindows();
+    /// Whether windows run with this manager too: while they do, each script of this view keeps to this view's page.
+    void setSharedWithWindows(bool);
 
     void setScripts(std::vector<UserScript>);
     void setRuleLists(std::vector<ContentRuleList>);
