@@ -165,6 +165,25 @@ def test_a_closed_window_leaves_its_opener_running(browser, web, closer):
     assert web.reported("gpc") == "true"
 
 
+def test_a_page_keeps_its_scripts_on_another_site_while_its_window_is_open(browser, web):
+    web.page(SIGN_IN, title="Sign in", script="opener.postMessage('ready', '*')")
+    web.page(START, '<button style="position: fixed; inset: 0">Sign in</button>', title="Maps",
+             script="addEventListener('message', () => report('ready', 1));"
+                    f"document.querySelector('button').onclick = () => open('{SIGN_IN}')")
+    browser.start(START)
+    web.wait_loaded(START)
+    browser.page().click(at=(100, 100))
+    web.reported("ready")
+    browser.press("Maps")
+    opener_is_selected(browser)
+    # The engine gives the next site a process of its own, where the page is named anew.
+    later = web.page("https://later.example/", title="Later", script="report('gpc', String(navigator.globalPrivacyControl))")
+    browser.fill("Address or search", later)
+    browser.key("Return")
+    assert web.reported("gpc") == "true"
+    assert browser.has("Sign in")
+
+
 POPUP = "https://ads.example/pop"
 
 

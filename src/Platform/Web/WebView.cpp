@@ -154,6 +154,13 @@ Task<bool> findIn(EngineView view, std::string text, bool backwards) {
 struct SharedProcess {
     /// That of the first page, whose user content manager the windows run with, while it is open.
     UserContent* managerOwner = nullptr;
+    /// The windows' views that run with that manager.
+    std::vector<WebKitWebView*> windows;
+
+    void tellOwner() const {
+        if (managerOwner)
+            managerOwner->setWindows(windows);
+    }
 };
 
 struct WebView::Parts {
@@ -175,6 +182,7 @@ struct WebView::Parts {
     GRef<GtkWidget> frame{gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)};
     NavigationClient navigation;
     InterfaceClient interface;
+    Subscription windowRenamed;
 };
 
 WebView::WebView(const WebViewConfiguration& configuration, WebViewDelegate& delegate)
@@ -182,9 +190,14 @@ WebView::WebView(const WebViewConfiguration& configuration, WebViewDelegate& del
     parts_->userContent.serve(parts_->view);
     if (!parts_->isWindow)
         parts_->process->managerOwner = &parts_->userContent;
-    // The window's page runs with the first page's manager: while it does, that page's scripts keep to their page.
-    if (parts_->isWindow && !parts_->userContent.ownsPageManager() && parts_->process->managerOwner)
-        parts_->process->managerOwner->setSharedWithWindows(true);
+    // The window's page runs with the first page's manager: while it does, that page's scripts keep out of it.
+    if (parts_->isWindow && !parts_->userContent.ownsPageManager()) {
+        parts_->process->windows.push_back(parts_->view);
+        parts_->process->tellOwner();
+        parts_->windowRenamed = subscribe(parts_->view, "notify::page-id", [process = parts_->process.get()](GParamSpec*) {
+            process->tellOwner();
+        });
+    }
     gtk_box_append(GTK_BOX(widget()), GTK_WIDGET(parts_->view));
 }
 
@@ -195,12 +208,11 @@ WebView::~WebView() {
     // that, ending it would take the others down. The pages of other sites that it kept for going back, each in a
     // process of its own, go with the memory cache.
     const bool isLastInProcess = parts_->process.use_count() == 1;
-    auto& owner = parts_->process->managerOwner;
-    if (owner == &parts_->userContent)
-        owner = nullptr;
-    else if (owner && parts_->process.use_count() == 2)
-        // The first page is alone with its manager again, and may be moved to the web process of another site.
-        owner->setSharedWithWindows(false);
+    auto& process = *parts_->process;
+    if (process.managerOwner == &parts_->userContent)
+        process.managerOwner = nullptr;
+    if (std::erase(process.windows, parts_->view) > 0)
+        process.tellOwner();
     MainLoop::post([frame = parts_->frame, view = parts_->engineView, isLastInProcess] {
         if (gtk_widget_get_parent(GTK_WIDGET(view.get())))
             gtk_box_remove(GTK_BOX(frame.get()), GTK_WIDGET(view.get()));

@@ -6,6 +6,7 @@
 #include "Platform/Web/WebProcessExtension.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 namespace Harnwick {
 
@@ -61,6 +62,12 @@ UserContent::~UserContent() {
 
 void UserContent::serve(WebKitWebView* view) {
     view_ = view;
+    // The engine names a page anew when it moves the view to the web process of another site: the scripts that keep
+    // to this view's page follow it there.
+    pageRenamed_ = subscribe(view, "notify::page-id", [this](GParamSpec*) {
+        if (pageManager() != manager() && !engineScripts_.empty())
+            installScripts();
+    });
 }
 
 WebKitUserContentManager* UserContent::pageManager() const {
@@ -72,15 +79,24 @@ UserContent::EngineScript UserContent::engineScriptFor(const UserScript& script)
                                                                  : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
     const auto time = script.time == UserScript::Time::documentStart ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
                                                                      : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END;
-    // Where pages of other views run with the manager, each runs only in this view's page, in a block, so that the
-    // declarations of one view's copy of a script meet none of another's. The name of a page can change when the
-    // engine moves the view to the web process of another site, so the scripts of a view that shares its manager
-    // with no other are left as they are.
+    // Where pages of other views run with the manager, in a block, so that the declarations of one view's copy of a
+    // script meet none of another's. A window's keep to its own page. The first page's keep out of its windows'
+    // pages, and so follow it when the engine moves it to the web process of another site, where it is named anew.
     const auto global =
         script.world == ScriptWorld::client ? WebProcessExtension::pageGlobal : WebProcessExtension::pageTokenGlobal;
-    const auto page = ownsPageManager() ? std::nullopt : pageNameIn(view_, script.world);
-    const auto source =
-        page ? fmt::format("if (window.{} === {}) {{\n{}\n}}", global, *page, script.source) : script.source;
+    std::optional<std::string> condition;
+    if (pageManager() != manager()) {
+        if (const auto page = pageNameIn(view_, script.world))
+            condition = fmt::format("window.{} === {}", global, *page);
+    } else if (!windows_.empty()) {
+        std::vector<std::string> pages;
+        for (auto* window : windows_) {
+            if (auto page = pageNameIn(window, script.world))
+                pages.push_back(std::move(*page));
+        }
+        condition = fmt::format("![{}].includes(window.{})", fmt::join(pages, ", "), global);
+    }
+    const auto source = condition ? fmt::format("if ({}) {{\n{}\n}}", *condition, script.source) : script.source;
     const char* world = nameOf(script.world);
     return EngineScript(world ? webkit_user_script_new_for_world(source.c_str(), frames, time, world, nullptr, nullptr)
                               : webkit_user_script_new(source.c_str(), frames, time, nullptr, nullptr));
@@ -93,10 +109,8 @@ void UserContent::setScripts(std::vector<UserScript> scripts) {
     installScripts();
 }
 
-void UserContent::setSharedWithWindows(bool shared) {
-    if (isShared_ == shared)
-        return;
-    isShared_ = shared;
+void UserContent::setWindows(std::vector<WebKitWebView*> windows) {
+    windows_ = std::move(windows);
     if (!engineScripts_.empty())
         installScripts();
 }

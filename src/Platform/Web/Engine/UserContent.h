@@ -19,9 +19,10 @@ public:
     void serve(WebKitWebView* view);
 
     /// Whether the view's page runs with this manager, shared with no other view so far.
-    bool ownsPageManager() const { return pageManager() == manager() && !isShared_; }
-    /// Whether windows run with this manager too: while they do, each script of this view keeps to this view's page.
-    void setSharedWithWindows(bool);
+    bool ownsPageManager() const { return pageManager() == manager() && windows_.empty(); }
+    /// The views of the windows that run with this manager too, whose pages this view's scripts keep out of. Again
+    /// whenever one of those pages is named anew.
+    void setWindows(std::vector<WebKitWebView*>);
 
     void setScripts(std::vector<UserScript>);
     void setRuleLists(std::vector<ContentRuleList>);
@@ -41,8 +42,9 @@ private:
     std::vector<EngineScript> engineScripts_;
     std::vector<ContentRuleList> ruleLists_;
     WebKitWebView* view_ = nullptr;
-    bool isShared_ = false;
+    std::vector<WebKitWebView*> windows_;
     std::vector<Subscription> messageHandlers_;
+    Subscription pageRenamed_;
 };
 
 } // namespace Harnwick
