@@ -194,9 +194,8 @@ WebView::WebView(const WebViewConfiguration& configuration, WebViewDelegate& del
     if (parts_->isWindow && !parts_->userContent.ownsPageManager()) {
         parts_->process->windows.push_back(parts_->view);
         parts_->process->tellOwner();
-        parts_->windowRenamed = subscribe(parts_->view, "notify::page-id", [process = parts_->process.get()](GParamSpec*) {
-            process->tellOwner();
-        });
+        parts_->windowRenamed = subscribe(parts_->view, "notify::page-id",
+                                          [process = parts_->process.get()](GParamSpec*) { process->tellOwner(); });
     }
     gtk_box_append(GTK_BOX(widget()), GTK_WIDGET(parts_->view));
 }
