@@ -329,7 +329,11 @@ def test_each_preset_does_what_it_says_in_the_engine(browser, web, preset, expec
     browser.start()
     apply_preset(browser, preset)
     visit(browser, web, page)
-    assert (("script", "ran") in web.reports) == expected["scripts"]
+    # The page's report is a request of its own, which may come after the image's.
+    if expected["scripts"]:
+        assert web.reported("script") == "ran"
+    else:
+        assert ("script", "ran") not in web.reports
     assert ("site.example" in history(browser)) == expected["history"]
 
     browser.restart()
