@@ -30,7 +30,9 @@ struct NavigationDecision {
     static NavigationDecision cancel() { return {}; }
 
     /// Lets a sub-frame go on. The main frame is stopped before a byte leaves, with its page as it was, and then
-    /// `instead` is called; so a sub-frame can never bring that call about.
+    /// `instead` is called; so a sub-frame can never bring that call about. The stop holds for this navigation alone,
+    /// whatever other navigations the page's frames make. A page with very many such navigations under way gets the
+    /// next refused outright, in every frame.
     static NavigationDecision divertMainFrame(std::function<void()> instead) { return {true, std::move(instead)}; }
 
     bool isAllowed = false;

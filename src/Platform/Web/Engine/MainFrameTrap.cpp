@@ -1,93 +1,120 @@
 #include "Platform/Web/Engine/MainFrameTrap.h"
 
+#include "Platform/JSON/JSON.h"
 #include "Platform/Web/ContentRuleList.h"
 #include "Platform/Web/Engine/Folders.h"
 
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace Harnwick {
 
 namespace {
 
-/// Longer addresses share one rule.
-constexpr std::size_t longestLength = 2000;
+/// Past this many characters an address is named by its start; a longer one of the same start is stopped too.
+constexpr std::size_t longestNamed = 2000;
+/// A page's frames can ask without end, and each stop costs the engine a list to look at for every load.
+constexpr std::size_t mostTraps = 48;
 
-URL withoutFragment(const URL& url) {
-    return url.withFragment(std::nullopt);
-}
-
-std::size_t lengthOf(const URL& url) {
-    return std::min(withoutFragment(url).string().size(), longestLength);
+std::string addressOf(const URL& url) {
+    return url.withFragment(std::nullopt).string();
 }
 
 /// The compiled lists pass through a folder that every browser process of the user shares, so each process names
-/// its own: two compiling one name at once make the engine fail one of them. Within the process each trap names its
-/// own too, since a window's trap holds in the manager of its opener's.
-std::string identifierFor(std::uint64_t trap, std::size_t length) {
+/// its own: two compiling one name at once make the engine fail one of them. Within the process each view and each
+/// stop names its own too, since a window's stops hold in the manager of its opener's. The name says nothing of the
+/// address.
+std::string identifierFor(std::uint64_t view, std::uint64_t trap) {
     static const auto process = getpid();
-    return fmt::format("main-frame-trap.{}.{}.{}", process, trap, length);
+    return fmt::format("main-frame-trap.{}.{}.{}", process, view, trap);
 }
 
-std::uint64_t nextTrap() {
+std::uint64_t nextView() {
     static std::uint64_t count = 0;
     return ++count;
 }
 
-std::string ruleFor(std::size_t length) {
+/// The address as the engine's rules read it, character for character, in any case, with any fragment.
+std::string patternFor(std::string_view address) {
+    const bool isCut = address.size() > longestNamed;
     std::string pattern = "^";
-    for (std::size_t count = 0; count < length; ++count)
-        pattern += "[^#]";
-    if (length < longestLength)
+    for (const char character : address.substr(0, longestNamed)) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (byte >= 0x80 || byte < 0x20) {
+            // The engine writes such a byte escaped, as this does.
+            pattern += fmt::format("%{:02X}", byte);
+        } else {
+            if (std::string_view(".*+?^$()[]{}|\\/").find(character) != std::string_view::npos)
+                pattern += '\\';
+            pattern += character;
+        }
+    }
+    if (!isCut)
         pattern += "(#.*)?$";
-    return fmt::format(R"([{{"trigger": {{"url-filter": "{}", "resource-type": ["top-document"]}},)"
-                       R"( "action": {{"type": "block"}}}}])",
-                       pattern);
+    return pattern;
 }
 
-Task<ContentRuleList> listFor(std::string identifier, std::size_t length) {
+std::string ruleFor(std::string_view address) {
+    JSON rule = {{"trigger", {{"url-filter", patternFor(address)}, {"resource-type", JSON::array({"top-document"})}}},
+                 {"action", {{"type", "block"}}}};
+    return jsonText(JSON::array({std::move(rule)}));
+}
+
+Task<ContentRuleList> listFor(std::string identifier, std::string address) {
     const ContentRuleListStore store(EngineFolders::scratch());
-    auto list = co_await store.compile(identifier, ruleFor(length));
+    auto list = co_await store.compile(identifier, ruleFor(address));
     co_await store.remove(identifier);
     co_return list;
 }
 
 } // namespace
 
-MainFrameTrap::MainFrameTrap(WebKitUserContentManager* manager) : manager_(manager), serial_(nextTrap()) {}
+MainFrameTrap::MainFrameTrap(WebKitUserContentManager* manager) : manager_(manager), view_(nextView()) {}
 
-Task<> MainFrameTrap::set(URL url, std::function<void()> whenCaught) {
-    const auto length = lengthOf(url);
-    if (!traps_.contains(length)) {
-        const auto list = co_await listFor(identifierFor(serial_, length), length);
-        webkit_user_content_manager_add_filter(manager_, list.filter());
-    }
-    // A page's frames can ask without end, so only the latest few are remembered.
-    constexpr std::size_t mostOfOneLength = 8;
-    if (traps_.count(length) == mostOfOneLength)
-        traps_.erase(traps_.lower_bound(length));
-    traps_.emplace(length, Trap{withoutFragment(url), std::move(whenCaught)});
+Task<bool> MainFrameTrap::set(URL url, std::function<void()> whenCaught) {
+    if (traps_.size() >= mostTraps)
+        co_return false;
+    const auto identifier = identifierFor(view_, ++lastIdentifier_);
+    const auto list = co_await listFor(identifier, addressOf(url));
+    webkit_user_content_manager_add_filter(manager_, list.filter());
+    // Numbered as it takes effect, which is when the engine is told to go on with the navigation.
+    traps_.push_back({++lastSerial_, identifier, url.withFragment(std::nullopt), std::move(whenCaught)});
+    co_return true;
+}
+
+void MainFrameTrap::remove(std::vector<Trap>::iterator trap) {
+    webkit_user_content_manager_remove_filter_by_id(manager_, trap->identifier.c_str());
+    traps_.erase(trap);
 }
 
 void MainFrameTrap::lift(const URL& url) {
-    if (!traps_.empty() && traps_.erase(lengthOf(url)) > 0)
-        webkit_user_content_manager_remove_filter_by_id(manager_, identifierFor(serial_, lengthOf(url)).c_str());
+    const auto address = url.withFragment(std::nullopt);
+    while (true) {
+        const auto trap = std::ranges::find(traps_, address, &Trap::url);
+        if (trap == traps_.end())
+            return;
+        remove(trap);
+    }
 }
 
-void MainFrameTrap::liftAll() {
-    while (!traps_.empty())
-        lift(URL(traps_.begin()->second.url));
+void MainFrameTrap::noteCommitted() {
+    while (true) {
+        const auto trap =
+            std::ranges::find_if(traps_, [this](const Trap& trap) { return trap.serial <= startedAfter_; });
+        if (trap == traps_.end())
+            return;
+        remove(trap);
+    }
 }
 
 std::function<void()> MainFrameTrap::takeCatch(const URL& url) {
-    std::function<void()> whenCaught;
-    const auto [first, last] = traps_.equal_range(lengthOf(url));
-    for (auto trap = first; trap != last; ++trap) {
-        if (trap->second.url == withoutFragment(url))
-            whenCaught = trap->second.whenCaught;
-    }
-    if (whenCaught)
-        lift(url);
+    const auto trap = std::ranges::find(traps_, url.withFragment(std::nullopt), &Trap::url);
+    if (trap == traps_.end())
+        return nullptr;
+    auto whenCaught = std::move(trap->whenCaught);
+    remove(trap);
     return whenCaught;
 }
 

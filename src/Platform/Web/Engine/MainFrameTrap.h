@@ -3,7 +3,7 @@
 #include "Platform/Async/Task.h"
 #include "Platform/Web/Engine/Conversions.h"
 
-#include <map>
+#include <vector>
 
 namespace Harnwick {
 
@@ -13,30 +13,43 @@ namespace Harnwick {
 /// to the top frame. So the navigation is allowed with such a rule in force: a sub-frame passes, while the main
 /// frame's load fails before a request is made, and by failing shows that it was the main frame's.
 ///
-/// Rules are compiled to files, where the address of a private tab must not appear, so a rule names only the
-/// address's length. A later navigation to an address of the same length lifts it.
+/// Each stop has a rule of its own that names its whole address, so no other navigation, of any frame, can lift it:
+/// it ends when the main frame is caught at that address, when the address itself is let through, or once the main
+/// frame has shown a page that it began to load after the stop. The rules are compiled in a folder in memory and
+/// removed from it at once, so no address reaches the disk.
 class MainFrameTrap {
 public:
     explicit MainFrameTrap(WebKitUserContentManager* manager);
 
-    Task<> set(URL, std::function<void()> whenCaught);
+    /// False when the page has so many stops waiting that this one is refused instead, in every frame.
+    Task<bool> set(URL, std::function<void()> whenCaught);
+    /// The address is let through now, so what stopped it before has nothing left to stop.
     void lift(const URL&);
-    void liftAll();
+    /// The main frame begins a load, and then shows it: the stops set before that load began were not of its load,
+    /// which would have ended them, nor of any after it.
+    void noteLoadStarted() { startedAfter_ = lastSerial_; }
+    void noteCommitted();
 
-    /// Lifts the trap for an address at which the main frame has stopped, and gives what was to happen then.
+    /// Ends the oldest stop for an address at which the main frame has stopped, and gives what was to happen then.
     /// Empty when there is none.
     std::function<void()> takeCatch(const URL&);
 
 private:
     struct Trap {
+        std::uint64_t serial;
+        std::string identifier;
         URL url;
         std::function<void()> whenCaught;
     };
 
+    void remove(std::vector<Trap>::iterator);
+
     WebKitUserContentManager* manager_;
-    const std::uint64_t serial_;
-    /// By the length that their rule matches.
-    std::multimap<std::size_t, Trap> traps_;
+    const std::uint64_t view_;
+    std::uint64_t lastIdentifier_ = 0;
+    std::uint64_t lastSerial_ = 0;
+    std::uint64_t startedAfter_ = 0;
+    std::vector<Trap> traps_;
 };
 
 } // namespace Harnwick

@@ -98,10 +98,12 @@ Task<> NavigationClient::decideAction(GRef<WebKitPolicyDecision> pending, Naviga
         co_return;
     }
 
-    if (decision.diversion)
-        co_await trap_.set(action.url, std::move(decision.diversion));
-    else
+    if (decision.diversion) {
+        if (!co_await trap_.set(action.url, std::move(decision.diversion)))
+            co_return;
+    } else {
         trap_.lift(action.url);
+    }
     if (action.isRedirect && isProvisional_)
         redirects_.push_back(action.url);
     refuse.dismiss();
@@ -149,6 +151,7 @@ void NavigationClient::loadChanged(WebKitLoadEvent event) {
     switch (event) {
     case WEBKIT_LOAD_STARTED:
         hasFailed_ = false;
+        trap_.noteLoadStarted();
         delegate_.didStartLoad();
         break;
     case WEBKIT_LOAD_REDIRECTED: break;
@@ -156,7 +159,7 @@ void NavigationClient::loadChanged(WebKitLoadEvent event) {
         hasFailed_ = false;
         // The empty document of a window is its opener's to fill.
         hasCommitted_ = hasCommitted_ || std::string_view(webkit_web_view_get_uri(view_) ?: "") != "about:blank";
-        trap_.liftAll();
+        trap_.noteCommitted();
         delegate_.didCommitLoad();
         break;
     case WEBKIT_LOAD_FINISHED:
