@@ -1,11 +1,13 @@
 """Two computers of one user: one shares its models, the other pairs with it and has it answer."""
 
+import asyncio
 import base64
 import json
 import os
 import re
 import signal
 import socket
+import ssl
 import subprocess
 import tempfile
 import threading
@@ -382,6 +384,78 @@ def test_clients_without_the_key_never_keep_the_users_computer_out(browser, buil
         answer = s_client(key, identity, head)
         assert b"400 Bad Request" in answer and time.monotonic() - started < 10, (head, answer[-300:])
     assert b"200 OK" in s_client(key, identity, health)
+
+
+class Flood:
+    """Clients without the key that reconnect as soon as the host lets them go, from a few addresses of their own:
+    some say nothing, some stall in a hello, and some shake hands without the key."""
+
+    def __init__(self, clients, addresses):
+        self.tries = 0
+        self._stop = threading.Event()
+        self._loop = asyncio.new_event_loop()
+        self._thread = threading.Thread(target=self._run, args=(clients, addresses), daemon=True)
+        self._thread.start()
+
+    def _run(self, clients, addresses):
+        asyncio.set_event_loop(self._loop)
+        self._loop.run_until_complete(asyncio.gather(
+            *(self._client(number, addresses[number % len(addresses)]) for number in range(clients))))
+
+    async def _client(self, number, address):
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+        context.check_hostname, context.verify_mode = False, ssl.CERT_NONE
+        while not self._stop.is_set():
+            self.tries += 1
+            try:
+                if number % 3 == 2:
+                    _, writer = await asyncio.wait_for(asyncio.open_connection(
+                        "127.0.0.1", 4851, ssl=context, local_addr=(address, 0)), 20)
+                else:
+                    reader, writer = await asyncio.open_connection("127.0.0.1", 4851, local_addr=(address, 0))
+                    writer.write(b"\x16\x03\x01\x02\x00" if number % 3 else b"")
+                    await asyncio.wait_for(reader.read(), 20)
+                writer.close()
+            except (OSError, ssl.SSLError, asyncio.TimeoutError):
+                pass
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join(60)
+        assert not self._thread.is_alive(), "the flood did not end"
+
+
+def health_within(key, identity, seconds):
+    """How long the host took to answer /health to a client with the key, or None when it did not in time."""
+    started = time.monotonic()
+    try:
+        answer = subprocess.run(["openssl", "s_client", "-connect", "127.0.0.1:4851", "-tls1_3", "-quiet",
+                                 "-ciphersuites", "TLS_AES_128_GCM_SHA256", "-psk", key.hex(), "-psk_identity",
+                                 identity], input=b"GET /health HTTP/1.1\r\n\r\n", capture_output=True,
+                                timeout=seconds).stdout
+    except subprocess.TimeoutExpired:
+        return None
+    return time.monotonic() - started if b"200 OK" in answer else None
+
+
+@pytest.mark.parametrize("clients, addresses", [(20, 1), (100, 1), (500, 4)])
+def test_a_flood_of_clients_without_the_key_never_keeps_the_paired_computer_out(browser, build_dir, clients, addresses):
+    a = browser
+    install_test_model(a, build_dir)
+    a.seed({"hwkx.computerLink.serving": True})
+    a.start()
+    pairing = decoded(share(a))
+    key, identity = base64.urlsafe_b64decode(pairing["key"] + "="), pairing["id"]
+    flood = Flood(clients, [f"127.0.0.{2 + number}" for number in range(addresses)])
+    try:
+        wait_until(lambda: flood.tries > 2 * clients, "the flood to reconnect")
+        answers = [health_within(key, identity, 15) for _ in range(10)]
+    finally:
+        flood.stop()
+    times = sorted(round(each, 2) for each in answers if each is not None)
+    figures = f"{clients} clients from {addresses} address(es), {flood.tries} tries: {len(times)} of 10 answered, {times}"
+    (build_dir / "test-results" / "computer-link-flood.txt").open("a").write(figures + "\n")
+    assert len(times) >= 8, figures
 
 
 def connections_to(port):

@@ -27,6 +27,7 @@
 
 #include <array>
 #include <future>
+#include <map>
 #include <mutex>
 #include <stop_token>
 #include <thread>
@@ -195,10 +196,12 @@ struct ComputerLinkHostController::Shared {
     std::thread thread;
 
     /// Takes a new connection's place among the `mostConnections`: none when every place is held by a client that has
-    /// sent its whole request. While the host is full, the connection that has waited longest in its handshake makes
-    /// room, else the one that has waited longest for its request, so that clients without the key, or with it and
-    /// silent, however many and however renewed, never keep out one that asks.
-    std::optional<std::uint64_t> admit(int socket);
+    /// sent its whole request. While the host is full, a connection still shaking hands makes room, else one that has
+    /// the key and has yet to send its request: of those, one from the address that holds the most places, and of
+    /// its, the one that has waited longest. So clients without the key, or with it and silent, however many and
+    /// however renewed, never keep out one that asks from another address; a flood from one address, or from a
+    /// few, makes room only of itself.
+    std::optional<std::uint64_t> admit(int socket, const std::string& peer);
     /// The connection has proved the key: it makes room only when no connection without it can.
     void shookHands(std::uint64_t number);
     /// The connection has sent its whole request, and keeps its place until it ends.
@@ -241,23 +244,40 @@ private:
         std::uint64_t number;
         /// A copy of the socket until the request is in, through which another thread can end it; -1 after.
         int waiting;
+        std::string peer;
         bool hasKey = false;
     };
+
+    /// The place that makes room for a newcomer from `peer`, among those that `mayGo` lets go.
+    std::vector<Place>::iterator leaving(const std::string& peer, const std::function<bool(const Place&)>& mayGo);
 
     std::mutex placesMutex_;
     std::vector<Place> places_;
     std::uint64_t lastPlace_ = 0;
 };
 
-std::optional<std::uint64_t> ComputerLinkHostController::Shared::admit(int socket) {
+std::vector<ComputerLinkHostController::Shared::Place>::iterator
+ComputerLinkHostController::Shared::leaving(const std::string& peer, const std::function<bool(const Place&)>& mayGo) {
+    // The newcomer counts for its address.
+    std::map<std::string_view, int> held{{peer, 1}};
+    for (const auto& place : places_)
+        ++held[place.peer];
+    auto chosen = places_.end();
+    // In the order of arrival, so the first found of an address is its oldest.
+    for (auto place = places_.begin(); place != places_.end(); ++place) {
+        if (mayGo(*place) && (chosen == places_.end() || held[place->peer] > held[chosen->peer]))
+            chosen = place;
+    }
+    return chosen;
+}
+
+std::optional<std::uint64_t> ComputerLinkHostController::Shared::admit(int socket, const std::string& peer) {
     const std::scoped_lock lock(placesMutex_);
     if (places_.size() >= mostConnections) {
-        // In the order of arrival, so the first found is the oldest: one still shaking hands before one that has the
-        // key and has not sent its request yet.
-        auto oldest =
-            std::ranges::find_if(places_, [](const Place& place) { return place.waiting >= 0 && !place.hasKey; });
+        // One still shaking hands before one that has the key and has not sent its request yet.
+        auto oldest = leaving(peer, [](const Place& place) { return place.waiting >= 0 && !place.hasKey; });
         if (oldest == places_.end())
-            oldest = std::ranges::find_if(places_, [](const Place& place) { return place.waiting >= 0; });
+            oldest = leaving(peer, [](const Place& place) { return place.waiting >= 0; });
         if (oldest == places_.end())
             return std::nullopt;
         // Its thread's handshake or read ends at once, and its thread with it.
@@ -268,7 +288,7 @@ std::optional<std::uint64_t> ComputerLinkHostController::Shared::admit(int socke
     const int copy = fcntl(socket, F_DUPFD_CLOEXEC, 0);
     if (copy < 0)
         return std::nullopt;
-    places_.push_back({++lastPlace_, copy});
+    places_.push_back({.number = ++lastPlace_, .waiting = copy, .peer = peer});
     return lastPlace_;
 }
 
@@ -468,13 +488,13 @@ void ComputerLinkHostController::listen(int port) {
     }
     shared_->listener = listener;
     shared_->thread = std::thread([shared = shared_, listener] {
-        while (const auto socket = listener->acceptSocket()) {
-            const auto place = shared->admit(*socket);
+        while (const auto accepted = listener->acceptSocket()) {
+            const auto place = shared->admit(accepted->socket, accepted->peer);
             if (!place) {
-                ::close(*socket);
+                ::close(accepted->socket);
                 continue;
             }
-            std::thread([shared, listener, socket = *socket, place = *place] {
+            std::thread([shared, listener, socket = accepted->socket, place = *place] {
                 const ScopeExit leave([&] { shared->leave(place); });
                 try {
                     auto connection = listener->handshake(socket, firstBytesTimeout, handshakeTimeout);

@@ -337,13 +337,13 @@ Listener::~Listener() {
     SSL_CTX_free(context_);
 }
 
-std::optional<int> Listener::acceptSocket() {
+std::optional<Listener::Accepted> Listener::acceptSocket() {
     while (true) {
         sockaddr_storage address{};
         socklen_t size = sizeof address;
         const int client = accept4(socket_, reinterpret_cast<sockaddr*>(&address), &size, SOCK_CLOEXEC);
         if (client >= 0)
-            return client;
+            return Accepted{client, digitsOfAddress(address)};
         if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE)
             continue;
         return std::nullopt;

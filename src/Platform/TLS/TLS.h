@@ -106,8 +106,13 @@ public:
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
 
+    struct Accepted {
+        int socket;
+        /// The client's address, in digits.
+        std::string peer;
+    };
     /// The next TCP connection, without its handshake; none once `close` was called.
-    std::optional<int> acceptSocket();
+    std::optional<Accepted> acceptSocket();
     /// Takes the socket over and does the handshake. The client's first bytes must come within `firstBytes`, and the
     /// whole handshake end within `timeout`, however slowly the bytes trickle in. A client without the key fails here.
     Connection handshake(int socket, Duration firstBytes, Duration timeout);
