@@ -10,6 +10,7 @@ import pytest
 
 from harness import wait_until
 from test_assistant import BODY, LAST_KEEPER, LIGHTHOUSE, LIGHTHOUSE_BODY, MODEL_SERVER, PAGE, serve_model
+from test_settings import settings_window
 
 START_FIELD = re.compile("search or enter URL$")
 ARTICLE = """<article><h1>Quasars</h1><p class="byline">By Ada Lumen</p>
@@ -336,6 +337,54 @@ def test_the_tab_grid_finds_opens_and_closes_tabs(browser, web):
     browser.wait_gone("Search tabs")
     assert browser.find("Address or search").text == pages[0]
     assert grid
+
+
+def test_the_settings_restore_a_closed_tab_find_an_open_one_and_lead_to_the_protection_lists(browser, web):
+    pages = [web.page(f"https://{name}.example/", f"<h1>{name}</h1>", title=title)
+             for name, title in [("harbour", "Harbour times"), ("lune", "Café Lune")]]
+    deep = web.page("https://comets.example/halley/orbit", "<h1>Halley</h1>", title="Halley")
+    browser.start(pages[0])
+    for page in [pages[1], deep]:
+        new_tab(browser)
+        browser.fill("Address or search", page)
+        browser.key("Return")
+        web.wait_loaded(page)
+    browser.key("ctrl+w")
+    wait_until(lambda: browser.find("Address or search").text == pages[1], "the closed tab's neighbour")
+    browser.key("ctrl+comma")
+    window = settings_window(browser)
+
+    # A tab comes back as its site's root, and the screen stays with what is left.
+    window.press("Recently Closed", "list item")
+    window.find("Restore the last closed non-private tabs. Private sessions are never listed.")
+    window.find("https://comets.example/")
+    browser.pictures("recently-closed-settings")
+    window.press("comets.example")
+    web.wait_for("https://comets.example/")
+    window.find("No recently closed tabs. Private sessions are never listed.")
+    assert window.has("Recently Closed", "heading")
+
+    # Found without its accent and in capitals, and chosen, a tab comes to the front and the settings close.
+    window.press("Search Tabs", "list item")
+    window.find(re.compile("^Find an open tab by its title or address"))
+    window.find("Harbour times")
+    window.fill("Search tabs", "CAFE")
+    window.wait_gone("Harbour times")
+    browser.resize(640, 720)
+    browser.pictures("search-tabs-640")
+    window.press("Café Lune")
+    browser.wait_gone("Settings", "heading")
+    assert browser.find("Address or search").text == pages[1]
+
+    browser.key("ctrl+comma")
+    window = settings_window(browser)
+    window.press("Tracker Shield", "list item")
+    window.find("This site: lune.example")
+    browser.pictures("tracker-shield-settings")
+    window.press("Protection list updates")
+    window.find("Protection lists", "heading")
+    window.press("Back")
+    window.find("Block trackers", "switch")
 
 
 def test_selected_text_is_saved_as_a_quote_or_searched(browser, web):

@@ -86,8 +86,8 @@ def test_every_pane_opens_and_changes_nothing_stored(browser, web, appearance):
 SIDEBAR = ["General", "Search", "AI", "Local Models", "Computer Link", "Privacy Presets", "Privacy", "Permissions",
            "History", "Downloads", "Appearance", "Page Zoom", "Accessibility", "Data & Storage", "Advanced",
            "Semantic Search", "PDF AI", "Spaces", "Tab Groups", "Research", "Collections", "Export Notes",
-           "Saved Pages", "Fact Check", "Product Tables", "Private AI Server", "Semantic Find", "Library Index",
-           "Translate Page", "Cloud AI", "Library Sync", "Backup", "What’s New", "Tips", "Legal", "Desktop Search",
+           "Saved Pages", "Fact Check", "Product Tables", "Private AI Server", "Recently Closed", "Search Tabs",
+           "Tracker Shield", "Semantic Find", "Library Index", "Translate Page", "Cloud AI", "Library Sync", "Backup", "What’s New", "Tips", "Legal", "Desktop Search",
            "Performance", "Windows", "Agent", "Agent Log", "Form Assistant", "Page Monitor", "Price Watch", "Voice",
            "Ask About Screen", "App Lock", "Import / Export", "Site Data", "About", "Buildout"]
 

@@ -1,6 +1,7 @@
 #include "Platform/Async/MainLoop.h"
 #include "Platform/UI/UI.h"
 #include "Views/Library/LibraryViews.h"
+#include "Views/Roadmap/FeatureStatusBanner.h"
 #include "Views/TabSwitcher/TabSwitcherView.h"
 
 namespace Harnwick {
@@ -92,14 +93,13 @@ View RecentlyClosedTabsView(AppEnvironment& env) {
         Symbol("arrow.uturn.backward"));
     // The empty list says it already; under a list, the note says it of what is listed.
     return Form("Recently Closed",
-                {none, Section("", {rows}),
+                {Section("", {FeatureStatusBanner("p4.closedTabs")}), none, Section("", {rows}),
                  Answered(Section("", {restoreLast.enabled([isEmpty] { return !isEmpty(); })},
                                   [isEmpty] {
                                       return isEmpty() ? std::string()
                                                        : std::string("Private tabs will never appear here.");
                                   }),
                           message)})
-        .toolbar({DoneButton()}, {})
         .onAppear(load);
 }
 
@@ -108,7 +108,8 @@ View withLibrarySheets(AppEnvironment& env, View base) {
         .sheet(env.showBookmarks, [&env] { return BookmarksView(env); }, {720, 720})
         .sheet(env.showNotes, [&env] { return NotesView(env); })
         .sheet(env.showTabs, [&env] { return TabSwitcherView(env); }, {760, 720})
-        .sheet(env.showRecentlyClosed, [&env] { return RecentlyClosedTabsView(env); }, {560, 560});
+        .sheet(env.showRecentlyClosed, [&env] { return RecentlyClosedTabsView(env).toolbar({DoneButton()}, {}); },
+               {560, 560});
 }
 
 } // namespace Harnwick

@@ -10,6 +10,8 @@
 #include "Views/AppLock/AppLockViews.h"
 #include "Views/ComputerLink/ComputerLinkSettingsView.h"
 #include "Views/DesktopSearch/SpotlightIndexView.h"
+#include "Views/FilterLists/TrackerShieldView.h"
+#include "Views/Library/LibraryViews.h"
 #include "Views/LibraryIndex/LibraryIndexViews.h"
 #include "Views/Organisation/OrganisationViews.h"
 #include "Views/PDF/PDFIntelligenceView.h"
@@ -18,6 +20,7 @@
 #include "Views/ScreenText/ScreenshotAskView.h"
 #include "Views/Settings/SettingsPanes.h"
 #include "Views/Sync/SyncViews.h"
+#include "Views/TabSwitcher/TabSwitcherView.h"
 #include "Views/Translation/PageTranslateView.h"
 #include "Views/Voice/VoiceInterfaceView.h"
 
@@ -74,6 +77,9 @@ constexpr Entry entries[] = {
     {"Research & Library", "Fact Check", {}, FactCheckView},
     {"Research & Library", "Product Tables", {}, ProductCompareView},
     {"Research & Library", "Private AI Server", {}, PrivateAIServerView},
+    {"Browsing", "Recently Closed", {}, RecentlyClosedTabsView},
+    {"Browsing", "Search Tabs", {}, OpenTabSearchView},
+    {"Browsing", "Tracker Shield", {}, TrackerShieldView},
     {"Assistant", "Semantic Find", {}, SemanticPageSearchView},
     {"Assistant", "Library Index", {}, LibraryIndexView},
     {"Assistant", "Translate Page", {}, PageTranslateView},

@@ -8,6 +8,7 @@
 #include "Views/AddressBar/CommandPaletteView.h"
 #include "Views/Agent/AgentViews.h"
 #include "Views/Downloads/DownloadsView.h"
+#include "Views/FilterLists/TrackerShieldView.h"
 #include "Views/Home/NewTabPage.h"
 #include "Views/Library/LibraryViews.h"
 #include "Views/Organisation/OrganisationViews.h"
@@ -22,7 +23,6 @@
 #include "Views/Shell/PageBanners.h"
 #include "Views/Shell/Resources.h"
 #include "Views/Shell/TabSidebar.h"
-#include "Views/Shell/TrackerShieldView.h"
 
 #include <fmt/format.h>
 

@@ -6,6 +6,7 @@
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
 #include "Platform/Web/WebView.h"
+#include "Views/Roadmap/FeatureStatusBanner.h"
 #include "Views/TabSwitcher/Resources.h"
 #include "Views/TabSwitcher/TabOrganizerPanel.h"
 
@@ -156,8 +157,9 @@ View OpenTabSearchView(AppEnvironment& env) {
         env.showSettings.set(false);
         env.showTabs.set(false);
     };
-    return VStack(6, {SearchField("Search tabs", query).margin({6, 12, 0, 12}),
-                      List("Open tabs", rows, build, choose).expand()})
+    return VStack(6,
+                  {SearchField("Search tabs", query).margin({6, 12, 0, 12}),
+                   FeatureStatusBanner("p4.tabSearch").margin(6, 12), List("Open tabs", rows, build, choose).expand()})
         .title("Search Tabs");
 }
 

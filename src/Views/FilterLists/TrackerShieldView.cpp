@@ -1,7 +1,8 @@
-#include "Views/Shell/TrackerShieldView.h"
+#include "Views/FilterLists/TrackerShieldView.h"
 
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
+#include "Views/FilterLists/FilterListSettingsView.h"
 
 namespace Harnwick {
 
@@ -130,7 +131,8 @@ View TrackerShieldView(AppEnvironment& env) {
                     PageSection(tabs),
                     VStack(0, {site}),
                     Section("Protection",
-                            {Toggle("Block ads", settings.blockAds), Toggle("Block trackers", settings.blockTrackers),
+                            {Link("Protection list updates", [&env] { return FilterListSettingsView(env); }),
+                             Toggle("Block ads", settings.blockAds), Toggle("Block trackers", settings.blockTrackers),
                              Toggle("Block third-party cookies", settings.blockThirdPartyCookies)}),
                     Section("Since you installed Veltrose", std::move(counters)),
                     Footnote(std::string(about)),

@@ -1,4 +1,4 @@
-#include "Views/Shell/TrackerShieldView.h"
+#include "Views/FilterLists/TrackerShieldView.h"
 #include "support/TestSupport.h"
 
 namespace Harnwick {
