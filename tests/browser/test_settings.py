@@ -87,7 +87,8 @@ SIDEBAR = ["General", "Search", "AI", "Local Models", "Computer Link", "Privacy 
            "History", "Downloads", "Appearance", "Page Zoom", "Accessibility", "Data & Storage", "Advanced",
            "Semantic Search", "PDF AI", "Spaces", "Tab Groups", "Research", "Collections", "Export Notes",
            "Saved Pages", "Fact Check", "Product Tables", "Private AI Server", "Recently Closed", "Search Tabs",
-           "Tracker Shield", "Semantic Find", "Library Index", "Translate Page", "Cloud AI", "Library Sync", "Backup", "What’s New", "Tips", "Legal", "Desktop Search",
+           "Tracker Shield", "Chat Library", "Semantic Find", "Library Index", "Saved Prompts", "Translate Page",
+           "Cloud AI", "Library Sync", "Backup", "What’s New", "Tips", "Legal", "Desktop Search",
            "Performance", "Windows", "Agent", "Agent Log", "Form Assistant", "Page Monitor", "Price Watch", "Voice",
            "Ask About Screen", "App Lock", "Import / Export", "Site Data", "About", "Buildout"]
 

@@ -8,6 +8,7 @@
 #include "Views/Agent/AgentViews.h"
 #include "Views/AppInformation/AppInformationViews.h"
 #include "Views/AppLock/AppLockViews.h"
+#include "Views/Assistant/AssistantLibraryViews.h"
 #include "Views/ComputerLink/ComputerLinkSettingsView.h"
 #include "Views/DesktopSearch/SpotlightIndexView.h"
 #include "Views/FilterLists/TrackerShieldView.h"
@@ -80,8 +81,10 @@ constexpr Entry entries[] = {
     {"Browsing", "Recently Closed", {}, RecentlyClosedTabsView},
     {"Browsing", "Search Tabs", {}, OpenTabSearchView},
     {"Browsing", "Tracker Shield", {}, TrackerShieldView},
+    {"Assistant", "Chat Library", {}, ChatLibraryView},
     {"Assistant", "Semantic Find", {}, SemanticPageSearchView},
     {"Assistant", "Library Index", {}, LibraryIndexView},
+    {"Assistant", "Saved Prompts", {}, SavedPromptsView},
     {"Assistant", "Translate Page", {}, PageTranslateView},
     {"Assistant", "Cloud AI", {}, OptionalCloudAIView},
     {"Backup & Help", "Library Sync", {}, LibrarySyncView},

@@ -1,0 +1,164 @@
+"""What the assistant keeps for later, as the settings show it: prompts in the user's own words, and saved chats."""
+
+import contextlib
+import sqlite3
+import uuid
+
+from harness import wait_until
+from test_settings import settings_window, store_path
+
+BODY_FIELD = "Prompt body (your words, not webpage text)"
+GLOSSARY = ["Explain each term of art on this page.", "Give one line to each.", "Keep the page's own words.",
+            "Say where each is used.", "End with the three hardest."]
+# Newest first, with a private one that is the newest of all.
+CHATS = [("Secret harbour plans", 1_766_000_400, True, "Where do we hide the boat?"),
+         ("Harbour ferry fares", 1_766_000_300, False, "What does a ferry ticket cost?"),
+         ("Lighthouse keeping", 1_766_000_200, False, "Who trimmed the wick of the lamp?"),
+         ("Tide tables", 1_766_000_100, False, "When is high water?")]
+
+
+def open_screen(browser, entry):
+    browser.key("ctrl+comma")
+    window = settings_window(browser)
+    window.press(entry, "list item")
+    window.find(entry, "heading")
+    return window
+
+
+def top_down(window, names):
+    """The rows of these names that are shown, from the top."""
+    rows = [row for name in names for row in window.find_all(name, "list item")]
+    return [row.name for row in sorted(rows, key=lambda row: row.bounds.y)]
+
+
+def type_lines(browser, lines):
+    for index, line in enumerate(lines):
+        if index:
+            browser.key("Return")
+        browser.type(line)
+
+
+def test_prompts_are_saved_refused_when_blank_deleted_and_put_into_the_composer(browser):
+    browser.start()
+    window = open_screen(browser, "Saved Prompts")
+    window.find("No saved prompts yet.")
+    window.find("Saved prompts are authored by you. Webpage text is never stored here automatically.")
+    browser.pictures("prompts-empty")
+
+    # Spaces and line breaks are no prompt: nothing is stored, and what was typed stays.
+    window.fill("Title", "Blank body")
+    window.fill(BODY_FIELD, "   ")
+    browser.key("Return")
+    browser.type("  ")
+    window.press("Save")
+    window.find("Prompt body is empty")
+    assert window.find("Title").text == "Blank body" and window.find(BODY_FIELD).text == "   \n  "
+
+    # Without a title the prompt is named by its start; the error of the save before stays.
+    window.fill("Title", "")
+    window.fill(BODY_FIELD, "Summarise the page in three plain sentences for a child.")
+    window.press("Save")
+    window.find("Summarise the page in three plain senten", "list item")
+    wait_until(lambda: not window.find("Title").text and not window.find(BODY_FIELD).text, "the fields to empty")
+    assert window.has("Prompt body is empty")
+
+    # By keyboard: from the body to Save. The newest heads the list.
+    window.fill("Title", "Glossary")
+    window.press(BODY_FIELD)
+    type_lines(browser, GLOSSARY)
+    browser.key("Tab")
+    browser.key("Return")
+    window.find("Glossary", "list item")
+    assert top_down(window, ["Glossary", "Summarise the page in three plain senten"])[0] == "Glossary"
+    browser.pictures("prompts")
+    browser.resize(640, 720)
+    browser.pictures("prompts-640")
+
+    window.press("Delete Summarise the page in three plain senten")
+    window.wait_gone("Summarise the page in three plain senten", "list item")
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store:
+        assert store.execute("SELECT title, body FROM SavedPrompt").fetchall() == [("Glossary", "\n".join(GLOSSARY))]
+
+    # Used, the whole body follows what the composer held, and nothing is sent.
+    window.press("Done")
+    browser.wait_gone("Settings", "heading")
+    browser.key("ctrl+shift+a")
+    browser.fill("Ask about this page", "Keep this question")
+    window = open_screen(browser, "Saved Prompts")
+    window.press("Glossary", "list item")
+    browser.wait_gone("Settings", "heading")
+    composer = browser.find("Ask about this page")
+    wait_until(lambda: composer.text == "Keep this question\n\n" + "\n".join(GLOSSARY), "the prompt in the composer")
+    assert not browser.has("You: Keep this question")
+
+
+def seed_chats(browser):
+    browser.start()
+    browser.stop()
+    ids = {}
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store, store:
+        for title, updated, private, question in CHATS:
+            ids[title] = str(uuid.uuid4()).upper()
+            row = store.execute("INSERT INTO AIConversation (id, title, createdAt, updatedAt, isPrivate) "
+                                "VALUES (?, ?, ?, ?, ?)", (ids[title], title, updated, updated, private)).lastrowid
+            store.execute("INSERT INTO AIMessage (id, role, content, createdAt, conversation) VALUES (?, 'user', ?, ?, ?)",
+                          (str(uuid.uuid4()).upper(), question, updated, row))
+    return ids
+
+
+def test_saved_chats_are_searched_pinned_deleted_and_opened_and_a_private_one_never_listed(browser):
+    ids = seed_chats(browser)
+    public = [title for title, _, private, _ in CHATS if not private]
+    browser.start()
+    window = open_screen(browser, "Chat Library")
+    window.find("Private chats will never be listed.")
+    wait_until(lambda: top_down(window, public) == public, "the chats, newest first")
+    assert not window.has("Secret harbour plans", "list item")
+    browser.pictures("chats")
+
+    # A word of a message finds its chat, in any case; a private chat's title finds nothing, and spaces find all.
+    window.fill("Search chats", "WICK")
+    window.wait_gone("Harbour ferry fares", "list item")
+    assert top_down(window, public) == ["Lighthouse keeping"]
+    window.fill("Search chats", "secret")
+    window.find("No saved chats. Private chats never appear.")
+    browser.pictures("chats-none")
+    window.fill("Search chats", "   ")
+    wait_until(lambda: top_down(window, public) == public, "every chat again")
+
+    # Pinned chats stand first, newest first among them.
+    window.press("Pin Tide tables")
+    window.find("Tide tables, pinned", "list item")
+    window.press("Pin Lighthouse keeping")
+    window.find("Lighthouse keeping, pinned", "list item")
+    pinned = ["Lighthouse keeping, pinned", "Tide tables, pinned", "Harbour ferry fares"]
+    wait_until(lambda: top_down(window, pinned) == pinned, "the pinned chats on top")
+    assert set(browser.defaults()["hwkx.pinnedChats"]) == {ids["Tide tables"], ids["Lighthouse keeping"]}
+    browser.resize(640, 720)
+    browser.pictures("chats-pinned-640")
+    window.press("Unpin Lighthouse keeping")
+    window.find("Lighthouse keeping", "list item")
+
+    # A deleted chat goes with its messages and its pin.
+    window.press("Delete Tide tables")
+    window.wait_gone("Tide tables, pinned", "list item")
+    assert browser.defaults()["hwkx.pinnedChats"] == []
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store:
+        assert store.execute("SELECT COUNT(*) FROM AIMessage WHERE content = ?", (CHATS[3][3],)).fetchone() == (0,)
+
+    # A store that cannot be read says why, and the rows stay.
+    with contextlib.closing(sqlite3.connect(store_path(browser), isolation_level=None)) as store:
+        store.execute("ALTER TABLE AIConversation RENAME TO AIConversationAway")
+        window.fill("Search chats", "harbour")
+        window.find("The local database failed: no such table: AIConversation.")
+        assert window.has("Lighthouse keeping", "list item")
+        store.execute("ALTER TABLE AIConversationAway RENAME TO AIConversation")
+    browser.type(" ")
+    window.wait_gone("The local database failed: no such table: AIConversation.")
+    window.wait_gone("Lighthouse keeping", "list item")
+
+    # By keyboard from the field, the chat opens in the assistant.
+    browser.key("Tab")
+    browser.key("Return")
+    browser.wait_gone("Settings", "heading")
+    browser.find("You: What does a ferry ticket cost?")
