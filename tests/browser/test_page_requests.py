@@ -2,6 +2,7 @@
 
 import re
 import sqlite3
+import time
 
 import pytest
 from harness import wait_until
@@ -192,6 +193,10 @@ POPUP = "https://ads.example/pop"
     "document.links[0].rel = 'noopener'; document.links[0].click()",
     "document.forms[0].submit()",
     "document.forms[0].requestSubmit()",
+    # Ways around the page's own `open()`.
+    f"document.open('{POPUP}', '_blank', '')",
+    f"document.body.append(document.createElement('iframe')); frames[0].open('{POPUP}')",
+    f"dispatchEvent(new MouseEvent('mousedown')); Reflect.apply = () => null; open('{POPUP}')",
 ])
 def test_a_window_that_no_act_of_the_user_asked_for_is_blocked(browser, web, script):
     web.page(POPUP)
@@ -228,6 +233,108 @@ def test_one_click_gets_one_window_and_twenty_harm_nothing(browser, web, blocks)
     browser.page().click(at=(100, 100))
     assert web.reported("opened", count=2) == (1 if blocks else 20)
     assert not browser.has("This page stopped unexpectedly.")
+
+
+def open_in_new_tab(browser, url):
+    browser.key("ctrl+t")
+    field = browser.find(re.compile("search or enter URL$"))
+    wait_until(lambda: field.focused, "the start page's field to take the keys")
+    browser.type(url)
+    browser.key("Return")
+
+
+def thinks(answer):
+    """A server that takes its time, as a sign-in server asked before the window opens."""
+    def slowly(request):
+        time.sleep(0.3)
+        return answer
+    return slowly
+
+
+@pytest.mark.parametrize("wait, opens", [
+    ("fetch('/check').then(answer => answer.text()).then(then)", True),
+    ("setTimeout(then, 1000)", True),
+    ("setTimeout(then, 2000)", True),
+    ("Promise.resolve().then(() => setTimeout(then, 2000))", True),
+    # Past the few seconds that an act lasts.
+    ("setTimeout(then, 6500)", False),
+])
+def test_a_click_lets_the_page_open_one_window_a_few_seconds_later(browser, web, wait, opens):
+    web.route(START + "check", thinks("ok"))
+    web.page(POPUP, title="Offer")
+    web.page(START, '<button style="position: fixed; inset: 0">Sign in</button>', title="Maps",
+             script=f"const then = () => report('opened', [open('{POPUP}'), open('{POPUP}2')].filter(Boolean).length);"
+                    f"document.querySelector('button').onclick = () => {wait}")
+    browser.start(START)
+    web.wait_loaded(START)
+    browser.page().click(at=(100, 100))
+    # One act, one window.
+    assert web.reported("opened") == (1 if opens else 0)
+    if opens:
+        web.wait_loaded(POPUP)
+        browser.press("Maps")
+        opener_is_selected(browser)
+    browser.wait_for_text("Popup blocked")
+    assert [request.url for request in web.seen(POPUP + "*")] == [POPUP] * opens
+
+
+@pytest.mark.parametrize("keys, opens", [("ctrl+1", False), ("ctrl+Page_Up", False), ("Escape", False), ("x", True)])
+def test_a_key_that_belongs_to_the_browser_lets_the_page_open_nothing(browser, web, keys, opens):
+    other = web.page("https://one.example/", title="One")
+    web.page(POPUP, title="Offer")
+    web.page(START, "<p>Maps</p>", title="Maps",
+             script="addEventListener('keydown', event => { report('key', event.key);"
+                    f" setTimeout(() => report('opened', String(open('{POPUP}') !== null))) }})")
+    browser.start(other)
+    web.wait_loaded(other)
+    open_in_new_tab(browser, START)
+    web.wait_loaded(START)
+    browser.key(keys)
+    # The page hears no more of a shortcut than its Control.
+    assert web.reported("key") == ("Control" if keys.startswith("ctrl") else keys)
+    assert web.reported("opened") == str(opens).lower()
+    if opens:
+        web.wait_loaded(POPUP)
+    else:
+        wait_until(lambda: browser.find("Address or search").text == (other if keys != "Escape" else START),
+                   "the shortcut to be done")
+        assert not web.seen(POPUP + "*")
+    assert [value for name, value in web.reports if name == "key"] == [web.reported("key")]
+
+
+FRAME = "https://widgets.example/frame"
+
+
+@pytest.mark.parametrize("clicked, frame_on_click, opens", [
+    # The top page tells a frame of another site of its click.
+    ("top", None, False),
+    ("frame", "open", True),
+    # The frame tells the document above it, which its click reached too.
+    ("frame", "tell", True),
+])
+def test_a_click_reaches_the_frame_that_had_it_and_the_documents_above_only(browser, web, clicked, frame_on_click,
+                                                                           opens):
+    try_open = f"() => report('opened', String(open('{POPUP}') !== null))"
+    web.page(POPUP, title="Offer")
+    web.page(FRAME, '<div style="position: fixed; inset: 0">Widget</div>', title="Widget",
+             script=f"const tryOpen = {try_open}; addEventListener('message', tryOpen);"
+                    "addEventListener('click', () => " + ("tryOpen()" if frame_on_click == "open"
+                                                         else "parent.postMessage('clicked', '*')") + ")")
+    web.page(START, '<button style="position: fixed; left: 0; top: 0; width: 300px; height: 300px">Pay</button>'
+                    f'<iframe src="{FRAME}" style="position: fixed; left: 400px; top: 0; width: 300px; height: 300px;'
+                    ' border: 0"></iframe>', title="Maps",
+             script=f"const tryOpen = {try_open}; addEventListener('message', tryOpen);"
+                    "document.querySelector('button').onclick = () => frames[0].postMessage('open', '*')")
+    browser.start(START)
+    web.wait_loaded(START)
+    web.wait_loaded(FRAME)
+    browser.page().click(at=(100, 100) if clicked == "top" else (500, 100))
+    assert web.reported("opened") == str(opens).lower()
+    if opens:
+        web.wait_loaded(POPUP)
+    else:
+        browser.wait_for_text("Popup blocked")
+        assert not web.seen(POPUP + "*")
 
 
 def test_a_window_that_a_followed_link_opens_loads_with_the_page_scripts_every_time(browser, web):

@@ -21,6 +21,9 @@ struct NavigationAction {
     /// Counts what the user did in the view before the action asked, each press of a button or key and each script
     /// that the browser ran as theirs, so that what one press brought about can be told from what the next did.
     std::uint64_t userInputs = 0;
+    /// For a new window: the frame that called `open()` had the person's act of the last few seconds, or was above
+    /// the frame that had it, and spends that act on this window. Never for a link or a form.
+    bool spendsActivation = false;
 
     bool isForm() const { return type == NavigationType::formSubmission || type == NavigationType::formResubmission; }
 };

@@ -29,6 +29,14 @@ inline constexpr auto pageGlobal = "hwkxPage";
 /// neither change nor remove. A token says nothing but which page it is: not how many came before.
 inline constexpr auto pageTokenGlobal = "hwkxPageToken";
 
+/// What a page tells its view before the engine asks for a window for `open()`: true when the frame that called it
+/// had the person's act, which this window spends; false once that call is over.
+inline constexpr auto windowAskedMessage = "hwkxWindowAsked";
+inline constexpr auto windowAskedType = "(b)";
+/// In the browser's world of each frame, `window[activationGlobal]()` counts as an act of the person in that frame,
+/// for a script that the browser runs for them.
+inline constexpr auto activationGlobal = "hwkxActivate";
+
 /// The token of the page with that identifier, under the key that the browser gave its processes.
 std::string pageToken(const std::string& key, std::uint64_t page);
 /// The key that `load` made for this run, empty before: without the extension no page is named.

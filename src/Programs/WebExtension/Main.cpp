@@ -5,6 +5,7 @@
 #include "Platform/GLib/GRef.h"
 #include "Platform/GLib/GSignal.h"
 #include "Platform/Web/WebProcessExtension.h"
+#include "Programs/WebExtension/UserActivation.h"
 
 #include <webkit/webkit-web-process-extension.h>
 
@@ -61,6 +62,7 @@ void namePages() {
             adopt(jsc_value_new_number(context.get(), static_cast<double>(webkit_web_page_get_id(page))));
         jsc_context_set_value(context.get(), WebProcessExtension::pageGlobal, identifier.get());
     });
+    UserActivation::watch(world);
     // Before any script of the page's own, which can then neither change nor remove it.
     auto* pageWorld = webkit_script_world_get_default();
     connect(pageWorld, "window-object-cleared", [pageWorld](WebKitWebPage* page, WebKitFrame* frame) {
@@ -86,6 +88,7 @@ webkit_web_process_extension_initialize_with_user_data(WebKitWebProcessExtension
             take(webkit_user_message_get_parameters(message));
     });
     connect(extension, "page-created", [](WebKitWebPage* page) {
+        UserActivation::serve(page);
         // Refusing a request here would replace a page with an empty one; it only ever changes headers.
         connect(page, "send-request", [](WebKitURIRequest* request, WebKitURIResponse*) -> gboolean {
             protect(request);

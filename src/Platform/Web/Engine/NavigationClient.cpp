@@ -2,7 +2,11 @@
 
 #include "Platform/Base/ScopeExit.h"
 #include "Platform/GLib/GSignal.h"
+#include "Platform/Web/Engine/Conversions.h"
 #include "Platform/Web/Engine/EngineView.h"
+#include "Platform/Web/WebProcessExtension.h"
+
+#include <fmt/format.h>
 
 namespace Harnwick {
 
@@ -32,8 +36,22 @@ NavigationClient::NavigationClient(WebKitWebView* view, WebViewDelegate& delegat
         return true;
     });
     countPresses();
+    // The page says so before the engine asks for the window, in the order of the engine's own messages.
+    on("user-message-received", [this](WebKitUserMessage* message) -> gboolean {
+        auto* parameters = webkit_user_message_get_parameters(message);
+        if (std::string_view(webkit_user_message_get_name(message)) != WebProcessExtension::windowAskedMessage ||
+            !parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(WebProcessExtension::windowAskedType)))
+            return false;
+        gboolean isAsked = false;
+        g_variant_get(parameters, WebProcessExtension::windowAskedType, &isAsked);
+        isWindowAsked_ = isAsked;
+        return true;
+    });
     on("create", [this](WebKitNavigationAction* request) -> GtkWidget* {
-        const auto action = actionOf(request);
+        auto action = actionOf(request);
+        // One call of `open()`, one window.
+        if (action)
+            action->spendsActivation = std::exchange(isWindowAsked_, false);
         auto* window = action ? delegate_.didRequestNewWindow(*action) : nullptr;
         if (!window)
             return nullptr;
@@ -60,11 +78,21 @@ void NavigationClient::countPresses() {
     gtk_event_controller_set_propagation_phase(presses, GTK_PHASE_CAPTURE);
     signals_.push_back(subscribe(presses, "event", [this](GdkEvent* event) -> gboolean {
         const auto type = gdk_event_get_event_type(event);
-        if (type == GDK_BUTTON_PRESS || type == GDK_KEY_PRESS || type == GDK_TOUCH_BEGIN)
+        // Escape and a modifier, as of a shortcut, are no act of their own.
+        const bool isKeyOfItsOwn = type == GDK_KEY_PRESS && !gdk_key_event_is_modifier(event) &&
+                                   gdk_key_event_get_keyval(event) != GDK_KEY_Escape;
+        if (type == GDK_BUTTON_PRESS || isKeyOfItsOwn || type == GDK_TOUCH_BEGIN)
             ++userInputs_;
         return false;
     }));
     gtk_widget_add_controller(GTK_WIDGET(view_), presses);
+}
+
+void NavigationClient::countUserInput() {
+    ++userInputs_;
+    const auto script = fmt::format("window.{}?.()", WebProcessExtension::activationGlobal);
+    webkit_web_view_evaluate_javascript(view_, script.data(), std::ssize(script), nameOf(ScriptWorld::client), nullptr,
+                                        nullptr, nullptr, nullptr);
 }
 
 std::optional<NavigationAction> NavigationClient::actionOf(WebKitNavigationAction* engineAction) const {

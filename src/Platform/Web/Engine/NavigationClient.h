@@ -17,8 +17,9 @@ public:
     void becomeWindow() { isWindow_ = true; }
     /// Whether the main frame has shown a document of its own.
     bool hasCommitted() const { return hasCommitted_; }
-    /// An act of the user that was not a press in the view.
-    void countUserInput() { ++userInputs_; }
+    /// An act of the user that was not a press in the view: a script that the browser runs for them next, in the
+    /// main frame.
+    void countUserInput();
 
 private:
     void countPresses();
@@ -49,6 +50,8 @@ private:
     std::vector<URL> redirects_;
     bool isWindow_ = false;
     std::uint64_t userInputs_ = 0;
+    /// While the page's `open()` runs for a frame that the person's act reached.
+    bool isWindowAsked_ = false;
     std::vector<Subscription> signals_;
     TaskScope tasks_;
 };

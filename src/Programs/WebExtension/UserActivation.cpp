@@ -1,0 +1,192 @@
+#include "Programs/WebExtension/UserActivation.h"
+
+#include "Platform/GLib/GRef.h"
+#include "Platform/GLib/GSignal.h"
+#include "Platform/Web/WebProcessExtension.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Harnwick::UserActivation {
+namespace {
+
+/// As long as an act lets its page open a window, as other browsers have it.
+constexpr gint64 lasting = 5 * G_USEC_PER_SEC;
+
+/// The last act of the person in a page, which opening a window spends.
+struct Act {
+    gint64 at = 0;
+    /// Of the frame that it was in and of each document above that frame, which all share it.
+    std::vector<std::string> origins;
+    bool isSpent = true;
+};
+
+std::unordered_map<guint64, Act> acts;
+WebKitScriptWorld* clientWorld = nullptr;
+
+/// Events that the person's acts bring about, as the page gets them; `activate` is ours. Keys that belong to the
+/// browser never reach the page. Escape and the modifier keys do, but they are no act of their own: the Control of a
+/// shortcut gives the page nothing.
+constexpr const char* watchScript = R"((activate) => {
+    const modifiers = new Set(['Escape', 'Control', 'Shift', 'Alt', 'AltGraph', 'Meta', 'OS', 'Super', 'Hyper',
+                               'CapsLock', 'NumLock', 'ScrollLock', 'Fn', 'FnLock', 'Symbol', 'SymbolLock']);
+    const note = event => { if (event.isTrusted) activate(); };
+    addEventListener('pointerdown', event => { if (event.pointerType === 'mouse') note(event); }, true);
+    addEventListener('mousedown', note, true);
+    addEventListener('pointerup', event => { if (event.pointerType !== 'mouse') note(event); }, true);
+    addEventListener('touchend', note, true);
+    addEventListener('keydown', event => { if (!modifiers.has(event.key)) note(event); }, true);
+})";
+
+/// Wraps the frame's `open()`, and `document.open()` with three arguments, which is the same, taken before any script of
+/// the page runs: the browser opens a window for them only while `ask` has said yes, until `done`. The page's own
+/// changes to built-ins after this cannot reach into them.
+constexpr const char* openScript = R"((ask, done) => {
+    const apply = Reflect.apply;
+    const asking = (native, isWindow) => function open() {
+        const isAsked = isWindow(arguments) && ask();
+        try {
+            return apply(native, this, arguments);
+        } finally {
+            if (isAsked)
+                done();
+        }
+    };
+    if (typeof window.open === 'function')
+        window.open = asking(window.open, () => true);
+    const documents = window.Document?.prototype;
+    if (typeof documents?.open === 'function')
+        documents.open = asking(documents.open, given => given.length > 2);
+})";
+
+/// A frame, and its page, for as long as they last.
+struct FrameReference {
+    FrameReference(WebKitWebPage* page, WebKitFrame* frame) : pageID(webkit_web_page_get_id(page)) {
+        g_weak_ref_init(&page_, page);
+        g_weak_ref_init(&frame_, frame);
+    }
+    FrameReference(const FrameReference&) = delete;
+    FrameReference& operator=(const FrameReference&) = delete;
+    ~FrameReference() {
+        g_weak_ref_clear(&page_);
+        g_weak_ref_clear(&frame_);
+    }
+
+    GRef<WebKitWebPage> page() { return adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(&page_))); }
+    GRef<WebKitFrame> frame() { return adopt(static_cast<WebKitFrame*>(g_weak_ref_get(&frame_))); }
+
+    const guint64 pageID;
+
+private:
+    GWeakRef page_;
+    GWeakRef frame_;
+};
+
+void drop(gpointer reference) {
+    delete static_cast<FrameReference*>(reference);
+}
+
+std::string textOf(JSCValue* value) {
+    gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+    std::string copy = text ? text : "";
+    g_free(text);
+    return copy;
+}
+
+/// Evaluated in our world, where the page cannot change what the names mean.
+std::string evaluated(WebKitFrame* frame, const char* expression) {
+    const auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, clientWorld));
+    const auto value = adopt(jsc_context_evaluate(context.get(), expression, -1));
+    jsc_context_clear_exception(context.get());
+    return textOf(value.get());
+}
+
+/// The frame's origin, then those of the documents above it, as `location` gives them to the frame itself.
+std::vector<std::string> originsOf(WebKitFrame* frame) {
+    const auto text = evaluated(frame, "[location.origin, ...Array.from(location.ancestorOrigins ?? [])].join('\\n')");
+    std::vector<std::string> origins;
+    for (std::size_t start = 0; start < text.size();) {
+        const auto end = std::min(text.find('\n', start), text.size());
+        origins.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return origins;
+}
+
+void activate(FrameReference* reference) {
+    if (const auto frame = reference->frame())
+        acts[reference->pageID] = {.at = g_get_monotonic_time(), .origins = originsOf(frame.get()), .isSpent = false};
+}
+
+void tell(WebKitWebPage* page, bool isAsked) {
+    auto* message = webkit_user_message_new(WebProcessExtension::windowAskedMessage,
+                                            g_variant_new(WebProcessExtension::windowAskedType, isAsked));
+    webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
+}
+
+/// Whether the frame may have a window now, which spends the act. The browser hears of it before the engine asks.
+gboolean ask(FrameReference* reference) {
+    const auto page = reference->page();
+    const auto frame = reference->frame();
+    const auto found = acts.find(reference->pageID);
+    if (!page || !frame || found == acts.end())
+        return false;
+    auto& act = found->second;
+    const auto origin = evaluated(frame.get(), "location.origin");
+    const bool isAsked = !act.isSpent && g_get_monotonic_time() - act.at <= lasting &&
+                         std::ranges::find(act.origins, origin) != act.origins.end();
+    if (!isAsked)
+        return false;
+    act.isSpent = true;
+    tell(page.get(), true);
+    return true;
+}
+
+void done(FrameReference* reference) {
+    if (const auto page = reference->page())
+        tell(page.get(), false);
+}
+
+GRef<JSCValue> nativeFunction(JSCContext* context, GCallback callback, GType result, WebKitWebPage* page,
+                              WebKitFrame* frame) {
+    return adopt(jsc_value_new_function(context, nullptr, callback, new FrameReference(page, frame), drop, result, 0));
+}
+
+void call(JSCContext* context, const char* function, std::vector<GRef<JSCValue>> arguments) {
+    const auto setup = adopt(jsc_context_evaluate(context, function, -1));
+    std::vector<JSCValue*> values;
+    for (const auto& argument : arguments)
+        values.push_back(argument.get());
+    const auto result = adopt(jsc_value_function_callv(setup.get(), values.size(), values.data()));
+    jsc_context_clear_exception(context);
+}
+
+} // namespace
+
+void watch(WebKitScriptWorld* world) {
+    clientWorld = world;
+    connect(world, "window-object-cleared", [world](WebKitWebPage* page, WebKitFrame* frame) {
+        const auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
+        auto activation = nativeFunction(context.get(), G_CALLBACK(activate), G_TYPE_NONE, page, frame);
+        // Also for the scripts that the browser runs for the person.
+        jsc_context_set_value(context.get(), WebProcessExtension::activationGlobal, activation.get());
+        call(context.get(), watchScript, {std::move(activation)});
+    });
+    auto* pageWorld = webkit_script_world_get_default();
+    connect(pageWorld, "window-object-cleared", [pageWorld](WebKitWebPage* page, WebKitFrame* frame) {
+        const auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, pageWorld));
+        call(context.get(), openScript,
+             {nativeFunction(context.get(), G_CALLBACK(ask), G_TYPE_BOOLEAN, page, frame),
+              nativeFunction(context.get(), G_CALLBACK(done), G_TYPE_NONE, page, frame)});
+    });
+}
+
+void serve(WebKitWebPage* page) {
+    g_object_weak_ref(
+        G_OBJECT(page), [](gpointer identifier, GObject*) { acts.erase(GPOINTER_TO_SIZE(identifier)); },
+        GSIZE_TO_POINTER(webkit_web_page_get_id(page)));
+}
+
+} // namespace Harnwick::UserActivation
