@@ -372,6 +372,74 @@ def test_a_window_runs_the_scripts_of_its_own_site(browser, web):
     assert web.reported("canvas", count=2) == in_window
 
 
+# What a site reads back of the device, through the noise of its own seed.
+READ_BACK = """
+const drawn = context => { context.fillStyle = '#808080'; context.fillRect(0, 0, 16, 16); };
+const canvas = document.createElement('canvas');
+canvas.width = canvas.height = 16;
+drawn(canvas.getContext('2d'));
+let webgl = null;
+const gl = Object.assign(document.createElement('canvas'), {width: 16, height: 16}).getContext('webgl');
+if (gl) {
+    gl.clearColor(0.5, 0.5, 0.5, 1);
+    gl.clear(gl.COLOR_BUFFER_BIT);
+    const pixels = new Uint8Array(16 * 16 * 4);
+    gl.readPixels(0, 0, 16, 16, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+    webgl = pixels.join();
+}
+const sound = new OfflineAudioContext(1, 2048, 44100);
+const tone = sound.createOscillator();
+tone.connect(sound.destination);
+tone.start();
+sound.startRendering().then(buffer => buffer.getChannelData(0).slice(500, 520).join(), error => error.name)
+    .then(audio => report(NAME, JSON.stringify(
+        {cores: navigator.hardwareConcurrency, canvas: canvas.toDataURL(), webgl, audio})));
+"""
+
+
+def test_a_window_sent_to_another_site_reads_that_sites_own_noise(browser, web):
+    news, later, third = "https://news.example/today", "https://news.example/later", "https://third.example/"
+    for url in (news, later, third):
+        web.page(url, title="Elsewhere", script=READ_BACK.replace("NAME", "'noise'"))
+    web.page(SIGN_IN, title="Sign in", script="opener.postMessage('ready', '*')")
+    web.page(START, '<button style="position: fixed; inset: 0">Sign in</button>', title="Maps",
+             script=READ_BACK.replace("NAME", "'opener'") + "let popup;"
+                    f"document.querySelector('button').onclick = () => popup = open('{SIGN_IN}');"
+                    f"addEventListener('message', () => location.hash === '#send' && (popup.location = '{news}'))")
+    browser.start(START)
+    openers = web.reported("opener")
+    open_in_new_tab(browser, news)
+    own = web.reported("noise")
+    assert own != openers, "each site reads noise of its own"
+
+    address = browser.find("Address or search")
+    reads = 1
+    for round in range(10):
+        # The person types the address, or in every other round the opener sends its window there.
+        sends = round % 2 == 1
+        browser.press("Maps")
+        if sends != address.text.endswith("#send"):
+            browser.fill("Address or search", START + "#send" * sends)
+            browser.key("Return")
+        opener_is_selected(browser, START + "#send" * sends)
+        browser.page().click(at=(100, 100))
+        wait_until(lambda: address.text == SIGN_IN, "the window's tab to be selected")
+        if not sends:
+            browser.fill("Address or search", news)
+            browser.key("Return")
+        reads += 1
+        assert web.reported("noise", count=reads) == own, f"round {round}: the window's first page"
+        # The site keeps its own on another of its pages, after a third site.
+        for url in (third, later):
+            browser.fill("Address or search", url)
+            browser.key("Return")
+            reads += 1
+            read = web.reported("noise", count=reads)
+        assert read == own, f"round {round}: a later page of the site"
+        browser.key("ctrl+w")
+        wait_until(lambda: len(browser.find_all("Elsewhere", "button")) == 1, "the window to close")
+
+
 def test_another_programs_address_is_only_offered(browser, web):
     web.page(START, '<a href="mailto:editor@news.example" style="position: fixed; inset: 0">Write</a>')
     browser.start(START)

@@ -222,15 +222,19 @@ std::vector<UserScript> WebViewCoordinator::userScripts(const std::string& host)
     const auto add = [&](std::string_view source, ScriptWorld world, UserScript::Time time, UserScript::Frames frames) {
         scripts.push_back({std::string(source), world, time, frames});
     };
+    // What a site's own setting or seed decides follows the site, so that a window's page never gets its opener's.
+    const auto addForSite = [&](std::string_view source, ScriptWorld world) {
+        scripts.push_back({.source = std::string(source), .world = world, .host = host});
+    };
 
     if (blocksScripts(host))
-        add(Resources::BlockPageScripts_js(), ScriptWorld::client, documentStart, all);
+        addForSite(Resources::BlockPageScripts_js(), ScriptWorld::client);
     if (settings.signalGlobalPrivacyControl.get())
         add(FingerprintReduction::globalPrivacyControlScript(), ScriptWorld::page, documentStart, all);
     add(FingerprintReduction::referrerPolicyScript(), ScriptWorld::page, documentStart, all);
     if (hasShields(host) && !settings.blockAllScripts.get()) {
         if (const auto noise = services_.fingerprint.userScript(host, isPrivate()))
-            add(*noise, ScriptWorld::page, documentStart, all);
+            addForSite(*noise, ScriptWorld::page);
     }
     if (hasShields(host) && settings.blockAds.get() && bindings_.filterScripts)
         std::ranges::move(bindings_.filterScripts(host), std::back_inserter(scripts));

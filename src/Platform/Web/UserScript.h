@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace Harnwick {
@@ -21,6 +22,11 @@ struct UserScript {
     ScriptWorld world = ScriptWorld::client;
     Time time = Time::documentStart;
     Frames frames = Frames::all;
+    /// For a script that depends on its site alone. Where pages of other views run with the view's manager, it runs
+    /// in each of them whose top document is on this host, in place of this view's page only: the engine names a
+    /// page anew in another site's process only once it shows it, so a window's first page there gets its own
+    /// site's script, and never its opener's.
+    std::optional<std::string> host;
 
     bool operator==(const UserScript&) const = default;
 };

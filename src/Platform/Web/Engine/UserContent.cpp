@@ -18,6 +18,11 @@ constexpr const char* senderScript =
     "window.hwkxPost = (name, body) =>"
     " window.webkit.messageHandlers[name].postMessage({ sender: window.hwkxPage ?? null, body });";
 
+/// The host of the page's top document, from any of its frames. What it reads, the page cannot change.
+constexpr const char* topHostScript =
+    "(window === window.top ? location.hostname : (origin => origin.slice(origin.indexOf('://') + 3)"
+    ".replace(/:[0-9]+$/, ''))(location.ancestorOrigins[location.ancestorOrigins.length - 1] ?? ''))";
+
 /// The name of the page in the world, as the extension gives it there. None without the extension.
 std::optional<std::string> pageNameIn(WebKitWebView* view, ScriptWorld world) {
     if (!view || WebProcessExtension::tokenKey().empty())
@@ -85,7 +90,9 @@ UserContent::EngineScript UserContent::engineScriptFor(const UserScript& script)
     const auto global =
         script.world == ScriptWorld::client ? WebProcessExtension::pageGlobal : WebProcessExtension::pageTokenGlobal;
     std::optional<std::string> condition;
-    if (pageManager() != manager()) {
+    if (script.host && !ownsPageManager()) {
+        condition = fmt::format("{} === {}", topHostScript, jsonText(JSON(*script.host)));
+    } else if (pageManager() != manager()) {
         if (const auto page = pageNameIn(view_, script.world))
             condition = fmt::format("window.{} === {}", global, *page);
     } else if (!windows_.empty()) {
