@@ -85,6 +85,7 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
     connectContentBlocking();
     subscriptions_.push_back(settings.privacySessionRestarts.connect([this] { restartPrivacySession(); }));
     tabs.liveWebViewCap.set(performance.liveWebViewCap());
+    followDevice();
     takeStartUpSteps(process);
     connectLibrary();
     connectLockAndWhatsNew();

@@ -130,6 +130,8 @@ public:
     void perform(AppCommand);
     /// Saves the selected page among the downloads and shows them; a failure becomes the tab's error.
     void savePageAsPDF();
+    /// Downloads the file of the page's first video, if it is a plain web file; else the tab's error says why not.
+    void saveVideo();
 
     /// A "harnwick" link from another program. One that brings data waits in `pendingExternalAction` for the
     /// user's consent; while one waits, the next such link is dropped.
@@ -196,6 +198,8 @@ private:
     void connectAgent();
 
     void connectLockAndWhatsNew();
+    /// Shorter answers under memory pressure, and none going on while the computer is hot.
+    void followDevice();
 
     std::vector<Subscription> subscriptions_;
     TaskScope tasks_;

@@ -95,7 +95,7 @@ Task<> AppEnvironment::ingestIfNeeded(PageContent page, bool isPrivate) {
     if (isPrivate || !settings.indexHistory.get() || !settings.storeEmbeddings.get())
         co_return;
     if (settings.disableIndexingOnBattery.get()) {
-        if (const auto battery = Device::battery(); battery && !battery->isOnExternalPower)
+        if (const auto& battery = *Device::Conditions::current().battery; battery && !battery->isOnExternalPower)
             co_return;
     }
     // What the assistant may not read does not reach it through the index either. Asked as for a private tab, the

@@ -1,4 +1,6 @@
+#include "Core/Security/URLValidator.h"
 #include "Environment/AppEnvironment.h"
+#include "Features/Downloads/MediaDownloadPolicy.h"
 #include "Platform/UI/Desktop.h"
 #include "Platform/UI/Presentation.h"
 #include "Platform/Web/WebView.h"
@@ -53,6 +55,34 @@ void AppEnvironment::savePageAsPDF() {
             showDownloads.set(true);
         } catch (const std::exception& error) {
             tab->lastError.set(error.what());
+        }
+    });
+}
+
+void AppEnvironment::saveVideo() {
+    const auto tab = tabs.selectedTab();
+    auto* page = tabs.view(*tab);
+    if (!page)
+        return;
+    // The first video only, and only an address that it names: never what a page script made of it.
+    static constexpr auto firstVideo = "(function(){ var v = document.querySelector('video'); if (!v) return null; "
+                                       "return v.currentSrc || v.src || null; })()";
+    tasks_.spawn([this, tab, page]() -> Task<> {
+        std::optional<URL> address;
+        try {
+            if (const auto value = co_await page->evaluate(firstVideo); value.is_string())
+                address = URL::parse(value.get<std::string>());
+        } catch (const std::exception&) {
+            // A page that went away, or threw, has no video to give.
+        }
+        if (!address) {
+            tab->lastError.set("No downloadable video file on this page.");
+        } else if (auto refusal = MediaDownloadPolicy::refusalMessage(*address)) {
+            tab->lastError.set(std::move(refusal));
+        } else if (!URLValidator::isAllowedNavigation(*address)) {
+            tab->lastError.set("That video address isn’t allowed.");
+        } else {
+            tabs.download(*address, *tab);
         }
     });
 }

@@ -2,6 +2,7 @@
 #include "Core/Utilities/AppLog.h"
 #include "Environment/AppEnvironment.h"
 #include "Features/SiteData/WebsiteDataEraser.h"
+#include "Platform/Observation/Effect.h"
 #include "Platform/Web/WebsiteDataStore.h"
 
 namespace Harnwick {
@@ -33,10 +34,14 @@ void AppEnvironment::togglePrivateBrowsing() {
 
 void AppEnvironment::restartPrivacySession() {
     agent.runner.stop();
-    tabs.restartPrivacySession();
-    assistantContextTabIDs.set({});
+    ai.llm.stop();
     // What is being heard belongs to the session that ends.
     voice.liveVoice.cancel();
+    // The next regime may not want the cloud at all; its user decides again.
+    ai.privacy.revokeSessionCloudAuthorization();
+    tabs.restartPrivacySession();
+    ai.assistant.resetSession("New chat", std::nullopt, *tabs.isPrivateWindow);
+    assistantContextTabIDs.set({});
 }
 
 Task<> AppEnvironment::clearSiteDataIfNeeded() {
@@ -45,11 +50,27 @@ Task<> AppEnvironment::clearSiteDataIfNeeded() {
 }
 
 void AppEnvironment::handleMemoryPressure() {
-    agent.runner.stop();
     performance.noteMemoryWarning();
     tabs.liveWebViewCap.set(performance.liveWebViewCap());
+    ai.llm.stop();
+    ai.llm.unloadOnDeviceWeights();
+    agent.runner.stop();
+    ai.assistant.stop();
     tabs.relieveMemoryPressure();
-    AppLog::general.error("Memory warning: slept inactive tabs");
+    AppLog::general.error("Memory warning: slept inactive tabs, cancelled AI, and unloaded GGUF weights");
+}
+
+void AppEnvironment::followDevice() {
+    // While the pressure lasts, answers are shorter.
+    ai.llm.generationTokenLimit = [this](int requested) { return performance.generationTokenLimit(requested); };
+    using Device::ThermalState;
+    subscriptions_.push_back(onChange([] { return *Device::Conditions::current().thermalState; },
+                                      [this](ThermalState state) {
+                                          ai.llm.refreshActiveDescriptor();
+                                          // A hot computer should not go on working for an answer.
+                                          if (state >= ThermalState::serious)
+                                              ai.llm.stop();
+                                      }));
 }
 
 bool AppEnvironment::needsCover() const {

@@ -5,6 +5,7 @@
 #include "Features/AI/LocalLLMEngine.h"
 #include "Features/AI/LocalNetworkInferenceService.h"
 #include "Features/AI/OptionalCloudAIService.h"
+#include "Features/AI/ThermalAIPauseService.h"
 #include "Features/AIModels/ModelManager.h"
 #include "Features/Assistant/AssistantViewModel.h"
 #include "Features/Assistant/ChatLibraryService.h"
@@ -43,7 +44,8 @@ struct AssistantServices : Pinned {
                .memory = &memory,
                .networkAI = &networkAI,
                .cloudAI = &cloudAI}),
-          assistant({llm, settings, conversations, notes, memory, savedPrompts, originalPages, rag}) {}
+          assistant({llm, settings, conversations, notes, memory, savedPrompts, originalPages, rag}),
+          thermal(settings) {}
 
     PrivacyManager privacy;
     ModelManager modelManager;
@@ -59,6 +61,8 @@ struct AssistantServices : Pinned {
     RAGEngine rag;
     LocalLLMEngine llm;
     AssistantViewModel assistant;
+    /// Why the assistant takes a lighter path now, if heat or the battery sends it there.
+    ThermalAIPauseService thermal;
 };
 
 } // namespace Harnwick

@@ -132,6 +132,36 @@ def test_a_linked_file_is_downloaded_unless_it_streams(browser, web, target):
         assert arrived(browser.home / "Downloads", "clip.mp4", body)
 
 
+# Pages for "Save Video", which takes the first video's file or says why it takes none. None loads its videos.
+VIDEO_PAGES = [
+    ("https://news.example/film", "<video preload='none' src='https://files.example/clip.mp4'></video>"
+                                  "<video preload='none' src='https://files.example/other.mp4'></video>", None),
+    ("https://news.example/text", "<p>No film here.</p>", "No downloadable video file on this page."),
+    ("https://news.example/stream", "<video preload='none' src='https://m.youtube.com/clip.mp4'></video>",
+     "Streaming video sites don’t provide a downloadable file."),
+    ("https://news.example/secret", "<video preload='none' src='https://viewer:secret@files.example/clip.mp4'></video>",
+     "That video address isn’t allowed."),
+]
+
+
+def test_save_video_takes_the_first_video_of_the_page_or_says_why_not(browser, web):
+    body = os.urandom(20_000)
+    serve_file(web, "https://files.example/clip.mp4", body, "clip.mp4")
+    browser.start()
+    for url, page, refusal in VIDEO_PAGES:
+        web.page(url, page)
+        browser.fill("Address or search", url)
+        browser.key("Return")
+        web.wait_loaded(url)
+        browser.choose("Main menu", "Page", "Save Video")
+        if refusal:
+            browser.wait_for_text(refusal)
+        else:
+            assert arrived(browser.home / "Downloads", "clip.mp4", body)
+    assert not web.seen("https://files.example/other.mp4") and not web.seen("*youtube.com/*")
+    assert len(web.seen("https://files.example/clip.mp4")) == 1
+
+
 def test_a_download_goes_on_after_its_tab_closes(browser, web):
     gate = web.gate()
     first, rest = os.urandom(100_000), os.urandom(100_000)

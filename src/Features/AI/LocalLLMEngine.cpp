@@ -147,10 +147,12 @@ std::shared_ptr<LLMProvider> LocalLLMEngine::onDeviceProvider(AITaskKind task, s
             runnable.push_back(model.id);
     }
     const auto& settings = services_.settings;
-    const auto battery = Device::battery().value_or(Device::Battery());
+    // Read as observables, so that the route follows a change of heat or battery.
+    const auto& device = Device::Conditions::current();
+    const auto battery = device.battery->value_or(Device::Battery());
     const RouterInputs inputs{
         .performanceMode = settings.performanceMode.get(),
-        .thermal = Device::thermalState(),
+        .thermal = *device.thermalState,
         .batteryLevel = battery.level,
         .isCharging = battery.isOnExternalPower,
         .pauseUnder20 = settings.pauseAIUnder20Percent.get(),
@@ -431,8 +433,9 @@ Duration LocalLLMEngine::timeoutDuration(const LLMProvider& provider) const {
 }
 
 std::int64_t LocalLLMEngine::clampedMaxTokens() const {
-    return std::clamp(services_.settings.maxResponseTokens.get(), 64,
-                      DeviceCapabilities::current().isConstrained() ? 384 : 2048);
+    const auto tokens = std::clamp(services_.settings.maxResponseTokens.get(), 64,
+                                   DeviceCapabilities::current().isConstrained() ? 384 : 2048);
+    return generationTokenLimit ? generationTokenLimit(tokens) : tokens;
 }
 
 void LocalLLMEngine::unloadOnDeviceWeights() {

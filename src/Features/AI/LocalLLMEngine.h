@@ -65,6 +65,8 @@ public:
         onInjection;
 
     Duration generationTimeout = 45s;
+    /// The longest answer that the window allows now for one of so many tokens; without it, the request's own.
+    std::function<int(int requested)> generationTokenLimit;
 
     // Each of these stops the generation before it, whose stream then throws `HarnwickError::cancelled()`. A stream's
     // reader is never resumed inside a call of the engine, and dropping a stream stops its generation.

@@ -11,8 +11,11 @@ class ThermalAIPauseService {
 public:
     explicit ThermalAIPauseService(const SettingsStore& settings) : settings_(settings) {}
 
-    /// Looks at the device at each call; only the setting in it is observable.
-    std::optional<std::string> reason() const { return reason(Device::thermalState(), Device::battery()); }
+    /// Follows the device and the setting: a view that shows it changes with them.
+    std::optional<std::string> reason() const {
+        const auto& device = Device::Conditions::current();
+        return reason(*device.thermalState, *device.battery);
+    }
     std::optional<std::string> reason(Device::ThermalState, std::optional<Device::Battery>) const;
     bool isPaused() const { return reason().has_value(); }
 

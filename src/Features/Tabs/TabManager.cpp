@@ -106,6 +106,11 @@ WebView* TabManager::view(const BrowserTab& tab) const {
     return page ? &page->view() : nullptr;
 }
 
+void TabManager::download(const URL& link, const BrowserTab& tab) {
+    if (view(tab))
+        coordinator(tab)->downloadLink(link);
+}
+
 WebViewCoordinator* TabManager::selectedPage() const {
     const auto tab = selectedTab();
     return tab && view(*tab) ? coordinator(*tab) : nullptr;

@@ -56,6 +56,9 @@ public:
     WebView& show(BrowserTab&);
     /// Null while the tab has no web page.
     WebView* view(const BrowserTab&) const;
+    /// Downloads `link` as the page's own "Download Linked File" does, cleaned, or sets the tab's error to why not.
+    /// A tab without a view does nothing.
+    void download(const URL& link, const BrowserTab&);
     std::size_t liveViewCount() const { return live_.size(); }
 
     /// Without a choice, the tab is as private as the window.

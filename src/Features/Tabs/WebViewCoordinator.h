@@ -25,6 +25,8 @@ public:
     void applyShields() { tasks_.spawn(refreshRuleLists()); }
     /// None on a payment page, and when the page changes meanwhile.
     Task<std::optional<PageContent>> extractContent();
+    /// Downloads the link, cleaned, unless the bindings refuse it; then their sentence is the tab's error.
+    void downloadLink(const URL&);
 
 private:
     // Navigation policy.
@@ -65,7 +67,6 @@ private:
     void didStartDownload(WebDownload) override;
     Task<bool> decidePermission(WebPermission) override;
     std::vector<ContextMenuItem> contextMenuItems(const ContextMenuTarget&) override;
-    void downloadLink(const URL&);
 
     bool isPrivate() const { return !view_.dataStore().isPersistent(); }
 

@@ -1,5 +1,7 @@
 #include "Platform/Device/Device.h"
 
+#include "Platform/Async/Background.h"
+#include "Platform/Async/MainLoop.h"
 #include "Platform/GLib/GRef.h"
 #include "Platform/GLib/GSignal.h"
 #include "Platform/Storage/Files.h"
@@ -39,7 +41,89 @@ ThermalState stateOfZone(const Path& zone) {
     }
 }
 
+using VariantHandle = Handle<GVariant, g_variant_unref>;
+
+constexpr Duration readingInterval = 5s;
+
+/// What UPower says of the batteries as one, or nothing while it does not run. Its numbers are those of its
+/// interface: a device of type 2 is a battery, and states 2 and 6 are those of discharging.
+std::optional<std::optional<Battery>> batteryOfUPower(GDBusProxy* display) {
+    if (!display || !Handle<char, g_free>(g_dbus_proxy_get_name_owner(display)))
+        return std::nullopt;
+    const auto property = [display](const char* name, const GVariantType* type) {
+        VariantHandle value(g_dbus_proxy_get_cached_property(display, name));
+        return value && g_variant_is_of_type(value.get(), type) ? std::move(value) : VariantHandle();
+    };
+    const auto isPresent = property("IsPresent", G_VARIANT_TYPE_BOOLEAN);
+    const auto type = property("Type", G_VARIANT_TYPE_UINT32);
+    const auto percentage = property("Percentage", G_VARIANT_TYPE_DOUBLE);
+    const auto state = property("State", G_VARIANT_TYPE_UINT32);
+    if (!isPresent || !type || !percentage || !g_variant_get_boolean(isPresent.get()) ||
+        g_variant_get_uint32(type.get()) != 2)
+        return std::optional<Battery>();
+    const auto stateNumber = state ? g_variant_get_uint32(state.get()) : 0;
+    return Battery{.level = static_cast<float>(std::clamp(g_variant_get_double(percentage.get()) / 100, 0.0, 1.0)),
+                   .isOnExternalPower = stateNumber != 2 && stateNumber != 6};
+}
+
+/// Keeps `Conditions` up to date. It lasts as long as the process.
+class ConditionsWatch {
+public:
+    ConditionsWatch() {
+        conditions.thermalState.set(thermalState());
+        conditions.battery.set(battery());
+        g_dbus_proxy_new_for_bus(G_BUS_TYPE_SYSTEM, G_DBUS_PROXY_FLAGS_NONE, nullptr, "org.freedesktop.UPower",
+                                 "/org/freedesktop/UPower/devices/DisplayDevice", "org.freedesktop.UPower.Device",
+                                 nullptr, &ConditionsWatch::didConnect, this);
+        readings_ = Timer::repeating(readingInterval, [this] { read(); });
+    }
+
+    Conditions conditions;
+
+private:
+    static void didConnect(GObject*, GAsyncResult* result, gpointer data) {
+        auto& watch = *static_cast<ConditionsWatch*>(data);
+        // Without a system bus, the power supplies tell.
+        watch.display_ = adopt(g_dbus_proxy_new_for_bus_finish(result, nullptr));
+        if (!watch.display_)
+            return;
+        const auto update = [&watch] {
+            if (const auto battery = batteryOfUPower(watch.display_.get()))
+                watch.conditions.battery.set(*battery);
+        };
+        connect(watch.display_.get(), "g-properties-changed", [update](GVariant*, GStrv) { update(); });
+        connect(watch.display_.get(), "notify::g-name-owner", [update](GParamSpec*) { update(); });
+        update();
+    }
+
+    void read() {
+        if (std::exchange(isReading_, true))
+            return;
+        const bool readsSupplies = !batteryOfUPower(display_.get());
+        WorkQueue::shared().post([this, readsSupplies] {
+            const auto thermal = thermalState();
+            const auto supplies = readsSupplies ? battery() : std::nullopt;
+            MainLoop::post([this, thermal, supplies, readsSupplies] {
+                isReading_ = false;
+                conditions.thermalState.set(thermal);
+                // UPower may have come meanwhile, and then its word counts.
+                if (readsSupplies && !batteryOfUPower(display_.get()))
+                    conditions.battery.set(supplies);
+            });
+        });
+    }
+
+    GRef<GDBusProxy> display_;
+    Subscription readings_;
+    bool isReading_ = false;
+};
+
 } // namespace
+
+const Conditions& Conditions::current() {
+    static auto* const watch = new ConditionsWatch();
+    return watch->conditions;
+}
 
 std::uint64_t physicalMemory() {
     return static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE);

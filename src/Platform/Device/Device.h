@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Base/Subscription.h"
+#include "Platform/Observation/Observable.h"
 #include "Platform/Storage/File.h"
 
 #include <cstdint>
@@ -20,6 +21,8 @@ struct Battery {
     /// From 0 to 1.
     float level = 1;
     bool isOnExternalPower = true;
+
+    bool operator==(const Battery&) const = default;
 };
 
 /// None on a computer without one; those of mice and headsets do not count.
@@ -33,5 +36,16 @@ ThermalState thermalState(const Path& zones = "/sys/class/thermal");
 
 /// Calls `warn` on the main thread when the system runs short of memory.
 Subscription onMemoryWarning(std::function<void()> warn);
+
+/// How the computer is doing, kept up to date on the main thread for whoever reads it. The thermal zones have no
+/// signal, so they are read every few seconds, off the main thread. The battery is UPower's while it runs on the
+/// system bus, and else that of the power supplies, read with the zones.
+struct Conditions {
+    Observable<ThermalState> thermalState;
+    Observable<std::optional<Battery>> battery;
+
+    /// The process's own; the first call reads the computer and starts following it.
+    static const Conditions& current();
+};
 
 } // namespace Harnwick::Device

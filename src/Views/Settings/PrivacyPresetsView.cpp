@@ -34,9 +34,9 @@ const std::set<std::string_view> waitingControls{
 void confirmApplying(SettingsStore& settings, PrivacyProfile profile) {
     const auto title = "Apply " + profile.name + " and close tabs";
     showAlert({.title = "Start a new privacy session?",
-               .message = "Open tabs in all windows and unsaved page forms will close. Temporary cookies will be "
-                          "discarded. Saved bookmarks, notes, pages, downloads and existing normal-site sign-ins "
-                          "remain.",
+               .message = "Open tabs in all windows and unsaved page forms will close. Temporary cookies and the "
+                          "current chat context will be discarded. Saved bookmarks, notes, pages, downloads and "
+                          "existing normal-site sign-ins remain. Local-only AI profiles turn off remote AI routing.",
                .buttons = {{.title = "Cancel", .role = AlertButton::Role::cancel},
                            {.title = title,
                             .action = [&settings, profile] { settings.applyPrivacyProfile(profile); },
@@ -140,8 +140,9 @@ View PrivacyPresetsView(AppEnvironment& env) {
                          ButtonRow("End temporary session", endSession)
                              .identifier("privacyPreset.end")
                              .visible([&settings] { return *settings.ephemeralBrowsing; })},
-                        "Presets apply across this browser’s windows. Applying one closes open tabs so the new "
-                        "session uses the correct cookie storage. Previously saved data is not erased."),
+                        "Presets apply across this browser’s windows. Applying one closes open tabs and clears the "
+                        "current assistant context so the new session uses the correct cookie storage. Previously "
+                        "saved data is not erased."),
                 Section("Privacy presets", {std::move(presets)}),
                 Section("Custom Mode",
                         {ButtonRow("Create named preset", create).identifier("privacyPreset.create"),

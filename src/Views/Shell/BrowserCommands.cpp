@@ -87,7 +87,8 @@ Menu pageMenu(AppEnvironment& env, MenuState& state) {
         MenuSection({item(env, toggleReader, hasAddress), Submenu("Zoom", zoomMenu(env))}),
         MenuSection({item(env, focusAddress), bookmark, item(env, copyURL, hasAddress), cookies}),
         MenuSection({item(env, printPage, hasView),
-                     {.title = "Save as PDF", .action = [&env] { env.savePageAsPDF(); }, .isEnabled = hasView}}),
+                     {.title = "Save as PDF", .action = [&env] { env.savePageAsPDF(); }, .isEnabled = hasView},
+                     {.title = "Save Video", .action = [&env] { env.saveVideo(); }, .isEnabled = hasView}}),
     };
 }
 
@@ -187,7 +188,8 @@ Menu BrowserMenu(AppEnvironment& env, const WindowCommands& window, MenuState& s
         MenuSection({item(env, askAI), item(env, findOnPage, tab->url->has_value()), item(env, commandPalette)}),
         MenuSection({Submenu("Page", pageMenu(env, state)), Submenu("Tabs", tabsMenu(env)),
                      Submenu("Local AI", assistantMenu(env)), Submenu("Library", libraryMenu(env))}),
-        MenuSection({item(env, settings)}),
+        MenuSection({{.title = "Privacy Presets", .action = [&env] { env.showPrivacyPresets.set(true); }},
+                     item(env, settings)}),
         MenuSection({{.title = "Close Window", .action = window.closeWindow, .shortcut = "<Control><Shift>w"},
                      {.title = "Quit", .action = window.quit, .shortcut = "<Control>q"}}),
     };

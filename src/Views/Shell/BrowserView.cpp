@@ -17,6 +17,7 @@
 #include "Views/Search/VeltroseSearchSettingsView.h"
 #include "Views/Search/VeltroseSearchView.h"
 #include "Views/Selection/SelectionAskBar.h"
+#include "Views/Settings/SettingsPanes.h"
 #include "Views/Shared/Appearance.h"
 #include "Views/Shell/BrowserLayout.h"
 #include "Views/Shell/FindBar.h"
@@ -478,6 +479,9 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
             .keep(followPhase(env, window, tasks))
             .keep(Device::onMemoryWarning([&env] { env.handleMemoryPressure(); }))
             .sheet(env.showTrackerShield, [&env] { return TrackerShieldView(env); }, {560, 720})
+            .sheet(env.showPrivacyPresets,
+                   [&env] { return PrivacyPresetsView(env).toolbar({}, {DoneButton().style("suggested-action")}); },
+                   {600, 760})
             // As large as the window lets it be.
             .sheet(assistantSheetShown(chrome), [chrome] { return chrome->parts.assistantSheet(); }, {1200, 1200})
             .alert(isPresent(env.pendingExternalURL), [&env] { return externalLinkAlert(env); })

@@ -87,9 +87,18 @@ View PageBanners(AppEnvironment& env) {
         "warning", "Popup blocked. window.open without a click is not opened.", "OK",
         [&tabs] { tabs.selectedTab()->lastPopupBlocked.set(false); },
         [&tabs] { return *tabs.selectedTab()->lastPopupBlocked; });
-    const auto challenge = Banner(
-        "warning", "Challenge page detected. The agent is paused. This app never solves CAPTCHAs.", "I finished it",
-        [&env] { env.finishChallenge(); }, env.challengePaused);
+    const auto challenge =
+        Banner(
+            "warning", "Challenge page detected. The agent is paused. This app never solves CAPTCHAs.", "I finished it",
+            [&env] { env.finishChallenge(); }, env.challengePaused)
+            .spokenAs("CAPTCHA pause. Agent waiting for you.");
+    // Read anew as the computer's heat, its battery or the setting changes.
+    const auto reason = [&thermal = env.ai.thermal] { return thermal.reason(); };
+    const auto lighterPath =
+        HStack(12, {Label([reason] { return reason().value_or(""); }).expandWidth().style("banner-text")})
+            .style("banner banner-hot")
+            .visible([reason] { return reason().has_value(); })
+            .spokenAs([reason] { return reason().value_or(""); });
     const auto error = Banner(
         "error", [&tabs] { return tabs.selectedTab()->lastError->value_or(""); }, "Retry", [&tabs] { tabs.reload(); },
         [&tabs] { return tabs.selectedTab()->lastError->has_value(); });
@@ -103,7 +112,7 @@ View PageBanners(AppEnvironment& env) {
     const auto wayback = Switch(offered, [&env](const Offered& page) {
         return page ? WaybackBanner(env, std::get<0>(*page), std::get<1>(*page), std::get<2>(*page)) : View();
     });
-    return VStack(0, {popup, challenge, wayback, PageSafetyBanner(tabs), error.spokenAs([&tabs] {
+    return VStack(0, {lighterPath, challenge, popup, wayback, PageSafetyBanner(tabs), error.spokenAs([&tabs] {
                           return "Page error: " + tabs.selectedTab()->lastError->value_or("");
                       })});
 }

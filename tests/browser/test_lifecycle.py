@@ -1,0 +1,110 @@
+"""What ends or lightens the assistant's work: a preset's new privacy session, a memory warning, heat and a low
+battery, each told to the program as the system tells it."""
+
+import re
+
+from harness import wait_until
+from harness.system_services import LowMemoryMonitor, UPower
+from harness.thermal import ThermalZone
+from test_assistant import BODY, MODEL_SERVER, PAGE, ask, serve_model, with_model_server
+from test_cloud import CLOUD_BODY, authorize, open_cloud_screen, serve_vendor, store_key
+
+QUESTION = "What does a ferry ticket cost?"
+HOT = "On-device AI is using a lighter path because the device is hot."
+LOW_BATTERY = "On-device AI is using a lighter path because the battery is under 20%."
+COMPLETIONS = MODEL_SERVER + "/v1/chat/completions"
+
+
+def stopped(browser, web, pattern, gate):
+    """Waits until the running answer has stopped and its server has seen the connection go."""
+    browser.wait_gone("Stop")
+    gate.set()
+    wait_until(lambda: web.seen(pattern)[-1].abandoned, "the model's connection to close")
+
+
+def test_a_preset_restarts_the_session_from_the_menu_stopping_the_answer_and_forgetting_the_cloud(browser, web):
+    gate = web.gate()
+    base = serve_vendor(web, "custom", gate=gate)
+    web.page(PAGE, CLOUD_BODY, title="Harbour ferry")
+    browser.seed({"hwkx.execution": "cloudWithConfirmation", "hwkx.cloud": "askEveryTime", "hwkx.cloudVendor": "custom",
+                  "hwkx.cloudBaseURL": base, "hwkx.preset.ephemeral": True})
+    browser.start(PAGE)
+    web.wait_loaded(PAGE)
+    open_cloud_screen(browser)
+    store_key(browser, "sk-test")
+    authorize(browser, "Custom HTTPS", "custom.cloud.example")
+    browser.press("Done")
+    ask(browser, QUESTION)
+    web.wait_for(base + "*")
+
+    browser.choose("Main menu", "Privacy Presets")
+    browser.wait_for_text("clears the current assistant context")
+    browser.pictures("presets-sheet")
+    browser.press("End temporary session")
+    browser.wait_for_text("Temporary cookies and the current chat context will be discarded.")
+    browser.press(re.compile("^Apply .* and close tabs$"))
+    stopped(browser, web, base + "*", gate)
+    browser.press("Done")
+    browser.wait_gone("End temporary session")
+    # A new chat, on a new tab.
+    assert f"You: {QUESTION}" not in browser.texts()
+    assert browser.find("Address or search").text == ""
+
+    # The next regime asks again before anything goes to the cloud.
+    open_cloud_screen(browser)
+    assert not browser.find("Revoke session", "button").enabled
+    assert len(web.seen(base + "*")) == 1
+
+
+def test_a_memory_warning_stops_the_answer_and_shortens_the_next_one(browser, web):
+    monitor = LowMemoryMonitor()
+    try:
+        gate = web.gate()
+        serve_model(web, gate=gate)
+        web.page(PAGE, BODY)
+        with_model_server(browser)
+        browser.start(PAGE)
+        web.wait_loaded(PAGE)
+        ask(browser, QUESTION)
+        assert web.wait_for(COMPLETIONS).json["max_tokens"] == 1024
+
+        monitor.warn()
+        stopped(browser, web, COMPLETIONS, gate)
+        assert "Memory warning: slept inactive tabs, cancelled AI, and unloaded GGUF weights" in browser.log
+        # Within the pressure's 20 seconds an answer is at most 384 tokens long.
+        ask(browser, "What does a ticket for a child cost?")
+        assert web.wait_for(COMPLETIONS, count=2).json["max_tokens"] == 384
+    finally:
+        monitor.close()
+
+
+def test_a_low_battery_and_heat_show_why_the_assistant_is_lighter_and_heat_stops_the_answer(browser, web):
+    zone = ThermalZone(degrees=45)
+    battery = UPower(percentage=15, discharging=True)
+    try:
+        gate = web.gate()
+        serve_model(web, gate=gate)
+        web.page(PAGE, BODY)
+        with_model_server(browser)
+        browser.start(PAGE)
+        web.wait_loaded(PAGE)
+        browser.find(LOW_BATTERY)
+        for width in (640, 1280):
+            browser.resize(width, 760)
+            browser.pictures(f"low-battery-{width}")
+        # Plugged in, the battery is no reason any more.
+        battery.set(percentage=15, discharging=False)
+        browser.wait_gone(LOW_BATTERY)
+
+        ask(browser, QUESTION)
+        web.wait_for(COMPLETIONS)
+        assert browser.has("Stop")
+        zone.set(degrees=90)
+        browser.find(HOT)
+        stopped(browser, web, COMPLETIONS, gate)
+        browser.pictures("hot")
+        zone.set(degrees=45)
+        browser.wait_gone(HOT)
+    finally:
+        battery.close()
+        zone.close()
