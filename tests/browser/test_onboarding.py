@@ -110,3 +110,21 @@ def test_the_guide_fits_a_small_window(browser):
     # The note ends above the foot of the pages, over which the dots stand, or it scrolls into sight there.
     wait_until(lambda: note.bounds.y + note.bounds.height <= dots.y + dots.height, "the note to end above the dots")
     browser.pictures("search-760")
+
+
+def test_the_demo_card_chooses_simulated_answers_without_a_download(browser, web):
+    browser.seed({"hwkx.onboarding": None})
+    browser.start()
+    for _ in range(3):
+        browser.press("Continue")
+    browser.find("Choose an assistant")
+    browser.press("Demo (no model)")
+    wait_until(lambda: browser.defaults().get("hwkx.model.default") == "mock.demo", "the demo to be chosen")
+    assert not browser.has("Download local model?")
+    assert [request.url for request in web.requests if urlsplit(request.url).hostname not in LIST_HOSTS] == []
+    browser.pictures("model-demo")
+    # Choosing it again, in a narrow window, brings it into sight and changes nothing.
+    browser.resize(640, 720)
+    browser.press("Demo (no model)")
+    browser.pictures("model-demo-640")
+    assert browser.defaults()["hwkx.model.default"] == "mock.demo"

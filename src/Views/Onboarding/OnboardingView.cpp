@@ -114,10 +114,28 @@ View ModelCard(AppEnvironment& env, const CatalogModel& model) {
     return CustomButton(model.name, content, choose).style("card model-card").styleIf("selected-card", isSelected);
 }
 
+/// Simulated answers, for a look at the assistant before any download.
+View DemoCard(AppEnvironment& env) {
+    const auto isSelected = [&env] { return *env.settings.defaultModelID == MockLLMProvider::id; };
+    const auto check = Icon([isSelected] {
+                           return isSelected() ? Symbol("checkmark.circle.fill") : Symbol("circle");
+                       }).styleIf("accent", isSelected);
+    const auto title = "Demo (no model)";
+    const auto content = VStack(8, {HStack(8, {Heading(title).expandWidth(), check}),
+                                    Footnote("Explore the assistant UI. Answers are simulated, not a local model.")})
+                             .margin(14);
+    const auto choose = [&env] {
+        env.settings.defaultModelID.set(std::string(MockLLMProvider::id));
+        env.ai.llm.refreshActiveDescriptor();
+    };
+    return CustomButton(title, content, choose).style("card model-card").styleIf("selected-card", isSelected);
+}
+
 View ModelPage(AppEnvironment& env) {
     std::vector<View> cards;
     for (const auto& model : ModelCatalog::items())
         cards.push_back(ModelCard(env, model));
+    cards.push_back(DemoCard(env));
     // The list scrolls in the space that it has, so that the title stays and no card slides under the page dots.
     const auto list = Scroll(VStack(10, {std::move(cards)}).margin({4, 4, 16, 4})).expandHeight().style("model-list");
     return VStack(14, {Title("Choose an assistant"),
