@@ -159,10 +159,15 @@ def test_tips_legal_texts_about_and_the_platform_screens_say_what_ships(browser)
     browser.find("Phase 2", "heading")
     browser.wait_for_text("Scaffolded features throw and never claim to work.")
     rows = [each.name for each in browser.find_all(re.compile(", (Shipped|Partial|Scaffolded)$"))]
-    assert rows[0] == "Attach tabs as evidence, Scaffolded" and len(rows) == 18
+    assert rows[0] == "Attach tabs as evidence, Shipped" and len(rows) == 18
+    assert [row for row in rows if not row.endswith("Shipped")] == ["On-device embeddings + RAG, Partial",
+                                                                       "Other model runtimes, Scaffolded"]
     browser.pictures("hub")
+    # Trying a feature that is here opens it: a screen of its own over the try-it screen, which then says so.
     browser.press("Semantic history search, Shipped")
     browser.press("Try in this build")
+    browser.find("Search locally", "button")
+    browser.press("Back")
     browser.find("Runnable.")
     browser.press("Back")
     browser.press("Other model runtimes, Scaffolded")
@@ -170,6 +175,14 @@ def test_tips_legal_texts_about_and_the_platform_screens_say_what_ships(browser)
     browser.press("Try in this build")
     browser.wait_for_text("is scaffolded for Phase 2 and is not enabled in this build.")
     browser.pictures("try")
+    # A window of the browser opens over the page, in place of the settings.
+    for _ in range(2):
+        browser.press("Back")
+    browser.press("Hub of Phase 1")
+    browser.press("Bookmarks, Shipped")
+    browser.press("Try in this build")
+    browser.find("Import…", "button")
+    assert not browser.has("Buildout")
 
 
 def test_after_a_memory_warning_the_performance_screen_shows_the_cap_that_the_tabs_keep(browser):

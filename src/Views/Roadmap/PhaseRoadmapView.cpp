@@ -21,7 +21,7 @@ Symbol symbolOf(FeatureStatus status) {
     return {};
 }
 
-View PhaseSection(ProductPhase phase) {
+View PhaseSection(ProductPhase phase, const FeatureOpener& open) {
     std::vector<View> rows{Footnote(std::string(summaryOf(phase)))};
     for (const auto& feature : FeatureCatalog::features(phase)) {
         const auto spoken = fmt::format("{}, {}, {}", feature.title, titleOf(feature.status), shortTitleOf(phase));
@@ -29,19 +29,20 @@ View PhaseSection(ProductPhase phase) {
                             {.symbol = symbolOf(feature.status), .lines = 1})
                            .spokenAs(spoken));
     }
-    rows.push_back(Link("Hub of " + shortTitleOf(phase), [phase] { return ProductBuildoutHubView(phase); }));
+    rows.push_back(
+        Link("Hub of " + shortTitleOf(phase), [phase, open] { return ProductBuildoutHubView(phase, open); }));
     return Section(std::string(titleOf(phase)), {std::move(rows)});
 }
 
 } // namespace
 
-View ProductBuildoutHubView(ProductPhase phase) {
+View ProductBuildoutHubView(ProductPhase phase, FeatureOpener open) {
     const auto features = FeatureCatalog::features(phase);
     const bool hasScaffolded =
         std::ranges::any_of(features, [](const auto& feature) { return feature.status == FeatureStatus::scaffolded; });
     std::vector<View> rows;
     for (const auto& feature : features) {
-        rows.push_back(Link(feature.title, [feature] { return PhaseFeatureTryView(feature); },
+        rows.push_back(Link(feature.title, [feature, open] { return PhaseFeatureTryView(feature, open); },
                             {.symbol = symbolOf(feature.status), .lines = 1})
                            .spokenAs(fmt::format("{}, {}", feature.title, titleOf(feature.status))));
     }
@@ -53,18 +54,21 @@ View ProductBuildoutHubView(ProductPhase phase) {
                  Section("", {std::move(rows)})});
 }
 
-View PhaseFeatureTryView(const ProductFeature& feature) {
+View PhaseFeatureTryView(const ProductFeature& feature, FeatureOpener open) {
     const auto message = makeState<std::string>();
     std::vector<View> steps;
     for (const auto& step : feature.nextWork)
         steps.push_back(Label(step).margin(10, 12));
-    const auto tryIt = [id = feature.id, message] {
+    const auto tryIt = [feature, message, open = std::move(open)] {
         try {
-            FeatureGate::require(id);
-            message.set("Runnable.");
+            FeatureGate::require(feature.id);
         } catch (const std::exception& error) {
             message.set(error.what());
+            return;
         }
+        message.set("Runnable.");
+        if (open)
+            open(feature);
     };
     return Form(feature.title,
                 {Section(shortTitleOf(feature.phase), {FeatureStatusBanner(feature.id), Value("Spec", feature.spec)}),
@@ -73,7 +77,7 @@ View PhaseFeatureTryView(const ProductFeature& feature) {
                  Footnote(message, {.isSelectable = true}).margin(0, 12)});
 }
 
-View PhaseRoadmapView(std::vector<View> releaseChecks) {
+View PhaseRoadmapView(std::vector<View> releaseChecks, FeatureOpener open) {
     Children sections{Section("", {
                                       Value("Shipped", std::to_string(FeatureCatalog::shippedCount())),
                                       Value("Partial", std::to_string(FeatureCatalog::partialCount())),
@@ -82,7 +86,7 @@ View PhaseRoadmapView(std::vector<View> releaseChecks) {
                                                "this build. There is no VPN in this product."),
                                   })};
     for (const auto phase : allCases<ProductPhase>())
-        sections.emplace_back(PhaseSection(phase));
+        sections.emplace_back(PhaseSection(phase, open));
     if (!releaseChecks.empty())
         sections.emplace_back(Section("Release checks", {std::move(releaseChecks)}));
     return Form("Buildout", std::move(sections));

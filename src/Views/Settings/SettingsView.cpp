@@ -1,6 +1,7 @@
 #include "Views/Settings/SettingsView.h"
 
 #include "Environment/AppEnvironment.h"
+#include "Features/Roadmap/FeatureCatalog.h"
 #include "Platform/UI/UI.h"
 #include "Views/AIModels/ModelsSettingsView.h"
 #include "Views/AIModels/OptionalCloudAIView.h"
@@ -19,6 +20,7 @@
 #include "Views/Research/ResearchViews.h"
 #include "Views/Roadmap/PhaseRoadmapView.h"
 #include "Views/ScreenText/ScreenshotAskView.h"
+#include "Views/Settings/FeatureTrials.h"
 #include "Views/Settings/SettingsPanes.h"
 #include "Views/Sync/SyncViews.h"
 #include "Views/TabSwitcher/TabSwitcherView.h"
@@ -41,13 +43,15 @@ struct Entry {
     std::string_view identifier = {};
 };
 
-/// The roadmap, with the release checks that have no entry of their own.
+/// The roadmap, with the release checks that have no entry of their own. Trying a feature opens it.
 View BuildoutView(AppEnvironment& env) {
+    const auto open = [&env](const ProductFeature& feature) { openFeature(env, feature.id); };
     return PhaseRoadmapView({Link("Localization", [&env] { return LocalizationStatusView(env); }),
                              Link("Accessibility", [&env] { return AccessibilityAuditView(env); }),
                              Link("App Store", [&env] { return AppStorePackageView(env); }),
                              Link("Schema", [&env] { return SchemaMigrationView(env); }),
-                             Link("macOS", [&env] { return MacOSLaterView(env); })});
+                             Link("macOS", [&env] { return MacOSLaterView(env); })},
+                            open);
 }
 
 // In the order in which they are listed, each section whole; add a screen with one line in its place.
