@@ -8,6 +8,7 @@ namespace Harnwick {
 namespace {
 
 constexpr auto defaultsKey = "hwkx.siteShields.v1";
+constexpr auto formerEntriesKey = "hwkx.siteShields.formerEntries";
 
 } // namespace
 
@@ -18,7 +19,16 @@ constexpr auto jsonFields(const SiteShieldSettings*) {
 }
 
 SiteSettingsStore::SiteSettingsStore(UserDefaults& defaults)
-    : defaults_(defaults), sites_(defaults.get<Sites>(defaultsKey).value_or(Sites{})) {}
+    : defaults_(defaults), sites_(defaults.get<Sites>(defaultsKey).value_or(Sites{})) {
+    if (auto former = defaults.get<std::set<std::string>>(formerEntriesKey)) {
+        formerEntries_ = std::move(*former);
+        return;
+    }
+    // The first start since sites followed the public-suffix list: what is stored now was stored before it.
+    for (const auto& [name, settings] : sites())
+        formerEntries_.insert(name);
+    defaults.set(formerEntriesKey, formerEntries_);
+}
 
 SiteShieldSettings SiteSettingsStore::settings(std::string_view host) const {
     const auto name = entryName(host);
@@ -29,7 +39,7 @@ SiteShieldSettings SiteSettingsStore::settings(std::string_view host) const {
 std::optional<std::string> SiteSettingsStore::entryName(std::string_view host) const {
     auto site = Hosts::registrableDomain(host);
     auto former = Hosts::formerRegistrableDomain(host);
-    if (!site || !former || *former == *site || !sites().contains(*former))
+    if (!site || !former || *former == *site || !sites().contains(*former) || !formerEntries_.contains(*former))
         return site;
     // Of the two names, the one nearer to the host was the choice made for it: a site's own entry over one for all
     // the names of a suffix, and the former name where the list now joins hosts that it kept apart.
@@ -53,7 +63,14 @@ void SiteSettingsStore::reset() {
 }
 
 void SiteSettingsStore::save(Sites sites) {
-    defaults_.set(defaultsKey, sites);
+    // A former entry that has gone is gone for good: a new one of that name speaks only for its own site.
+    const auto count = formerEntries_.size();
+    std::erase_if(formerEntries_, [&](const std::string& name) { return !sites.contains(name); });
+    defaults_.batch([&] {
+        defaults_.set(defaultsKey, sites);
+        if (formerEntries_.size() != count)
+            defaults_.set(formerEntriesKey, formerEntries_);
+    });
     sites_.set(std::move(sites));
 }
 

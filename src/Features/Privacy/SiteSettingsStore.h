@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -28,7 +29,9 @@ struct SiteShieldSettings {
 ///
 /// Entries stored when a site was reckoned by its last labels alone keep the hosts they had: an entry named
 /// "github.io" still speaks for every host below it that has no entry of its own site, and a change made on such a
-/// host changes it, as it did when it was made.
+/// host changes it, as it did when it was made. Those entries are the ones that the first start of this reckoning
+/// found; one made since speaks only for its own site, so that an exception made on "github.io" itself does not
+/// reach every owner of a name under it.
 class SiteSettingsStore {
 public:
     using Sites = std::map<std::string, SiteShieldSettings>;
@@ -49,6 +52,8 @@ private:
 
     UserDefaults& defaults_;
     Observable<Sites> sites_;
+    /// The names of the entries stored by the former reckoning that are still there.
+    std::set<std::string> formerEntries_;
 };
 
 } // namespace Harnwick

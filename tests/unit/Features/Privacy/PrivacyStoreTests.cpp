@@ -97,6 +97,12 @@ TEST_F(Privacy, AnEntryStoredForAWholeSuffixKeepsItsHostsUntilTheirOwnersHaveThe
     // And a site's own entry stands before one that is later made for the whole suffix.
     sites.update("github.io", [](auto& site) { site.shieldsDown = true; });
     EXPECT_EQ(sites.settings("alice.github.io"), (SiteShieldSettings{.blockScripts = true}));
+    // That one was made for the suffix's own host, and speaks for no other owner, now or after a restart.
+    EXPECT_TRUE(sites.settings("github.io").shieldsDown);
+    EXPECT_TRUE(sites.settings("mallory.github.io").isDefault());
+    EXPECT_TRUE(SiteSettingsStore(defaults).settings("mallory.github.io").isDefault());
+    // While an entry of the former reckoning that nothing has changed still speaks for its hosts after one.
+    EXPECT_EQ(SiteSettingsStore(defaults).settings("w.x.co.zz"), (SiteShieldSettings{.shieldsDown = true}));
 }
 
 TEST_F(Privacy, ClosingThePrivateSessionChangesOnlyPrivateSeeds) {
