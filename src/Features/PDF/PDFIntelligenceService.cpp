@@ -78,18 +78,24 @@ Task<std::string> PDFIntelligenceService::readText(std::filesystem::path path) c
 }
 
 PDFDocumentSummary PDFIntelligenceService::summarize(const std::filesystem::path& path, const std::stop_token& stop) {
-    const auto filename = path.filename().string();
+    auto filename = path.filename().string();
     const auto document = PDFDocument::open(path);
     if (!document)
         throw HarnwickError::fileUnsupported(filename);
+    return summarize(
+        std::move(filename), document->pageCount(), [&](int index) { return document->pageText(index); }, stop);
+}
 
-    PDFDocumentSummary summary{.filename = filename, .pageCount = document->pageCount()};
+PDFDocumentSummary PDFIntelligenceService::summarize(std::string filename, int pageCount,
+                                                     const std::function<std::optional<std::string>(int)>& pageText,
+                                                     const std::stop_token& stop) {
+    PDFDocumentSummary summary{.filename = std::move(filename), .pageCount = pageCount};
     // Text stops being collected once it is long enough to be cut, but every page is read for its heading.
     std::size_t collected = 0;
     bool isCollecting = true;
     StringSet headings;
     for (int index = 0; index < summary.pageCount && !stop.stop_requested(); ++index) {
-        const auto page = document->pageText(index).value_or("");
+        const auto page = pageText(index).value_or("");
         if (isCollecting) {
             summary.text += page;
             summary.text += '\n';

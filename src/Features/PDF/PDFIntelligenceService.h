@@ -5,6 +5,7 @@
 #include "Platform/Async/Task.h"
 
 #include <filesystem>
+#include <functional>
 #include <stop_token>
 
 namespace Harnwick {
@@ -36,6 +37,12 @@ public:
 
     /// The document as a page that the assistant reads.
     PageContent pageContent(const PDFDocumentSummary&) const;
+
+    /// What `extract` makes of a document's pages, from the text of each as the library reads it: none for a page
+    /// that holds no text.
+    static PDFDocumentSummary summarize(std::string filename, int pageCount,
+                                        const std::function<std::optional<std::string>(int)>& pageText,
+                                        const std::stop_token& = {});
 
 private:
     static PDFDocumentSummary summarize(const std::filesystem::path&, const std::stop_token&);
