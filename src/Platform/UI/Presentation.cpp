@@ -148,4 +148,34 @@ void showToast(const std::string& text) {
         WindowFrame::addToast(window, text);
 }
 
+ProgressToast::ProgressToast(std::string topic, const std::string& text) : topic_(std::move(topic)) {
+    auto* window = actingWindow();
+    if (!window)
+        return;
+    auto* weak = new GWeakRef;
+    g_weak_ref_init(weak, window);
+    window_ = std::shared_ptr<void>(weak, [](void* reference) {
+        g_weak_ref_clear(static_cast<GWeakRef*>(reference));
+        delete static_cast<GWeakRef*>(reference);
+    });
+    toast_ = std::shared_ptr<void>(g_object_ref(WindowFrame::addToast(window, text, topic_, true)), g_object_unref);
+}
+
+ProgressToast::~ProgressToast() {
+    if (toast_)
+        WindowFrame::withdrawToast(G_OBJECT(toast_.get()));
+}
+
+void ProgressToast::finish(const std::string& text, bool isFailure) {
+    const auto toast = std::exchange(toast_, nullptr);
+    const auto shown = adopt(window_ ? GTK_WINDOW(g_weak_ref_get(static_cast<GWeakRef*>(window_.get()))) : nullptr);
+    auto* window = shown ? shown.get() : actingWindow();
+    if (!window)
+        return;
+    if (!toast || WindowFrame::isCurrentToast(G_OBJECT(toast.get())))
+        WindowFrame::addToast(window, text, topic_);
+    else if (isFailure)
+        WindowFrame::addToast(window, text);
+}
+
 } // namespace Harnwick::UI

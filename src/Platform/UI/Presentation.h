@@ -74,4 +74,24 @@ void showSheet(View screen, Size size = {600, 680});
 /// A short notice at the foot of the window. From a task, that is the window that the user worked in last.
 void showToast(const std::string& text);
 
+/// A notice of work that the user has begun, such as "Saving…", at the foot of their window until `finish` says how
+/// it went in its place. Each takes the place of what an earlier notice of its `topic` still shows in that window,
+/// so that nothing there speaks of an earlier piece of work while this one runs. Once a later notice of the topic
+/// has taken its place, `finish` says only a failure, after that one. Ending unfinished, it takes its notice away.
+class ProgressToast {
+public:
+    ProgressToast(std::string topic, const std::string& text);
+    ProgressToast(ProgressToast&&) = default;
+    ProgressToast& operator=(ProgressToast&&) = default;
+    ~ProgressToast();
+
+    void finish(const std::string& text, bool isFailure);
+
+private:
+    std::string topic_;
+    /// A weak reference to the window, and the toast.
+    std::shared_ptr<void> window_;
+    std::shared_ptr<void> toast_;
+};
+
 } // namespace Harnwick::UI

@@ -52,6 +52,15 @@ void showWindowsOver(GtkWindow* window, bool isShown) {
     }
 }
 
+/// What a toast of a topic keeps of it: the topic's own quark, and the overlay that shows it until it is dismissed.
+GQuark toastTopicQuark() {
+    return g_quark_from_static_string("harnwick-toast-topic");
+}
+
+GQuark toastOverlayQuark() {
+    return g_quark_from_static_string("harnwick-toast-overlay");
+}
+
 GtkWidget* gateSlot(GtkWindow* window) {
     for (auto* child = gtk_widget_get_first_child(of(window).widget()); child;
          child = gtk_widget_get_next_sibling(child)) {
@@ -78,16 +87,51 @@ View of(GtkWindow* window) {
                                       : adw_application_window_get_content(ADW_APPLICATION_WINDOW(window)));
 }
 
-void addToast(GtkWindow* window, const std::string& text) {
+GObject* addToast(GtkWindow* window, const std::string& text, const std::string& topic, bool isLasting) {
     for (auto* over : windowsOver(window)) {
-        if (hasFrame(over)) {
-            addToast(over, text);
-            return;
-        }
+        if (hasFrame(over))
+            return addToast(over, text, topic, isLasting);
     }
+    auto* overlay = gtk_overlay_get_child(GTK_OVERLAY(of(window).widget()));
     auto* toast = adw_toast_new(escapedMarkup(asOneLine(text)).c_str());
-    adw_toast_set_timeout(toast, 3);
-    adw_toast_overlay_add_toast(ADW_TOAST_OVERLAY(gtk_overlay_get_child(GTK_OVERLAY(of(window).widget()))), toast);
+    adw_toast_set_timeout(toast, isLasting ? 0 : 3);
+    if (!topic.empty()) {
+        // The overlay names the toast of each topic until it is dismissed, which the overlay hears of first: a
+        // toast is dismissed once only.
+        const auto quark = g_quark_from_string(("harnwick-toast-" + topic).c_str());
+        if (auto* earlier = g_object_get_qdata(G_OBJECT(overlay), quark))
+            adw_toast_dismiss(ADW_TOAST(earlier));
+        g_object_set_qdata(G_OBJECT(overlay), quark, toast);
+        g_object_set_qdata(G_OBJECT(toast), toastTopicQuark(), GUINT_TO_POINTER(quark));
+        auto* shower = new GWeakRef;
+        g_weak_ref_init(shower, overlay);
+        g_object_set_qdata_full(G_OBJECT(toast), toastOverlayQuark(), shower, [](gpointer weak) {
+            g_weak_ref_clear(static_cast<GWeakRef*>(weak));
+            delete static_cast<GWeakRef*>(weak);
+        });
+        g_signal_connect_object(toast, "dismissed", G_CALLBACK(+[](AdwToast* dismissed, GtkWidget* owner) {
+                                    const auto quark =
+                                        GPOINTER_TO_UINT(g_object_get_qdata(G_OBJECT(dismissed), toastTopicQuark()));
+                                    if (g_object_get_qdata(G_OBJECT(owner), quark) == dismissed)
+                                        g_object_set_qdata(G_OBJECT(owner), quark, nullptr);
+                                    g_object_set_qdata(G_OBJECT(dismissed), toastOverlayQuark(), nullptr);
+                                }),
+                                overlay, G_CONNECT_DEFAULT);
+    }
+    adw_toast_overlay_add_toast(ADW_TOAST_OVERLAY(overlay), toast);
+    return G_OBJECT(toast);
+}
+
+bool isCurrentToast(GObject* toast) {
+    auto* shower = static_cast<GWeakRef*>(g_object_get_qdata(toast, toastOverlayQuark()));
+    const auto overlay = adopt(shower ? static_cast<GObject*>(g_weak_ref_get(shower)) : nullptr);
+    const auto quark = GPOINTER_TO_UINT(g_object_get_qdata(toast, toastTopicQuark()));
+    return overlay && g_object_get_qdata(overlay.get(), quark) == toast;
+}
+
+void withdrawToast(GObject* toast) {
+    if (isCurrentToast(toast))
+        adw_toast_dismiss(ADW_TOAST(toast));
 }
 
 void setCovered(GtkWindow* window, bool isCovered) {

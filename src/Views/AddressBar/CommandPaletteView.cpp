@@ -216,17 +216,16 @@ private:
              Symbol("square.and.arrow.down"),
              {"offline", "snapshot"},
              [&env] {
-                 env.organisation.tasks.spawn([&env]() -> Task<> {
-                     // The palette has closed: the window says how it went.
-                     std::string outcome = "Saved locally. Not synced.";
-                     try {
-                         if (!co_await env.organisation.saveSelectedPage(env.tabs))
-                             outcome = "Nothing to save yet.";
-                     } catch (const std::exception& error) {
-                         outcome = std::string("The page wasn’t saved. ") + error.what();
-                     }
-                     showToast(outcome);
-                 });
+                 // The palette has closed: the window says how it went, and nothing of an earlier save meanwhile.
+                 env.organisation.tasks.spawn(
+                     [&env, notice = ProgressToast("save-page", "Saving…")]() mutable -> Task<> {
+                         try {
+                             const bool isSaved = (co_await env.organisation.saveSelectedPage(env.tabs)).has_value();
+                             notice.finish(isSaved ? "Saved locally. Not synced." : "Nothing to save yet.", !isSaved);
+                         } catch (const std::exception& error) {
+                             notice.finish(std::string("The page wasn’t saved. ") + error.what(), true);
+                         }
+                     });
              }},
             {"Watch This Page",
              Symbol("binoculars"),
