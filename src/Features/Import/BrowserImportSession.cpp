@@ -134,7 +134,8 @@ Task<> BrowserImportSession::importTask(Payload found) {
             }
             canUndo.set(true);
         } catch (const std::exception& error) {
-            errorMessage.set(error.what());
+            // The bookmarks go in at once or not at all, and history comes after them.
+            errorMessage.set(fmt::format("{} Nothing was imported.", error.what()));
             importing.set(false);
             co_return;
         }

@@ -3,6 +3,7 @@
 #include "Core/Security/URLValidator.h"
 #include "Core/Utilities/HarnwickError.h"
 #include "Features/Retrieval/ResearchEngine.h"
+#include "Platform/Database/Database.h"
 #include "Platform/JSON/JSON.h"
 #include "Platform/Text/Text.h"
 
@@ -68,12 +69,16 @@ std::string ImportExportService::importJSON(std::string_view data) {
     }
     std::size_t count = 0;
     if (isWellFormed) {
-        store_.transaction([&] {
-            for (const auto& [url, title] : entries) {
-                bookmarks_.add(url, title);
-                ++count;
-            }
-        });
+        try {
+            store_.transaction([&] {
+                for (const auto& [url, title] : entries) {
+                    bookmarks_.add(url, title);
+                    ++count;
+                }
+            });
+        } catch (const DatabaseError& error) {
+            throw HarnwickError::storage(fmt::format("{} Nothing was imported.", error.what()));
+        }
     }
     return fmt::format("Imported {}. Notes and chats stay local unless you paste them separately.",
                        Text::counted(count, "bookmark", "bookmarks"));

@@ -5,10 +5,13 @@
 #include "Platform/JSON/JSON.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "support/TestSupport.h"
+#include "unit/Core/Persistence/StoreFailures.h"
 
 namespace Harnwick {
 namespace {
 
+using testing::EndsWith;
+using testing::IsEmpty;
 using testing::SizeIs;
 
 struct ImportExport : testing::Test {
@@ -82,6 +85,26 @@ TEST_F(ImportExport, ImportsTheBookmarksOfADocumentOfTheSameShape) {
         }
     }
     EXPECT_THAT(bookmarks.bookmarks(), SizeIs(3));
+}
+
+TEST(ImportExportOnDisk, AnImportThatTheStoreRefusesPartWaySaysThatNothingWasImported) {
+    const TemporaryDirectory folder;
+    UserDefaults defaults;
+    SettingsStore settings{defaults};
+    RecordStore store(folder.path() / "store");
+    BookmarkStore bookmarks{store};
+    NoteStore notes{store};
+    ConversationStore conversations{store, settings};
+    ResearchEngine research{store};
+    ImportExportService transfer{store, notes, bookmarks, conversations, research};
+    const RefusedChanges refused(folder.path() / "store", "Bookmark", "INSERT", "NEW.urlString LIKE '%second%'");
+    try {
+        transfer.importJSON(R"({"bookmarks":[{"url":"https://first.example/"},{"url":"https://second.example/"}]})");
+        ADD_FAILURE() << "the import succeeded";
+    } catch (const HarnwickError& error) {
+        EXPECT_THAT(error.what(), EndsWith(". Nothing was imported."));
+    }
+    EXPECT_THAT(bookmarks.bookmarks(), IsEmpty());
 }
 
 } // namespace
