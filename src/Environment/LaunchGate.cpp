@@ -1,6 +1,9 @@
 #include "Environment/LaunchGate.h"
 
+#include "Core/Persistence/AppDirectories.h"
 #include "Core/Utilities/AppLog.h"
+
+#include <fmt/format.h>
 
 namespace Harnwick {
 
@@ -14,7 +17,7 @@ void LaunchGate::boot() {
         AppLog::launch.info("Launch succeeded");
     } catch (const std::exception& error) {
         AppLog::launch.error("Launch failed");
-        launchError_.set(error.what());
+        fail(error);
     }
 }
 
@@ -23,12 +26,22 @@ void LaunchGate::resetStore() {
         process_.resetContainer();
     } catch (const std::exception& error) {
         AppLog::launch.error("Store reset failed");
-        launchError_.set(error.what());
+        fail(error);
         return;
     }
     didResetStore_.set(true);
     AppLog::launch.info("User reset the local database");
     boot();
+}
+
+void LaunchGate::fail(const std::exception& error) {
+    canResetStore_.set(AppDirectories::canSetStoreAside());
+    if (canResetStore())
+        launchError_.set(error.what());
+    else
+        launchError_.set(fmt::format("{} Resetting the local database can’t help while its folder can’t be written "
+                                     "to. Make “{}” writable, or mount its disk for writing, then choose Try again.",
+                                     error.what(), AppDirectories::store().string()));
 }
 
 void LaunchGate::open(URL url) {

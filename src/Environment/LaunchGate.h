@@ -16,16 +16,22 @@ public:
     /// Hands an address to the environment, now or when there is one.
     void open(URL url);
 
-    // All three are observable.
+    // All four are observable.
     AppEnvironment* environment() const { return environment_->get(); }
     const std::optional<std::string>& launchError() const { return *launchError_; }
     bool didResetStore() const { return *didResetStore_; }
+    /// Whether a reset could help after the last failure: not while the store's folder cannot be written to, as on
+    /// a disk mounted read-only, where the failure says what to do instead.
+    bool canResetStore() const { return *canResetStore_; }
 
 private:
+    void fail(const std::exception& error);
+
     ProcessStore& process_;
     Observable<std::unique_ptr<AppEnvironment>> environment_;
     Observable<std::optional<std::string>> launchError_;
     Observable<bool> didResetStore_;
+    Observable<bool> canResetStore_{true};
     std::optional<URL> waitingURL_;
 };
 

@@ -93,4 +93,11 @@ std::vector<Path> setStoreAside() {
     return moved;
 }
 
+bool canSetStoreAside() {
+    auto folder = store();
+    while (!Files::exists(folder) && folder.has_parent_path() && folder.parent_path() != folder)
+        folder = folder.parent_path();
+    return Files::canChangeFolder(folder);
+}
+
 } // namespace Harnwick::AppDirectories

@@ -22,5 +22,8 @@ void createProtectedDirectory(const Path& directory);
 /// an empty store beside them and a repair tool can still read what they hold. Tells where they went. Models,
 /// downloads, secrets and settings stay.
 std::vector<Path> setStoreAside();
+/// Whether `setStoreAside` can work: the store's folder, or the nearest folder above it that there is, can be
+/// changed.
+bool canSetStoreAside();
 
 } // namespace Harnwick::AppDirectories

@@ -134,6 +134,10 @@ bool exists(const Path& path) {
     return fs::exists(path, ignored);
 }
 
+bool canChangeFolder(const Path& directory) {
+    return ::access(directory.c_str(), W_OK | X_OK) == 0;
+}
+
 std::vector<Path> list(const Path& directory) {
     std::vector<Path> entries;
     std::error_code error;

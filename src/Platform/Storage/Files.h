@@ -51,6 +51,9 @@ void protect(const Path&);
 void excludeFromBackup(const Path& directory);
 
 bool exists(const Path&);
+/// Whether this process may make, rename and remove files in the folder: not on a disk mounted read-only, nor in a
+/// folder closed to this user.
+bool canChangeFolder(const Path& directory);
 /// The entries of a folder, sorted; empty when it cannot be read.
 std::vector<Path> list(const Path& directory);
 /// The bytes of a file or of all files in a folder; 0 when it is missing.

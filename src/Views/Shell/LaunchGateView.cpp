@@ -20,7 +20,7 @@ View FailureNotice(LaunchGate& gate) {
         VStack(12, {
                        Button("Try again", [&] { gate.boot(); }).style("pill suggested-action").autofocus(),
                        Button("Reset local database", askBeforeReset).style("pill destructive-action").visible([&] {
-                           return !gate.didResetStore();
+                           return !gate.didResetStore() && gate.canResetStore();
                        }),
                    });
     return EmptyState(
