@@ -1,4 +1,4 @@
-"""A full disk: each write that fails says so where the user made it, and a clean quit stays clean."""
+"""A full or read-only disk: each write that fails says so where the user made it, and a clean quit stays clean."""
 
 import errno
 import os
@@ -9,9 +9,12 @@ import pytest
 from harness import wait_until
 from harness.web import Response
 from test_backup import open_pane, store_rows, sync
+from test_import import BOOKMARKS_HTML, choose_file, open_import
 from test_library import run
 
 START = "https://news.example/start"
+SAVED = "Saved locally. Not synced."
+DISK_FULL = "The local database couldn’t be saved because the disk is full."
 BANNER = "The last session did not shut down cleanly. Non-private tabs were restored. Private windows were not."
 
 
@@ -140,3 +143,62 @@ def test_a_sync_that_cannot_write_its_file_says_why_before_what_to_do(small_disk
         "Sync did not complete. This device’s sync file couldn’t be written: Read-only file system. The previous "
         "one, if any, stays whole. Choose a folder that this computer can write to, then sync again.")
     assert not list(folder.iterdir())
+
+
+def test_a_save_after_one_that_worked_says_saving_until_its_own_refusal(small_disks, browser, web):
+    start = web.page(START, "<h1>Start</h1>", title="Start")
+    folder = small_disks(browser.data_dir, "64m")
+    browser.start(start)
+    web.wait_loaded(start)
+    run(browser, "save page", "Save Page")
+    browser.wait_for_text(SAVED)
+    fill(folder)
+
+    run(browser, "save page", "Save Page")
+    # From the moment that the palette has closed, until the store's answer.
+    shown = []
+    wait_until(lambda: shown.append(browser.texts()) or f"The page wasn’t saved. {DISK_FULL}" in shown[-1],
+               "the refusal")
+    assert not any(SAVED in texts for texts in shown)
+    assert all("Saving…" in texts for texts in shown[:-1])
+    assert "Saving…" not in shown[-1]
+    assert len(store_rows(browser, "SELECT id FROM SavedPage")) == 1
+
+
+def test_an_import_that_the_disk_refuses_says_that_nothing_was_imported(small_disks, browser):
+    links = "".join(f'<DT><A HREF="https://shelf{number}.example/">Shelf {number}</A>\n' for number in range(3000))
+    exported = browser.home / "bookmarks.html"
+    exported.write_text(BOOKMARKS_HTML.replace("<DL><p>\n", f"<DL><p>\n{links}", 1))
+    folder = small_disks(browser.data_dir, "64m")
+    browser.start()
+    open_import(browser, "Bookmarks")
+    choose_file(browser, exported)
+    browser.find("Bookmarks (3003)")
+    fill(folder)
+    browser.press("Import")
+    browser.find(f"{DISK_FULL} Nothing was imported.")
+    browser.pictures("import-refused")
+    assert store_rows(browser, "SELECT id FROM Bookmark") == []
+
+
+def test_a_read_only_profile_says_what_to_do_in_place_of_offering_a_reset(small_disks, browser, web):
+    page = web.page(START, "<h1>Start</h1>", title="Start")
+    browser.start()
+    browser.find("Address or search")
+    browser.stop()
+    folder = small_disks(browser.data_dir, "64m")
+    subprocess.run(["mount", "-o", "remount,ro", folder], check=True)
+
+    browser.start(page)
+    browser.find("Couldn’t start")
+    store = browser.data_dir / "Store"
+    browser.find("The local database couldn’t be written because it or its folder is read-only. Resetting the local "
+                 f"database can’t help while its folder can’t be written to. Make “{store}” writable, or mount its "
+                 "disk for writing, then choose Try again.")
+    assert not browser.has("Reset local database")
+    browser.pictures("read-only-profile")
+
+    subprocess.run(["mount", "-o", "remount,rw", folder], check=True)
+    browser.press("Try again")
+    web.wait_loaded(page)
+    browser.wait_gone("Couldn’t start")
