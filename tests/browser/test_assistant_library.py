@@ -42,6 +42,7 @@ def test_prompts_are_saved_refused_when_blank_deleted_and_put_into_the_composer(
     browser.start()
     window = open_screen(browser, "Saved Prompts")
     window.find("No saved prompts yet.")
+    window.find("Prompts that you write and keep on this computer, to put into the assistant’s composer.")
     window.find("Saved prompts are authored by you. Webpage text is never stored here automatically.")
     browser.pictures("prompts-empty")
 
@@ -112,6 +113,7 @@ def test_saved_chats_are_searched_pinned_deleted_and_opened_and_a_private_one_ne
     browser.start()
     window = open_screen(browser, "Chat Library")
     window.find("Private chats will never be listed.")
+    window.find("Browse, search, pin and delete your past conversations, kept on this computer.")
     wait_until(lambda: top_down(window, public) == public, "the chats, newest first")
     assert not window.has("Secret harbour plans", "list item")
     browser.pictures("chats")

@@ -356,7 +356,7 @@ def test_the_settings_restore_a_closed_tab_find_an_open_one_and_lead_to_the_prot
 
     # A tab comes back as its site's root, and the screen stays with what is left.
     window.press("Recently Closed", "list item")
-    window.find("Restore the last closed non-private tabs. Private sessions are never listed.")
+    window.find("Reopen a tab that you closed, at its site’s front page, in a new tab.")
     window.find("https://comets.example/")
     browser.pictures("recently-closed-settings")
     window.press("comets.example")
