@@ -153,7 +153,8 @@ View PrivacyPresetsView(AppEnvironment& env) {
                 Section("Protection limits", {},
                         "No preset hides your IP address or guarantees anonymity. Blocking uses WebKit rules and known "
                         "lists; fingerprinting protection reduces some signals. Explicitly saved bookmarks, notes, "
-                        "pages and downloaded files remain after a temporary session ends.")})
+                        "pages and downloaded files remain after a temporary session ends. Research uses the same "
+                        "ephemeral protections as Ghost, with local library and AI tools available on request.")})
         .identifier("privacyPreset.list");
 }
 
