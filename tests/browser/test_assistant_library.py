@@ -92,6 +92,17 @@ def test_prompts_are_saved_refused_when_blank_deleted_and_put_into_the_composer(
     wait_until(lambda: composer.text == "Keep this question\n\n" + "\n".join(GLOSSARY), "the prompt in the composer")
     assert not browser.has("You: Keep this question")
 
+    # In a narrow window the assistant comes as a sheet of its own, with the prompt added once more.
+    browser.key("ctrl+shift+a")
+    browser.wait_gone("Ask about this page")
+    browser.resize(640, 800)
+    window = open_screen(browser, "Saved Prompts")
+    window.press("Glossary", "list item")
+    browser.wait_gone("Settings", "heading")
+    composer = browser.find("Ask about this page")
+    wait_until(lambda: composer.text.endswith("\n".join(GLOSSARY) + "\n\n" + "\n".join(GLOSSARY)), "the prompt again")
+    browser.pictures("prompt-used-640")
+
 
 def seed_chats(browser):
     browser.start()
