@@ -348,21 +348,54 @@ def test_each_preset_does_what_it_says_in_the_engine(browser, web, preset, expec
         assert len(web.seen(page)) == 1
 
 
-def test_a_named_preset_keeps_the_choices_made_in_its_editor(browser, web):
+# The rows of a preset's own controls, in the editor's order, and the settings that they write.
+PRESET_CONTROLS = {
+    "Save browsing history": "hwkx.history", "Save AI chats": "hwkx.chats", "Index history": "hwkx.index",
+    "Store embeddings": "hwkx.embed", "Allow AI memory": "hwkx.memory", "Block known trackers": "hwkx.trackers",
+    "Block known ads": "hwkx.ads", "Block third-party cookies (WebKit rules)": "hwkx.blockThirdPartyCookies",
+    "Block automatic pop-ups": "hwkx.blockPopups", "Upgrade HTTP to HTTPS": "hwkx.httpsOnly",
+    "Strip tracking parameters": "hwkx.stripTracking", "Skip tracking redirects": "hwkx.privacy.debounce",
+    "Open publisher pages instead of AMP": "hwkx.privacy.deamp",
+    "Require a click for media playback": "hwkx.privacy.blockAutoplay", "Signal Global Privacy Control": "hwkx.gpc",
+    "Hide content when inactive": "hwkx.switcher",
+    "Forget site data after its last tab closes": "hwkx.privacy.forgetSites",
+    "Remove history when forgetting a site": "hwkx.privacy.shredHistory",
+    "Send search text for online suggestions": "hwkx.search.braveSuggestions",
+    "Allow AI to access history": "hwkx.historyAI", "Allow AI to access downloads": "hwkx.downloadAI",
+    "Allow website interaction": "hwkx.siteInteract", "Allow cross-tab AI context": "hwkx.crossTab",
+    "DuckDuckGo in private sessions": "hwkx.ddgPrivate", "Use DuckDuckGo HTML search": "hwkx.ddgHTML",
+    "Close tabs when leaving Private Mode": "hwkx.closePrivate", "Start with private tabs": "hwkx.defaultPrivate",
+    "Clear normal site data on background": "hwkx.clearExit", "Save agent audit log": "hwkx.audit",
+}
+
+
+def test_a_named_preset_sets_every_choice_made_in_its_editor(browser, web):
+    # Routed off the device, so that the preset's own rule has something to change.
+    browser.seed({"hwkx.execution": "privateNetwork"})
     browser.start()
     open_settings(browser)
     browser.press("Privacy Presets")
     browser.press("Create named preset")
     browser.fill("Name, e.g. Shopping", "  Banking  ")
-    browser.find("Block website scripts", "switch").click()
-    browser.picture("preset-editor")
+    # Every row starts as the settings are now, and each is turned the other way.
+    before = {}
+    for title in [*PRESET_CONTROLS, "Block website scripts", "Require on-device AI"]:
+        control = browser.find(title, "switch")
+        before[title] = control.checked
+        control.click()
+        wait_until(lambda: browser.find(title, "switch").checked != before[title], f"{title} switched")
+    assert before["Require on-device AI"] is False
+    browser.pictures("preset-editor")
     browser.press("Save")
     browser.press("Banking")
     browser.press("Apply Banking and close tabs")
     wait_until(lambda: browser.texts().count("Banking") == 2, "Banking active")
     [profile] = browser.defaults()["hwkx.preset.custom"]
-    assert profile["name"] == "Banking" and profile["blockScripts"] is True
-    assert browser.defaults()["hwkx.preset.scripts"] is True
+    assert profile["name"] == "Banking" and profile["blockScripts"] is True and profile["localAIOnly"] is True
+    stored = browser.defaults()
+    assert {title: stored[key] for title, key in PRESET_CONTROLS.items()} == {
+        title: not before[title] for title in PRESET_CONTROLS}
+    assert stored["hwkx.preset.scripts"] is True and stored["hwkx.execution"] == "localOnly"
 
 
 def test_a_first_launch_reads_as_the_everyday_preset_until_a_setting_differs(browser):

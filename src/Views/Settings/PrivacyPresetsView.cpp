@@ -3,33 +3,11 @@
 #include "Platform/UI/UI.h"
 #include "Views/Settings/SettingsPanes.h"
 
-#include <set>
-
 namespace Harnwick {
 
 using namespace UI;
 
 namespace {
-
-/// Preset controls whose feature this build lacks: a profile keeps their values, but the editor does not offer them.
-const std::set<std::string_view> waitingControls{
-    "saveAIChats",
-    "indexHistory",
-    "storeEmbeddings",
-    "allowMemory",
-    "blockTrackers",
-    "blockAds",
-    "forgetSitesByDefault",
-    "shredHistoryWithSiteData",
-    "braveSearchSuggestions",
-    "historyAccessForAI",
-    "downloadAccessForAI",
-    "websiteInteraction",
-    "crossTabAccess",
-    "closePrivateTabsOnExit",
-    "clearSiteDataOnExit",
-    "agentAuditLogEnabled",
-};
 
 void confirmApplying(SettingsStore& settings, PrivacyProfile profile) {
     const auto title = "Apply " + profile.name + " and close tabs";
@@ -76,10 +54,8 @@ View PrivacyProfileEditor(SettingsStore& settings, PrivacyProfile initial) {
                                         profile.set(std::move(edited));
                                     }};
     std::vector<View> controls;
-    for (const auto& control : SettingsStore::profileControls()) {
-        if (!waitingControls.contains(control.name))
-            controls.push_back(ControlToggle(control, profile));
-    }
+    for (const auto& control : SettingsStore::profileControls())
+        controls.push_back(ControlToggle(control, profile));
     const auto save = Button("Save",
                              [=, &settings] {
                                  settings.saveCustomPrivacyProfile(profile.get());
@@ -88,19 +64,23 @@ View PrivacyProfileEditor(SettingsStore& settings, PrivacyProfile initial) {
                           .style("suggested-action")
                           .identifier("privacyPreset.save")
                           .enabled([=] { return !Text::isBlank(profile.get().name); });
-    return Form(
-               "Custom Mode",
-               {Section("Profile",
-                        {FieldRow("Name, e.g. Shopping", name).identifier("privacyPreset.name"),
-                         ProfileToggle("Temporary browsing session", profile, &PrivacyProfile::ephemeral)},
-                        "Temporary sessions never restore tabs or save history, even if a saving control below is "
-                        "enabled. Save library items explicitly."),
-                Section("Restrictions", {ProfileToggle("Block website scripts", profile, &PrivacyProfile::blockScripts),
-                                         ProfileToggle("Deny website camera, microphone and location", profile,
-                                                       &PrivacyProfile::denySitePermissions),
-                                         ProfileToggle("Randomize supported fingerprinting values", profile,
-                                                       &PrivacyProfile::fingerprintProtection)}),
-                Section("Controls", {std::move(controls)})})
+    return Form("Custom Mode",
+                {Section("Profile",
+                         {FieldRow("Name, e.g. Shopping", name).identifier("privacyPreset.name"),
+                          ProfileToggle("Temporary browsing session", profile, &PrivacyProfile::ephemeral)},
+                         "Temporary sessions never restore tabs, save history, chats or AI memory, even if a saving "
+                         "control below is enabled. Save library items explicitly."),
+                 Section(
+                     "Restrictions",
+                     {ProfileToggle("Block website scripts", profile, &PrivacyProfile::blockScripts),
+                      ProfileToggle("Deny website camera, microphone and location", profile,
+                                    &PrivacyProfile::denySitePermissions),
+                      ProfileToggle("Randomize supported fingerprinting values", profile,
+                                    &PrivacyProfile::fingerprintProtection),
+                      ProfileToggle("Require on-device AI", profile, &PrivacyProfile::localAIOnly)},
+                     "Turning off on-device-only leaves your existing AI routing unchanged. Remote AI still requires "
+                     "separate configuration and authorization."),
+                 Section("Controls", {std::move(controls)})})
         .toolbar({DoneButton("Cancel")}, {save});
 }
 
