@@ -19,10 +19,14 @@ void AppEnvironment::deleteAllRecords() {
     notes.clearAll();
     removeEvery<MemoryItem>(*container);
     permissions.clearAll();
+    // Through the index, so that a page that is being indexed now is not written after it.
+    ai.vectors.clearAll();
     // The agent's log holds goals and whole addresses, so it goes too; sessions, models and preferences stay.
-    removeEvery<DownloadRecord, NetworkEvent, EmbeddingChunk, ResearchSource, ResearchProject, SavedPage, PageSnapshot,
-                AgentAuditEvent, AgentTaskEvent, PriceSnapshot, CollectionItem, Collection, Workspace, BrowserTabState,
-                WatchedPage, RecentlyClosedTab, TrackerBlockEvent, SavedPrompt, SharedInboxItem>(*container);
+    removeEvery<DownloadRecord, NetworkEvent, ResearchSource, ResearchProject, SavedPage, PageSnapshot, AgentAuditEvent,
+                AgentTaskEvent, PriceSnapshot, CollectionItem, Collection, Workspace, BrowserTabState, WatchedPage,
+                RecentlyClosedTab, TrackerBlockEvent, SavedPrompt, SharedInboxItem>(*container);
+    // The list in memory too, so that the downloads and their total show none.
+    downloads.refresh();
 }
 
 Task<> AppEnvironment::deleteAllLocalData() {

@@ -443,13 +443,8 @@ def test_delete_all_leaves_no_address_title_or_chat_text_in_the_store(browser, w
     web.wait_loaded(secret)
     wait_until(lambda: holds(browser.cache_dir, b"secret-site"), "the page in the engine's cache")
     browser.stop()
-    # This build cannot chat yet, so the chat is written as the assistant would store it.
-    with contextlib.closing(sqlite3.connect(store_path(browser))) as store, store:
-        conversation = store.execute(
-            "INSERT INTO AIConversation (id, title, createdAt, updatedAt, isPrivate) VALUES (?, ?, 0, 0, 0)",
-            (str(uuid.uuid4()).upper(), CHAT)).lastrowid
-        store.execute("INSERT INTO AIMessage (id, role, content, createdAt, conversation) VALUES (?, 'user', ?, 0, ?)",
-                      (str(uuid.uuid4()).upper(), CHAT, conversation))
+    # A chat and the rest, written as the features store them.
+    fill_store(browser, browser.home / "Downloads/atlas.pdf")
     for folder in [browser.data_dir / "Store", browser.data_dir / "WebsiteData"]:
         assert holds(folder, b"secret-site"), folder
     # Deleting leaves the open tabs open, so the restored tab moves on first.
@@ -462,9 +457,12 @@ def test_delete_all_leaves_no_address_title_or_chat_text_in_the_store(browser, w
 
     open_settings(browser)
     browser.press("Data & Storage")
+    browser.wait_for_text("2.5 MB")
     browser.press("Delete All Local Data")
     browser.press("Delete All")
     browser.wait_for_text("Everything on this device was deleted.")
+    # The list of downloads goes at once, as the figures of models and downloads show.
+    wait_until(lambda: browser.texts().count("0 KB") == 2, "no downloads")
     browser.picture("deleted")
     # What the engine writes late of the pages it showed goes at the next start, before any page: this one shows
     # none, so the engine does not start.
@@ -479,6 +477,88 @@ def test_delete_all_leaves_no_address_title_or_chat_text_in_the_store(browser, w
             content = file.read_bytes()
             for text in [b"secret-site", b"Unmistakable", CHAT.encode()]:
                 assert text not in content, f"{text} in {file}"
+
+
+# Each button of Data & Storage, what it says when done, and the tables that it empties.
+DELETIONS = [
+    ("AI conversations", "AI conversations deleted.", ["AIMessage", "AIConversation"]),
+    ("AI memory", "AI memory deleted.", ["MemoryItem"]),
+    ("Embeddings", "Embeddings deleted.", ["EmbeddingChunk"]),
+    ("Downloads", "The list of downloads was cleared. The files stay in their folder.", ["DownloadRecord"]),
+    ("Research projects", "Research projects deleted.", ["ResearchSource", "ResearchProject"]),
+    ("Saved pages", "Saved pages deleted.", ["SavedPage", "PageSnapshot"]),
+]
+BUSY = "The local database is in use by another program."
+
+
+def row_counts(browser, tables):
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store:
+        return {table: store.execute(f"SELECT COUNT(*) FROM {table}").fetchone()[0] for table in tables}
+
+
+def fill_store(browser, downloaded):
+    """One record of each kind that a button of Data & Storage deletes, as the features store them."""
+    def new_id():
+        return str(uuid.uuid4()).upper()
+
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store, store:
+        conversation = store.execute(
+            "INSERT INTO AIConversation (id, title, createdAt, updatedAt, isPrivate) VALUES (?, ?, 0, 0, 0)",
+            (new_id(), CHAT)).lastrowid
+        store.execute("INSERT INTO AIMessage (id, role, content, createdAt, conversation) VALUES (?, 'user', ?, 0, ?)",
+                      (new_id(), CHAT, conversation))
+        store.execute("INSERT INTO MemoryItem (id, key, value, createdAt, updatedAt, isManual) "
+                      "VALUES (?, 'city', 'sealed', 0, 0, 1)", (new_id(),))
+        store.execute("INSERT INTO EmbeddingChunk (id, documentID, sourceURLString, pageTitle, createdAt, chunkNumber, "
+                      "text, embedding, kind, embeddingModel) VALUES (?, 'doc', 'https://ferry.example/', 'Ferry', 0, "
+                      "0, 'The ferry leaves at noon.', X'0000803F', 'history', 'test')", (new_id(),))
+        store.execute("INSERT INTO DownloadRecord (id, filename, sourceURLString, localPath, byteCount, progress, "
+                      "status, createdAt) VALUES (?, 'atlas.pdf', 'https://maps.example/atlas.pdf', ?, 2500000, 1, "
+                      "'completed', 0)", (new_id(), str(downloaded)))
+        project = store.execute("INSERT INTO ResearchProject (id, query, createdAt, updatedAt, notes, reportMarkdown) "
+                                "VALUES (?, 'ferry times', 0, 0, '', '')", (new_id(),)).lastrowid
+        store.execute("INSERT INTO ResearchSource (id, urlString, title, retrievedAt, excerpt, project) "
+                      "VALUES (?, 'https://ferry.example/', 'Ferry', 0, 'Noon.', ?)", (new_id(), project))
+        store.execute("INSERT INTO SavedPage (id, urlString, title, savedAt, readerText) "
+                      "VALUES (?, 'https://ferry.example/', 'Ferry', 0, 'The ferry leaves at noon.')", (new_id(),))
+        store.execute("INSERT INTO PageSnapshot (id, urlString, title, capturedAt, readerText, scrollOffset) "
+                      "VALUES (?, 'https://ferry.example/', 'Ferry', 0, 'The ferry leaves at noon.', 0)", (new_id(),))
+
+
+def test_each_delete_button_empties_its_own_kind_or_says_why_it_could_not(browser):
+    browser.start()
+    browser.stop()
+    downloaded = browser.home / "Downloads/atlas.pdf"
+    downloaded.parent.mkdir(exist_ok=True)
+    downloaded.write_bytes(b"%PDF-1.4 atlas")
+    fill_store(browser, downloaded)
+    tables = [table for _, _, kinds in DELETIONS for table in kinds]
+    assert set(row_counts(browser, tables).values()) == {1}
+    browser.start()
+    open_settings(browser)
+    browser.press("Data & Storage")
+    browser.wait_for_text("2.5 MB")
+    browser.resize(1280, 800)
+    browser.pictures("data-storage-1280")
+
+    # While another program holds the store, a button deletes nothing and says why.
+    with contextlib.closing(sqlite3.connect(store_path(browser), isolation_level=None)) as holder:
+        holder.execute("BEGIN IMMEDIATE")
+        browser.press("AI conversations")
+        browser.wait_for_text(BUSY)
+        holder.execute("ROLLBACK")
+    assert set(row_counts(browser, tables).values()) == {1}
+
+    for number, (title, done, kinds) in enumerate(DELETIONS):
+        browser.press(title)
+        browser.wait_for_text(done)
+        later = [table for _, _, each in DELETIONS[number + 1:] for table in each]
+        assert row_counts(browser, kinds + later) == {**{table: 0 for table in kinds}, **{table: 1 for table in later}}
+    # The figure follows the list, beside that of the models, and the file stays.
+    wait_until(lambda: browser.texts().count("0 KB") == 2, "no downloads")
+    assert downloaded.exists()
+    browser.resize(640, 800)
+    browser.pictures("data-storage-640")
 
 
 def test_the_dashboard_and_the_network_log_agree_with_what_the_web_saw(browser, web):

@@ -37,4 +37,11 @@ void SavedPageStore::remove(const SavedPage& page) {
     });
 }
 
+void SavedPageStore::clearAll() {
+    store_.transaction([&] {
+        pages_.removeAll();
+        snapshots_.removeAll();
+    });
+}
+
 } // namespace Harnwick

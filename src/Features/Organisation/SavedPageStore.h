@@ -22,6 +22,8 @@ public:
     /// The snapshots of its address go with the last saved page of that address, so that no copy of its text stays
     /// where no screen shows it.
     void remove(const SavedPage& page);
+    /// Every saved page, and with them their snapshots.
+    void clearAll();
 
     /// The text that a saved page keeps of `readerText`.
     static std::string savedText(std::string_view readerText);

@@ -45,6 +45,7 @@ struct Eraser {
 } // namespace
 
 View DataStorageSettingsView(AppEnvironment& env) {
+    constexpr auto downloadsCleared = "The list of downloads was cleared. The files stay in their folder.";
     const Eraser eraser;
     const auto deleteAll =
         eraser.later("Everything on this device was deleted.", [&env] { return env.deleteAllLocalData(); });
@@ -62,7 +63,8 @@ View DataStorageSettingsView(AppEnvironment& env) {
     };
     return Form("Data & Storage",
                 {Section("Usage",
-                         {Value("Models", [&env] { return ByteCount::string(env.ai.modelManager.storageBytes()); })}),
+                         {Value("Models", [&env] { return ByteCount::string(env.ai.modelManager.storageBytes()); }),
+                          Value("Downloads", [&env] { return ByteCount::string(env.downloads.totalSize()); })}),
                  Section(
                      "Delete",
                      {ButtonRow("History", eraser.now("History deleted.", [&env] { env.history.clearAll(); }),
@@ -73,12 +75,25 @@ View DataStorageSettingsView(AppEnvironment& env) {
                       ButtonRow("Cookies & website data",
                                 eraser.later("Website data deleted.", websiteData(WebsiteDataStore::Data::all)),
                                 Symbol("externaldrive.badge.xmark")),
+                      ButtonRow("AI conversations",
+                                eraser.now("AI conversations deleted.", [&env] { env.ai.conversations.clearAll(); })),
+                      ButtonRow("AI memory", eraser.now("AI memory deleted.", [&env] { env.ai.memory.clearAll(); })),
+                      ButtonRow("Embeddings", eraser.now("Embeddings deleted.", [&env] { env.ai.vectors.clearAll(); })),
+                      ButtonRow("Downloads", eraser.now(downloadsCleared, [&env] { env.downloads.clearAll(); })),
                       ButtonRow("Models", eraser.now("Models deleted.", [&env] { env.ai.modelManager.removeAll(); })),
+                      ButtonRow("Research projects",
+                                eraser.now("Research projects deleted.", [&env] { env.researchEngine.clearAll(); })),
+                      ButtonRow("Saved pages",
+                                eraser.now("Saved pages deleted.", [&env] { env.organisation.savedPages.clearAll(); })),
                       ButtonRow("Delete All Local Data", confirmAll).style("destructive")},
                      eraser.message),
                  Footnote(
-                     "History: visited sites. Cookies: site login and preferences. Models: GGUF files. Delete All also "
-                     "removes bookmarks, notes, site permissions, the network log and saved tabs.")})
+                     "History: visited sites. Cookies: site login and preferences. AI conversations: chats. Memory: "
+                     "items you saved. Embeddings: semantic index. Downloads: the list of downloaded files; the files "
+                     "stay in their folder. Models: GGUF files. Research: projects you created. Saved pages: pages "
+                     "kept to "
+                     "read later. Delete All also removes bookmarks, notes, site permissions, the network log and "
+                     "saved tabs.")})
         .keep(eraser.tasks);
 }
 

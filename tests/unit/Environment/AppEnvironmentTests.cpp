@@ -18,6 +18,8 @@ TEST(AppEnvironment, DeletingEverythingKeepsOnlySessionsModelsAndPreferences) {
     store.table<BrowsingSession>().insert({});
     store.table<ModelRecord>().insert({});
     store.table<UserPreferenceRecord>().insert({});
+    store.table<DownloadRecord>().insert({.filename = "report.pdf", .byteCount = 4096});
+    env.downloads.refresh();
 
     env.deleteAllRecords();
 
@@ -26,6 +28,8 @@ TEST(AppEnvironment, DeletingEverythingKeepsOnlySessionsModelsAndPreferences) {
     EXPECT_EQ(store.table<Note>().count(), 0U);
     EXPECT_EQ(store.table<AgentTaskEvent>().count(), 0U);
     EXPECT_EQ(store.table<NetworkEvent>().count(), 0U);
+    // The downloads screen reads the list in memory.
+    EXPECT_TRUE(env.downloads.items().empty());
     EXPECT_EQ(store.table<BrowsingSession>().count(), 1U);
     EXPECT_EQ(store.table<ModelRecord>().count(), 1U);
     EXPECT_EQ(store.table<UserPreferenceRecord>().count(), 1U);
