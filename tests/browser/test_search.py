@@ -301,6 +301,25 @@ def test_with_a_model_on_this_device_the_answer_panel_answers_by_itself(browser,
     browser.picture("search-overview-local")
 
 
+def test_with_its_switch_off_the_answer_panel_waits_to_be_asked(browser, web, build_dir):
+    install_test_model(browser, build_dir)
+    web.page(RESULTS, FERRY + ROW.format("second.example"))
+    browser.seed({"hwkx.search": "veltrose"})
+    browser.start()
+    browser.key("ctrl+comma")
+    browser.press("Search")
+    browser.press("Veltrose Search options (API key, lenses, answers)")
+    browser.find("Show local AI answers above results", "switch").click()
+    wait_until(lambda: browser.defaults().get("hwkx.search.autoAnswer") is False, "the switch stored")
+    browser.pictures("search-answers-switch")
+    browser.press("Done")
+    search(browser, "ferry fare")
+    # The model on this device would answer at once; here the card only offers to.
+    browser.find(re.compile(" · LOCAL$"))
+    browser.find("Generate answer")
+    assert not browser.has("Stop")
+
+
 # Nearly two thousand characters, which the index keeps as three overlapping pieces, all under the site.
 TIMETABLE = "https://www.ferries.example/timetable/summer"
 CROSSINGS = [f"Crossing {number}: the island ferry leaves the harbour pier on the hour, every day of the summer "

@@ -3,6 +3,7 @@
 import contextlib
 import re
 import sqlite3
+import subprocess
 import uuid
 
 import pytest
@@ -742,27 +743,84 @@ def indexed_sites(browser):
         return {url for (url,) in store.execute("SELECT DISTINCT sourceURLString FROM EmbeddingChunk")}
 
 
+@contextlib.contextmanager
+def on_battery(home):
+    """A laptop's battery that is running down, in place of what the computer has, within the test's desktop."""
+    supplies = home / "power_supply"
+    battery = supplies / "BAT0"
+    battery.mkdir(parents=True)
+    for name, value in {"type": "Battery", "scope": "System", "capacity": "64", "status": "Discharging"}.items():
+        (battery / name).write_text(value + "\n")
+    subprocess.run(["mount", "--bind", str(supplies), "/sys/class/power_supply"], check=True)
+    try:
+        yield
+    finally:
+        subprocess.run(["umount", "/sys/class/power_supply"], check=True)
+
+
 def test_indexing_follows_its_switches_and_passes_over_private_pages(browser, web):
     words = "<p>The harbour ferry leaves every hour from the north pier, and the last one sails at midnight.</p>"
-    before, private, after = (web.page(f"https://{name}.example/", words, title=name)
-                              for name in ["before", "private", "after"])
-    browser.start(before)
-    web.wait_loaded(before)
-    open_settings(browser)
-    switch(browser, "Privacy", "Index browsing history", True)
-    switch(browser, "Privacy", "Store embeddings", True)
-    browser.press("Done")
-    browser.key("ctrl+shift+n")
-    browser.fill("Address or search", private)
-    browser.key("Return")
-    web.wait_loaded(private)
-    browser.key("ctrl+t")
-    browser.fill("Address or search", after)
-    browser.key("Return")
-    web.wait_loaded(after)
-    wait_until(lambda: indexed_sites(browser), "the page indexed")
-    browser.stop()
+    before, private, unplugged, after = (web.page(f"https://{name}.example/", words, title=name)
+                                         for name in ["before", "private", "unplugged", "after"])
+    with on_battery(browser.home):
+        browser.start(before)
+        web.wait_loaded(before)
+        open_settings(browser)
+        switch(browser, "Privacy", "Index browsing history", True)
+        switch(browser, "Privacy", "Store embeddings", True)
+        browser.press("Done")
+        browser.key("ctrl+shift+n")
+        browser.fill("Address or search", private)
+        browser.key("Return")
+        web.wait_loaded(private)
+        browser.key("ctrl+t")
+        for page in [unplugged, after]:
+            browser.fill("Address or search", page)
+            browser.key("Return")
+            web.wait_loaded(page)
+            if page == unplugged:
+                # On battery nothing is indexed, until the switch says otherwise.
+                open_settings(browser)
+                switch(browser, "Advanced", "Disable indexing on battery", False)
+                browser.press("Done")
+        wait_until(lambda: indexed_sites(browser), "the page indexed")
+        browser.stop()
     assert indexed_sites(browser) == {"https://after.example/"}
+
+
+def test_what_outlives_leaving_follows_its_switches(browser, web):
+    page = web.page("https://keeps.example/", "<h1>Keeps</h1>", title="Keeps",
+                    script="report('cookie', document.cookie); document.cookie = 'visit=1; max-age=86400'")
+    hidden = web.page("https://hidden.example/", "<h1>Hidden</h1>", title="Hidden Page")
+    browser.start(page)
+    assert web.reported("cookie") == ""
+
+    # Every preset closes private tabs on leaving Private Mode; the switch keeps them.
+    for closes in [True, False]:
+        browser.choose("Main menu", "Private Mode")
+        browser.fill("Address or search", hidden)
+        browser.key("Return")
+        browser.find("Hidden Page")
+        browser.choose("Main menu", "Exit Private")
+        wait_until(lambda: browser.find("Address or search").text == page, "the normal tab selected")
+        if closes:
+            browser.wait_gone("Hidden Page")
+            open_settings(browser)
+            switch(browser, "Privacy", "Close Private tabs when leaving Private Mode", False)
+            browser.press("Done")
+        else:
+            assert browser.has("Hidden Page")
+
+    # A site's cookie outlives quitting, unless the switch clears what sites keep.
+    browser.restart()
+    assert web.reported("cookie", count=2) == "visit=1"
+    open_settings(browser)
+    switch(browser, "General", "Clear site data on exit", True)
+    browser.pictures("general")
+    browser.press("Done")
+    browser.restart()
+    assert web.reported("cookie", count=3) == ""
+    assert browser.defaults()["hwkx.clearExit"] is True and browser.defaults()["hwkx.closePrivate"] is False
 
 
 def test_the_offer_of_an_archived_copy_follows_its_switch(browser, web):

@@ -161,6 +161,11 @@ View VeltroseSearchSettingsView(SettingsStore& settings, SearchPreferences& pref
              "Suggestions", {Toggle("Brave entity suggestions while typing", settings.braveSearchSuggestions)},
              "Off by default: when on, what you type in the address bar is sent to search.brave.com as you type (no "
              "key needed). Local history and bookmark suggestions always work."),
+         Section(
+             "Answers", {Toggle("Show local AI answers above results", settings.searchAutoAnswer)},
+             "Your selected on-device model answers above the links, with sources. Network and cloud models "
+             "require a click before the query and evidence are sent. Answers stay with this search and are not saved "
+             "as chats."),
          LensSection(preferences.lenses), SiteSection(preferences.domains),
          RewriteSettingsSection(preferences.rewrites),
          Section(

@@ -11,6 +11,7 @@ View AdvancedSettingsView(AppEnvironment& env) {
     auto& settings = env.settings;
     return Form("Advanced",
                 {Section("Battery", {Toggle("Pause AI under 20% battery", settings.pauseAIUnder20Percent),
+                                     Toggle("Disable indexing on battery", settings.disableIndexingOnBattery),
                                      Toggle("Heavy AI only while charging", settings.heavyAIOnlyWhileCharging)}),
                  Section("App Lock", AppLockSettingRows(env, "App Lock"), AppLockService::authenticationDescription()),
                  Section("Agent", {Toggle("Agent activity log", settings.agentAuditLogEnabled)})});

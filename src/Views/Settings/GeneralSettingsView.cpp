@@ -11,6 +11,7 @@ View GeneralSettingsView(AppEnvironment& env) {
     auto& settings = env.settings;
     return Form("General", {Section("", {
                                             Toggle("Open new windows in Private Mode", settings.defaultPrivateMode),
+                                            Toggle("Clear site data on exit", settings.clearSiteDataOnExit),
                                             Toggle("Hide inactive browser windows", settings.hideAppSwitcherContent),
                                             Link("App Lock", [&env] { return AppLockView(env); }),
                                         })});

@@ -51,6 +51,7 @@ View PrivacySettingsView(AppEnvironment& env) {
                      Toggle("Randomize fingerprinting values", settings.fingerprintProtection,
                             "Adds small noise to canvas, audio and screen values that sites use to recognise you."),
                      Toggle("Signal Global Privacy Control in pages", settings.signalGlobalPrivacyControl),
+                     Toggle("Close Private tabs when leaving Private Mode", settings.closePrivateTabsOnExit),
                      Toggle("Hide inactive browser windows", settings.hideAppSwitcherContent),
                  }),
          Section("", {Link("Page Zoom", [&env] { return PageZoomSettingsView(env); },
