@@ -111,6 +111,17 @@ def test_the_guide_fits_a_small_window(browser):
     wait_until(lambda: note.bounds.y + note.bounds.height <= dots.y + dots.height, "the note to end above the dots")
     browser.pictures("search-760")
 
+    # At the narrowest, the promise and the last page, which says where to ask and where the tips are.
+    browser.resize(640, 700)
+    browser.press("Back")
+    browser.find(re.compile("^HTTPS-Only, ad blocking, tracker blocking,"))
+    browser.pictures("promise-640")
+    for _ in range(4):
+        browser.press("Continue")
+    browser.find(re.compile("then use Ask AI to summarize or ask about a page"))
+    browser.find(re.compile("^Tips live in Settings → Tips\\."))
+    browser.pictures("done-640")
+
 
 def test_the_demo_card_chooses_simulated_answers_without_a_download(browser, web):
     browser.seed({"hwkx.onboarding": None})

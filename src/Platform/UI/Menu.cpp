@@ -65,6 +65,23 @@ public:
 
     GMenuModel* model() const { return G_MENU_MODEL(model_.get()); }
 
+    /// The notes are widgets of the popover that shows the model, given to each new one.
+    void addNotes(GtkWidget* popover) const {
+        for (const auto& [id, text] : notes_) {
+            auto* label = gtk_label_new(text.c_str());
+            gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+            gtk_label_set_max_width_chars(GTK_LABEL(label), 40);
+            gtk_label_set_xalign(GTK_LABEL(label), 0);
+            gtk_widget_add_css_class(label, "dim-label");
+            gtk_widget_add_css_class(label, "caption");
+            gtk_widget_set_margin_start(label, 12);
+            gtk_widget_set_margin_end(label, 12);
+            gtk_widget_set_margin_top(label, 6);
+            gtk_widget_set_margin_bottom(label, 6);
+            gtk_popover_menu_add_child(GTK_POPOVER_MENU(popover), label, id.c_str());
+        }
+    }
+
 private:
     static std::string labelOf(const MenuItem& item) {
         constexpr std::size_t longest = 60;
@@ -76,9 +93,12 @@ private:
     GRef<GMenu> modelOf(const Menu& menu) {
         auto model = adopt(g_menu_new());
         for (const auto& item : menu) {
-            const auto entry = adopt(g_menu_item_new(item.title.empty() ? nullptr : labelOf(item).c_str(), nullptr));
+            const bool isLabelled = !item.title.empty() && item.kind != MenuItem::Kind::note;
+            const auto entry = adopt(g_menu_item_new(isLabelled ? labelOf(item).c_str() : nullptr, nullptr));
             if (item.kind == MenuItem::Kind::section)
                 g_menu_item_set_section(entry.get(), G_MENU_MODEL(modelOf(item.items).get()));
+            else if (item.kind == MenuItem::Kind::note)
+                g_menu_item_set_attribute(entry.get(), "custom", "s", addNote(item.title).c_str());
             else if (!item.items.empty())
                 g_menu_item_set_submenu(entry.get(), G_MENU_MODEL(modelOf(item.items).get()));
             else
@@ -88,6 +108,12 @@ private:
             g_menu_append_item(model.get(), entry.get());
         }
         return model;
+    }
+
+    std::string addNote(const std::string& text) {
+        auto id = fmt::format("note{}", notes_.size());
+        notes_.emplace_back(id, Text::repaired(text));
+        return id;
     }
 
     std::string addAction(const MenuItem& item) {
@@ -105,6 +131,7 @@ private:
     GtkWidget* owner_;
     GRef<GSimpleActionGroup> actions_ = adopt(g_simple_action_group_new());
     std::vector<Subscription> handlers_;
+    std::vector<std::pair<std::string, std::string>> notes_;
     GRef<GMenu> model_;
 };
 
@@ -117,6 +144,11 @@ public:
         Menu menu;
         perform(owner_, [&] { menu = build_(); });
         return open_.emplace(owner_, menu).model();
+    }
+
+    void addNotes(GtkWidget* popover) const {
+        if (open_)
+            open_->addNotes(popover);
     }
 
 private:
@@ -158,6 +190,7 @@ View menuButton(const View& content, const LiveText& name, MenuBuilder build) {
         state->focus.remember(widget);
         gtk_menu_button_set_menu_model(button, source.open());
         auto* popover = GTK_WIDGET(gtk_menu_button_get_popover(button));
+        source.addNotes(popover);
         // A window's main menu stands at the window's end, so it opens toward the middle and stays inside.
         if (gtk_menu_button_get_primary(button))
             gtk_widget_set_halign(popover, GTK_ALIGN_END);
@@ -185,6 +218,7 @@ public:
         if (gtk_widget_get_parent(GTK_WIDGET(popover)) != owner_)
             return;
         gtk_popover_menu_set_menu_model(GTK_POPOVER_MENU(popover), source_.open());
+        source_.addNotes(GTK_WIDGET(popover));
         gtk_popover_set_pointing_to(popover, point);
         focus_.remember(owner_);
         gtk_popover_popup(popover);
@@ -224,6 +258,10 @@ MenuItem MenuSection(Menu items, std::string title) {
 
 MenuItem Submenu(std::string title, Menu items) {
     return {.title = std::move(title), .kind = MenuItem::Kind::submenu, .items = std::move(items)};
+}
+
+MenuItem MenuNote(std::string text) {
+    return {.title = std::move(text), .kind = MenuItem::Kind::note};
 }
 
 View MenuButton(LiveText name, Live<Symbol> symbol, MenuBuilder build) {

@@ -14,7 +14,7 @@ struct MenuItem {
     /// With a value, the item has room for a check mark.
     std::optional<bool> isChecked;
 
-    enum class Kind { command, section, submenu } kind = Kind::command;
+    enum class Kind { command, section, submenu, note } kind = Kind::command;
     std::vector<MenuItem> items;
 };
 
@@ -26,6 +26,8 @@ using MenuBuilder = std::function<Menu()>;
 MenuItem MenuSection(Menu items, std::string title = {});
 /// Disabled when it has no items.
 MenuItem Submenu(std::string title, Menu items);
+/// A few lines of small text that say what the items do; not a command.
+MenuItem MenuNote(std::string text);
 
 /// A flat icon button, with `name` as its tooltip.
 View MenuButton(LiveText name, Live<Symbol>, MenuBuilder);

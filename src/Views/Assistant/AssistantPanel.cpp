@@ -181,7 +181,7 @@ View ContextTabs(AppEnvironment& env) {
         env.assistantContextTabIDs.update(
             [&](std::set<UUID>& ids) { std::erase_if(ids, [&](const UUID& id) { return !env.tabs.tab(id); }); });
         const auto& ids = *env.assistantContextTabIDs;
-        return mapped(candidates(), [&](const TabManager::Tab& tab) {
+        auto tabs = mapped(candidates(), [&](const TabManager::Tab& tab) {
             const bool isChosen = ids.contains(tab->id);
             return MenuItem{.title = *tab->title,
                             .action =
@@ -194,6 +194,9 @@ View ContextTabs(AppEnvironment& env) {
                             .isEnabled = isChosen || ids.size() < mostContextTabs,
                             .isChecked = isChosen};
         });
+        const auto note =
+            MenuNote("Up to three extra tabs are read for the next answer. Private tabs never mix with regular ones.");
+        return Menu{MenuSection(std::move(tabs)), MenuSection({note})};
     };
     const auto chip = [&env](const TabManager::Tab& tab) {
         return Button([tab] { return *tab->title; }, Symbol("xmark.circle.fill"),

@@ -38,7 +38,8 @@ View PromisePage() {
     return Page({Title("Privacy promise"),
                  Label("Browsing history, page contents, chats, embeddings, and memory stay on this device unless you "
                        "explicitly choose otherwise."),
-                 Secondary("HTTPS-Only, ad blocking, and tracking-parameter stripping are on by default. DuckDuckGo is "
+                 Secondary("HTTPS-Only, ad blocking, tracker blocking, and tracking-parameter stripping are on by "
+                           "default. DuckDuckGo is "
                            "the default search engine. This browser does not include a VPN or any network tunnel, and "
                            "it does not hide your IP address."),
                  Secondary("This is not anonymity. Sites you visit still see your connection. Private Mode reduces "
@@ -157,8 +158,11 @@ View PermissionsPage(SettingsStore& settings) {
 }
 
 View DonePage() {
-    return Page({Title("Try it"), Label("Your start page is ready. Type a web address or search."),
-                 Secondary("Private Mode is not anonymity. Cloud AI stays off until you change Never Use Cloud.")});
+    return Page({Title("Try it"),
+                 Label("Your start page is ready. Type a web address or search, then use Ask AI to summarize or ask "
+                       "about a page once your assistant is ready."),
+                 Secondary("Tips live in Settings → Tips. Private Mode is not anonymity. Cloud AI stays off until you "
+                           "change Never Use Cloud.")});
 }
 
 } // namespace

@@ -81,7 +81,9 @@ View SearchSettingsView(AppEnvironment& env) {
                        "own pages and an on-device cited answer.")
                   .visible(is(veltroseID)),
               Toggle("DuckDuckGo HTML lite (fewer scripts on results)", settings.duckDuckGoHTMLSearch),
-              Toggle("Force DuckDuckGo in Private Mode", settings.duckDuckGoInPrivateMode)},
+              Toggle("Force DuckDuckGo in Private Mode", settings.duckDuckGoInPrivateMode),
+              Footnote("Click the microphone in the address bar to speak a search. Voice search uses only speech "
+                       "recognition on this computer. If unavailable, you can type your search.")},
              "A custom address must contain {query}, which is replaced by what you search for."),
          Section("Kagi", {KagiTokenRows(env.process.kagi)}),
          Footnote(fmt::format("Search uses the engine’s website only. Queries are not sent to an AI server. Bangs like "
