@@ -196,6 +196,8 @@ private:
     void loadExampleArticle();
     void connectPageIndexing();
     void connectAgent();
+    /// A fresh conversation for the selected tab, keeping the attached tabs.
+    void beginConversation();
 
     void connectLockAndWhatsNew();
     /// Shorter answers under memory pressure, and none going on while the computer is hot.

@@ -81,12 +81,17 @@ void AppEnvironment::askAssistant(std::string question, std::optional<PageAIActi
 void AppEnvironment::startConversationIfNone() {
     if (!ai.assistant.messages->empty() || *ai.assistant.isWorking)
         return;
-    startNewChat();
+    // Tabs attached before the first question are for that question.
+    beginConversation();
 }
 
 void AppEnvironment::startNewChat() {
-    agent.runner.reset();
     assistantContextTabIDs.set({});
+    beginConversation();
+}
+
+void AppEnvironment::beginConversation() {
+    agent.runner.reset();
     const auto tab = tabs.selectedTab();
     ai.assistant.resetSession(tab->isHome() ? "Chat" : *tab->title, *tab->url, tab->isPrivate || *tabs.isPrivateWindow);
 }

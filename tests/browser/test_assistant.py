@@ -248,6 +248,35 @@ def test_two_tabs_are_compared_and_the_answer_cites_both(browser, web):
     assert browser.has("Source 1 — Bay bridge") and browser.has("Source 2 — Harbour ferry")
 
 
+def test_an_attached_tab_is_read_with_the_page_until_its_chip_takes_it_back(browser, web):
+    bridge = "https://bridge.example/toll"
+    toll = "The bridge over the bay charges no toll to anyone who walks or cycles across it."
+    serve_model(web, draft=json.dumps({"claims": [{"text": CHECKED, "evidence": [1, 2]}]}))
+    web.page(PAGE, BODY, title="Harbour ferry")
+    web.page(bridge, f"<p>{toll}</p>", title="Bay bridge")
+    with_model_server(browser)
+    browser.start(PAGE)
+    web.wait_loaded(PAGE)
+    browser.key("ctrl+t")
+    ask(browser, bridge)
+    web.wait_loaded(bridge)
+
+    browser.choose("Main menu", "Ask AI")
+    browser.press("Add tabs")
+    browser.find("Up to three extra tabs are read for the next answer. Private tabs never mix with regular ones.")
+    browser.pictures("attach-tabs")
+    browser.press("Harbour ferry")
+    browser.find("2 tabs will be read")
+    browser.fill("Ask about this page", "What does the crossing cost?")
+    browser.press("Send")
+    browser.wait_for_text(CHECKED)
+    sent = b"".join(request.body for request in web.seen(MODEL_SERVER + "/*"))
+    assert FARE.encode() in sent and toll.encode() in sent
+    browser.press("Remove Harbour ferry from context")
+    browser.wait_gone("2 tabs will be read")
+    browser.find("Add tabs")
+
+
 def test_a_payment_window_leaves_its_opener_to_be_read(browser, web):
     pay = "https://pay.example/card"
     serve_model(web)
