@@ -29,7 +29,7 @@ T finished(Task<T> task) {
     return outcome.take();
 }
 
-/// A profile of its own for each input.
+/// One profile for all inputs, as making a store takes longer than most restores.
 struct Library {
     UserDefaults defaults;
     SettingsStore settings{defaults};
@@ -68,20 +68,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         archive = std::string(rest);
     }
 
-    Library library;
+    static Library library;
     library.settings.saveAIChats.set(true);
+    library.settings.cloudPolicy.set(CloudAIPolicy::cloudFirst);
+    const auto bookmarksBefore = library.bookmarks.bookmarks().size();
+    const auto notesBefore = library.notes.all().size();
     const auto withPassphrase = data[0] % 4 < 2 ? std::optional<std::string>(passphrase) : std::nullopt;
     BackupRestoreSummary summary;
     try {
         summary = finished(library.backup.restore(std::move(archive), withPassphrase));
     } catch (const std::exception& error) {
         require(Text::isValidUTF8(error.what()) && *error.what());
-        require(library.bookmarks.bookmarks().empty() && library.notes.all().empty());
+        require(library.bookmarks.bookmarks().size() == bookmarksBefore && library.notes.all().size() == notesBefore);
+        require(library.settings.cloudPolicy.get() == CloudAIPolicy::cloudFirst);
         return 0;
     }
     const auto bookmarks = library.bookmarks.bookmarks();
-    require(summary.bookmarks >= 0 && static_cast<std::size_t>(summary.bookmarks) >= bookmarks.size());
-    require(static_cast<std::size_t>(summary.notes) == library.notes.all().size());
+    require(summary.bookmarks >= 0 &&
+            bookmarksBefore + static_cast<std::size_t>(summary.bookmarks) >= bookmarks.size());
+    require(notesBefore + static_cast<std::size_t>(summary.notes) == library.notes.all().size());
     require(summary.bookmarks + summary.skippedInvalidURLs <= static_cast<std::int64_t>(size));
     for (const auto& bookmark : bookmarks)
         require(URLValidator::url(bookmark.urlString).has_value() && Text::isValidUTF8(bookmark.title));
