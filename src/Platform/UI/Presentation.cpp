@@ -172,10 +172,14 @@ void ProgressToast::finish(const std::string& text, bool isFailure) {
     auto* window = shown ? shown.get() : actingWindow();
     if (!window)
         return;
-    if (!toast || WindowFrame::isCurrentToast(G_OBJECT(toast.get())))
+    if (!toast || WindowFrame::isCurrentToast(G_OBJECT(toast.get()))) {
+        // Where a sheet has opened over the window since, the answer goes to the sheet.
+        if (toast)
+            WindowFrame::withdrawToast(G_OBJECT(toast.get()));
         WindowFrame::addToast(window, text, topic_);
-    else if (isFailure)
+    } else if (isFailure) {
         WindowFrame::addToast(window, text);
+    }
 }
 
 } // namespace Harnwick::UI
