@@ -214,7 +214,7 @@ def test_a_server_that_is_not_https_though_that_is_required_is_not_asked_and_the
     web.wait_loaded(PAGE)
     ask(browser, "What does a ferry ticket cost?")
     browser.find(re.compile("^Assistant: "))
-    browser.press("AI mode DEMO")
+    browser.find("Assistant", "group").press("AI mode DEMO")
     browser.wait_for_text("Private Network AI is set to require HTTPS. Your server was not asked")
     assert not web.seen(MODEL_SERVER + "/*")
     browser.pictures("assistant-route-reason")
@@ -378,7 +378,7 @@ def test_the_panel_and_the_model_screens_look_finished(browser, web):
     browser.pictures("assistant-empty")
     ask(browser, "What does a ferry ticket cost?")
     browser.wait_for_text(CHECKED)
-    browser.press(re.compile("^AI mode "))
+    browser.find("Assistant", "group").press(re.compile("^AI mode "))
     browser.wait_for_text("data does leave this device")
     browser.pictures("assistant-panel")
     browser.press("Fullscreen chat")
@@ -724,3 +724,56 @@ def test_every_action_of_the_panel_shows_whole_also_with_large_text(browser, web
             assert (each.x + each.width <= other.x or other.x + other.width <= each.x or
                     each.y + each.height <= other.y or other.y + other.height <= each.y), (each, other)
     browser.pictures(f"assistant-large-text-{width}")
+
+
+def test_the_assistant_is_in_sight_in_the_address_row_the_narrow_toolbar_and_the_start_page(browser, web):
+    serve_model(web)
+    web.page(PAGE, BODY, title="Harbour ferry")
+    with_model_server(browser)
+    browser.start(PAGE)
+    web.wait_loaded(PAGE)
+    browser.resize(1280, 800)
+    # Where the next answer would be made, without opening the assistant.
+    browser.press("AI mode PRIVATE NETWORK")
+    browser.wait_for_text("This answer is generated on a server you configured on your network.")
+    browser.pictures("privacy-chip-1280")
+    browser.key("Escape")
+    browser.wait_gone(re.compile("^This answer is generated on a server"))
+
+    toggle = browser.find("Address bar").find("Ask AI")
+    toggle.click()
+    browser.find("Ask about this page", "text box")
+    wait_until(lambda: toggle.checked, "the toggle to show the open assistant")
+    toggle.click()
+    browser.wait_gone("Ask about this page", "text box")
+
+    # The row that asks says where the answer would come from.
+    browser.fill("Address or search", "what is a harbour ferry")
+    row = browser.find("Ask on-device AI", "button")
+    assert row.has("PRIVATE NETWORK", "label"), row.outline()
+    browser.pictures("ask-suggestion")
+    browser.key("Escape")
+
+    # A narrow window keeps the chip, and opens the assistant from its toolbar at the foot.
+    browser.resize(640, 800)
+    wait_until(lambda: not browser.find("Address bar").has("Ask AI"), "the row's toggle to go")
+    browser.find("AI mode PRIVATE NETWORK")
+    browser.pictures("narrow-toolbar-640")
+    browser.press("Ask AI")
+    wait_until(lambda: sheet(browser), "the assistant's sheet").find("Ask about this page")
+    browser.pictures("ask-ai-640")
+    sheet(browser).press("Close")
+    wait_until(lambda: not sheet(browser), "the sheet to close")
+
+    # The start page has it among its shortcuts.
+    browser.resize(1280, 800)
+    browser.key("ctrl+t")
+    browser.find(re.compile("search or enter URL$"))
+    browser.pictures("start-page-ask-ai")
+    [shortcut] = [each for each in browser.find_all("Ask AI", "button") if "Address bar" not in ancestor_names(each)]
+    shortcut.click()
+    browser.find("Ask about this page", "text box")
+
+
+def ancestor_names(control):
+    return [each.name for each in control.ancestors()]

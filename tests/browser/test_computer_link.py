@@ -130,7 +130,7 @@ def test_two_computers_pair_and_one_answers_for_the_other_until_unlinked(browser
     b.key("Escape")
 
     b.choose("Main menu", "Ask AI")
-    b.press("AI mode DEMO")
+    b.find("Assistant", "group").press("AI mode DEMO")
     b.press(SWITCH, "switch")
     b.find("AI mode YOUR COMPUTER")
     b.wait_for_text("Computer Link: SmolLM2 360M Instruct. Prompts travel encrypted to your own computer.")
@@ -159,7 +159,7 @@ def test_two_computers_pair_and_one_answers_for_the_other_until_unlinked(browser
     b.key("Escape")
     b.choose("Main menu", "Ask AI")
     b.find("AI mode YOUR COMPUTER")
-    b.press("AI mode YOUR COMPUTER")
+    b.find("Assistant", "group").press("AI mode YOUR COMPUTER")
     b.find(SWITCH, "switch")
     b.picture("popover-dark")
 

@@ -285,6 +285,20 @@ View PrimaryMenuButton(LiveText name, Symbol symbol, MenuBuilder build) {
     return view;
 }
 
+View PopoverButton(LiveText name, View label, View content) {
+    const View view(gtk_menu_button_new());
+    auto* button = GTK_MENU_BUTTON(view.widget());
+    gtk_menu_button_set_child(button, label.widget());
+    auto* popover = gtk_popover_new();
+    gtk_popover_set_child(GTK_POPOVER(popover), content.widget());
+    gtk_menu_button_set_popover(button, popover);
+    auto* toggle = gtk_widget_get_first_child(view.widget());
+    // The tooltip would lie over the open popover.
+    g_object_bind_property(toggle, "active", view.widget(), "has-tooltip", G_BINDING_INVERT_BOOLEAN);
+    View(toggle).spokenAs(name);
+    return view.align(Align::fill, Align::center).spokenAs(name);
+}
+
 View View::contextMenu(MenuBuilder build) const {
     const auto menu = std::make_shared<ContextMenu>(widget(), std::move(build));
     auto* gesture = addController(*this, gtk_gesture_click_new());

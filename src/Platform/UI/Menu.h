@@ -35,5 +35,7 @@ View MenuButton(LiveText name, Live<Symbol>, MenuBuilder);
 View MenuButton(LiveText title, MenuBuilder);
 /// The window's main menu, which F10 opens.
 View PrimaryMenuButton(LiveText name, Symbol, MenuBuilder);
+/// A button around `label` that opens `content` in a popover under it; Escape or a click elsewhere closes it.
+View PopoverButton(LiveText name, View label, View content);
 
 } // namespace Harnwick::UI

@@ -10,6 +10,7 @@
 #include "Platform/UI/UI.h"
 #include "Platform/Web/WebView.h"
 #include "Views/AddressBar/Resources.h"
+#include "Views/Assistant/PrivacyIndicatorView.h"
 #include "Views/Voice/VoiceSearchButton.h"
 
 namespace Harnwick {
@@ -170,8 +171,13 @@ View AddressBarView(AppEnvironment& env) {
     const auto capsule = HStack(8, {SecurityIndicator(env), field, stop, voice})
                              .style("field address-capsule")
                              .styleIf("private", [&tabs] { return *tabs.isPrivateWindow; });
-    const auto commands = IconButton("Commands", Symbol("command"), [&env] { env.showCommandPalette.set(true); });
-    return HStack(6, {capsule.expandWidth(), commands})
+    // Where the answers would come from is in sight at every width. A narrow window leaves the chip room: it opens
+    // the assistant from its toolbar at the foot, and the palette from its menu and keys.
+    const auto isRegular = [&env] { return !*env.isCompact; };
+    const auto commands =
+        IconButton("Commands", Symbol("command"), [&env] { env.showCommandPalette.set(true); }).visible(isRegular);
+    const auto askAI = IconToggle("Ask AI", Symbol("sparkles"), env.showAssistant).visible(isRegular);
+    return HStack(6, {capsule.expandWidth(), PrivacyIndicatorView(env, true), askAI, commands})
         .spokenAs([&tabs] { return *tabs.isPrivateWindow ? "Private address bar" : "Address bar"; })
         .keep(observe([&env] { return *env.focusAddressBar; },
                       [&env, field](bool requested) {
@@ -211,8 +217,12 @@ View AddressSuggestionList(AppEnvironment& env) {
         const bool asks = choice.kind == AddressChoice::Kind::ask;
         const auto lines =
             VStack(2, {Label(choice.title, {.lines = 1}), Footnote([&env] { return *env.addressText; }, {.lines = 1})});
-        const auto content = HStack(12, {Icon(asks ? Symbol("sparkles") : Symbol("magnifyingglass")).style("dim-label"),
-                                         lines.expandWidth(), Label(asks ? "AI" : "Web").style("source")});
+        // An answer is asked for where the assistant's route stands now.
+        const auto badge =
+            asks ? Label([&env] { return std::string(titleOf(*env.ai.llm.activeLocation)); }) : Label("Web");
+        const auto content = HStack(
+            12, {Icon(asks ? Symbol("sparkles") : Symbol("magnifyingglass")).style(asks ? "ask-icon" : "dim-label"),
+                 lines.expandWidth(), badge.style("source")});
         const auto run = [&env, &tabs, asks] {
             if (asks)
                 return ask(env);
@@ -222,7 +232,7 @@ View AddressSuggestionList(AppEnvironment& env) {
         };
         return CustomButton(choice.title, content, run)
             .style("suggestion")
-            .identifier(asks ? "address.ask" : "address.search")
+            .identifier(asks ? "address.askAI" : "address.search")
             .refusesFocus();
     };
     const auto remote = std::make_shared<Observable<std::vector<BraveSuggestClient::Suggestion>>>();

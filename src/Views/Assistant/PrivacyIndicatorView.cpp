@@ -2,6 +2,7 @@
 
 #include "Environment/AppEnvironment.h"
 #include "Platform/UI/UI.h"
+#include "Views/Assistant/Resources.h"
 
 #include <fmt/format.h>
 
@@ -47,37 +48,40 @@ View LinkSwitch(AppEnvironment& env) {
 
 } // namespace
 
-View PrivacyIndicatorView(AppEnvironment& env) {
+View PrivacyIndicatorView(AppEnvironment& env, bool compact) {
+    useStyleSheet(Resources::Assistant_css());
     auto& llm = env.ai.llm;
     const auto location = [&llm] { return *llm.activeLocation; };
+    const auto icon = Icon([location] { return symbolOf(location()); }, 14);
+    const auto chip = compact ? icon : HStack(4, {icon, Label([location] {
+                                                            return std::string(titleOf(location()));
+                                                        }).style("caption-heading")});
+    const auto name = [location] { return fmt::format("AI mode {}", titleOf(location())); };
+    const auto tone = [location, compact] { return std::string(toneOf(location())) + (compact ? " compact" : ""); };
+    constexpr auto hint = "Shows whether inference is local, private network, cloud, or demo.";
+    const auto details = VStack(
+        8, {
+               HStack(6, {Icon([location] { return symbolOf(location()); }),
+                          Heading([location] { return std::string(titleOf(location())); })}),
+               Label([&llm] { return *llm.activeModelName; }),
+               Label([location] { return std::string(explanationOf(location())); }),
+               Footnote([&llm] { return *llm.lastRouteReason; }),
+               Content(When([&env] { return env.computerLink.store.isLinked(); }, [&env] { return LinkSwitch(env); })),
+               Footnote([&llm] {
+                   return llm.lastInjection->isSuspicious()
+                              ? "This page contained instruction-like text that was treated "
+                                "as untrusted data."
+                              : "";
+               }),
+           });
+    // In the address row the details open over the page, as the row has no room below it.
+    if (compact)
+        return PopoverButton(name, chip, details.width(280).margin(6)).style(tone).tooltip(hint);
     const auto isOpen = makeState(false);
-    const auto chip =
-        HStack(4, {Icon([location] { return symbolOf(location()); }, 14),
-                   Label([location] { return std::string(titleOf(location())); }).style("caption-heading")});
-    const auto button = CustomButton([location] { return fmt::format("AI mode {}", titleOf(location())); }, chip,
-                                     [isOpen] { isOpen.set(!isOpen.get()); })
-                            .style([location] { return std::string(toneOf(location())); })
-                            .tooltip("Shows whether inference is local, private network, cloud, or demo.");
-    const auto details =
-        VStack(
-            8,
-            {
-                HStack(6, {Icon([location] { return symbolOf(location()); }),
-                           Heading([location] { return std::string(titleOf(location())); })}),
-                Label([&llm] { return *llm.activeModelName; }),
-                Label([location] { return std::string(explanationOf(location())); }),
-                Footnote([&llm] { return *llm.lastRouteReason; }),
-                Content(When([&env] { return env.computerLink.store.isLinked(); }, [&env] { return LinkSwitch(env); })),
-                Footnote([&llm] {
-                    return llm.lastInjection->isSuspicious()
-                               ? "This page contained instruction-like text that was treated "
-                                 "as untrusted data."
-                               : "";
-                }),
-            })
-            .style("card padded-card")
-            .margin({.top = 6, .trailing = 12});
-    return VStack(0, {button.align(Align::start), Revealer(isOpen, Reveal::fromTop, details)});
+    const auto button = CustomButton(name, chip, [isOpen] { isOpen.set(!isOpen.get()); }).style(tone).tooltip(hint);
+    return VStack(
+        0, {button.align(Align::start),
+            Revealer(isOpen, Reveal::fromTop, details.style("card padded-card").margin({.top = 6, .trailing = 12}))});
 }
 
 } // namespace Harnwick

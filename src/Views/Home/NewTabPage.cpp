@@ -199,6 +199,11 @@ View NewTabPage(AppEnvironment& env) {
                                    ? "Exit Private Mode. Private Mode is not a VPN and does not hide your IP address."
                                    : "Private Mode. This is not a VPN and does not hide your IP address.";
                     }),
+                Shortcut("Ask AI", Symbol("sparkles"), "ask", false,
+                         [&env] {
+                             env.showAssistant.set(true);
+                             env.startConversationIfNone();
+                         }),
                 Shortcut("History", Symbol("clock"), "history", false, [&env] { env.showHistory.set(true); }),
                 Shortcut("Favorites", Symbol("star.fill"), "favorites", false, [&env] { env.showBookmarks.set(true); }),
                 Shortcut("Tabs", Symbol("square.on.square"), "tabs", false, [&env] { env.showTabs.set(true); }),

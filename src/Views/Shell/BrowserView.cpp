@@ -152,6 +152,11 @@ View BottomToolbar(const std::shared_ptr<Chrome>& chrome) {
                                              }
                                          })
                                 .style("flat");
+    // The panel opens on the chat that is going on, whichever tab it began in.
+    const auto askAI = IconButton("Ask AI", Symbol("sparkles"), [&env = chrome->env] {
+        env.showAssistant.set(true);
+        env.startConversationIfNone();
+    });
     const auto spread = [](std::vector<View> controls) {
         Children children;
         for (auto& control : controls) {
@@ -162,7 +167,7 @@ View BottomToolbar(const std::shared_ptr<Chrome>& chrome) {
         return HStack(0, std::move(children));
     };
     return VStack(0, {Divider(),
-                      spread({BackButton(tabs), ForwardButton(tabs), ReloadButton(tabs), tabsButton,
+                      spread({BackButton(tabs), ForwardButton(tabs), ReloadButton(tabs), tabsButton, askAI,
                               PrimaryMenuButton("Main menu", Symbol("line.3.horizontal"), chrome->menuBuilder())})
                           .margin(4, 6)
                           .style("bottom-toolbar")})
