@@ -366,7 +366,7 @@ PRESET_CONTROLS = {
     "Allow website interaction": "hwkx.siteInteract", "Allow cross-tab AI context": "hwkx.crossTab",
     "DuckDuckGo in private sessions": "hwkx.ddgPrivate", "Use DuckDuckGo HTML search": "hwkx.ddgHTML",
     "Close tabs when leaving Private Mode": "hwkx.closePrivate", "Start with private tabs": "hwkx.defaultPrivate",
-    "Clear normal site data on background": "hwkx.clearExit", "Save agent audit log": "hwkx.audit",
+    "Clear normal site data on exit": "hwkx.clearExit", "Save agent audit log": "hwkx.audit",
 }
 
 

@@ -37,7 +37,7 @@ constexpr SettingsStore::ProfileControl controls[] = {
     {"duckDuckGoHTMLSearch", "Use DuckDuckGo HTML search", &SettingsStore::duckDuckGoHTMLSearch},
     {"closePrivateTabsOnExit", "Close tabs when leaving Private Mode", &SettingsStore::closePrivateTabsOnExit},
     {"defaultPrivateMode", "Start with private tabs", &SettingsStore::defaultPrivateMode},
-    {"clearSiteDataOnExit", "Clear normal site data on background", &SettingsStore::clearSiteDataOnExit},
+    {"clearSiteDataOnExit", "Clear normal site data on exit", &SettingsStore::clearSiteDataOnExit},
     {"agentAuditLogEnabled", "Save agent audit log", &SettingsStore::agentAuditLogEnabled},
 };
 
