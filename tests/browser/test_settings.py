@@ -492,6 +492,17 @@ DELETIONS = [
 BUSY = "The local database is in use by another program."
 
 
+@contextlib.contextmanager
+def holding_the_store(browser):
+    """Another program that writes to the local database meanwhile."""
+    with contextlib.closing(sqlite3.connect(store_path(browser), isolation_level=None)) as holder:
+        holder.execute("BEGIN IMMEDIATE")
+        try:
+            yield
+        finally:
+            holder.execute("ROLLBACK")
+
+
 def row_counts(browser, tables):
     with contextlib.closing(sqlite3.connect(store_path(browser))) as store:
         return {table: store.execute(f"SELECT COUNT(*) FROM {table}").fetchone()[0] for table in tables}
@@ -542,23 +553,27 @@ def test_each_delete_button_empties_its_own_kind_or_says_why_it_could_not(browse
     browser.resize(1280, 800)
     browser.pictures("data-storage-1280")
 
-    # While another program holds the store, a button deletes nothing and says why.
-    with contextlib.closing(sqlite3.connect(store_path(browser), isolation_level=None)) as holder:
-        holder.execute("BEGIN IMMEDIATE")
-        browser.press("AI conversations")
-        browser.wait_for_text(BUSY)
-        holder.execute("ROLLBACK")
-    assert set(row_counts(browser, tables).values()) == {1}
-
     for number, (title, done, kinds) in enumerate(DELETIONS):
+        later = [table for _, _, each in DELETIONS[number + 1:] for table in each]
+        # While another program holds the store, the button deletes nothing and says why.
+        with holding_the_store(browser):
+            browser.press(title)
+            browser.wait_for_text(BUSY)
+        assert row_counts(browser, kinds + later) == {table: 1 for table in kinds + later}
         browser.press(title)
         browser.wait_for_text(done)
-        later = [table for _, _, each in DELETIONS[number + 1:] for table in each]
         assert row_counts(browser, kinds + later) == {**{table: 0 for table in kinds}, **{table: 1 for table in later}}
     # The figure follows the list, beside that of the models, and the file stays.
     wait_until(lambda: browser.texts().count("0 KB") == 2, "no downloads")
     assert downloaded.exists()
+
+    # Deleting everything says so too when it cannot begin.
+    with holding_the_store(browser):
+        browser.press("Delete All Local Data")
+        browser.press("Delete All")
+        browser.wait_for_text(BUSY)
     browser.resize(640, 800)
+    wait_until(browser.find(re.compile("^History: visited sites\\.")).reach, "the footnote in sight")
     browser.pictures("data-storage-640")
 
 
