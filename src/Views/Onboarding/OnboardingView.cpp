@@ -39,9 +39,8 @@ View PromisePage() {
                  Label("Browsing history, page contents, chats, embeddings, and memory stay on this device unless you "
                        "explicitly choose otherwise."),
                  Secondary("HTTPS-Only, ad blocking, tracker blocking, and tracking-parameter stripping are on by "
-                           "default. DuckDuckGo is "
-                           "the default search engine. This browser does not include a VPN or any network tunnel, and "
-                           "it does not hide your IP address."),
+                           "default. DuckDuckGo is the default search engine. This browser does not include a VPN or "
+                           "any network tunnel, and it does not hide your IP address."),
                  Secondary("This is not anonymity. Sites you visit still see your connection. Private Mode reduces "
                            "local traces; it does not hide you from the network.")});
 }

@@ -32,8 +32,7 @@ View AISettingsView(AppEnvironment& env) {
                   Toggle("Ask Veltrose in the text selection menu", settings.selectionMenuAI)},
                  "Select text on a page, then right-click: Explain, Summarize, Translate, Define, Fact check or Save "
                  "as note run with the selection as the only evidence. Organize Tabs (Local AI menu, Ctrl+K) sends "
-                 "open tab "
-                 "titles and sites to the same model; private tabs are never included."),
+                 "open tab titles and sites to the same model; private tabs are never included."),
          Section("Browse & act", {Picker("Agent permission", choicesOf(settings.agentPermissionLevel))},
                  "Level 1 reads, searches and navigates without asking. Level 2 adds clicking and typing, which ask "
                  "first or run under a 10-minute task grant. Submit, purchase, post, delete and account actions always "

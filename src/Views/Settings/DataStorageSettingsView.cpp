@@ -87,13 +87,11 @@ View DataStorageSettingsView(AppEnvironment& env) {
                                 eraser.now("Saved pages deleted.", [&env] { env.organisation.savedPages.clearAll(); })),
                       ButtonRow("Delete All Local Data", confirmAll).style("destructive")},
                      eraser.message),
-                 Footnote(
-                     "History: visited sites. Cookies: site login and preferences. AI conversations: chats. Memory: "
-                     "items you saved. Embeddings: semantic index. Downloads: the list of downloaded files; the files "
-                     "stay in their folder. Models: GGUF files. Research: projects you created. Saved pages: pages "
-                     "kept to "
-                     "read later. Delete All also removes bookmarks, notes, site permissions, the network log and "
-                     "saved tabs.")})
+                 Footnote("History: visited sites. Cookies: site login and preferences. AI conversations: chats. "
+                          "Memory: items you saved. Embeddings: semantic index. Downloads: the list of downloaded "
+                          "files; the files stay in their folder. Models: GGUF files. Research: projects you created. "
+                          "Saved pages: pages kept to read later. Delete All also removes bookmarks, notes, site "
+                          "permissions, the network log and saved tabs.")})
         .keep(eraser.tasks);
 }
 

@@ -63,11 +63,10 @@ View PrivacySettingsView(AppEnvironment& env) {
                       Link("Blocked page instructions", [&env] { return InjectionLogView(env); })}),
          Footnote("Ad and tracker blocking uses WebKit content rules built from a bundled host list and, when "
                   "downloaded filter lists are on, the uBlock Origin, EasyList and EasyPrivacy lists, plus hiding ad "
-                  "elements. Some ads and trackers still get through. Automatic list updates can be turned off in "
+                  "elements. Some ads and trackers still get through. Automatic list updates can be disabled in "
                   "Protection list updates. Third-party cookie blocking uses WebKit's own mechanism and cannot isolate "
-                  "like Firefox. This "
-                  "browser does not keep passwords. This app has no VPN or tunnel. Private Mode only "
-                  "reduces what is stored on the device and does not hide your IP.")});
+                  "like Firefox. This browser does not keep passwords. This app has no VPN or tunnel. Private Mode "
+                  "only reduces what is stored on the device and does not hide your IP.")});
 }
 
 } // namespace Harnwick
