@@ -278,7 +278,8 @@ bool showsLabel(GtkWidget* widget, std::string_view text) {
     return false;
 }
 
-/// Whether each row of the list that lies in sight has its content, and the first bookmark expected is among them.
+/// Whether each row of the list that lies in sight has its content, and the first row expected, if any, is among
+/// them.
 bool listShows(GtkWidget* list, std::string_view firstTitle) {
     auto* scroll = gtk_widget_get_ancestor(list, GTK_TYPE_SCROLLED_WINDOW);
     const int height = gtk_widget_get_height(scroll);
@@ -290,8 +291,43 @@ bool listShows(GtkWidget* list, std::string_view firstTitle) {
         if (inSight && !gtk_widget_get_first_child(row))
             return false;
     }
-    return showsLabel(list, firstTitle);
+    return firstTitle.empty() || showsLabel(list, firstTitle);
 }
+
+/// Milliseconds from now to the frame that paints `list` with every row in sight built and `firstTitle` among them.
+double millisecondsUntilDrawn(GtkWidget* list, std::string_view firstTitle) {
+    auto* clock = gtk_widget_get_frame_clock(Window::shared().window);
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> painted;
+    // A frame paints what the list holds once it has laid it out.
+    std::function<void()> afterPaint = [&] {
+        if (!painted && listShows(list, firstTitle))
+            painted = std::chrono::steady_clock::now();
+    };
+    const auto paints = g_signal_connect_swapped(
+        clock, "after-paint", G_CALLBACK(+[](std::function<void()>* call) { (*call)(); }), &afterPaint);
+    for (bool isAsked = false; !painted;) {
+        g_main_context_iteration(nullptr, TRUE);
+        // Rows that were all built and shown without a frame of their own still need one.
+        if (!isAsked && !painted && listShows(list, firstTitle)) {
+            isAsked = true;
+            gtk_widget_queue_draw(Window::shared().window);
+        }
+    }
+    g_signal_handler_disconnect(clock, paints);
+    return std::chrono::duration<double, std::milli>(*painted - start).count();
+}
+
+/// Runs the main loop for `delay`, as the program does while a person moves to the keys.
+void wait(std::chrono::milliseconds delay) {
+    bool isTime = false;
+    const auto waiting = Timer::once(delay, [&] { isTime = true; });
+    while (!isTime)
+        g_main_context_iteration(nullptr, TRUE);
+}
+
+/// A person's first key comes a moment after the window appears: a quick typist's quarter of a second.
+constexpr auto firstKeyDelay = 250ms;
 
 /// The Bookmarks window as a person sees it: from a key in its search field to the frame that shows the list of the
 /// new query, every row in sight built, for the first key, a quarter of a second after the window drew its list, and
@@ -299,7 +335,6 @@ bool listShows(GtkWidget* list, std::string_view firstTitle) {
 void bookmarksKeyToListDrawn(benchmark::State& state) {
     auto& window = Window::shared();
     auto& env = window.env;
-    auto* clock = gtk_widget_get_frame_clock(window.window);
     // Unlike "h", which every address has, the first key changes the rows, and so do its last three.
     const std::string typed = "kelp160";
     // The first bookmark that each query lists, found before the store's text index is let go.
@@ -308,27 +343,6 @@ void bookmarksKeyToListDrawn(benchmark::State& state) {
         firstTitles.push_back(env.bookmarks.bookmarks(typed.substr(0, length), 1).at(0).title);
     std::vector<double> first;
     std::vector<double> later;
-    const auto byDrawing = [&](GtkWidget* list, const std::string& title) {
-        const auto start = std::chrono::steady_clock::now();
-        std::optional<std::chrono::steady_clock::time_point> painted;
-        // A frame paints what the list holds once it has laid it out.
-        std::function<void()> afterPaint = [&] {
-            if (!painted && listShows(list, title))
-                painted = std::chrono::steady_clock::now();
-        };
-        const auto paints = g_signal_connect_swapped(
-            clock, "after-paint", G_CALLBACK(+[](std::function<void()>* call) { (*call)(); }), &afterPaint);
-        for (bool isAsked = false; !painted;) {
-            g_main_context_iteration(nullptr, TRUE);
-            // Rows that were all built and shown without a frame of their own still need one.
-            if (!isAsked && !painted && listShows(list, title)) {
-                isAsked = true;
-                gtk_widget_queue_draw(window.window);
-            }
-        }
-        g_signal_handler_disconnect(clock, paints);
-        return std::chrono::duration<double, std::milli>(*painted - start).count();
-    };
     for (auto _ : state) {
         // As in a window that opens before anything searched the bookmarks, or after one was taken out by its
         // address: the store's text index is not built.
@@ -337,16 +351,12 @@ void bookmarksKeyToListDrawn(benchmark::State& state) {
         const auto view = BookmarksView(env);
         window.show(view);
         auto* list = firstOfType(view.widget(), GTK_TYPE_LIST_VIEW);
-        byDrawing(list, firstTitles[0]);
-        // A person's first key comes a moment after the window appears: a quick typist's quarter of a second.
-        bool isTime = false;
-        const auto typing = Timer::once(250ms, [&] { isTime = true; });
-        while (!isTime)
-            g_main_context_iteration(nullptr, TRUE);
+        millisecondsUntilDrawn(list, firstTitles[0]);
+        wait(firstKeyDelay);
         auto* field = firstEditable(view.widget());
         for (std::size_t length = 1; length <= typed.size(); ++length) {
             gtk_editable_set_text(field, typed.substr(0, length).c_str());
-            (length == 1 ? first : later).push_back(byDrawing(list, firstTitles[length]));
+            (length == 1 ? first : later).push_back(millisecondsUntilDrawn(list, firstTitles[length]));
         }
         window.show(UI::VStack(0, {}));
     }
@@ -356,6 +366,81 @@ void bookmarksKeyToListDrawn(benchmark::State& state) {
     state.counters["later_key_median_ms"] = later[later.size() / 2];
 }
 BENCHMARK(bookmarksKeyToListDrawn)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+/// The ways that a person comes to a library of 100,000 and types its first key.
+enum class FirstKeyPath {
+    /// Bookmarks, in the window that an import of all of them goes back to.
+    bookmarksAfterImport,
+    /// Bookmarks, in the window opened again after that import, with no search in between.
+    bookmarksReopened,
+    /// History, opened after a visit.
+    history,
+};
+
+/// From the first key, typed a quarter of a second after the window's list is drawn, to the frame that draws the
+/// list of its results. The longest of five.
+void firstKeyToListDrawn(benchmark::State& state, FirstKeyPath path) {
+    auto& window = Window::shared();
+    auto& env = window.env;
+    const auto isHistory = path == FirstKeyPath::history;
+    const std::string key = "k";
+    // Found before the loop, since a search builds the text index whose building is measured.
+    const auto title = isHistory ? env.history.items(key, 1).at(0).title : env.bookmarks.bookmarks(key, 1).at(0).title;
+    std::vector<ImportedBookmark> imported;
+    if (!isHistory) {
+        for (const auto& bookmark : env.bookmarks.bookmarks())
+            imported.push_back({.url = URL(bookmark.urlString),
+                                .title = bookmark.title,
+                                .folderPath = {"Imported"},
+                                .addedAt = bookmark.createdAt});
+    }
+    const auto reimport = [&] {
+        env.bookmarks.clearAll();
+        env.bookmarks.importBookmarks(imported);
+    };
+    double longest = 0;
+    for (auto _ : state) {
+        std::optional<UI::View> view;
+        const auto open = [&] {
+            view = isHistory ? HistoryView(env) : BookmarksView(env);
+            window.show(*view);
+            millisecondsUntilDrawn(firstOfType(view->widget(), GTK_TYPE_LIST_VIEW), "");
+        };
+        switch (path) {
+        case FirstKeyPath::bookmarksAfterImport:
+            open();
+            // The import sheet is over the window while the bookmarks come in.
+            wait(firstKeyDelay);
+            reimport();
+            break;
+        case FirstKeyPath::bookmarksReopened:
+            reimport();
+            open();
+            break;
+        case FirstKeyPath::history:
+            // As in a window opened after an import, or after a site was taken out by its address: the store's
+            // text index is not built.
+            env.container->table<HistoryItem>().insert(
+                {.urlString = "https://visited.example/", .title = "visited.example", .visitedAt = Date::now()});
+            env.container->table<HistoryItem>().where(&HistoryItem::urlString, "https://visited.example/").removeAll();
+            open();
+            break;
+        }
+        auto* list = firstOfType(view->widget(), GTK_TYPE_LIST_VIEW);
+        wait(firstKeyDelay);
+        gtk_editable_set_text(firstEditable(view->widget()), key.c_str());
+        longest = std::max(longest, millisecondsUntilDrawn(list, title));
+        window.show(UI::VStack(0, {}));
+    }
+    state.counters["first_key_to_list_drawn_ms"] = longest;
+}
+BENCHMARK_CAPTURE(firstKeyToListDrawn, bookmarks_after_import, FirstKeyPath::bookmarksAfterImport)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstKeyToListDrawn, bookmarks_reopened, FirstKeyPath::bookmarksReopened)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstKeyToListDrawn, history, FirstKeyPath::history)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 /// The Bookmarks window opened after an import of 20,000 bookmarks, as the import sheet closing reloads it.
 void bookmarksWindowAfterImport(benchmark::State& state) {

@@ -26,6 +26,8 @@ public:
     /// Prepares up to `count` bookmarks more for the first search with `matching`, which otherwise reads every
     /// bookmark at once: a tenth of a second for a hundred thousand. True once all are prepared. Never throws.
     bool prepareSearch(std::size_t count) const;
+    /// Counts the changes of the stored bookmarks, by any object, after which a search may need preparing again.
+    std::uint64_t searchRevision() const { return bookmarks_.revision(); }
     /// Counts the times that this object added or removed bookmarks.
     std::uint64_t revision() const { return revision_.read(); }
 

@@ -47,6 +47,15 @@ std::vector<HistoryItem> HistoryStore::items(std::string_view matching, std::opt
     return items;
 }
 
+bool HistoryStore::prepareSearch(std::size_t count) const {
+    try {
+        return items_.prepareSearch(count);
+    } catch (const DatabaseError&) {
+        // The search reads what it needs itself.
+        return true;
+    }
+}
+
 std::vector<HistoryStore::Section> HistoryStore::grouped(std::string_view matching) const {
     auto sections = mapped(allCases<HistoryPeriod>(), [](HistoryPeriod period) { return Section{period}; });
     const HistoryPeriods periods;

@@ -34,6 +34,11 @@ public:
     /// Only periods that have items.
     std::vector<Section> grouped(std::string_view matching = {}) const;
     std::vector<HistoryItem> frequentlyVisited(std::size_t limit = 8) const;
+    /// Prepares up to `count` items more for the first search with `matching`, which otherwise reads every item at
+    /// once. True once all are prepared. Never throws.
+    bool prepareSearch(std::size_t count) const;
+    /// Counts the changes of the stored items, after which a search may need preparing again.
+    std::uint64_t searchRevision() const { return items_.revision(); }
 
     /// Merges by the later date and the larger count. An import that fails or is cancelled takes back the rows
     /// it created. Throws while history is not being saved.

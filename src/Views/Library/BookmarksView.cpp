@@ -4,6 +4,7 @@
 #include "Views/Import/BrowserImportView.h"
 #include "Views/Library/LibraryPaging.h"
 #include "Views/Library/LibraryViews.h"
+#include "Views/Library/SearchPreparation.h"
 
 #include <fmt/format.h>
 
@@ -65,24 +66,6 @@ std::vector<std::string> tagsOf(std::string_view text) {
         if (!piece.empty())
             tags.emplace_back(Text::trim(piece, [](char32_t c) { return c == ' ' || c == '\t'; }));
     return tags;
-}
-
-/// Prepares the store's search a step at a time, for as long as the subscription lives, so that the first key finds
-/// it ready rather than waiting while every bookmark is read.
-Subscription preparingSearch(const BookmarkStore& bookmarks) {
-    // A few milliseconds of reading each; a hundred thousand bookmarks take twenty.
-    constexpr std::size_t stepSize = 5000;
-    const auto next = std::make_shared<Subscription>();
-    const auto step = std::make_shared<std::function<void()>>();
-    *step = [&bookmarks, weakNext = std::weak_ptr(next), weakStep = std::weak_ptr(step)] {
-        const auto pending = weakNext.lock();
-        const auto self = weakStep.lock();
-        if (pending && self && !bookmarks.prepareSearch(stepSize))
-            *pending = Timer::once(2ms, *self);
-    };
-    // After the window's first frame.
-    *next = Timer::once(20ms, *step);
-    return Subscription::endingWith([next, step] { *next = {}; });
 }
 
 } // namespace
@@ -209,7 +192,9 @@ View BookmarksView(AppEnvironment& env) {
     const auto request = [query, revision, paging, importShown] {
         return std::tuple(query(), revision() + (importShown() ? 1 : 0), paging.limit());
     };
-    return screen.keep(observe(request, load)).keep(preparingSearch(env.bookmarks));
+    return screen.keep(observe(request, load))
+        .keep(preparingSearch([&env](std::size_t count) { return env.bookmarks.prepareSearch(count); },
+                              [&env] { return env.bookmarks.searchRevision(); }));
 }
 
 } // namespace Harnwick

@@ -3,6 +3,7 @@
 #include "Views/Import/BrowserImportView.h"
 #include "Views/Library/LibraryPaging.h"
 #include "Views/Library/LibraryViews.h"
+#include "Views/Library/SearchPreparation.h"
 
 #include <fmt/format.h>
 
@@ -114,7 +115,9 @@ View HistoryView(AppEnvironment& env) {
     const auto request = [query, revision, paging, importShown] {
         return std::tuple(query(), revision() + (importShown() ? 1 : 0), paging.limit());
     };
-    return screen.keep(observe(request, load));
+    return screen.keep(observe(request, load))
+        .keep(preparingSearch([&env](std::size_t count) { return env.history.prepareSearch(count); },
+                              [&env] { return env.history.searchRevision(); }));
 }
 
 } // namespace Harnwick

@@ -78,6 +78,22 @@ TEST_F(History, RanksTheMostVisitedStably) {
     EXPECT_THAT(history.frequentlyVisited(1), SizeIs(1));
 }
 
+TEST_F(History, ASearchPreparedInStepsFindsWhatTheStoreHolds) {
+    for (int number = 0; number < 10; ++number)
+        history.recordVisit(URL(fmt::format("https://harbour{}.example/", number)), false);
+    const auto revision = history.searchRevision();
+    EXPECT_FALSE(history.prepareSearch(4));
+    // A visit to a site read already and one to a new site, between the steps.
+    history.recordVisit(URL("https://harbour1.example/again"), false);
+    history.recordVisit(URL("https://late.example/"), false);
+    EXPECT_GT(history.searchRevision(), revision);
+    while (!history.prepareSearch(4)) {
+    }
+    EXPECT_THAT(history.items("harbour"), SizeIs(10));
+    EXPECT_THAT(urlsOf(history.items("harbour", 1)), ElementsAre("https://harbour1.example/"));
+    EXPECT_THAT(urlsOf(history.items("late")), ElementsAre("https://late.example/"));
+}
+
 TEST(HistoryPeriods, StepByCalendarDays) {
     // A Wednesday at 10:00 in the user's time zone.
     const auto now = Calendar::startOfDay(Calendar::fromISO8601("2026-12-23T12:00:00Z").value()) + 10h;
