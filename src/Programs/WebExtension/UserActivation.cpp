@@ -40,8 +40,8 @@ constexpr const char* watchScript = R"((activate) => {
     addEventListener('keydown', event => { if (!modifiers.has(event.key)) note(event); }, true);
 })";
 
-/// Wraps the frame's `open()`, and `document.open()` with three arguments, which is the same, taken before any script of
-/// the page runs: the browser opens a window for them only while `ask` has said yes, until `done`. The page's own
+/// Wraps the frame's `open()`, and `document.open()` with three arguments, which is the same, taken before any script
+/// of the page runs: the browser opens a window for them only while `ask` has said yes, until `done`. The page's own
 /// changes to built-ins after this cannot reach into them.
 constexpr const char* openScript = R"((ask, done) => {
     const apply = Reflect.apply;
