@@ -482,6 +482,7 @@ def test_delete_all_leaves_no_address_title_or_chat_text_in_the_store(browser, w
 
 # Each button of Data & Storage, what it says when done, and the tables that it empties.
 DELETIONS = [
+    ("History", "History deleted.", ["HistoryItem"]),
     ("AI conversations", "AI conversations deleted.", ["AIMessage", "AIConversation"]),
     ("AI memory", "AI memory deleted.", ["MemoryItem"]),
     ("Embeddings", "Embeddings deleted.", ["EmbeddingChunk"]),
@@ -514,6 +515,8 @@ def fill_store(browser, downloaded):
         return str(uuid.uuid4()).upper()
 
     with contextlib.closing(sqlite3.connect(store_path(browser))) as store, store:
+        store.execute("INSERT INTO HistoryItem (id, urlString, title, visitedAt, visitCount, isPrivateSession) "
+                      "VALUES (?, 'https://ferry.example/', 'Ferry', 0, 1, 0)", (new_id(),))
         conversation = store.execute(
             "INSERT INTO AIConversation (id, title, createdAt, updatedAt, isPrivate) VALUES (?, ?, 0, 0, 0)",
             (new_id(), CHAT)).lastrowid
@@ -575,6 +578,23 @@ def test_each_delete_button_empties_its_own_kind_or_says_why_it_could_not(browse
     browser.resize(640, 800)
     wait_until(browser.find(re.compile("^History: visited sites\\.")).reach, "the footnote in sight")
     browser.pictures("data-storage-640")
+
+
+def test_clearing_cookies_keeps_what_sites_store_until_their_website_data_goes(browser, web):
+    page = web.page("https://keeps.example/", "<h1>Keeps</h1>", script=(
+        "report('kept', document.cookie + ' ' + (localStorage.getItem('note') || '-'));"
+        "document.cookie = 'visit=1; max-age=86400'; localStorage.setItem('note', 'saved')"))
+    browser.start(page)
+    assert web.reported("kept") == " -"
+    for count, (button, done, kept) in enumerate([("Clear Cookies", "Cookies deleted.", " saved"),
+                                                  ("Cookies & website data", "Website data deleted.", " -")], 2):
+        open_settings(browser)
+        browser.press("Data & Storage")
+        browser.press(button)
+        browser.wait_for_text(done)
+        browser.press("Done")
+        browser.press("Reload")
+        assert web.reported("kept", count=count) == kept, button
 
 
 def test_the_dashboard_and_the_network_log_agree_with_what_the_web_saw(browser, web):
