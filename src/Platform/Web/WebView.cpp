@@ -5,6 +5,7 @@
 #include "Platform/Web/Engine/EngineView.h"
 #include "Platform/Web/Engine/InterfaceClient.h"
 #include "Platform/Web/Engine/NavigationClient.h"
+#include "Platform/Web/Engine/PageFocus.h"
 #include "Platform/Web/Engine/PageRendering.h"
 #include "Platform/Web/Engine/UserContent.h"
 
@@ -198,6 +199,7 @@ WebView::WebView(const WebViewConfiguration& configuration, WebViewDelegate& del
                                           [process = parts_->process.get()](GParamSpec*) { process->tellOwner(); });
     }
     gtk_box_append(GTK_BOX(widget()), GTK_WIDGET(parts_->view));
+    PageFocus::joinFocusChain(parts_->view);
 }
 
 WebView::~WebView() {

@@ -70,6 +70,14 @@ class Scope:
 
         return wait_until(search, "the window to hold still")[0]
 
+    def keyboard_focus(self):
+        """The control below that has the keyboard focus, or None; never waits. A page's own controls are not among
+        them: while the page has the focus, so has its web view."""
+        controls = list(self.descendants())
+        states = accessibility_bus().call_each([(*each._address, ATSPI + "Accessible.GetState") for each in controls])
+        return next((each for each, state in zip(reversed(controls), reversed(states))
+                     if state[0] >> STATE_BITS["focused"] & 1), None)
+
     def has(self, name=None, role=None):
         return bool(self.find_all(name, role))
 
@@ -159,6 +167,13 @@ class Control(Scope):
 
     def __repr__(self):
         return f"<{self.role} {self.name!r}>"
+
+    def __eq__(self, other):
+        """The same widget, however it was found."""
+        return isinstance(other, Control) and tuple(self._address) == tuple(other._address)
+
+    def __hash__(self):
+        return hash(tuple(self._address))
 
     def call(self, method, *arguments):
         return accessibility_bus().call(*self._address, ATSPI + method, *arguments)
