@@ -1,4 +1,5 @@
-"""Keys alone: the focus goes round the window and through its page, cycle after cycle."""
+"""Keys alone: the focus goes round the window and through its page, cycle after cycle, and the palette keeps it
+until it closes."""
 
 import pytest
 
@@ -98,3 +99,43 @@ def test_a_field_reached_by_tab_takes_what_is_typed(browser, web):
     browser.key("Tab")
     assert web.reported("typed") == "harbour"
     wait_until(lambda: (focus := window.keyboard_focus()) and not focus.is_web_view, "the focus to leave the page")
+
+
+@pytest.mark.parametrize("width, large_text", [(1280, False), (640, True)])
+def test_the_palette_keeps_the_keys_until_it_closes_and_gives_them_back(browser, web, width, large_text):
+    page = web.page("https://links.example/", LINKS, title="Links", script=FOCUS_SCRIPT)
+    if large_text:
+        browser.use_large_text()
+    browser.start(page)
+    web.wait_loaded(page)
+    browser.resize(width, 800)
+    window = active(browser)
+    field = focus_address_field(browser)
+    browser.key("ctrl+k")
+    query = browser.find("Palette search")
+    wait_until(lambda: query.focused, "the palette to take the focus")
+    browser.type("tab")
+    panel = browser.find("Command palette")
+    for key in ["Tab", "shift+Tab"]:
+        stops = round_trip(browser, web, window, key, query)
+        outside = [stop for stop in stops if isinstance(stop, str) or panel not in stop.ancestors()]
+        assert not outside, f"{key} left the palette for {outside}"
+        assert {"Close", "New Tab"} <= {stop.name for stop in stops}
+    browser.pictures(f"palette-keys-{width}")
+    # Asked for once more, it stays as it is, with the keys.
+    browser.key("ctrl+k", "End")
+    browser.type("s")
+    wait_until(lambda: query.text == "tabs", lambda: f"the palette's field to take what is typed, not {query.text!r}")
+    browser.key("Escape")
+    browser.wait_gone("Palette search")
+    wait_until(lambda: field.focused, "the address field to have the focus back")
+
+    # Opened from a link of the page, it gives the keys back to that link.
+    stop = field
+    while stop != "#link0":
+        stop = step(browser, web, window, "Tab", stop)
+    browser.key("ctrl+k")
+    wait_until(lambda: browser.find("Palette search").focused, "the palette to take the focus")
+    browser.key("Escape")
+    browser.wait_gone("Palette search")
+    assert step(browser, web, window, "Tab", None) == "#link1"

@@ -383,6 +383,55 @@ View View::scrollsIntoView(Live<bool> when) const {
     return *this;
 }
 
+namespace {
+
+/// What a view that keeps the keys has put out of their reach, and where the focus was before.
+struct KeptKeys {
+    FocusReturn focus;
+    std::vector<GRef<GtkWidget>> shut;
+    bool isShown = false;
+
+    /// Every widget beside the way up from `widget` to its window, with all that it holds.
+    void shutOthers(GtkWidget* widget) {
+        for (auto* inner = widget; auto* parent = gtk_widget_get_parent(inner); inner = parent) {
+            for (auto* child = gtk_widget_get_first_child(parent); child; child = gtk_widget_get_next_sibling(child)) {
+                if (child == inner || !gtk_widget_get_can_focus(child))
+                    continue;
+                gtk_widget_set_can_focus(child, FALSE);
+                shut.emplace_back(child);
+            }
+        }
+    }
+
+    void show(GtkWidget* widget) {
+        reopen();
+        isShown = true;
+        shutOthers(widget);
+        focus.lend(View(widget));
+    }
+
+    void hide() {
+        reopen();
+        if (std::exchange(isShown, false))
+            focus.giveBack();
+    }
+
+    void reopen() {
+        for (const auto& widget : std::exchange(shut, {}))
+            gtk_widget_set_can_focus(widget.get(), TRUE);
+    }
+};
+
+} // namespace
+
+View View::keepsKeys() const {
+    const auto kept = std::make_shared<KeptKeys>();
+    on(*this, widget(), "map", [kept, widget = widget()] { kept->show(widget); });
+    on(*this, widget(), "unmap", [kept] { kept->hide(); });
+    // A view that is closed is retired while still on the screen, which ends the handlers above first.
+    return keep(Subscription::endingWith([kept] { kept->hide(); }));
+}
+
 void View::focus() const {
     takeFocus(widget());
 }

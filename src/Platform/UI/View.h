@@ -124,6 +124,10 @@ public:
     View focusable() const;
     /// Keeps the focus where it is when this view, or a control in it, is clicked.
     View refusesFocus() const;
+    /// While shown, as a dialog drawn within the window, the view keeps the keys: nothing else in its window can be
+    /// reached by Tab or the arrows, which go round its own controls. It takes the focus as it appears, and gives it
+    /// back to where it was as it goes.
+    View keepsKeys() const;
     /// Scrolls the view into sight each time the condition becomes true.
     View scrollsIntoView(Live<bool> when) const;
     void focus() const;

@@ -297,12 +297,15 @@ View CommandPaletteOverlay(AppEnvironment& env, const View& base) {
         const auto backdrop = VStack(0, {}).expand().style("palette-backdrop").onClick(close);
         const auto panel =
             CommandPaletteView(env, close).style("palette-panel").maximumWidth(640).align(Align::center, Align::start);
-        return Overlay(backdrop, {panel}).onKey([close](const KeyPress& key) {
-            if (key.name != "escape")
-                return false;
-            close();
-            return true;
-        });
+        // Like a dialog, it keeps the keys until it closes.
+        return Overlay(backdrop, {panel})
+            .onKey([close](const KeyPress& key) {
+                if (key.name != "escape")
+                    return false;
+                close();
+                return true;
+            })
+            .keepsKeys();
     };
     return Overlay(base, {When([&env] { return *env.showCommandPalette; }, layer)});
 }
