@@ -139,3 +139,13 @@ def test_the_demo_card_chooses_simulated_answers_without_a_download(browser, web
     browser.press("Demo (no model)")
     browser.pictures("model-demo-640")
     assert browser.defaults()["hwkx.model.default"] == "mock.demo"
+
+
+def test_the_guide_s_window_has_a_name_on_every_page(browser):
+    browser.seed({"hwkx.onboarding": None})
+    browser.start()
+    for page in range(1, 7):
+        browser.find(f"Page {page} of 6")
+        assert [each.name for each in browser.windows()] == ["Harnwick"]
+        if page < 6:
+            browser.press("Continue")

@@ -836,7 +836,7 @@ def test_what_outlives_leaving_follows_its_switches(browser, web):
         browser.fill("Address or search", hidden)
         browser.key("Return")
         browser.find("Hidden Page")
-        browser.choose("Main menu", "Exit Private")
+        browser.choose("Main menu", "Private Mode")
         wait_until(lambda: browser.find("Address or search").text == page, "the normal tab selected")
         if closes:
             browser.wait_gone("Hidden Page")

@@ -301,3 +301,25 @@ def test_the_selected_tab_stays_in_sight_at_the_foot_of_a_long_list(browser, web
     bottom = browser.windows()[0].bounds.height
     wait_until(lambda: 0 <= last.bounds.y and last.bounds.y + last.bounds.height <= bottom, "the last tab in sight")
     browser.pictures("last-tab-selected")
+
+
+def test_a_screen_reader_hears_which_tab_is_selected_and_which_tab_each_close_button_closes(browser, web):
+    harbour = web.page("https://harbour.example/", "<h1>Harbour</h1>", title="Harbour")
+    lighthouse = web.page("https://lighthouse.example/", "<h1>Lighthouse</h1>", title="Lighthouse")
+    browser.start(harbour)
+    web.wait_loaded(harbour)
+    browser.key("ctrl+t")
+    browser.fill("Address or search", lighthouse)
+    browser.key("Return")
+    web.wait_loaded(lighthouse)
+    first, second = browser.find("Harbour", "button"), browser.find("Lighthouse", "button")
+    wait_until(lambda: second.has_state("selected") and not first.has_state("selected"), "the new tab selected")
+    first.click()
+    wait_until(lambda: first.has_state("selected") and not second.has_state("selected"), "the first tab selected")
+
+    # The close buttons, whose icon a hit on the screen finds in place of the button, by name alone.
+    names = {each.name: each for each in browser.windows()[0].descendants() if each.name.startswith("Close ")}
+    assert {"Close Harbour", "Close Lighthouse"} <= names.keys() and "Close Tab" not in names
+    names["Close Lighthouse"].click()
+    browser.wait_gone("Lighthouse", "button")
+    assert browser.has("Harbour", "button")

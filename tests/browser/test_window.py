@@ -89,7 +89,7 @@ def test_private_mode_keeps_cookies_apart_and_closes_its_tabs_on_leaving(browser
     browser.find("Secret", "button")
     browser.picture("private")
 
-    browser.choose("Main menu", "Exit Private")
+    browser.choose("Main menu", "Private Mode")
     browser.wait_gone("Secret", "button")
     browser.find("Front page", "button")
 
@@ -476,3 +476,19 @@ def test_large_text_in_a_narrow_window_lays_out_every_screen_without_a_complaint
     browser.press("Settings…")
     browser.find("Done")
     browser.pictures(f"large-text-settings-{width}")
+
+
+def test_private_mode_in_the_main_menu_says_whether_it_is_on(browser, web):
+    page = web.page("https://news.example/", "<h1>Front page</h1>", title="Front page")
+    browser.start(page)
+    web.wait_loaded(page)
+    for private in [False, True, False]:
+        browser.press("Main menu")
+        item = browser.find("Private Mode", "menu item")
+        assert item.checked == private
+        if private:
+            browser.pictures("private-mode-checked")
+        item.click()
+        browser.wait_gone("Private Mode", "menu item")
+        # Entering opens a private start page, which says so; leaving closes it.
+        wait_until(lambda: browser.has("Veltrose, Private Mode") != private, "the window to change its mode")

@@ -65,6 +65,29 @@ public:
 
     GMenuModel* model() const { return G_MENU_MODEL(model_.get()); }
 
+    /// GTK draws a check item's mark but tells screen readers nothing of it, so its state is given to them here.
+    void announceChecks(GtkWidget* popover) const {
+        if (checks_.empty())
+            return;
+        const auto itemType = g_type_from_name("GtkModelButton");
+        std::function<void(GtkWidget*)> visit = [&](GtkWidget* widget) {
+            for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+                if (itemType && G_TYPE_CHECK_INSTANCE_TYPE(child, itemType)) {
+                    char* text = nullptr;
+                    g_object_get(child, "text", &text, nullptr);
+                    const auto title = takeString(text);
+                    if (const auto found = std::ranges::find(checks_, title, &std::pair<std::string, bool>::first);
+                        found != checks_.end())
+                        gtk_accessible_update_state(
+                            GTK_ACCESSIBLE(child), GTK_ACCESSIBLE_STATE_CHECKED,
+                            found->second ? GTK_ACCESSIBLE_TRISTATE_TRUE : GTK_ACCESSIBLE_TRISTATE_FALSE, -1);
+                }
+                visit(child);
+            }
+        };
+        visit(popover);
+    }
+
     /// The notes are widgets of the popover that shows the model, given to each new one.
     void addNotes(GtkWidget* popover) const {
         for (const auto& [id, text] : notes_) {
@@ -122,6 +145,8 @@ private:
             item.isChecked ? g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(*item.isChecked))
                            : g_simple_action_new(name.c_str(), nullptr));
         g_simple_action_set_enabled(action.get(), item.isEnabled && item.action);
+        if (item.isChecked)
+            checks_.emplace_back(labelOf(item), *item.isChecked);
         handlers_.push_back(subscribe(action.get(), "activate",
                                       [owner = owner_, run = item.action](GVariant*) { perform(owner, run); }));
         g_action_map_add_action(G_ACTION_MAP(actions_.get()), G_ACTION(action.get()));
@@ -132,6 +157,7 @@ private:
     GRef<GSimpleActionGroup> actions_ = adopt(g_simple_action_group_new());
     std::vector<Subscription> handlers_;
     std::vector<std::pair<std::string, std::string>> notes_;
+    std::vector<std::pair<std::string, bool>> checks_;
     GRef<GMenu> model_;
 };
 
@@ -147,8 +173,10 @@ public:
     }
 
     void addNotes(GtkWidget* popover) const {
-        if (open_)
+        if (open_) {
             open_->addNotes(popover);
+            open_->announceChecks(popover);
+        }
     }
 
 private:

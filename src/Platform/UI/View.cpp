@@ -161,6 +161,13 @@ View View::spokenAs(LiveText name) const {
     return *this;
 }
 
+View View::spokenSelected(Live<bool> isSelected) const {
+    follow(*this, std::move(isSelected), [accessible = GTK_ACCESSIBLE(widget())](bool selected) {
+        gtk_accessible_update_state(accessible, GTK_ACCESSIBLE_STATE_SELECTED, static_cast<gboolean>(selected), -1);
+    });
+    return *this;
+}
+
 View View::identifier(const std::string& name) const {
     gtk_widget_set_name(widget(), name.c_str());
     return *this;

@@ -66,6 +66,8 @@ public:
     View tooltip(LiveText) const;
     /// The name that a screen reader says.
     View spokenAs(LiveText) const;
+    /// Whether a screen reader calls the view the selected one of those beside it, as the current tab.
+    View spokenSelected(Live<bool>) const;
     View identifier(const std::string&) const;
 
     // Place

@@ -180,11 +180,12 @@ Menu BrowserMenu(AppEnvironment& env, const WindowCommands& window, MenuState& s
     const bool isPrivate = env.isBrowsingPrivately();
     const auto tab = env.tabs.selectedTab();
     return {
-        MenuSection({{.title = "New Window", .action = window.newWindow, .shortcut = "<Control>n"},
-                     item(env, newTab),
-                     item(env, newPrivateTab),
-                     {.title = isPrivate ? "Exit Private" : "Private Mode",
-                      .action = [&env] { env.togglePrivateBrowsing(); }}}),
+        MenuSection(
+            {{.title = "New Window", .action = window.newWindow, .shortcut = "<Control>n"},
+             item(env, newTab),
+             item(env, newPrivateTab),
+             // A check item, so that a screen reader says whether the window browses privately.
+             {.title = "Private Mode", .action = [&env] { env.togglePrivateBrowsing(); }, .isChecked = isPrivate}}),
         MenuSection({item(env, askAI), item(env, findOnPage, tab->url->has_value()), item(env, commandPalette)}),
         MenuSection({Submenu("Page", pageMenu(env, state)), Submenu("Tabs", tabsMenu(env)),
                      Submenu("Local AI", assistantMenu(env)), Submenu("Library", libraryMenu(env))}),

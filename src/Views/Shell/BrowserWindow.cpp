@@ -17,6 +17,8 @@ BrowserWindow::BrowserWindow(ProcessStore& process, const WindowActions& actions
     : gate_(process), window_({1200, 800}, {360, 320}, actions.close) {
     const WindowCommands commands{
         .newWindow = actions.newWindow, .closeWindow = [this] { window_.requestClose(); }, .quit = actions.quit};
+    // The browser names the window after its page; until then, as over the first-run guide, it has the program's name.
+    window_.setTitle("Harnwick");
     // Until the window has an environment, and also when it gets none.
     window_.view().shortcut("<Control>n", commands.newWindow);
     window_.view().shortcut("<Control><Shift>w", commands.closeWindow);

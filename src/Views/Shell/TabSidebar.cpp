@@ -59,14 +59,17 @@ View TabRow(TabManager& tabs, const Tab& tab, const Action& chosen) {
         if (chosen)
             chosen();
     };
-    const auto close = IconButton("Close Tab", Symbol("xmark"), [&tabs, tab] {
-                           MainLoop::post([&tabs, tab] { tabs.close(tab); });
-                       }).style("circular tab-close");
-    return HStack(0, {CustomButton(title, content, select).expandWidth().style("tab-button"), close})
+    const auto isSelected = [&tabs, tab] { return tabs.selectedTab() == tab; };
+    // Each close button names its tab: a list of "Close Tab" would not say which one goes.
+    const auto close = IconButton([tab] { return "Close " + *tab->title; }, Symbol("xmark"),
+                                  [&tabs, tab] { MainLoop::post([&tabs, tab] { tabs.close(tab); }); })
+                           .style("circular tab-close");
+    return HStack(0, {CustomButton(title, content, select).expandWidth().style("tab-button").spokenSelected(isSelected),
+                      close})
         .style("tab-row")
-        .styleIf("selected", [&tabs, tab] { return tabs.selectedTab() == tab; })
+        .styleIf("selected", isSelected)
         // The selected tab stays in sight, also the last one at the foot of a long list.
-        .scrollsIntoView([&tabs, tab] { return tabs.selectedTab() == tab; })
+        .scrollsIntoView(isSelected)
         .onMiddleClick([&tabs, tab] { MainLoop::post([&tabs, tab] { tabs.close(tab); }); })
         .contextMenu([&tabs, tab] { return tabMenu(tabs, tab); });
 }
