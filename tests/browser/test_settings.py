@@ -9,6 +9,7 @@ import uuid
 import pytest
 
 from harness import wait_until
+from harness.screen import output, xdotool
 from harness.web import Response
 
 PANES = ["General", "Search", "AI", "Privacy Presets", "Privacy", "Permissions", "History", "Downloads", "Appearance",
@@ -853,8 +854,15 @@ def test_what_outlives_leaving_follows_its_switches(browser, web):
     switch(browser, "General", "Clear site data on exit", True)
     browser.pictures("general")
     browser.press("Done")
+    # A window out of sight is still in use: minimised, it keeps what its sites keep.
+    in_use, window = browser.config_dir / "in-use", output("xdotool", "getactivewindow").strip()
+    browser.press("Minimize")
+    wait_until(lambda: not in_use.exists(), "the browser out of sight")
+    wait_until(lambda: in_use.exists() or xdotool("windowactivate", window), "the window back")
+    browser.press("Reload")
+    assert web.reported("cookie", count=3) == "visit=1"
     browser.restart()
-    assert web.reported("cookie", count=3) == ""
+    assert web.reported("cookie", count=4) == ""
     assert browser.defaults()["hwkx.clearExit"] is True and browser.defaults()["hwkx.closePrivate"] is False
 
 

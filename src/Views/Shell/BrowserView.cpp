@@ -367,9 +367,9 @@ Alert sensitiveInputNotice() {
 }
 
 /// What the window does as it comes and goes from the user's sight.
-Subscription followPhase(AppEnvironment& env, Window& window, const std::shared_ptr<TaskScope>& tasks) {
+Subscription followPhase(AppEnvironment& env, Window& window) {
     return onChange([&window] { return *window.phase(); },
-                    [&env, &window, tasks](ScenePhase phase) {
+                    [&env, &window](ScenePhase phase) {
                         if (phase == ScenePhase::active) {
                             window.setCovered(false);
                             env.computerLink.store.refreshIfLinked();
@@ -380,10 +380,10 @@ Subscription followPhase(AppEnvironment& env, Window& window, const std::shared_
                             window.setCovered(true);
                         env.tabs.persist();
                         if (phase == ScenePhase::background) {
-                            // Hidden, minimised or closed: nothing is heard for a window that isn't seen.
+                            // Hidden, minimised or closed: nothing is heard for a window that isn't seen. What
+                            // sites keep is cleared only on quitting, as the switch says, not behind a locked screen.
                             env.voice.liveVoice.cancel();
                             env.tabs.sleepInactive();
-                            tasks->spawn(env.clearSiteDataIfNeeded());
                         }
                     });
 }
@@ -441,7 +441,6 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
     const auto chrome =
         std::make_shared<Chrome>(Chrome{.env = env, .commands = std::move(commands), .parts = std::move(parts)});
     chrome->address = AddressBarView(env);
-    const auto tasks = makeTasks();
     const auto hasChrome = [&tabs] { return !*tabs.selectedTab()->isFullScreen; };
     const auto column = VStack(0, {
                                       Header(chrome).visible(hasChrome).styleIf(
@@ -479,9 +478,8 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
             .keep(std::move(openRequested))
             .keep(std::move(isCompact))
             .keep(chrome)
-            .keep(tasks)
             .keep(observe(windowTitle, [&](const std::string& title) { window.setTitle(title); }))
-            .keep(followPhase(env, window, tasks))
+            .keep(followPhase(env, window))
             .keep(Device::onMemoryWarning([&env] { env.handleMemoryPressure(); }))
             .sheet(env.showTrackerShield, [&env] { return TrackerShieldView(env); }, {560, 720})
             .sheet(env.showPrivacyPresets,
