@@ -3,6 +3,7 @@
 llama.cpp's own converter knows every architecture but needs PyTorch, which is far larger than our two models.
 """
 
+import base64
 import json
 
 import gguf
@@ -39,11 +40,58 @@ def add_tokens(writer, tokens, control):
     writer.add_token_types([gguf.TokenType.CONTROL if token in control else gguf.TokenType.NORMAL for token in tokens])
 
 
+def describe_unigram(writer, tokenizer):
+    """A sentencepiece vocabulary: pieces with scores, and the table that normalises text before it is cut."""
+    pieces = tokenizer["model"]["vocab"]
+    special = {token["content"]: token["id"] for token in tokenizer["added_tokens"]}
+    unknown = tokenizer["model"]["unk_id"]
+
+    def kind(number, piece):
+        if number == unknown:
+            return gguf.TokenType.UNKNOWN
+        return gguf.TokenType.CONTROL if piece in special else gguf.TokenType.NORMAL
+
+    tokens = [piece for piece, _ in pieces]
+    # Added tokens past the pieces, such as "<mask>", are never cut from a text.
+    tokens += [f"[unused{number}]" for number in range(len(tokens), max(special.values()) + 1)]
+    for piece, number in special.items():
+        tokens[number] = piece
+    scores = [score for _, score in pieces] + [0.0] * (len(tokens) - len(pieces))
+    kinds = [kind(number, piece) for number, piece in enumerate(tokens)]
+    kinds[len(pieces) :] = [gguf.TokenType.CONTROL if t in special else gguf.TokenType.UNUSED for t in tokens[len(pieces) :]]
+
+    writer.add_tokenizer_model("t5")
+    writer.add_token_list(tokens)
+    writer.add_token_scores(scores)
+    writer.add_token_types(kinds)
+    writer.add_precompiled_charsmap(base64.b64decode(tokenizer["normalizer"]["precompiled_charsmap"]))
+    writer.add_add_space_prefix(True)
+    writer.add_remove_extra_whitespaces(True)
+    writer.add_bos_token_id(special["<s>"])
+    writer.add_eos_token_id(special["</s>"])
+    writer.add_sep_token_id(special["</s>"])
+    writer.add_unk_token_id(unknown)
+    writer.add_pad_token_id(special["<pad>"])
+    writer.add_add_bos_token(True)
+    writer.add_add_eos_token(True)
+    return len(tokens)
+
+
 def describe_bert(writer, folder, config):
     writer.add_layer_norm_eps(config["layer_norm_eps"])
     writer.add_causal_attention(False)
     writer.add_pooling_type(gguf.PoolingType.MEAN)
     writer.add_token_type_count(config["type_vocab_size"])
+
+    tokenizer = read_json(folder / "tokenizer.json")
+    if tokenizer["model"]["type"] == "Unigram":
+        # The word table may have rows that no token uses; llama.cpp wants one row for each token.
+        count = describe_unigram(writer, tokenizer)
+        return (
+            (name, values[:count] if name.endswith("word_embeddings.weight") else values)
+            for name, values in read_tensors(folder)
+            if not name.startswith("pooler.")
+        )
 
     tokens, control = read_vocabulary(folder)
 

@@ -30,6 +30,16 @@ class Model:
 
 MODELS = {
     "embedding": Model(
+        "sentence-transformers/paraphrase-multilingual-MiniLM-L12-v2",
+        "e8f8c211226b894fcb81acc59f3b34ba3efd5f42",
+        {
+            "config.json": "6300193cb75e01cf80c96decef7187dfb33094d97cc1490b7ead6ff134476e4e",
+            "tokenizer.json": "2c3387be76557bd40970cec13153b3bbf80407865484b209e655e5e4729076b8",
+            "model.safetensors": "eaa086f0ffee582aeb45b36e34cdd1fe2d6de2bef61f8a559a1bbc9bd955917b",
+        },
+        needed_for="searching your pages by meaning",
+    ),
+    "embedding-MiniLM-L6": Model(
         "sentence-transformers/all-MiniLM-L6-v2",
         "1110a243fdf4706b3f48f1d95db1a4f5529b4d41",
         {
@@ -37,7 +47,17 @@ MODELS = {
             "tokenizer.json": "be50c3628f2bf5bb5e3a7f17b1f74611b2561a3a27eeab05e5aa30f411572037",
             "model.safetensors": "53aa51172d142c89d9012cce15ae4d6cc0ca6895895114379cacb4fab128d9db",
         },
-        needed_for="searching your pages by meaning",
+        needed_for="comparing the embedding models",
+    ),
+    "embedding-e5-small": Model(
+        "intfloat/e5-small-v2",
+        "ffb93f3bd4047442299a41ebb6fa998a38507c52",
+        {
+            "config.json": "5dfb0363cd0243be179c03bcaafd1542d0fbb95e8cbcf575fff3e229342adc2f",
+            "tokenizer.json": "d241a60d5e8f04cc1b2b3e9ef7a4921b27bf526d9f6050ab90f9267a1f9e5c66",
+            "model.safetensors": "45bfa60070649aae2244fbc9d508537779b93b6f353c17b0f95ceccb1c5116c1",
+        },
+        needed_for="comparing the embedding models",
     ),
     "chat": Model(
         "HuggingFaceTB/SmolLM2-135M-Instruct",
@@ -60,6 +80,18 @@ MODELS = {
             "model.safetensors": "07cadb9f25677c8d50df603e66a98fbd842cce45047139baeb16e6219a1e807b",
         },
         needed_for="speaking searches and commands",
+        kind="whisper",
+    ),
+    "speech-small": Model(
+        "openai/whisper-small",
+        "973afd24965f72e36ca33b3055d56a652f456b4d",
+        {
+            "config.json": "e6a2b489da1b5aed65a8eb8d1e7466fa867ad5643a8bc138ba708bd56b2875c4",
+            "vocab.json": "8f680bba319e01a653d2e8a5dbc17a9157179e0576e6ce74ce0c06356c6e24f9",
+            "preprocessor_config.json": "9b5cd03a36fbb8a627c64d98a5b5b126ead95a77720723944487311f0110b666",
+            "model.safetensors": "1d7734884874f1a1513ed9aa760a4f8e97aaa02fd6d93a3a85d27b2ae9ca596b",
+        },
+        needed_for="comparing the speech models",
         kind="whisper",
     ),
     "speech-test": Model(
@@ -119,8 +151,15 @@ def provide(model, folder):
         (source / target.name).rename(target)
 
 
+# Roles that stand for several.
+GROUPS = {
+    "embedding-candidates": ["embedding", "embedding-MiniLM-L6", "embedding-e5-small"],
+    "speech-candidates": ["speech", "speech-small"],
+}
+
+
 def main(folder, *roles):
-    for model in (MODELS[role] for role in roles):
+    for model in (MODELS[each] for role in roles for each in GROUPS.get(role, [role])):
         try:
             provide(model, Path(folder))
         except (OSError, http.client.HTTPException) as error:
