@@ -5,6 +5,7 @@
 #include "Features/Retrieval/Chunker.h"
 #include "Platform/Async/MainLoop.h"
 #include "Platform/Inference/SentenceEmbedder.h"
+#include "Platform/Storage/Directories.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "Platform/Text/Text.h"
 #include "StallWatch.h"
@@ -13,10 +14,12 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <map>
 #include <random>
 
 // Finding by meaning with the installed model: indexing the library against the model alone, the history search over
-// the index of 100,000 pages, and the search of one long page. Each records the longest wait of the main loop.
+// the index of 100,000 pages, and the search of one long page. Each records the longest wait of the main loop. Then
+// the notes that searches in other words and other languages find, with each model that could be installed.
 
 namespace Harnwick {
 namespace {
@@ -299,6 +302,275 @@ void findOnAPageOfOneHundredThousandCharacters(benchmark::State& state) {
     }
 }
 BENCHMARK(findOnAPageOfOneHundredThousandCharacters)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// Notes found in other words: short note titles, and the searches that mean the same in English, German, French and
+// Spanish, through the program's own embedding and search, for each model that the program could install.
+
+/// A note's title, and searches that ask for it in other words or another language.
+struct Paraphrases {
+    const char* title;
+    std::vector<std::pair<const char*, const char*>> searches; // language, words
+};
+
+const std::vector<Paraphrases> paraphrases = {
+    {"Python tips",
+     {{"en", "coding hints"},
+      {"en", "programming advice"},
+      {"de", "Programmiertipps"},
+      {"fr", "conseils de programmation"},
+      {"es", "consejos de programación"}}},
+    {"Holiday ideas",
+     {{"en", "vacation plans"},
+      {"de", "Urlaubsideen"},
+      {"fr", "idées de vacances"},
+      {"es", "ideas para las vacaciones"}}},
+    {"Birthday gift list",
+     {{"en", "present ideas for a birthday"},
+      {"de", "Geschenkideen zum Geburtstag"},
+      {"fr", "idées de cadeaux d'anniversaire"},
+      {"es", "regalos de cumpleaños"}}},
+    {"Weekly grocery list",
+     {{"en", "things to buy at the supermarket"},
+      {"de", "Einkaufsliste"},
+      {"fr", "liste de courses"},
+      {"es", "lista de la compra"}}},
+    {"Running training plan",
+     {{"en", "jogging schedule"},
+      {"de", "Trainingsplan zum Laufen"},
+      {"fr", "programme d'entraînement de course"},
+      {"es", "plan de entrenamiento para correr"}}},
+    {"Apartment hunting",
+     {{"en", "looking for a flat to rent"},
+      {"de", "Wohnungssuche"},
+      {"fr", "recherche d'appartement"},
+      {"es", "buscar piso de alquiler"}}},
+    {"Car repair costs",
+     {{"en", "what fixing the vehicle will cost"},
+      {"de", "Kosten der Autoreparatur"},
+      {"fr", "frais de réparation de la voiture"},
+      {"es", "coste de reparar el coche"}}},
+    {"Vegetarian recipes",
+     {{"en", "meals without meat"},
+      {"de", "Gerichte ohne Fleisch"},
+      {"fr", "recettes sans viande"},
+      {"es", "recetas vegetarianas"}}},
+    {"Job interview questions",
+     {{"en", "preparing to meet an employer"},
+      {"de", "Fragen im Vorstellungsgespräch"},
+      {"fr", "questions d'entretien d'embauche"},
+      {"es", "preguntas de una entrevista de trabajo"}}},
+    {"Tax return deadline",
+     {{"en", "when the income tax form is due"},
+      {"de", "Frist für die Steuererklärung"},
+      {"fr", "date limite de la déclaration d'impôts"},
+      {"es", "plazo de la declaración de la renta"}}},
+    {"Garden plants for shade",
+     {{"en", "flowers that grow without sun"},
+      {"de", "Schattenpflanzen für den Garten"},
+      {"fr", "plantes d'ombre pour le jardin"},
+      {"es", "plantas de sombra para el jardín"}}},
+    {"Wedding guest list",
+     {{"en", "who to invite to the marriage"},
+      {"de", "Gästeliste für die Hochzeit"},
+      {"fr", "liste des invités du mariage"},
+      {"es", "lista de invitados de la boda"}}},
+    {"Headache remedies",
+     {{"en", "what helps against a migraine"},
+      {"de", "Mittel gegen Kopfschmerzen"},
+      {"fr", "remèdes contre le mal de tête"},
+      {"es", "remedios para el dolor de cabeza"}}},
+    {"Monthly budget",
+     {{"en", "spending plan for the month"},
+      {"de", "Haushaltsbuch für den Monat"},
+      {"fr", "budget du mois"},
+      {"es", "presupuesto mensual"}}},
+    {"Train tickets to Berlin",
+     {{"en", "rail journey to the German capital"},
+      {"de", "Zugfahrkarten nach Berlin"},
+      {"fr", "billets de train pour Berlin"},
+      {"es", "billetes de tren a Berlín"}}},
+    // Notes written in another language, and searches in English and a third one.
+    {"Rezepte für Kuchen", {{"en", "cake recipes"}, {"fr", "recettes de gâteaux"}, {"es", "recetas de pasteles"}}},
+    {"Idées de sortie pour le week-end",
+     {{"en", "things to do on the weekend"},
+      {"de", "Ausflugsideen fürs Wochenende"},
+      {"es", "planes para el fin de semana"}}},
+    {"Consejos para dormir mejor",
+     {{"en", "tips for better sleep"}, {"de", "besser schlafen"}, {"fr", "conseils pour mieux dormir"}}},
+};
+
+/// Searches that no note answers: whatever they find is noise.
+const std::vector<const char*> unrelatedSearches = {
+    "the fall of the Roman empire", "how volcanoes erupt",
+    "Quantenphysik für Anfänger",   "la météo de demain",
+    "historia del arte gótico",     "copper prices on the stock market",
+    "Brückenbau im Mittelalter",    "la migration des baleines",
+    "partido de fútbol de anoche",  "how bees make honey",
+    "the orbit of the moon",        "Geschichte der Eisenbahn",
+    "la photosynthèse des plantes", "los planetas del sistema solar",
+    "how a diesel engine works",    "Regeln des Schachspiels",
+    "les rois de France",           "el ciclo del agua",
+    "the life of Mozart",           "chemical elements of the periodic table",
+};
+
+/// Each model that the program could install, as it would be installed: the one of before with its bar, the installed
+/// one, and e5 with the prefixes it was trained with, whose bar is measured here. MPNet is not among them: llama.cpp
+/// has no graph for its relative attention.
+const std::vector<SentenceModel> candidates = {
+    {.id = "all-MiniLM-L6-v2", .leastSimilarity = 0.12F},
+    SentenceEmbedder::installedModel,
+    {.id = "e5-small-v2", .passagePrefix = "passage: ", .queryPrefix = "query: ", .leastSimilarity = 1},
+};
+
+Path candidateFile(const SentenceModel& model) {
+    const auto name = std::string(model.id) + ".gguf";
+    const auto installed = Directories::resources() / name;
+    return std::filesystem::exists(installed) ? installed : Path(HARNWICK_MODEL_CACHE) / name;
+}
+
+struct NoteLibrary {
+    explicit NoteLibrary(EmbeddingProvider& embeddings) : rag{vectors, embeddings, settings} {
+        settings.storeEmbeddings.set(true);
+        for (const auto& note : paraphrases)
+            notes.create({.title = note.title});
+        // Notes on other things, as a library has them.
+        for (std::size_t number = 0; number < topics.size(); ++number)
+            notes.create({.title = topics[number]});
+    }
+
+    TemporaryDirectory folder;
+    UserDefaults defaults;
+    SettingsStore settings{defaults};
+    RecordStore store{folder.path() / "store"};
+    VectorStore vectors{store};
+    RAGEngine rag;
+    BookmarkStore bookmarks{store};
+    NoteStore notes{store};
+    ConversationStore conversations{store, settings};
+    DownloadReservations reservations;
+    DownloadManager downloads{store, reservations, folder.path() / "Downloads"};
+    ResearchEngine research{store};
+    LibraryIndexService service{{.rag = rag,
+                                 .vectors = vectors,
+                                 .settings = settings,
+                                 .bookmarks = bookmarks,
+                                 .notes = notes,
+                                 .conversations = conversations,
+                                 .downloads = downloads,
+                                 .research = research}};
+};
+
+double percentile(std::vector<float> values, double share) {
+    std::ranges::sort(values);
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(share * static_cast<double>(values.size())))];
+}
+
+void findNotesInOtherWords(benchmark::State& state, std::size_t candidate) {
+    auto model = candidates.at(candidate);
+    const auto file = candidateFile(model);
+    if (!std::filesystem::exists(file))
+        return state.SkipWithError(
+            fmt::format("{} is not set up: scripts/setup-models embedding-candidates.", model.id).c_str());
+
+    // The model's own scores: each search with the note that it asks for, and the unrelated searches with every note.
+    // The bar that fewer than one in a hundred unrelated pairs reach is measured from the latter.
+    std::vector<float> rightScores;
+    std::vector<float> unrelatedScores;
+    {
+        SentenceEmbedder embedder(file, model);
+        SentenceEmbeddings embeddings(embedder);
+        std::vector<std::string> titles =
+            mapped(paraphrases, [](const Paraphrases& note) { return std::string(note.title); });
+        std::ranges::copy(topics, std::back_inserter(titles));
+        const auto noteVectors = wait(embeddings.embed(titles), 600s);
+        for (std::size_t note = 0; note < paraphrases.size(); ++note)
+            for (const auto& [language, search] : paraphrases[note].searches)
+                rightScores.push_back(cosineSimilarity(wait(embeddings.embedQuery(search), 600s), noteVectors[note]));
+        for (const auto* search : unrelatedSearches) {
+            const auto vector = wait(embeddings.embedQuery(search), 600s);
+            for (const auto& noteVector : noteVectors)
+                unrelatedScores.push_back(cosineSimilarity(vector, noteVector));
+        }
+    }
+    const auto bar = static_cast<float>(percentile(unrelatedScores, 0.99));
+    if (model.leastSimilarity > 0.99F)
+        model.leastSimilarity = bar;
+    const auto shareAtLeast = [](const std::vector<float>& scores, float least) {
+        return double(std::ranges::count_if(scores, [least](float score) { return score >= least; })) /
+               double(scores.size());
+    };
+
+    for (auto _ : state) {
+        // As installed, and with the bar measured here.
+        for (const bool measuredBar : {false, true}) {
+            auto description = model;
+            if (measuredBar)
+                description.leastSimilarity = bar;
+            SentenceEmbedder embedder(file, description);
+            SentenceEmbeddings embeddings(embedder);
+            NoteLibrary library(embeddings);
+            wait(embeddings.embed({"warm"}), 600s);
+            const auto start = Date::now();
+            const auto items = wait(library.service.ingestLibrary(false), 3600s);
+            const auto perNote = (Date::now() - start) / static_cast<double>(items);
+
+            std::map<std::string, std::pair<int, int>> byLanguage; // found, asked
+            int found = 0;
+            int first = 0;
+            int asked = 0;
+            Duration searching{};
+            for (const auto& note : paraphrases) {
+                for (const auto& [language, search] : note.searches) {
+                    const auto began = Date::now();
+                    const auto hits = rerank(search, wait(library.service.search(search), 600s));
+                    searching += Date::now() - began;
+                    const auto isNote = [&](const RankedChunk& hit) {
+                        return hit.chunk.kind == "note" && hit.chunk.pageTitle == note.title;
+                    };
+                    const bool isFound = std::ranges::any_of(hits, isNote);
+                    found += isFound;
+                    first += !hits.empty() && isNote(hits.front());
+                    ++asked;
+                    auto& [languageFound, languageAsked] = byLanguage[language];
+                    languageFound += isFound;
+                    ++languageAsked;
+                    if (!isFound && measuredBar)
+                        std::fprintf(stderr, "%s: \"%s\" did not find \"%s\"\n", std::string(model.id).c_str(), search,
+                                     note.title);
+                }
+            }
+            int noisy = 0;
+            for (const auto* search : unrelatedSearches)
+                noisy += !wait(library.service.search(search), 600s).empty();
+
+            const auto suffix = measuredBar ? "_at_measured_bar" : "";
+            state.counters[fmt::format("recall{}", suffix)] = double(found) / asked;
+            state.counters[fmt::format("first{}", suffix)] = double(first) / asked;
+            for (const auto& [language, counts] : byLanguage)
+                state.counters[fmt::format("recall_{}{}", language, suffix)] = double(counts.first) / counts.second;
+            state.counters[fmt::format("unrelated_found{}", suffix)] = double(noisy) / double(unrelatedSearches.size());
+            state.counters[fmt::format("unrelated_pairs_over{}", suffix)] =
+                shareAtLeast(unrelatedScores, description.leastSimilarity);
+            state.counters[fmt::format("pairs_over{}", suffix)] =
+                shareAtLeast(rightScores, description.leastSimilarity);
+            if (!measuredBar) {
+                state.counters["bar"] = description.leastSimilarity;
+                state.counters["index_ms_per_note"] = perNote / 1ms;
+                state.counters["search_ms"] = searching / 1ms / asked;
+            }
+        }
+    }
+    state.counters["measured_bar"] = bar;
+    state.counters["lowest_pair"] = std::ranges::min(rightScores);
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
+    state.SetLabel(std::string(model.id));
+}
+BENCHMARK_CAPTURE(findNotesInOtherWords, MiniLM_L6, 0)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(findNotesInOtherWords, installed_multilingual_MiniLM_L12, 1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(findNotesInOtherWords, e5_small, 2)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 } // namespace Harnwick

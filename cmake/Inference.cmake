@@ -16,10 +16,11 @@ endif()
 
 set(HARNWICK_CHAT_MODEL "${HARNWICK_BUILD_CACHE}/models/SmolLM2-135M-Instruct.gguf"
     CACHE FILEPATH "The chat model of the tests and benchmarks")
-set(HARNWICK_EMBEDDING_MODEL "${HARNWICK_BUILD_CACHE}/models/all-MiniLM-L6-v2.gguf"
+set(embedding_model paraphrase-multilingual-MiniLM-L12-v2.gguf)
+set(HARNWICK_EMBEDDING_MODEL_FILE "${HARNWICK_BUILD_CACHE}/models/${embedding_model}"
     CACHE FILEPATH "The sentence embedder, which is installed with the program")
 
 # A link, so that a model that set-up fetches later is found without configuring again.
 file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/share/harnwick")
-file(CREATE_LINK "${HARNWICK_EMBEDDING_MODEL}" "${PROJECT_BINARY_DIR}/share/harnwick/all-MiniLM-L6-v2.gguf" SYMBOLIC)
-install(FILES "${HARNWICK_EMBEDDING_MODEL}" DESTINATION share/harnwick RENAME all-MiniLM-L6-v2.gguf OPTIONAL)
+file(CREATE_LINK "${HARNWICK_EMBEDDING_MODEL_FILE}" "${PROJECT_BINARY_DIR}/share/harnwick/${embedding_model}" SYMBOLIC)
+install(FILES "${HARNWICK_EMBEDDING_MODEL_FILE}" DESTINATION share/harnwick RENAME ${embedding_model} OPTIONAL)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Settings/SettingsStore.h"
 #include "Features/LibraryIndex/LibraryIndexService.h"
 #include "Features/LibraryIndex/SemanticPageSearchService.h"
 #include "Features/LibraryIndex/SemanticSearchService.h"
@@ -13,7 +14,12 @@ namespace Harnwick {
 /// its reading of the screen.
 struct LibraryIndexServices : Pinned {
     explicit LibraryIndexServices(LibraryIndexService::Services services)
-        : libraryIndex(readingPDFs(services)), semantic(services.rag, services.settings) {}
+        : libraryIndex(readingPDFs(services)),
+          semantic(services.rag, services.settings),
+          rag_(services.rag),
+          settings_(services.settings) {
+        runs_.spawn(updateStoredVectors());
+    }
 
     PDFIntelligenceService pdf;
     LibraryIndexService libraryIndex;
@@ -29,6 +35,8 @@ struct LibraryIndexServices : Pinned {
         co_return co_await suspend<std::size_t>([this, isPrivate](const Continuation<std::size_t>& done) {
             runs_.spawn([this, isPrivate, done]() -> Task<> {
                 try {
+                    if (!isPrivate && settings_.storeEmbeddings.get())
+                        co_await rag_.reembedStored();
                     done.resume(co_await libraryIndex.ingestLibrary(isPrivate));
                 } catch (const std::exception&) {
                     done.fail(std::current_exception());
@@ -43,6 +51,19 @@ private:
         return services;
     }
 
+    /// What another model embedded, embedded again with the installed one; without the model, it waits for the next
+    /// run of the library index.
+    Task<> updateStoredVectors() {
+        if (!settings_.storeEmbeddings.get())
+            co_return;
+        try {
+            co_await rag_.reembedStored();
+        } catch (const std::exception&) {
+        }
+    }
+
+    RAGEngine& rag_;
+    const SettingsStore& settings_;
     TaskScope runs_;
 };
 

@@ -4,6 +4,7 @@ import contextlib
 import html
 import re
 import sqlite3
+import struct
 import time
 import uuid
 
@@ -17,7 +18,7 @@ SLOW = 180
 
 @pytest.fixture
 def model(build_dir):
-    if not (build_dir / "share/harnwick/all-MiniLM-L6-v2.gguf").exists():
+    if not (build_dir / "share/harnwick/paraphrase-multilingual-MiniLM-L12-v2.gguf").exists():
         pytest.skip("the embedding model was not set up")
 
 
@@ -220,3 +221,52 @@ def test_semantic_find_lists_passages_of_the_page_and_opens_the_find_bar_on_one(
     assert field.text in excerpt.lstrip().split("\n")[0], (field.text, excerpt)
     assert 0 < len(field.text) <= 80
     assert not browser.has("No matches")
+
+
+def chunk_row(text, kind, title, address, model="all-MiniLM-L6-v2"):
+    # A vector of the earlier model: no search by the installed model may use it.
+    vector = struct.pack("<384f", *([0.05] * 384))
+    return (str(uuid.uuid4()).upper(), str(uuid.uuid4()).upper(), address, title, time.time(), 0, text, vector, kind,
+            model)
+
+
+def test_an_index_of_the_earlier_model_is_embedded_again_and_loses_nothing(browser, web, model):
+    web.page("https://ferries.example/", "<p>Ferries</p>", title="Ferries")
+    browser.seed({"hwkx.index": True, "hwkx.embed": True})
+    browser.start()
+    browser.stop()
+    # As the program of before left them: notes in other languages, a visited page, whose text is nowhere else, and
+    # enough of the history for the update to take a while.
+    chunks = [chunk_row("Python tips", "note", "Python tips", "note://1"),
+              chunk_row("Holiday ideas", "note", "Holiday ideas", "note://2"),
+              chunk_row("Rezepte für Kuchen", "note", "Rezepte für Kuchen", "note://3"),
+              chunk_row(DEPARTURES, "web page", "ferries.example", "https://ferries.example/")]
+    chunks += [chunk_row(f"Stall {number} of the flea market sells old postcards and stamps.", "web page",
+                         f"market{number}.example", f"https://market{number}.example/") for number in range(300)]
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store, store:
+        store.executemany("INSERT INTO EmbeddingChunk (id, documentID, sourceURLString, pageTitle, createdAt, "
+                          "chunkNumber, text, embedding, kind, embeddingModel) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                          chunks)
+
+    browser.start()
+    open_screen(browser, "Library Index")
+    progress = re.compile(r"^Updating the index for the new search model: [\d,.]+ of 304 passages\.$")
+    wait_until(lambda: browser.find_all(progress), "the progress of the update", SLOW)
+    browser.find("Index update")
+    browser.pictures("library-index-updating")
+    browser.wait_gone(progress, timeout=SLOW)
+
+    # Found without indexing the library again, in other words and other languages.
+    for search, note in (("coding hints", "Python tips"), ("Urlaubspläne", "Holiday ideas"),
+                         ("cake recipes", "Rezepte für Kuchen")):
+        browser.fill("Search the local library", search)
+        browser.press("Search")
+        wait_until(lambda: rows(browser, rf"^{note}, note · \d[.,]\d\d$"), f"{note} for {search}")
+    browser.press("Semantic Search")
+    browser.fill("What did I read about…", "What time do boats leave port?")
+    browser.press("Search locally")
+    wait_until(lambda: rows(browser, r"^ferries\.example, "), "the page of before")
+
+    with contextlib.closing(sqlite3.connect(store_path(browser), timeout=10)) as store:
+        models = store.execute("SELECT embeddingModel, count(*) FROM EmbeddingChunk GROUP BY embeddingModel").fetchall()
+    assert models == [("paraphrase-multilingual-MiniLM-L12-v2", 304)], models

@@ -331,7 +331,7 @@ CROSSINGS = [f"Crossing {number}: the island ferry leaves the harbour pier on th
 
 
 def test_a_page_read_before_is_listed_once_under_your_pages_and_opens_its_site(browser, web, build_dir):
-    if not (build_dir / "share/harnwick/all-MiniLM-L6-v2.gguf").exists():
+    if not (build_dir / "share/harnwick/paraphrase-multilingual-MiniLM-L12-v2.gguf").exists():
         pytest.skip("the embedding model was not set up")
     text = "\n\n".join(CROSSINGS)
     web.page(TIMETABLE, "".join(f"<p>{each}</p>" for each in CROSSINGS), title="Summer timetable")

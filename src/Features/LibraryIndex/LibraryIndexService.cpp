@@ -11,12 +11,6 @@ namespace {
 
 constexpr std::size_t blockSize = 64 * 1024;
 
-/// Runs of all windows take turns, so that two never replace the same items.
-AsyncMutex& runs() {
-    static AsyncMutex mutex;
-    return mutex;
-}
-
 /// What the source gives, or none when reading it fails.
 template <typename Read>
 auto readSource(Read read) -> std::optional<decltype(read())> {
@@ -66,7 +60,8 @@ LibraryIndexService::LibraryIndexService(Services services) : services_(std::mov
 Task<std::size_t> LibraryIndexService::ingestLibrary(bool isPrivate) {
     if (isPrivate || !services_.settings.storeEmbeddings.get())
         co_return 0;
-    const auto turn = co_await runs().lock();
+    // Runs of all windows take turns, so that two never replace the same items.
+    const auto turn = co_await RAGEngine::runs().lock();
     // Whatever is stored after this is of this run.
     const auto replacing = services_.vectors.lastRow();
     std::size_t count = 0;

@@ -15,6 +15,7 @@ constexpr std::size_t shortestQuery = 2;
 constexpr std::size_t shortestWord = 3;
 constexpr std::size_t excerptLength = 500;
 constexpr float literalScore = 0.55F;
+/// Of the words' score.
 constexpr float leastScore = 0.12F;
 constexpr std::size_t findLength = 80;
 
@@ -50,15 +51,18 @@ Task<std::vector<Embedding>> embedPassages(EmbeddingProvider& embeddings, const 
 }
 
 std::vector<PageExcerpt> score(const std::string& query, const std::vector<std::string>& passages,
-                               const Embedding& queryVector, const std::vector<Embedding>& passageVectors) {
+                               const Embedding& queryVector, const std::vector<Embedding>& passageVectors,
+                               float leastSimilarity) {
     std::vector<PageExcerpt> excerpts;
     for (std::size_t index = 0; index < passages.size(); ++index) {
         const auto& passage = passages[index];
         if (Text::isBlank(passage))
             continue;
-        const float semantic = queryVector.empty() || index >= passageVectors.size()
-                                   ? 0
-                                   : cosineSimilarity(queryVector, passageVectors[index]);
+        const float similarity = queryVector.empty() || index >= passageVectors.size()
+                                     ? 0
+                                     : cosineSimilarity(queryVector, passageVectors[index]);
+        // Below the model's own bar, the meaning counts for nothing: the words alone may still find the passage.
+        const float semantic = similarity >= leastSimilarity ? similarity : 0;
         auto score = std::max(semantic, static_cast<float>(SemanticPageSearchService::lexicalOverlap(query, passage)));
         if (Text::containsIgnoringCaseAndAccents(passage, query))
             score = std::max(score, literalScore);
@@ -114,7 +118,7 @@ Task<std::vector<PageExcerpt>> SemanticPageSearchService::ranked(std::string que
     Embedding queryVector;
     std::shared_ptr<const PageVectors> vectors = last_;
     try {
-        queryVector = std::move((co_await embeddings_.embed({trimmed})).at(0));
+        queryVector = co_await embeddings_.embedQuery(trimmed);
         if (!vectors || vectors->text != text) {
             vectors = std::make_shared<const PageVectors>(text, co_await embedPassages(embeddings_, passages));
             last_ = vectors;
@@ -122,9 +126,10 @@ Task<std::vector<PageExcerpt>> SemanticPageSearchService::ranked(std::string que
     } catch (const std::exception&) {
         queryVector.clear();
     }
-    co_return co_await background([trimmed, passages = std::move(passages), queryVector, vectors] {
-        return score(trimmed, passages, queryVector, vectors ? vectors->passages : std::vector<Embedding>());
-    });
+    co_return co_await background(
+        [trimmed, passages = std::move(passages), queryVector, vectors, least = embeddings_.leastSimilarity()] {
+            return score(trimmed, passages, queryVector, vectors ? vectors->passages : std::vector<Embedding>(), least);
+        });
 }
 
 } // namespace Harnwick

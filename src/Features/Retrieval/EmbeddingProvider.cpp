@@ -5,25 +5,33 @@
 
 namespace Harnwick {
 
-namespace {
+std::string SentenceEmbeddings::modelName() const {
+    return std::string(embedder_.model().id);
+}
 
-class InstalledModel final : public EmbeddingProvider {
-public:
-    std::string modelName() const override { return std::string(SentenceEmbedder::modelID); }
-
-    Task<std::vector<Embedding>> embed(std::vector<std::string> texts) override {
-        try {
-            co_return co_await SentenceEmbedder::shared().embed(std::move(texts));
-        } catch (const SentenceEmbedder::Unavailable&) {
-            throw HarnwickError::modelUnavailable(SentenceEmbedder::modelID);
-        }
+Task<std::vector<Embedding>> SentenceEmbeddings::embed(std::vector<std::string> texts) {
+    try {
+        co_return co_await embedder_.embed(std::move(texts));
+    } catch (const SentenceEmbedder::Unavailable&) {
+        throw HarnwickError::modelUnavailable(embedder_.model().id);
     }
-};
+}
 
-} // namespace
+Task<Embedding> SentenceEmbeddings::embedQuery(std::string query) {
+    try {
+        auto vectors = co_await embedder_.embed({std::move(query)}, SentenceEmbedder::Purpose::query);
+        co_return std::move(vectors.at(0));
+    } catch (const SentenceEmbedder::Unavailable&) {
+        throw HarnwickError::modelUnavailable(embedder_.model().id);
+    }
+}
+
+float SentenceEmbeddings::leastSimilarity() const {
+    return embedder_.model().leastSimilarity;
+}
 
 EmbeddingProvider& sentenceEmbeddings() {
-    static InstalledModel model;
+    static SentenceEmbeddings model(SentenceEmbedder::shared());
     return model;
 }
 

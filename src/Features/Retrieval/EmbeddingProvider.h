@@ -16,11 +16,34 @@ public:
 
     /// Stored with each vector: those of different models cannot be compared.
     virtual std::string modelName() const = 0;
-    /// One vector for each text.
+    /// One vector for each text, as one to be found.
     virtual Task<std::vector<Embedding>> embed(std::vector<std::string> texts) = 0;
+    /// The vector of a search, which some models read apart from the texts to be found.
+    virtual Task<Embedding> embedQuery(std::string query) {
+        auto vectors = co_await embed({std::move(query)});
+        co_return std::move(vectors.at(0));
+    }
+    /// The score below which a text is taken for unrelated to a search.
+    virtual float leastSimilarity() const { return 0.12F; }
 };
 
-/// The model that is installed with the program. Without it, `embed` throws a `HarnwickError`.
+class SentenceEmbedder;
+
+/// A sentence embedding model of this program's own. Without its file, `embed` throws a `HarnwickError`.
+class SentenceEmbeddings final : public EmbeddingProvider {
+public:
+    explicit SentenceEmbeddings(SentenceEmbedder& embedder) : embedder_(embedder) {}
+
+    std::string modelName() const override;
+    Task<std::vector<Embedding>> embed(std::vector<std::string> texts) override;
+    Task<Embedding> embedQuery(std::string query) override;
+    float leastSimilarity() const override;
+
+private:
+    SentenceEmbedder& embedder_;
+};
+
+/// The model that is installed with the program.
 EmbeddingProvider& sentenceEmbeddings();
 
 } // namespace Harnwick

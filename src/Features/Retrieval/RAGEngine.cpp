@@ -14,9 +14,9 @@ namespace {
 
 constexpr auto pageKind = "web page";
 constexpr std::size_t mostHits = 8;
-/// Fewer than one in a hundred unrelated passages reach this.
-constexpr float leastSimilarity = 0.12F;
 constexpr float weightOfWords = 0.25F;
+/// Embedded again at a time: a few seconds' work, after which the store has them.
+constexpr std::size_t chunksPerStep = 32;
 
 std::string indexableText(const PageContent& page) {
     std::vector<std::string_view> pieces;
@@ -43,6 +43,52 @@ std::set<std::string> wordsOf(std::string_view text) {
 RAGEngine::RAGEngine(VectorStore& store, EmbeddingProvider& embeddings, const SettingsStore& settings)
     : store_(store), embeddings_(embeddings), settings_(settings) {}
 
+AsyncMutex& RAGEngine::runs() {
+    static AsyncMutex mutex;
+    return mutex;
+}
+
+Observable<std::optional<RAGEngine::ModelChange>>& RAGEngine::modelChange() {
+    static Observable<std::optional<ModelChange>> change;
+    return change;
+}
+
+Task<std::size_t> RAGEngine::reembedStored() {
+    const auto model = embeddings_.modelName();
+    if (!store_.holdsAnotherModel(model))
+        co_return 0;
+    const auto turn = co_await runs().lock();
+    const auto total = store_.countEmbeddedOtherThan(model);
+    if (total == 0)
+        co_return 0;
+    // Chunks stored from now on are of this model.
+    const auto last = store_.lastRow();
+    const auto clearings = store_.clearings();
+    struct Ending {
+        ~Ending() { modelChange().set(std::nullopt); }
+    } ending;
+    modelChange().set(ModelChange{.total = total});
+    std::size_t stored = 0;
+    for (RowID after{};;) {
+        auto [read, chunks] = store_.embeddedOtherThan(model, after, last, chunksPerStep);
+        if (read == after)
+            break;
+        after = read;
+        if (chunks.empty())
+            continue;
+        auto vectors = co_await embeddings_.embed(mapped(chunks, &EmbeddingChunk::text));
+        if (store_.clearings() != clearings)
+            break;
+        for (std::size_t index = 0; index < chunks.size(); ++index) {
+            chunks[index].embedding = std::move(vectors.at(index));
+            chunks[index].embeddingModel = model;
+        }
+        stored += store_.restore(chunks);
+        modelChange().update([&](auto& change) { change->done = std::min(change->done + chunks.size(), total); });
+    }
+    co_return stored;
+}
+
 Task<> RAGEngine::ingest(PageContent page, bool isPrivate) {
     const auto site = URLValidator::automaticSite(page.url);
     if (isPrivate || !site || PaymentPagePrivacy::blocksBackgroundRead(page.url))
@@ -66,9 +112,10 @@ Task<> RAGEngine::replace(Document document, RowID row) {
 Task<std::vector<RankedChunk>> RAGEngine::searchRanked(std::string query) {
     if (!settings_.storeEmbeddings.get())
         co_return {};
-    auto vectors = co_await embeddings_.embed({std::move(query)});
-    auto hits = co_await store_.search(std::move(vectors.at(0)), embeddings_.modelName(), mostHits);
-    co_return filtered(std::move(hits), [](const RankedChunk& hit) { return hit.score >= leastSimilarity; });
+    auto vector = co_await embeddings_.embedQuery(std::move(query));
+    auto hits = co_await store_.search(std::move(vector), embeddings_.modelName(), mostHits);
+    co_return filtered(std::move(hits),
+                       [least = embeddings_.leastSimilarity()](const RankedChunk& hit) { return hit.score >= least; });
 }
 
 Task<> RAGEngine::index(Document document, std::function<bool()> isAllowed, std::optional<RowID> replacing) {

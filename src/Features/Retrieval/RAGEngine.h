@@ -2,6 +2,7 @@
 
 #include "Core/Page/PageContent.h"
 #include "Features/Retrieval/VectorStore.h"
+#include "Platform/Observation/Observable.h"
 
 namespace Harnwick {
 
@@ -19,7 +20,26 @@ public:
         std::string kind;
     };
 
+    /// How far embedding the stored chunks again with the installed model has come.
+    struct ModelChange {
+        std::size_t done = 0;
+        std::size_t total = 0;
+
+        bool operator==(const ModelChange&) const = default;
+    };
+
     RAGEngine(VectorStore&, EmbeddingProvider&, const SettingsStore&);
+
+    /// Runs that replace stored chunks take turns in the process, so that none stores a chunk twice.
+    static AsyncMutex& runs();
+    /// Of the process: the update that `reembedStored` is making, none while there is none.
+    static Observable<std::optional<ModelChange>>& modelChange();
+
+    /// Embeds each stored chunk that another model embedded again from its text, a few at a time, each in place of
+    /// the old one, and returns how many it stored. A chunk keeps its old vector until its new one is stored, so
+    /// nothing is lost when the model fails or the program ends; the next run goes on from there. Throws what the
+    /// model throws.
+    Task<std::size_t> reembedStored();
 
     /// Indexes the page's text under its site: neither its address nor its title is kept.
     Task<> ingest(PageContent page, bool isPrivate);

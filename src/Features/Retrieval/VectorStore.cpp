@@ -111,6 +111,40 @@ RowID VectorStore::lastRow() const {
     return last ? last->rowID : RowID{};
 }
 
+bool VectorStore::holdsAnotherModel(std::string_view model) const {
+    const auto first = chunks_.first();
+    return first && first->embeddingModel != model;
+}
+
+std::size_t VectorStore::countEmbeddedOtherThan(std::string_view model) const {
+    return chunks_.count() - chunks_.where(&EmbeddingChunk::embeddingModel, std::string(model)).count();
+}
+
+std::pair<RowID, std::vector<EmbeddingChunk>> VectorStore::embeddedOtherThan(std::string_view model, RowID after,
+                                                                             RowID upTo, std::size_t limit) const {
+    auto rows = chunks_.after(after).upTo(upTo).limit(limit).all();
+    const auto last = rows.empty() ? after : rows.back().rowID;
+    std::erase_if(rows, [&](const EmbeddingChunk& chunk) { return chunk.embeddingModel == model; });
+    return {last, std::move(rows)};
+}
+
+std::size_t VectorStore::restore(const std::vector<EmbeddingChunk>& chunks) {
+    std::size_t count = 0;
+    store_.transaction([&] {
+        for (auto chunk : chunks) {
+            const auto row = chunk.rowID;
+            const auto one = chunks_.after(RowID(static_cast<std::int64_t>(row) - 1)).upTo(row);
+            if (one.isEmpty())
+                continue;
+            remove(one, row);
+            chunk.rowID = {};
+            chunks_.insert(chunk);
+            ++count;
+        }
+    });
+    return count;
+}
+
 void VectorStore::remove(const Rows<EmbeddingChunk>& rows, RowID row) {
     // Sketches are read in the order of the rows, so those up to the last one read are in the cache.
     rows.upTo(std::min(row, cache_.lastRow)).forEach([&](const EmbeddingChunk& chunk) {

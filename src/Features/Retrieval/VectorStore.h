@@ -42,6 +42,18 @@ public:
     void removeKind(std::string_view kind, RowID row);
     /// The last chunk stored so far, or 0.
     RowID lastRow() const;
+    /// Whether another model than `model` embedded any chunk. Reads one row: those of an earlier model precede every
+    /// chunk of a later one, since a chunk embedded again is stored after the last.
+    bool holdsAnotherModel(std::string_view model) const;
+    /// How many of the chunks another model than `model` embedded. Reads them all.
+    std::size_t countEmbeddedOtherThan(std::string_view model) const;
+    /// Up to `limit` chunks in the order that they were stored, from just after `after` up to `upTo`, and of those the
+    /// ones that another model than `model` embedded. The first is the last row read, or `after` when none is left.
+    std::pair<RowID, std::vector<EmbeddingChunk>> embeddedOtherThan(std::string_view model, RowID after, RowID upTo,
+                                                                    std::size_t limit) const;
+    /// In one transaction, each chunk in place of the stored one of its row, as a new chunk after the last. A chunk
+    /// whose row is gone in the meantime is left out. Returns how many were stored.
+    std::size_t restore(const std::vector<EmbeddingChunk>& chunks);
     /// The chunks embedded by `model` that are most similar to `query`, best first.
     Task<std::vector<RankedChunk>> search(Embedding query, std::string model, std::size_t limit);
     void clearAll();

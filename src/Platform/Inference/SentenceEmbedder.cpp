@@ -69,20 +69,25 @@ private:
 };
 
 SentenceEmbedder& SentenceEmbedder::shared() {
-    static SentenceEmbedder embedder(Directories::resources() / (std::string(modelID) + ".gguf"));
+    static SentenceEmbedder embedder(Directories::resources() / (std::string(installedModel.id) + ".gguf"));
     return embedder;
 }
 
-SentenceEmbedder::SentenceEmbedder(Path modelFile) : model_(std::make_shared<Model>(std::move(modelFile))) {}
+SentenceEmbedder::SentenceEmbedder(Path modelFile, SentenceModel model)
+    : description_(model), model_(std::make_shared<Model>(std::move(modelFile))) {}
 
 bool SentenceEmbedder::isAvailable() const {
     return GGUFFile::isComplete(model_->file());
 }
 
-Task<std::vector<SentenceEmbedder::Vector>> SentenceEmbedder::embed(std::vector<std::string> texts) {
+Task<std::vector<SentenceEmbedder::Vector>> SentenceEmbedder::embed(std::vector<std::string> texts, Purpose purpose) {
+    const auto prefix = purpose == Purpose::query ? description_.queryPrefix : description_.passagePrefix;
     std::vector<Vector> vectors;
-    for (auto& text : texts)
+    for (auto& text : texts) {
+        if (!prefix.empty())
+            text.insert(0, prefix);
         vectors.push_back(co_await queue_.run([model = model_, text = std::move(text)] { return model->embed(text); }));
+    }
     co_return vectors;
 }
 

@@ -7,6 +7,17 @@
 
 namespace Harnwick {
 
+/// What sets a sentence embedding model apart beside its weights.
+struct SentenceModel {
+    /// Its file is named after it. Keep it with stored vectors: those of different models cannot be compared.
+    std::string_view id;
+    /// Put before a text that is to be found, and before a search, by the models that were trained so.
+    std::string_view passagePrefix;
+    std::string_view queryPrefix;
+    /// The cosine below which a text is taken for unrelated to a search.
+    float leastSimilarity = 0;
+};
+
 /// Turns texts into vectors that lie close together when the texts mean much the same. It has a thread and a model of
 /// its own, so it never waits for a generation. The model is loaded for the first text.
 class SentenceEmbedder : Pinned {
@@ -14,9 +25,17 @@ public:
     /// Of unit length, so that the dot product of two is their cosine.
     using Vector = std::vector<float>;
 
-    /// Keep it with stored vectors: those of different models cannot be compared.
-    static constexpr std::string_view modelID = "all-MiniLM-L6-v2";
+    /// Reads fifty languages and finds a text by its meaning across them. Its bar lies under the lowest score of a
+    /// short note's title with a search in other words or another language (0.39 in the benchmark's table), and
+    /// about 2% of unrelated pairs reach it.
+    static constexpr SentenceModel installedModel = {.id = "paraphrase-multilingual-MiniLM-L12-v2",
+                                                     .passagePrefix = "",
+                                                     .queryPrefix = "",
+                                                     .leastSimilarity = 0.35F};
     static constexpr std::size_t dimensions = 384;
+
+    /// What a text is embedded for.
+    enum class Purpose { passage, query };
 
     class Unavailable : public std::runtime_error {
     public:
@@ -25,17 +44,21 @@ public:
 
     /// With the model that is installed beside the program.
     static SentenceEmbedder& shared();
-    explicit SentenceEmbedder(Path modelFile);
+    explicit SentenceEmbedder(Path modelFile, SentenceModel model = installedModel);
+
+    const SentenceModel& model() const { return description_; }
 
     /// Whether the model's file is there. Loads nothing.
     bool isAvailable() const;
 
     /// One vector for each text, of which the first 256 tokens count. Calls take turns text by text, so a query does
     /// not wait for a whole page. Throws `Unavailable`.
-    Task<std::vector<Vector>> embed(std::vector<std::string> texts);
+    Task<std::vector<Vector>> embed(std::vector<std::string> texts, Purpose purpose = Purpose::passage);
 
 private:
     class Model;
+
+    SentenceModel description_;
 
     std::shared_ptr<Model> model_;
     WorkQueue queue_;

@@ -55,6 +55,24 @@ View HitRow(AppEnvironment& env, const RankedChunk& hit) {
 
 } // namespace
 
+View ModelChangeProgress() {
+    const auto fraction = [] {
+        const auto& change = RAGEngine::modelChange().get();
+        return change && change->total > 0 ? double(change->done) / double(change->total) : 0.0;
+    };
+    const auto text = [] {
+        const auto& change = RAGEngine::modelChange().get();
+        if (!change)
+            return std::string();
+        return fmt::format("Updating the index for the new search model: {} of {}.",
+                           Text::grouped(std::int64_t(change->done)),
+                           Text::counted(std::int64_t(change->total), "passage", "passages"));
+    };
+    return VStack(4, {ProgressBar(fraction).spokenAs("Index update"), Footnote(text)}).visible([] {
+        return RAGEngine::modelChange().get().has_value();
+    });
+}
+
 View LibraryIndexView(AppEnvironment& env) {
     const auto query = makeState<std::string>();
     const auto message = makeState<std::string>();
@@ -73,7 +91,8 @@ View LibraryIndexView(AppEnvironment& env) {
     };
     return Form("Library Index",
                 {FeatureStatusBanner("p5.libraryIndex"),
-                 Section("", {Button(indexTitle, startIndexing).enabled([indexing] { return !indexing.get(); })}),
+                 Section("", {Button(indexTitle, startIndexing).enabled([indexing] { return !indexing.get(); }),
+                              ModelChangeProgress()}),
                  // What the last search or indexing said, beside the field that asked for it.
                  Section(
                      "",

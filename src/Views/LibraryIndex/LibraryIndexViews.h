@@ -12,6 +12,8 @@ class AppEnvironment;
 UI::View LibraryIndexView(AppEnvironment&);
 /// Searches the indexed pages, with a time filter, and reopens a result.
 UI::View SemanticSearchView(AppEnvironment&);
+/// While the stored passages are embedded again for a new model, how many are done; hidden otherwise.
+UI::View ModelChangeProgress();
 /// Finds where the selected tab's page talks about a topic, and shows the passage in the page.
 UI::View SemanticPageSearchView(AppEnvironment&);
 

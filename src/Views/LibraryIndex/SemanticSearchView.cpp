@@ -63,7 +63,7 @@ View SemanticSearchView(AppEnvironment& env) {
                 {FeatureStatusBanner("p2.semantic"),
                  Section("", {TextField("What did I read about…", query), Picker("When", std::move(when)),
                               Button("Search locally", run).align(Align::start),
-                              Footnote(message, {.isSelectable = true})}),
+                              Footnote(message, {.isSelectable = true}), ModelChangeProgress()}),
                  Section("Results", {ForEach([results] { return results.get(); },
                                              [&env](const SemanticHit& hit) { return HitRow(env, hit); })})})
         .keep(tasks);

@@ -114,9 +114,84 @@ TEST_F(Retrieval, FindsAPassageThatSharesNoWordWithTheQuestion) {
     for (const auto* text : {"The central bank raised interest rates again.", "Knead the dough for ten minutes.",
                              "A monthly tablet protects dogs against fleas and worms."})
         wait(engine.ingest(RAGEngine::Document{.text = text, .kind = "note"}, false));
-    const auto best = wait(engine.searchRanked("How do I keep my canine from getting parasites?")).at(0);
-    EXPECT_THAT(best.chunk.text, HasSubstr("fleas"));
-    EXPECT_NEAR(best.score, 0.444, 0.02);
+    // Also when asked in another language than the passage's.
+    for (const auto* question :
+         {"How do I keep my canine from getting parasites?", "Wie schütze ich meinen Hund vor Parasiten?",
+          "Comment protéger mon chien des puces ?"}) {
+        const auto hits = wait(engine.searchRanked(question));
+        ASSERT_FALSE(hits.empty()) << question;
+        EXPECT_THAT(hits.at(0).chunk.text, HasSubstr("fleas")) << question;
+        EXPECT_GT(hits.at(0).score, sentenceEmbeddings().leastSimilarity()) << question;
+    }
+}
+
+/// Letter counts, by a model that counts them the other way round, and that fails at the step it is told.
+struct SwappedLetterCounts : EmbeddingProvider {
+    std::size_t failAtCall = 0;
+    std::size_t calls = 0;
+    std::vector<RAGEngine::ModelChange> progress;
+    std::function<void()> whileEmbedding;
+
+    std::string modelName() const override { return "swapped letters"; }
+    Task<std::vector<Embedding>> embed(std::vector<std::string> texts) override {
+        // Searches aside, each call is a step of embedding the store again.
+        if (const auto change = RAGEngine::modelChange().get()) {
+            progress.push_back(*change);
+            if (++calls == failAtCall)
+                throw std::runtime_error("The model stopped.");
+            if (whileEmbedding)
+                std::exchange(whileEmbedding, nullptr)();
+        }
+        co_return mapped(texts, [](const std::string& text) {
+            return Embedding{float(std::ranges::count(text, 'y')), float(std::ranges::count(text, 'x'))};
+        });
+    }
+};
+
+// A store embedded by the model of before is embedded again with the new one from the stored text, a step at a
+// time: every chunk stays, with what it came from, and is found by the new model.
+TEST_F(Retrieval, AChangeOfModelEmbedsTheStoredChunksAgainAndLosesNone) {
+    for (int number = 0; number < 70; ++number)
+        wait(rag.ingest(RAGEngine::Document{.text = number % 2 ? "xxx" : "y",
+                                            .title = fmt::format("Note {}", number),
+                                            .urlString = fmt::format("note://{}", number),
+                                            .kind = "note"},
+                        false));
+    const auto before = records.table<EmbeddingChunk>().all();
+    SwappedLetterCounts swapped;
+    swapped.failAtCall = 2;
+    RAGEngine changed(vectors, swapped, settings);
+    EXPECT_THAT(found(changed, "x"), IsEmpty());
+
+    // The model fails after the first step: what it embedded is kept, the rest waits with its old vector.
+    EXPECT_THROW(wait(changed.reembedStored()), std::runtime_error);
+    EXPECT_EQ(records.table<EmbeddingChunk>().count(), 70);
+    EXPECT_EQ(records.table<EmbeddingChunk>().where(&EmbeddingChunk::embeddingModel, "letters").count(), 70 - 32);
+    EXPECT_FALSE(RAGEngine::modelChange().get());
+
+    // A chunk deleted meanwhile stays deleted.
+    swapped.whileEmbedding = [&] {
+        records.table<EmbeddingChunk>().where(&EmbeddingChunk::pageTitle, "Note 69").removeAll();
+    };
+    EXPECT_EQ(wait(changed.reembedStored()), 70 - 32 - 1);
+    EXPECT_EQ(wait(changed.reembedStored()), 0);
+    const auto after = records.table<EmbeddingChunk>().all();
+    ASSERT_EQ(after.size(), before.size() - 1);
+    const auto origin = [](const EmbeddingChunk& chunk) {
+        return std::tuple(chunk.documentID, chunk.pageTitle, chunk.sourceURLString, chunk.text, chunk.kind);
+    };
+    auto kept = mapped(after, origin);
+    auto wanted = mapped(before, origin);
+    std::erase_if(wanted, [](const auto& chunk) { return std::get<1>(chunk) == "Note 69"; });
+    std::ranges::sort(kept);
+    std::ranges::sort(wanted);
+    EXPECT_EQ(kept, wanted);
+    EXPECT_THAT(after, Each(Field(&EmbeddingChunk::embeddingModel, "swapped letters")));
+    EXPECT_THAT(found(changed, "x"), AllOf(SizeIs(8), Each("xxx")));
+
+    // The progress that the window shows, as each step began: done and the whole of each run.
+    using Step = RAGEngine::ModelChange;
+    EXPECT_THAT(swapped.progress, ElementsAre(Step{0, 70}, Step{32, 70}, Step{0, 38}, Step{32, 38}));
 }
 
 TEST(Rerank, SharedWordsLiftAChunk) {

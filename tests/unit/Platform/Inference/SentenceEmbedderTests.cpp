@@ -1,5 +1,6 @@
 #include "Platform/Inference/LlamaCppRuntime.h"
 #include "Platform/Inference/SentenceEmbedder.h"
+#include "Platform/Storage/Directories.h"
 #include "Platform/Storage/Files.h"
 #include "support/TestSupport.h"
 
@@ -23,13 +24,21 @@ protected:
     SentenceEmbedder& embedder = SentenceEmbedder::shared();
 };
 
+// The scores of the publisher's tokenizer and weights in a plain forward pass, also across languages.
 TEST_F(InstalledEmbedder, AgreesWithThePublishersScores) {
     const auto vectors = wait(embedder.embed(
         {"How do I keep my canine from getting parasites?", "A monthly tablet protects dogs against fleas and worms.",
-         "The central bank raised interest rates again.", "Knead the dough for ten minutes."}));
-    EXPECT_NEAR(cosine(vectors[0], vectors[1]), 0.444, 0.02);
-    EXPECT_NEAR(cosine(vectors[0], vectors[2]), -0.063, 0.02);
-    EXPECT_NEAR(cosine(vectors[0], vectors[3]), 0.125, 0.02);
+         "The central bank raised interest rates again.", "Knead the dough for ten minutes.",
+         "Eine monatliche Tablette schützt Hunde vor Flöhen und Würmern.", "Pétrir la pâte pendant dix minutes."}));
+    struct Pair {
+        std::size_t first;
+        std::size_t second;
+        float score;
+    };
+    for (const auto& [first, second, score] :
+         {Pair{0, 1, 0.565F}, Pair{0, 2, -0.060F}, Pair{0, 3, 0.009F}, Pair{0, 4, 0.612F}, Pair{1, 4, 0.789F},
+          Pair{3, 5, 0.865F}, Pair{2, 5, -0.134F}})
+        EXPECT_NEAR(cosine(vectors[first], vectors[second]), score, 0.02) << first << " and " << second;
 }
 
 TEST_F(InstalledEmbedder, TakesAnyTextWhileTheLanguageModelIsBusy) {
@@ -38,6 +47,18 @@ TEST_F(InstalledEmbedder, TakesAnyTextWhileTheLanguageModelIsBusy) {
     for (const auto& vector :
          wait(embedder.embed({"", std::string(100'000, '!'), "\xFF\xE4\xB8 \xF7\xBF\xBF\xBF", "你好 🙂"})))
         EXPECT_NEAR(cosine(vector, vector), 1, 0.001);
+}
+
+// Models trained with a mark before each search and each text to be found are given it, each its own.
+TEST_F(InstalledEmbedder, PutsTheModelsMarksBeforeSearchesAndPassages) {
+    SentenceEmbedder marked(Directories::resources() / (std::string(SentenceEmbedder::installedModel.id) + ".gguf"),
+                            {.id = "marked", .passagePrefix = "passage: ", .queryPrefix = "query: "});
+    const auto plain = wait(embedder.embed({"query: winter tyres", "passage: winter tyres"}));
+    const auto query = wait(marked.embed({"winter tyres"}, SentenceEmbedder::Purpose::query));
+    const auto passage = wait(marked.embed({"winter tyres"}));
+    EXPECT_NEAR(cosine(query[0], plain[0]), 1, 0.0001);
+    EXPECT_NEAR(cosine(passage[0], plain[1]), 1, 0.0001);
+    EXPECT_LT(cosine(plain[0], plain[1]), 0.999);
 }
 
 TEST(SentenceEmbedder, ReportsAMissingOrDamagedModel) {
