@@ -302,34 +302,59 @@ def test_a_key_that_belongs_to_the_browser_lets_the_page_open_nothing(browser, w
     assert [value for name, value in web.reports if name == "key"] == [web.reported("key")]
 
 
-FRAME = "https://widgets.example/frame"
+# Every document of the page has a link and a form that open a window, posts a message where `tell` says once the
+# person clicks it, and does what the message says.
+WINDOW_MAKERS = f'<a href="{POPUP}" target="_blank">Offer</a><form action="{POPUP}" target="_blank"></form>'
+OPEN = f"open('{POPUP}')"
+LINK = "document.links[0].click()"
 
 
-@pytest.mark.parametrize("clicked, frame_on_click, opens", [
-    # The top page tells a frame of another site of its click.
-    ("top", None, False),
-    ("frame", "open", True),
-    # The frame tells the document above it, which its click reached too.
-    ("frame", "tell", True),
+def told(tell):
+    return (f"addEventListener('click', event => event.isTrusted && {tell}.postMessage('act', '*'));"
+            "addEventListener('message', event => event.data === 'act' && act())")
+
+
+@pytest.mark.parametrize("frame_site, clicked, tell, act, opens", [
+    # A frame of another site that the top page tells of its click has none of it, whatever it opens the window with.
+    ("widgets.example", "top", "frames[0]", OPEN, False),
+    ("widgets.example", "top", "frames[0]", f"{LINK}; {LINK}; {LINK}", False),
+    ("widgets.example", "top", "frames[0]", "document.forms[0].submit()", False),
+    ("widgets.example", "top", "frames[0]", "document.links[0].dispatchEvent(new MouseEvent('click'))", False),
+    ("widgets.example", "top", "frames[0]", "document.body.append(document.createElement('iframe'));"
+                                            "frames[1].HTMLElement.prototype.click.call(document.links[0])", False),
+    ("widgets.example", "top", "frames[0]", "const field = document.forms[0].appendChild(document.createElement('input'));"
+                                            "field.dispatchEvent(new KeyboardEvent('keypress', {key: 'Enter',"
+                                            " keyCode: 13, charCode: 13, which: 13, bubbles: true}))", False),
+    ("widgets.example", "frame", "frames[0]", OPEN, False),
+    # Nor one beside the frame that had the click.
+    ("widgets.example", "frame", "top.frames[1]", LINK, False),
+    ("widgets.example", "frame", "top.frames[1]", OPEN, False),
+    # A frame of the page's own site below the document that had the click shares it.
+    ("maps.example", "top", "frames[0]", OPEN, True),
+    # The click reaches the frame that had it and each document above.
+    ("widgets.example", "frame", "window", OPEN, True),
+    ("widgets.example", "frame", "window", LINK, True),
+    ("widgets.example", "frame", "parent", OPEN, True),
+    ("widgets.example", "inner", "parent", LINK, True),
+    ("widgets.example", "inner", "top", OPEN, True),
 ])
-def test_a_click_reaches_the_frame_that_had_it_and_the_documents_above_only(browser, web, clicked, frame_on_click,
-                                                                           opens):
-    try_open = f"() => report('opened', String(open('{POPUP}') !== null))"
+def test_a_click_reaches_the_frame_that_had_it_and_the_documents_above_only(browser, web, frame_site, clicked, tell,
+                                                                           act, opens):
+    frame, inner, beside = f"https://{frame_site}/frame", "https://pay.example/inner", "https://chat.example/beside"
+    script = f"const act = () => {{ {act} }};" + told(tell)
     web.page(POPUP, title="Offer")
-    web.page(FRAME, '<div style="position: fixed; inset: 0">Widget</div>', title="Widget",
-             script=f"const tryOpen = {try_open}; addEventListener('message', tryOpen);"
-                    "addEventListener('click', () => " + ("tryOpen()" if frame_on_click == "open"
-                                                         else "parent.postMessage('clicked', '*')") + ")")
-    web.page(START, '<button style="position: fixed; left: 0; top: 0; width: 300px; height: 300px">Pay</button>'
-                    f'<iframe src="{FRAME}" style="position: fixed; left: 400px; top: 0; width: 300px; height: 300px;'
-                    ' border: 0"></iframe>', title="Maps",
-             script=f"const tryOpen = {try_open}; addEventListener('message', tryOpen);"
-                    "document.querySelector('button').onclick = () => frames[0].postMessage('open', '*')")
+    web.page(inner, WINDOW_MAKERS, title="Card", script=script)
+    web.page(beside, WINDOW_MAKERS, title="Chat", script=script)
+    web.page(frame, WINDOW_MAKERS + f'<iframe src="{inner}" style="position: fixed; left: 200px; top: 0; width: 200px;'
+                                    ' height: 300px; border: 0"></iframe>', title="Widget", script=script)
+    web.page(START, WINDOW_MAKERS + f'<iframe src="{frame}" style="position: fixed; left: 350px; top: 0; width: 400px;'
+                                    f' height: 300px; border: 0"></iframe><iframe src="{beside}" style="position: fixed;'
+                                    ' left: 0; top: 320px; width: 300px; height: 150px; border: 0"></iframe>',
+             title="Maps", script=script)
     browser.start(START)
-    web.wait_loaded(START)
-    web.wait_loaded(FRAME)
-    browser.page().click(at=(100, 100) if clicked == "top" else (500, 100))
-    assert web.reported("opened") == str(opens).lower()
+    for url in (START, frame, inner, beside):
+        web.wait_loaded(url)
+    browser.page().click(at={"top": (100, 100), "frame": (450, 150), "inner": (650, 150)}[clicked])
     if opens:
         web.wait_loaded(POPUP)
     else:

@@ -105,10 +105,11 @@ Task<NavigationDecision> WebViewCoordinator::decideNavigation(NavigationAction a
 
 WebView* WebViewCoordinator::didRequestNewWindow(const NavigationAction& action) {
     // Whatever asks, a link, a form or a script, the user asked only when they acted, and one act asks for one
-    // window: a script's click at load, or the second window of one click, is a pop-up. For `open()` the page's
-    // frame must have had the act of the last few seconds, also after a timer or a network answer, or be above the
-    // frame that had it; the engine's own flag ends sooner and passes to any frame that a message reaches.
-    const bool isAct = action.type == NavigationType::other ? action.spendsActivation : action.hasUserGesture;
+    // window: a script's click at load, or the second window of one click, is a pop-up. For a script's `open()`,
+    // click or submission the page's frame must have had the act of the last few seconds, also after a timer or a
+    // network answer, or be above the frame that had it; the engine's own flag ends sooner and passes to any frame
+    // that a message reaches. A link or a form that the person followed themselves has that flag.
+    const bool isAct = action.isByAct.value_or(action.type != NavigationType::other && action.hasUserGesture);
     const bool isAsked = isAct && action.userInputs != windowInputs_;
     if (services_.settings.blockPopups.get() && !isAsked) {
         tab_.lastPopupBlocked.set(true);

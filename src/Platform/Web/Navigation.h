@@ -3,6 +3,7 @@
 #include "Platform/URL/URL.h"
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace Harnwick {
@@ -21,9 +22,10 @@ struct NavigationAction {
     /// Counts what the user did in the view before the action asked, each press of a button or key and each script
     /// that the browser ran as theirs, so that what one press brought about can be told from what the next did.
     std::uint64_t userInputs = 0;
-    /// For a new window: the frame that called `open()` had the person's act of the last few seconds, or was above
-    /// the frame that had it, and spends that act on this window. Never for a link or a form.
-    bool spendsActivation = false;
+    /// For a new window that a script of the page asks for, by `open()` or by a click or a submission: whether its
+    /// frame had the person's act of the last few seconds, or was above the frame that had it. None for a link or a
+    /// form that the person followed themselves, of which the engine's own flag tells.
+    std::optional<bool> isByAct;
 
     bool isForm() const { return type == NavigationType::formSubmission || type == NavigationType::formResubmission; }
 };

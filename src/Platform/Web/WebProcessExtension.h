@@ -29,10 +29,14 @@ inline constexpr auto pageGlobal = "hwkxPage";
 /// neither change nor remove. A token says nothing but which page it is: not how many came before.
 inline constexpr auto pageTokenGlobal = "hwkxPageToken";
 
-/// What a page tells its view before the engine asks for a window for `open()`: true when the frame that called it
-/// had the person's act, which this window spends; false once that call is over.
+/// What a page tells its view, before the engine asks for a window, of a script of one of its frames that could open
+/// one. `opening` while its `open()`, or `document.open()` with three arguments, runs for a frame that had the
+/// person's act, which that window spends; `opened` once the call is over. For a click or a submission of a script,
+/// which the engine follows only after the script is over, `followedByAct` or `followedWithoutAct` as the frame had
+/// the act or not, and `followed` once the engine has had its turn to follow it. Of the type `windowAskedType`.
 inline constexpr auto windowAskedMessage = "hwkxWindowAsked";
-inline constexpr auto windowAskedType = "(b)";
+inline constexpr auto windowAskedType = "(i)";
+enum class WindowAsk : std::int32_t { opened, opening, followedByAct, followedWithoutAct, followed };
 /// In the browser's world of each frame, `window[activationGlobal]()` counts as an act of the person in that frame,
 /// for a script that the browser runs for them.
 inline constexpr auto activationGlobal = "hwkxActivate";

@@ -40,25 +40,46 @@ constexpr const char* watchScript = R"((activate) => {
     addEventListener('keydown', event => { if (!modifiers.has(event.key)) note(event); }, true);
 })";
 
-/// Wraps the frame's `open()`, and `document.open()` with three arguments, which is the same, taken before any script
-/// of the page runs: the browser opens a window for them only while `ask` has said yes, until `done`. The page's own
-/// changes to built-ins after this cannot reach into them.
-constexpr const char* openScript = R"((ask, done) => {
+/// Wraps what a script of the frame can open a window with, taken before any script of the page runs, so that the
+/// browser hears whether the frame had the act: `open()`, and `document.open()` with three arguments, which is the
+/// same, from `ask`, which spends the act, until `done`; a click, a submission or an event that the page makes up,
+/// which may open no window, from `judge`. The page's own changes to built-ins after this cannot reach into them.
+constexpr const char* openScript = R"((ask, judge, done) => {
     const apply = Reflect.apply;
-    const asking = (native, isWindow) => function open() {
-        const isAsked = isWindow(arguments) && ask();
+    const define = Object.defineProperty;
+    const eventType = Object.getOwnPropertyDescriptor(Event.prototype, 'type').get;
+    const wrap = (object, name, asks) => {
+        const native = object?.[name];
+        if (typeof native !== 'function')
+            return;
+        const wrapped = function () {
+            const isAsked = asks(arguments);
+            try {
+                return apply(native, this, arguments);
+            } finally {
+                if (isAsked)
+                    done();
+            }
+        };
+        define(wrapped, 'name', {value: name});
+        object[name] = wrapped;
+    };
+    // A made-up click follows a link, and a made-up Enter in a field submits its form.
+    const mayFollow = event => {
         try {
-            return apply(native, this, arguments);
-        } finally {
-            if (isAsked)
-                done();
+            const type = apply(eventType, event, []);
+            return type === 'click' || type === 'keydown' || type === 'keypress' || type === 'keyup' ||
+                   type === 'DOMActivate';
+        } catch {
+            return false;
         }
     };
-    if (typeof window.open === 'function')
-        window.open = asking(window.open, () => true);
-    const documents = window.Document?.prototype;
-    if (typeof documents?.open === 'function')
-        documents.open = asking(documents.open, given => given.length > 2);
+    wrap(window, 'open', () => ask());
+    wrap(window.Document?.prototype, 'open', given => given.length > 2 && ask());
+    wrap(window.HTMLElement?.prototype, 'click', () => judge());
+    wrap(window.HTMLFormElement?.prototype, 'submit', () => judge());
+    wrap(window.HTMLFormElement?.prototype, 'requestSubmit', () => judge());
+    wrap(window.EventTarget?.prototype, 'dispatchEvent', given => mayFollow(given[0]) && judge());
 })";
 
 /// A frame, and its page, for as long as they last.
@@ -120,33 +141,68 @@ void activate(FrameReference* reference) {
         acts[reference->pageID] = {.at = g_get_monotonic_time(), .origins = originsOf(frame.get()), .isSpent = false};
 }
 
-void tell(WebKitWebPage* page, bool isAsked) {
-    auto* message = webkit_user_message_new(WebProcessExtension::windowAskedMessage,
-                                            g_variant_new(WebProcessExtension::windowAskedType, isAsked));
+void tell(WebKitWebPage* page, WebProcessExtension::WindowAsk ask) {
+    auto* message =
+        webkit_user_message_new(WebProcessExtension::windowAskedMessage,
+                                g_variant_new(WebProcessExtension::windowAskedType, static_cast<gint32>(ask)));
     webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
 }
 
-/// Whether the frame may have a window now, which spends the act. The browser hears of it before the engine asks.
+/// The page's act that the frame shares, if it has one that is unspent and recent.
+Act* actOf(FrameReference& reference, WebKitFrame* frame) {
+    const auto found = acts.find(reference.pageID);
+    if (found == acts.end())
+        return nullptr;
+    auto& act = found->second;
+    const auto origin = evaluated(frame, "location.origin");
+    const bool holds = !act.isSpent && g_get_monotonic_time() - act.at <= lasting &&
+                       std::ranges::find(act.origins, origin) != act.origins.end();
+    return holds ? &act : nullptr;
+}
+
+/// For `open()`: whether the frame may have a window now, which spends the act. The browser hears of it before the
+/// engine asks, and of nothing when it may not.
 gboolean ask(FrameReference* reference) {
     const auto page = reference->page();
     const auto frame = reference->frame();
-    const auto found = acts.find(reference->pageID);
-    if (!page || !frame || found == acts.end())
+    auto* act = page && frame ? actOf(*reference, frame.get()) : nullptr;
+    if (!act)
         return false;
-    auto& act = found->second;
-    const auto origin = evaluated(frame.get(), "location.origin");
-    const bool isAsked = !act.isSpent && g_get_monotonic_time() - act.at <= lasting &&
-                         std::ranges::find(act.origins, origin) != act.origins.end();
-    if (!isAsked)
-        return false;
-    act.isSpent = true;
-    tell(page.get(), true);
+    act->isSpent = true;
+    tell(page.get(), WebProcessExtension::WindowAsk::opening);
     return true;
+}
+
+/// For a click, a submission or a made-up event: tells the browser whether a window that the engine opens for it is
+/// the person's. The engine may follow it only after the script, as it does a form's submission, on a timer of its own,
+/// which comes before the end that this waits for.
+gboolean judge(FrameReference* reference) {
+    const auto page = reference->page();
+    const auto frame = reference->frame();
+    if (!page || !frame)
+        return false;
+    using enum WebProcessExtension::WindowAsk;
+    tell(page.get(), actOf(*reference, frame.get()) ? followedByAct : followedWithoutAct);
+    auto* weakPage = g_new0(GWeakRef, 1);
+    g_weak_ref_init(weakPage, page.get());
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer data) -> gboolean {
+            if (const auto page = adopt(static_cast<WebKitWebPage*>(g_weak_ref_get(static_cast<GWeakRef*>(data)))))
+                tell(page.get(), followed);
+            return G_SOURCE_REMOVE;
+        },
+        weakPage,
+        [](gpointer data) {
+            g_weak_ref_clear(static_cast<GWeakRef*>(data));
+            g_free(data);
+        });
+    return false;
 }
 
 void done(FrameReference* reference) {
     if (const auto page = reference->page())
-        tell(page.get(), false);
+        tell(page.get(), WebProcessExtension::WindowAsk::opened);
 }
 
 GRef<JSCValue> nativeFunction(JSCContext* context, GCallback callback, GType result, WebKitWebPage* page,
@@ -179,6 +235,7 @@ void watch(WebKitScriptWorld* world) {
         const auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, pageWorld));
         call(context.get(), openScript,
              {nativeFunction(context.get(), G_CALLBACK(ask), G_TYPE_BOOLEAN, page, frame),
+              nativeFunction(context.get(), G_CALLBACK(judge), G_TYPE_BOOLEAN, page, frame),
               nativeFunction(context.get(), G_CALLBACK(done), G_TYPE_NONE, page, frame)});
     });
 }

@@ -8,7 +8,8 @@
 namespace Harnwick::UserActivation {
 
 /// Watches the person's acts in every frame from `world`, the browser's, where pages cannot reach, and makes each
-/// frame's `open()` say to the browser whether its frame may have a window.
+/// frame's `open()`, and the clicks and submissions of its scripts, say to the browser whether its frame may have a
+/// window.
 void watch(WebKitScriptWorld* world);
 /// Forgets the page's acts when it ends.
 void serve(WebKitWebPage*);

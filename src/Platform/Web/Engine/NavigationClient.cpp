@@ -42,16 +42,28 @@ NavigationClient::NavigationClient(WebKitWebView* view, WebViewDelegate& delegat
         if (std::string_view(webkit_user_message_get_name(message)) != WebProcessExtension::windowAskedMessage ||
             !parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(WebProcessExtension::windowAskedType)))
             return false;
-        gboolean isAsked = false;
-        g_variant_get(parameters, WebProcessExtension::windowAskedType, &isAsked);
-        isWindowAsked_ = isAsked;
+        gint32 said = 0;
+        g_variant_get(parameters, WebProcessExtension::windowAskedType, &said);
+        using enum WebProcessExtension::WindowAsk;
+        switch (static_cast<WebProcessExtension::WindowAsk>(said)) {
+        case opening: isOpenByAct_ = true; break;
+        case opened: isOpenByAct_ = false; break;
+        case followedByAct: followedByAct_ = true; break;
+        case followedWithoutAct: followedByAct_ = false; break;
+        case followed: followedByAct_.reset(); break;
+        }
         return true;
     });
     on("create", [this](WebKitNavigationAction* request) -> GtkWidget* {
         auto action = actionOf(request);
-        // One call of `open()`, one window.
-        if (action)
-            action->spendsActivation = std::exchange(isWindowAsked_, false);
+        // One call of `open()`, one window. The engine asks for the windows of links and forms in the order in which
+        // it checked them; one that the person followed themselves has the engine's own flag.
+        if (action && action->type == NavigationType::other) {
+            action->isByAct = std::exchange(isOpenByAct_, false);
+        } else if (action && !newWindowsByAct_.empty()) {
+            action->isByAct = newWindowsByAct_.front();
+            newWindowsByAct_.pop_front();
+        }
         auto* window = action ? delegate_.didRequestNewWindow(*action) : nullptr;
         if (!window)
             return nullptr;
@@ -81,8 +93,11 @@ void NavigationClient::countPresses() {
         // Escape and a modifier, as of a shortcut, are no act of their own.
         const bool isKeyOfItsOwn = type == GDK_KEY_PRESS && !gdk_key_event_is_modifier(event) &&
                                    gdk_key_event_get_keyval(event) != GDK_KEY_Escape;
-        if (type == GDK_BUTTON_PRESS || isKeyOfItsOwn || type == GDK_TOUCH_BEGIN)
+        if (type == GDK_BUTTON_PRESS || isKeyOfItsOwn || type == GDK_TOUCH_BEGIN) {
             ++userInputs_;
+            // What a script clicked before is over.
+            followedByAct_.reset();
+        }
         return false;
     }));
     gtk_widget_add_controller(GTK_WIDGET(view_), presses);
@@ -107,6 +122,7 @@ void NavigationClient::decide(WebKitPolicyDecision* decision, WebKitPolicyDecisi
         decideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
     } else if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         // The engine then asks for the window itself, and the delegate rules there.
+        newWindowsByAct_.push_back(std::exchange(followedByAct_, std::nullopt));
         webkit_policy_decision_use(decision);
     } else if (auto action = actionOf(engineActionOf(decision))) {
         tasks_.spawn(decideAction(GRef(decision), std::move(*action)));

@@ -4,6 +4,8 @@
 #include "Platform/Web/Engine/MainFrameTrap.h"
 #include "Platform/Web/WebViewDelegate.h"
 
+#include <deque>
+
 namespace Harnwick {
 
 /// Puts the engine's questions about navigations to a delegate, and tells it how the main frame's loads go.
@@ -51,7 +53,11 @@ private:
     bool isWindow_ = false;
     std::uint64_t userInputs_ = 0;
     /// While the page's `open()` runs for a frame that the person's act reached.
-    bool isWindowAsked_ = false;
+    bool isOpenByAct_ = false;
+    /// Whether the frame of the click or submission of a script that the engine may follow next had the act.
+    std::optional<bool> followedByAct_;
+    /// What that said each time the engine checked a link's or a form's new window, which it asks for later.
+    std::deque<std::optional<bool>> newWindowsByAct_;
     std::vector<Subscription> signals_;
     TaskScope tasks_;
 };
