@@ -362,6 +362,31 @@ def test_a_click_reaches_the_frame_that_had_it_and_the_documents_above_only(brow
         assert not web.seen(POPUP + "*")
 
 
+def test_a_key_held_down_is_one_act(browser, web):
+    # The window goes as soon as it is there, and the opener, selected again, hears the key that is still held.
+    web.page(POPUP, title="Offer", script="close()")
+    web.page(START, "<p>Maps</p>", title="Maps",
+             script=f"addEventListener('keydown', () => report('key', open('{POPUP}') ? 'opened' : 'blocked'));"
+                    "addEventListener('keyup', () => report('key', 'up'))")
+    browser.start(START)
+    web.wait_loaded(START)
+    browser.key_down("x")
+    assert web.reported("key") == "opened"
+    web.wait_for(POPUP)
+    opener_is_selected(browser)
+    # Not let go: the keyboard repeats it, as it does by itself too.
+    browser.key_down("x")
+    assert web.reported("key", count=2) == "blocked"
+    browser.key_up("x")
+    # Pressed again, it is the next act.
+    browser.key("x")
+    def keys():
+        return " ".join(value for name, value in web.reports if name == "key")
+    wait_until(lambda: keys().count("opened") > 1, lambda: f"a second window: {keys()}")
+    assert re.match(r"opened (blocked )+up opened\b", keys()), keys()
+    web.wait_for(POPUP, count=2)
+
+
 def test_a_window_that_a_followed_link_opens_loads_with_the_page_scripts_every_time(browser, web):
     window = "https://cdn.two.example/popup"
     web.page(window, title="Pop-up", script="report('gpc', String(navigator.globalPrivacyControl))")

@@ -28,16 +28,27 @@ WebKitScriptWorld* clientWorld = nullptr;
 
 /// Events that the person's acts bring about, as the page gets them; `activate` is ours. Keys that belong to the
 /// browser never reach the page. Escape and the modifier keys do, but they are no act of their own: the Control of a
-/// shortcut gives the page nothing.
+/// shortcut gives the page nothing. Nor is a key that is held down, and so comes again, until it is let go.
 constexpr const char* watchScript = R"((activate) => {
     const modifiers = new Set(['Escape', 'Control', 'Shift', 'Alt', 'AltGraph', 'Meta', 'OS', 'Super', 'Hyper',
                                'CapsLock', 'NumLock', 'ScrollLock', 'Fn', 'FnLock', 'Symbol', 'SymbolLock']);
+    const held = new Set();
     const note = event => { if (event.isTrusted) activate(); };
     addEventListener('pointerdown', event => { if (event.pointerType === 'mouse') note(event); }, true);
     addEventListener('mousedown', note, true);
     addEventListener('pointerup', event => { if (event.pointerType !== 'mouse') note(event); }, true);
     addEventListener('touchend', note, true);
-    addEventListener('keydown', event => { if (!modifiers.has(event.key)) note(event); }, true);
+    addEventListener('keydown', event => {
+        if (!event.isTrusted)
+            return;
+        const isAgain = event.repeat || held.has(event.code);
+        held.add(event.code);
+        if (!isAgain && !modifiers.has(event.key))
+            activate();
+    }, true);
+    addEventListener('keyup', event => { if (event.isTrusted) held.delete(event.code); }, true);
+    // A key let go elsewhere.
+    addEventListener('blur', event => { if (event.isTrusted && event.target === window) held.clear(); }, true);
 })";
 
 /// Wraps what a script of the frame can open a window with, taken before any script of the page runs, so that the

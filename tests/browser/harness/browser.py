@@ -213,6 +213,14 @@ class Browser(Scope):
         """Presses keys by their X names: `key("ctrl+l")`, `key("Down", "Return")`."""
         screen.xdotool("key", *keys)
 
+    def key_down(self, *keys):
+        """Presses keys without letting them go; a key pressed again before `key_up` comes as the keyboard repeats a key
+        that is held."""
+        screen.xdotool("keydown", *keys)
+
+    def key_up(self, *keys):
+        screen.xdotool("keyup", *keys)
+
     def resize(self, width, height):
         """Resizes the active window and waits until it is laid out anew."""
         window = wait_until(lambda: next((each for each in self.windows() if each.has_state("active")), None))
