@@ -304,6 +304,15 @@ std::string logLine(std::string_view action, std::string_view detail) {
         {.kind = AgentRunner::StepKind::toolCall, .name = std::string(action), .text = std::string(detail)});
 }
 
+std::string withHiddenShown(std::string_view text) {
+    // An address runs to the first plain space, quote or bracket; what hides in it is no space that ends it. A scheme
+    // is short, and is never taken back letter by letter, so a long run of letters costs no more than its length.
+    static const Regex address(R"([A-Za-z][A-Za-z0-9+.\-]{0,31}+://[^ \t\r\n"'<>]++)");
+    const auto shown =
+        address.replace(text, [](const Regex::Match& match) { return Text::withInvisibleEscaped(match.text()); });
+    return Text::withInvisibleEscaped(shown, Text::isBidiControl);
+}
+
 std::string forPerson(std::string_view output) {
     if (const auto page = observedPage(output))
         return *page;

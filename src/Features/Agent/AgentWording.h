@@ -34,6 +34,10 @@ std::string stepTitle(const AgentRunner::Step& step);
 /// navigation, the address.
 std::string logLine(std::string_view action, std::string_view detail);
 
+/// A text of the task's log as a screen shows it: the addresses in it with what would be invisible in them escaped, as
+/// `URL::forDisplay` does, and anywhere else the characters that would turn the text around them.
+std::string withHiddenShown(std::string_view text);
+
 /// A tool's output as the person reads it: the hints meant for the model left out, and a refusal with the setting
 /// that allows the action where there is one.
 std::string forPerson(std::string_view output);

@@ -188,6 +188,39 @@ bool isControl(char32_t codePoint) {
     return isInCategory(codePoint, U_GC_CC_MASK | U_GC_CF_MASK);
 }
 
+bool isInvisible(char32_t codePoint) {
+    if (codePoint < 0x80)
+        return codePoint < 0x20 || codePoint == 0x7F;
+    const auto character = static_cast<UChar32>(codePoint);
+    return isInCategory(codePoint, U_GC_CC_MASK | U_GC_CF_MASK | U_GC_Z_MASK) ||
+           u_hasBinaryProperty(character, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
+           u_hasBinaryProperty(character, UCHAR_BIDI_CONTROL);
+}
+
+bool isBidiControl(char32_t codePoint) {
+    return codePoint >= 0x80 && u_hasBinaryProperty(static_cast<UChar32>(codePoint), UCHAR_BIDI_CONTROL);
+}
+
+std::string withInvisibleEscaped(std::string_view text, CharacterSet escaped) {
+    std::string shown;
+    for (std::size_t offset = 0; offset < text.size();) {
+        const auto start = offset;
+        const auto codePoint = nextCodePoint(text, offset);
+        const auto bytes = text.substr(start, offset - start);
+        const bool isBroken = codePoint == replacementCharacter && bytes != "\xEF\xBF\xBD";
+        if (!isBroken && !escaped(codePoint)) {
+            shown += bytes;
+            continue;
+        }
+        for (const char byte : bytes) {
+            constexpr std::string_view digits = "0123456789ABCDEF";
+            const auto value = static_cast<unsigned char>(byte);
+            shown += {'%', digits[value >> 4], digits[value & 0xF]};
+        }
+    }
+    return shown;
+}
+
 bool containsAny(std::string_view text, CharacterSet isMember) {
     for (std::size_t offset = 0; offset < text.size();) {
         if (isMember(nextCodePoint(text, offset)))

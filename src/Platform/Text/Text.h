@@ -49,6 +49,16 @@ bool isPunctuation(char32_t);
 bool isUppercase(char32_t);
 /// Control and format characters.
 bool isControl(char32_t);
+/// What shows as nothing, or as a space, or changes how the text around it is ordered: controls, format characters
+/// such as the bidirectional ones and the zero-width ones, the other characters that Unicode says to ignore when they
+/// cannot be shown, and every space and line break but the ASCII space.
+bool isInvisible(char32_t);
+/// The characters that reorder the text around them: embeddings, overrides, isolates and direction marks.
+bool isBidiControl(char32_t);
+
+/// Each character of `escaped` (the invisible ones, by default), and each byte that is no character, as the
+/// percent-escaped bytes that a web address carries in its place: "%E2%80%AE".
+std::string withInvisibleEscaped(std::string_view text, CharacterSet escaped = isInvisible);
 
 bool containsAny(std::string_view text, CharacterSet);
 /// True for the empty text.

@@ -174,13 +174,22 @@ std::string URL::origin() const {
     return port_ && port_ != defaultPort(scheme_) ? fmt::format("{}:{}", origin, *port_) : origin;
 }
 
+namespace {
+
+/// What the engine sends escaped, and would read otherwise than a person does.
+bool isHiddenInAddress(char32_t codePoint) {
+    return codePoint == ' ' || Text::isInvisible(codePoint);
+}
+
+} // namespace
+
 std::string URL::forDisplay() const {
     const auto raw = rawHost();
     const bool isPlain =
         Text::isASCII(raw) && !Text::contains(Text::lowercasedASCII(raw), "xn--") && !Text::contains(raw, "%");
     if (!rawHost_ || !isSpecial() || isFile() || isPlain || hasIPAddress())
-        return text_;
-    return replacing(*rawHost_, Host::forDisplay(host_));
+        return Text::withInvisibleEscaped(text_, isHiddenInAddress);
+    return Text::withInvisibleEscaped(replacing(*rawHost_, Host::forDisplay(host_)), isHiddenInAddress);
 }
 
 std::string URL::lastPathComponent() const {

@@ -30,7 +30,8 @@ public:
 
     const std::string& string() const { return text_; }
     /// To show a person: the text with a web address's host as `Host::forDisplay` gives it, so a name made to look
-    /// like another reads as what it is.
+    /// like another reads as what it is, and with each character that shows as nothing or reorders the text around it
+    /// escaped, as it is sent ("%E2%80%AE"), so that the address reads as it is in the order it is.
     std::string forDisplay() const;
 
     /// In lower case.

@@ -27,7 +27,8 @@ std::vector<AgentAuditService::TimelineTask> timeline(AgentAuditService& audit) 
 View TaskRow(const AgentAuditService::TimelineTask& task) {
     std::vector<View> steps;
     for (const auto& step : task.steps) {
-        const auto line = AgentWording::logLine(step.action, step.detail) + (step.allowed ? "" : " (blocked)");
+        const auto line = AgentWording::withHiddenShown(AgentWording::logLine(step.action, step.detail)) +
+                          (step.allowed ? "" : " (blocked)");
         steps.push_back(Footnote(line).margin(0, 6));
     }
     const auto title =

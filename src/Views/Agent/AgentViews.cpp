@@ -28,17 +28,19 @@ std::optional<Runner::Run> runOf(const Runner& runner, const UUID& id) {
 constexpr std::size_t detailCharacters = 600;
 
 View StepRow(const Runner::Step& step) {
+    using AgentWording::withHiddenShown;
     if (step.kind == Runner::StepKind::screenshot) {
         return Disclosure(AgentWording::stepTitle(step),
                           {Picture(std::string(step.image.begin(), step.image.end()), {320, 200}).margin(6)});
     }
     if (step.kind == Runner::StepKind::note)
-        return Footnote(AgentWording::shortened(AgentWording::forPerson(step.text), detailCharacters)).margin(0, 6);
+        return Footnote(withHiddenShown(AgentWording::shortened(AgentWording::forPerson(step.text), detailCharacters)))
+            .margin(0, 6);
     const auto detail = step.kind == Runner::StepKind::toolResult ? AgentWording::forPerson(step.text) : step.text;
-    return Disclosure(
-        AgentWording::stepTitle(step),
-        {Label(detail.empty() ? "{}" : AgentWording::shortened(detail, detailCharacters), {.isSelectable = true})
-             .margin(6)});
+    return Disclosure(withHiddenShown(AgentWording::stepTitle(step)),
+                      {Label(detail.empty() ? "{}" : withHiddenShown(AgentWording::shortened(detail, detailCharacters)),
+                             {.isSelectable = true})
+                           .margin(6)});
 }
 
 bool isCurrent(const Runner& runner, const UUID& id) {
@@ -56,9 +58,9 @@ View AgentApprovalCard(AppEnvironment& env) {
             if (!pending)
                 return View();
             const auto question = AgentWording::approval(*pending);
-            std::vector<View> rows{Heading(question.title)};
+            std::vector<View> rows{Heading(AgentWording::withHiddenShown(question.title))};
             for (const auto& sentence : question.sentences)
-                rows.push_back(Label(sentence));
+                rows.push_back(Label(AgentWording::withHiddenShown(sentence)));
             if (question.address) {
                 // Whole and as it is, however long: what is in it goes to the site.
                 rows.push_back(Footnote("Address"));
@@ -73,9 +75,11 @@ View AgentApprovalCard(AppEnvironment& env) {
             }
             for (const auto& caution : question.cautions)
                 rows.push_back(Label(caution));
-            rows.push_back(Footnote(fmt::format("Step {} of {} · {} · {}", pending->stepNumber, pending->maxSteps,
-                                                AgentWording::shortened(pending->tabTitle, 60),
-                                                AgentWording::shortened(pending->tabURL, 60))));
+            // Nothing in the page's title may turn the site's name around.
+            rows.push_back(
+                Footnote(fmt::format("Step {} of {} · {} · {}", pending->stepNumber, pending->maxSteps,
+                                     AgentWording::withHiddenShown(AgentWording::shortened(pending->tabTitle, 60)),
+                                     AgentWording::shortened(pending->tabURL, 60))));
             // Deny comes first and takes the focus, so that Return never allows by chance.
             std::vector<View> buttons{
                 Button("Deny", [&runner] { runner.resolveApproval(Runner::ApprovalDecision::deny); }).autofocus(),

@@ -165,6 +165,21 @@ TEST(AgentWording, WritesTheLogsRowsAsActions) {
               "Enter “{}” in the field named “a{b}”");
 }
 
+TEST(AgentWording, ShowsWhatHidesInTheAddressesOfTheLogAndNothingTurnsItsTextAround) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"{\"url\":\"https://evil.example/?\u202Eterc3s=c\"}", R"({"url":"https://evil.example/?%E2%80%AEterc3s=c"})"},
+        {"Opened evil.example\nPAGE: \u2067Title\u2069\nURL: https://a.example/\u200Bx\u00A0y z",
+         "Opened evil.example\nPAGE: %E2%81%A7Title%E2%81%A9\nURL: https://a.example/%E2%80%8Bx%C2%A0y z"},
+        // Outside an address only what reorders is escaped: a page's own spaces and joiners stay.
+        {"10\u00A0km \u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645 \u200F!",
+         "10\u00A0km \u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645 %E2%80%8F!"},
+        // A long run of letters is read at once.
+        {std::string(100'000, 'A') + " ftp", std::string(100'000, 'A') + " ftp"},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(AgentWording::withHiddenShown(text), shown) << text.substr(0, 80);
+}
+
 TEST(AgentWording, CountsInTheSingularAndThePlural) {
     EXPECT_EQ(Text::counted(0, "step", "steps"), "0 steps");
     EXPECT_EQ(Text::counted(1, "step", "steps"), "1 step");

@@ -57,6 +57,32 @@ TEST(URL, ShowsAHostInUnicodeOnlyWhereItCannotPassForAnother) {
     }
 }
 
+TEST(URL, ShowsWhatWouldBeInvisibleOrReorderTheAddressEscaped) {
+    const std::pair<const char*, const char*> cases[] = {
+        // Overrides, embeddings, isolates and marks, which turn what follows them around.
+        {"https://evil.example/?\u202Eterc3s=c?https://www.deals.example",
+         "https://evil.example/?%E2%80%AEterc3s=c?https://www.deals.example"},
+        {"https://evil.example/a\u200F/b\u200E", "https://evil.example/a%E2%80%8F/b%E2%80%8E"},
+        {"https://evil.example/\u2067x\u2069?\u061C", "https://evil.example/%E2%81%A7x%E2%81%A9?%D8%9C"},
+        {"https://evil.example/#\u202Bnote\u202C", "https://evil.example/#%E2%80%ABnote%E2%80%AC"},
+        {"https://evil.example/\u2066a\u2068b\u202A\u202D",
+         "https://evil.example/%E2%81%A6a%E2%81%A8b%E2%80%AA%E2%80%AD"},
+        // What shows as nothing, or as a space.
+        {"https://evil.example/pay\u200Bpal\u00AD\uFEFF", "https://evil.example/pay%E2%80%8Bpal%C2%AD%EF%BB%BF"},
+        {"https://evil.example/\u3164", "https://evil.example/%E3%85%A4"},
+        {"https://evil.example/a\u00A0b\u3000c\u2028d", "https://evil.example/a%C2%A0b%E3%80%80c%E2%80%A8d"},
+        {"https://evil.example/\U000E0041\uFE0F", "https://evil.example/%F3%A0%81%81%EF%B8%8F"},
+        // With a host that is shown in Unicode, and letters that show as themselves.
+        {"https://b\u00fccher.example/\u202E\u05D0", "https://bücher.example/%E2%80%AE\u05D0"},
+        {"https://evil.example/caf\u00e9", "https://evil.example/caf\u00e9"},
+    };
+    for (const auto& [text, shown] : cases) {
+        const auto url = URL::parse(text);
+        ASSERT_TRUE(url) << text;
+        EXPECT_EQ(url->forDisplay(), shown) << text;
+    }
+}
+
 TEST(URL, RefusesWhatTheEngineWould) {
     for (const auto* text :
          {"", "example.com", "/a:b", "https://", "https://a b/", "https://a:65536", "https://a:-1", "https://a%2Fb",
