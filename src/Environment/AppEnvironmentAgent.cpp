@@ -15,8 +15,11 @@ void AppEnvironment::connectAgent() {
     tabs.bindings.agentRefuses = [this](const URL& url, const UUID& tabID) {
         return agent.runner.stopsNavigation(url, tabID);
     };
-    tabs.bindings.onAgentRefusal = [this](const URL& url, const UUID& tabID, AgentArrival arrival) {
-        return agent.runner.noteStoppedNavigation(url, tabID, arrival);
+    tabs.bindings.agentPrivateAddress = [this](URL url, UUID tabID) {
+        return agent.runner.privateAddressStopping(std::move(url), tabID);
+    };
+    tabs.bindings.onAgentRefusal = [this](const UUID& tabID, const AgentStop& stop) {
+        return agent.runner.noteStoppedNavigation(tabID, stop);
     };
     tabs.bindings.onTabOpened = [this](const UUID& openerID, const UUID& openedID) {
         AgentEgressPolicy::noteOpenedTab(openerID, openedID, tabs.windowID);

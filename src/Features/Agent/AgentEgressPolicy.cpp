@@ -2,6 +2,7 @@
 
 #include "Core/Security/Hosts.h"
 #include "Features/Navigation/PrivacyNavigation.h"
+#include "Platform/HTTP/HTTP.h"
 #include "Platform/Text/Text.h"
 #include "Platform/URL/Host.h"
 
@@ -75,6 +76,28 @@ bool AgentEgressPolicy::isPlatformGuardrailed(const URL& url) {
         return true;
     const auto address = IPAddress::parse(Text::withoutSuffix(Text::withoutPrefix(host, "["), "]"));
     return address && !address->isPublic();
+}
+
+Task<std::optional<IPAddress>> AgentEgressPolicy::privateAddressOf(URL url) {
+    const auto host = Hosts::normalized(url.host());
+    if (!isWebNavigation(url) || host.empty() || url.hasIPAddress())
+        co_return std::nullopt;
+    // The engine looks the name up for itself, and would find the same.
+    const auto addresses = co_await orNone(HTTP::resolve(std::string(Text::withoutSuffix(host, "."))));
+    if (!addresses)
+        co_return std::nullopt;
+    const auto hidden = std::ranges::find_if(*addresses, [](const IPAddress& each) { return !each.isPublic(); });
+    co_return hidden == addresses->end() ? std::nullopt : std::optional(*hidden);
+}
+
+std::string AgentEgressPolicy::privateAddressRefusal(std::string_view host, const IPAddress& address) {
+    const std::string_view kind = address.isLoopback()    ? "this computer’s own address"
+                                  : address.isPrivate()   ? "an address on a private network"
+                                  : address.isLinkLocal() ? "an address on the local link"
+                                                          : "an address that is not public";
+    return fmt::format("Browse & act did not open {}: that name points to {}, {}. Local and private-network addresses "
+                       "are never reachable by the agent.",
+                       Host::forDisplay(host), address.text(), kind);
 }
 
 AgentEgressPolicy::Decision AgentEgressPolicy::decision(const URL& url) const {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Core/Settings/SettingChoices.h"
+#include "Platform/Async/Task.h"
 #include "Platform/Base/UUID.h"
+#include "Platform/URL/Host.h"
 #include "Platform/URL/URL.h"
 
 #include <optional>
@@ -75,6 +77,12 @@ struct AgentEgressPolicy {
     std::string summary() const;
 
     static bool isWebNavigation(const URL& url);
+    /// What a web address's name points to when that is not public: this computer, a private or a link-local
+    /// network. None for an address written as one, whose host the policy judges itself, and for a name that points
+    /// nowhere.
+    static Task<std::optional<IPAddress>> privateAddressOf(URL url);
+    /// "Browse & act did not open intranet.example: that name points to 10.0.0.7, an address on a private network. …"
+    static std::string privateAddressRefusal(std::string_view host, const IPAddress& address);
     /// User names, local names and every address that is not public, as the engine will read the host.
     static bool isPlatformGuardrailed(const URL& url);
 

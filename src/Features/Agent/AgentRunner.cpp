@@ -384,6 +384,9 @@ Task<AgentRunner::Outcome> AgentRunner::executeAndRecord(ToolCallRequest call, U
     // A page's question comes first, and so does what the answer to it brought.
     co_await arrivalsAnswered();
     auto [output, succeeded] = co_await execute(call, runID);
+    // A main frame that the call sent where the task stops it hears so once the engine has wound up the load, on the
+    // main loop's next idle turn, which can come after the call has read the page.
+    co_await yield();
     co_await arrivalsAnswered();
 
     if (auto moved = keepToTaskTab(runID))
@@ -565,13 +568,26 @@ bool AgentRunner::stopsNavigation(const URL& url, const UUID& tabID) const {
     return active && active->watches(tabID, services_.tabs.windowID) && !knows(url);
 }
 
-std::string AgentRunner::noteStoppedNavigation(const URL& url, const UUID& tabID, AgentArrival arrival) {
+Task<std::optional<IPAddress>> AgentRunner::privateAddressStopping(URL url, UUID tabID) const {
+    const auto active = reach_ ? AgentEgressPolicy::active(reach_->runID) : std::nullopt;
+    if (!active || !active->watches(tabID, services_.tabs.windowID))
+        co_return std::nullopt;
+    co_return co_await AgentEgressPolicy::privateAddressOf(std::move(url));
+}
+
+std::string AgentRunner::noteStoppedNavigation(const UUID& tabID, const AgentStop& stop) {
+    const auto& url = stop.url;
     if (auto refusal = AgentEgressPolicy::refuseNavigation(url, tabID, services_.tabs.windowID))
         return *refusal;
     const auto active = reach_ ? AgentEgressPolicy::active(reach_->runID) : std::nullopt;
     if (!active || !active->watches(tabID, services_.tabs.windowID))
         return "";
-    if (arrival == AgentArrival::submission && !knows(url)) {
+    if (stop.privateAddress) {
+        auto sentence = AgentEgressPolicy::privateAddressRefusal(url.host(), *stop.privateAddress);
+        noteRefusedArrival(sentence, url);
+        return sentence;
+    }
+    if (stop.arrival == AgentArrival::submission && !knows(url)) {
         // A form's data cannot wait for an answer and be sent after it.
         auto note = fmt::format("Browse & act did not send the page’s form to {}: this task has not used that site, "
                                 "and a form cannot wait for the user’s answer. Nothing was sent.",
@@ -581,8 +597,10 @@ std::string AgentRunner::noteStoppedNavigation(const URL& url, const UUID& tabID
                            "was sent.",
                            Host::forDisplay(url.host()));
     }
-    if (arrival != AgentArrival::submission)
-        arrivals_.spawn(askToArrive(active->taskID, url, tabID, arrival));
+    if (stop.arrival != AgentArrival::submission) {
+        const auto tab = services_.tabs.tab(tabID);
+        arrivals_.spawn(askToArrive(active->taskID, stop, tabID, tab ? tab->pagesShown : 0));
+    }
     return "";
 }
 
@@ -597,7 +615,7 @@ void AgentRunner::noteRefusedArrival(std::string note, const URL& url) {
     arrivalNotes_.push_back(std::move(note));
 }
 
-Task<> AgentRunner::askToArrive(UUID runID, URL url, UUID tabID, AgentArrival arrival) {
+Task<> AgentRunner::askToArrive(UUID runID, AgentStop stop, UUID tabID, std::uint64_t page) {
     ++openArrivals_;
     const ScopeExit answered([this] {
         if (--openArrivals_ == 0) {
@@ -610,14 +628,18 @@ Task<> AgentRunner::askToArrive(UUID runID, URL url, UUID tabID, AgentArrival ar
     auto tab = services_.tabs.tab(tabID);
     if (!tab)
         co_return;
-    const auto from = *tab->url && (*tab->url)->isWeb() ? Host::forDisplay((*tab->url)->host()) : std::string();
+    const auto& url = stop.url;
+    const auto arrival = stop.arrival;
+    const auto from = !stop.from.empty()                  ? Host::forDisplay(stop.from)
+                      : *tab->url && (*tab->url)->isWeb() ? Host::forDisplay((*tab->url)->host())
+                                                          : std::string();
     const auto host = url.host();
     auto decision = ApprovalDecision::once;
     if (!knows(url)) {
         using Way = Approval::Way;
         auto approval = approvalFor(ActionPreview(), *stepNumber, *maxSteps);
         approval.tabTitle = tab->title->empty() ? "Untitled tab" : *tab->title;
-        approval.tabURL = from.empty() ? "empty tab" : from;
+        approval.tabURL = *tab->url && (*tab->url)->isWeb() ? Host::forDisplay((*tab->url)->host()) : "empty tab";
         approval.address = url.forDisplay();
         approval.way = arrival == AgentArrival::redirect ? Way::redirect
                        : arrival == AgentArrival::newTab ? Way::newTab
@@ -636,6 +658,17 @@ Task<> AgentRunner::askToArrive(UUID runID, URL url, UUID tabID, AgentArrival ar
         if (tab && arrival != AgentArrival::newTab)
             tab->lastError.set(fmt::format("Browse & act did not open {}: you did not allow it for this task.",
                                            Host::forDisplay(host)));
+        co_return;
+    }
+    // The answer is for the page that asked. Once the tab shows another, it would take the tab away from it.
+    if (arrival != AgentArrival::newTab && tab && tab->pagesShown != page) {
+        const auto now = *tab->url && !(*tab->url)->host().empty() ? (*tab->url)->host() : std::string("another page");
+        record(
+            {.kind = StepKind::note,
+             .text = fmt::format("The tab had moved on to {} before you allowed {}, so it stayed there.", now, host)});
+        arrivalNotes_.push_back(fmt::format("The user allowed {} only after the tab had moved on to {}, so the task "
+                                            "did not go to {}. Nothing was sent there.",
+                                            host, now, host));
         co_return;
     }
     admit(url, runID);

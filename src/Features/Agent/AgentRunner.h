@@ -149,9 +149,13 @@ public:
     /// Whether the running task stops a main-frame navigation of one of its tabs to this address: one that its sites
     /// refuse, or one on a site that it has yet to use.
     bool stopsNavigation(const URL& url, const UUID& tabID) const;
+    /// What the name of an address that the running task would reach in one of its tabs points to, when that is this
+    /// computer, a private or a link-local network, which it never reaches; none otherwise.
+    Task<std::optional<IPAddress>> privateAddressStopping(URL url, UUID tabID) const;
     /// A navigation that the task stopped, or a tab that its page would have opened: refuses it, or asks the person
-    /// and starts it again once they allow it. Gives the sentence that the tab shows, if any.
-    std::string noteStoppedNavigation(const URL& url, const UUID& tabID, AgentArrival arrival);
+    /// and starts it again once they allow it, if the tab is still on the page that asked. Gives the sentence that the
+    /// tab shows, if any.
+    std::string noteStoppedNavigation(const UUID& tabID, const AgentStop& stop);
 
 private:
     struct LastCall {
@@ -190,7 +194,7 @@ private:
     /// Lets the next card that waits be shown.
     void nextCard();
     /// Asks the person whether the task may go on to the address that a page of its tab took it towards.
-    Task<> askToArrive(UUID runID, URL url, UUID tabID, AgentArrival arrival);
+    Task<> askToArrive(UUID runID, AgentStop stop, UUID tabID, std::uint64_t page);
     /// Keeps a navigation that the task stopped in its steps, its audit log and what the model hears next.
     void noteRefusedArrival(std::string note, const URL& url);
     /// Waits until the person has answered every question about where a page took the task.

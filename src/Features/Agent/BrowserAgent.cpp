@@ -457,6 +457,11 @@ Task<std::string> BrowserAgent::openURL(ToolArguments arguments) {
     if (!url)
         refuse("This URL cannot be opened by the assistant.");
     requireWithinTaskScope(*url);
+    // Its tab would check the name too, but the model hears why at once.
+    if (taskID) {
+        if (const auto address = co_await AgentEgressPolicy::privateAddressOf(*url))
+            refuse(AgentEgressPolicy::privateAddressRefusal(url->host(), *address));
+    }
     const auto mark = markLoads();
     if (mark.tab)
         services_.tabs.load(*url);

@@ -52,6 +52,9 @@ struct BrowserTab {
 
     /// Grows whenever the page is replaced, so that an answer about an earlier page can be dropped.
     std::uint64_t navigationRevision = 0;
+    /// Counts the documents that the main frame has shown, so that what was asked on one page can be told from what
+    /// came after it.
+    std::uint64_t pagesShown = 0;
     /// The hosts, normalized, that the navigation which the user began last has upgraded to HTTPS. When one of them
     /// sends the tab back to http, another upgrade would only go round again, so the tab stays on http there.
     std::set<std::string> upgradedHosts;

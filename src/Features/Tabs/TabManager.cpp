@@ -386,6 +386,7 @@ void TabManager::loadInternal(const URL& url, const Tab& tab) {
     tab->url.set(url);
     tab->title.set(VeltroseSearchURL::query(url).value_or(""));
     tab->invalidatePageContent();
+    ++tab->pagesShown;
     tab->resultsMark.reset();
     tab->lastError.set(std::nullopt);
     tab->faviconData.set(std::nullopt);

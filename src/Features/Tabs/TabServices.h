@@ -2,6 +2,7 @@
 
 #include "Features/Tabs/BrowserTab.h"
 #include "Features/Tabs/Selection.h"
+#include "Platform/URL/Host.h"
 #include "Platform/Web/WebView.h"
 
 namespace Harnwick {
@@ -33,6 +34,16 @@ struct TabServices {
 /// tab can be started again as they were; a form's submission cannot.
 enum class AgentArrival { navigation, redirect, submission, newTab };
 
+/// A navigation of the main frame, or a tab that its page would open, that an agent's task stopped.
+struct AgentStop {
+    URL url;
+    AgentArrival arrival = AgentArrival::navigation;
+    /// The host whose page, or whose redirect, sends the tab on; empty when it is none.
+    std::string from;
+    /// What the address's name points to, when that is what stops it: this computer, or a private or a local network.
+    std::optional<IPAddress> privateAddress;
+};
+
 /// Where pages reach the rest of the window. Any of these may be empty; the page then goes without.
 struct WebViewBindings {
     // Content blocking. The lists are those that the settings ask for, and are awaited before each navigation.
@@ -55,7 +66,9 @@ struct WebViewBindings {
     /// first. `onAgentRefusal` then hears of the main frame's stopped navigation, or of the tab that was not opened,
     /// and gives the sentence that the tab shows, if any.
     std::function<bool(const URL&, const UUID& tabID)> agentRefuses;
-    std::function<std::string(const URL&, const UUID& tabID, AgentArrival)> onAgentRefusal;
+    /// For an address that it lets through: what its name points to, when the task may not reach that.
+    std::function<Task<std::optional<IPAddress>>(URL, UUID tabID)> agentPrivateAddress;
+    std::function<std::string(const UUID& tabID, const AgentStop&)> onAgentRefusal;
     /// A tab's page or link opened another tab, which has yet to send a request.
     std::function<void(const UUID& openerID, const UUID& openedID)> onTabOpened;
 };

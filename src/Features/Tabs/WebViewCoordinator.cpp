@@ -87,13 +87,21 @@ Task<NavigationDecision> WebViewCoordinator::decideNavigation(NavigationAction a
         openInNewTab(action);
         co_return NavigationDecision::cancel();
     }
-    if (bindings_.agentRefuses && bindings_.agentRefuses(action.url, tab_.id)) {
-        // Only the main frame's navigation is the task's concern; the diversion never runs for a sub-frame.
-        const auto arrival = action.method != "GET" ? AgentArrival::submission
-                             : action.isRedirect    ? AgentArrival::redirect
-                                                    : AgentArrival::navigation;
-        co_return NavigationDecision::divertMainFrame(
-            [this, url = action.url, arrival] { noteAgentStop(url, arrival); });
+    if (bindings_.agentRefuses) {
+        // Only the main frame's navigation is the task's concern; the diversion never runs for a sub-frame. A
+        // redirect is sent on by the address that redirects, anything else by the page that the frame shows.
+        AgentStop stop{.url = action.url,
+                       .arrival = action.method != "GET" ? AgentArrival::submission
+                                  : action.isRedirect    ? AgentArrival::redirect
+                                                         : AgentArrival::navigation,
+                       .from = action.redirectedFrom ? action.redirectedFrom->host() : committedHost_};
+        bool stops = bindings_.agentRefuses(action.url, tab_.id);
+        if (!stops && bindings_.agentPrivateAddress) {
+            stop.privateAddress = co_await bindings_.agentPrivateAddress(action.url, tab_.id);
+            stops = stop.privateAddress.has_value();
+        }
+        if (stops)
+            co_return NavigationDecision::divertMainFrame([this, stop] { noteAgentStop(stop); });
     }
     if (!action.isRedirect && action.hasUserGesture) {
         rewritten_.clear();
@@ -137,17 +145,19 @@ bool WebViewCoordinator::mayOpenTab(const NavigationAction& action) {
         return false;
     // A task that works in this tab judges what it opens before a request of it leaves, as it does its own loads.
     if (bindings_.agentRefuses && bindings_.agentRefuses(action.url, tab_.id)) {
-        noteAgentStop(action.url, action.method != "GET" ? AgentArrival::submission : AgentArrival::newTab);
+        noteAgentStop({.url = action.url,
+                       .arrival = action.method != "GET" ? AgentArrival::submission : AgentArrival::newTab,
+                       .from = committedHost_});
         return false;
     }
     return true;
 }
 
-void WebViewCoordinator::noteAgentStop(const URL& url, AgentArrival arrival) {
+void WebViewCoordinator::noteAgentStop(const AgentStop& stop) {
     if (!bindings_.onAgentRefusal)
         return;
     // A question about the address has nothing to show yet.
-    if (auto sentence = bindings_.onAgentRefusal(url, tab_.id, arrival); !sentence.empty())
+    if (auto sentence = bindings_.onAgentRefusal(tab_.id, stop); !sentence.empty())
         tab_.lastError.set(std::move(sentence));
 }
 
@@ -312,6 +322,7 @@ void WebViewCoordinator::didReceiveResponse(const NavigationResponse& response) 
 }
 
 void WebViewCoordinator::didCommitLoad() {
+    ++tab_.pagesShown;
     committedHost_ = view_.url().value_or(URL()).host();
     rewritten_.clear();
     protect(committedHost_);

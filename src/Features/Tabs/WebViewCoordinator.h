@@ -38,7 +38,7 @@ private:
     /// Whether this tab may open another for the address; says why not where the user should know.
     bool mayOpenTab(const NavigationAction&);
     /// Tells the task that stopped the address of its tab, and shows what it answers.
-    void noteAgentStop(const URL&, AgentArrival);
+    void noteAgentStop(const AgentStop&);
     bool refuses(const NavigationAction&);
     std::optional<NavigationDecision> rewrite(const NavigationAction&);
 

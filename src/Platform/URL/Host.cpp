@@ -204,6 +204,29 @@ bool IPAddress::isLoopback() const {
     return isV4() ? bytes_[12] == 127 : std::ranges::equal(bytes_, in6addr_loopback.s6_addr);
 }
 
+bool IPAddress::isPrivate() const {
+    if (!isV4())
+        return (bytes_[0] & 0xFE) == 0xFC;
+    const int first = bytes_[12];
+    const int second = bytes_[13];
+    return first == 10 || (first == 172 && second >> 4 == 1) || (first == 192 && second == 168);
+}
+
+bool IPAddress::isLinkLocal() const {
+    if (!isV4())
+        return bytes_[0] == 0xFE && (bytes_[1] & 0xC0) == 0x80;
+    return bytes_[12] == 169 && bytes_[13] == 254;
+}
+
+std::string IPAddress::text() const {
+    std::array<char, INET6_ADDRSTRLEN> digits{};
+    if (isV4())
+        inet_ntop(AF_INET, &bytes_[12], digits.data(), digits.size());
+    else
+        inet_ntop(AF_INET6, bytes_.data(), digits.data(), digits.size());
+    return digits.data();
+}
+
 bool IPAddress::isPublic() const {
     if (!isV4())
         return (bytes_[0] & 0xE0) == 0x20;

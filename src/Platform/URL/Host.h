@@ -45,8 +45,14 @@ public:
     const std::array<std::uint8_t, 16>& bytes() const { return bytes_; }
 
     bool isLoopback() const;
+    /// 10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16 and fc00::/7.
+    bool isPrivate() const;
+    /// 169.254.0.0/16 and fe80::/10.
+    bool isLinkLocal() const;
     /// False for this computer, private and link-local networks, multicast and reserved ranges.
     bool isPublic() const;
+    /// Dotted decimals for IPv4, also when mapped into IPv6.
+    std::string text() const;
 
 private:
     std::array<std::uint8_t, 16> bytes_{};

@@ -16,6 +16,9 @@ struct NavigationAction {
     std::string method = "GET";
     NavigationType type = NavigationType::other;
     bool isRedirect = false;
+    /// For a redirect: the address that the main frame's load had reached when it was sent on, which is the address
+    /// that redirects when the redirect is the main frame's.
+    std::optional<URL> redirectedFrom;
     bool hasUserGesture = false;
     /// A link that was clicked with the middle button or with Control held.
     bool asksForNewTab = false;

@@ -114,6 +114,9 @@ std::optional<NavigationAction> NavigationClient::actionOf(WebKitNavigationActio
     auto action = actionFrom(engineAction);
     if (action)
         action->userInputs = userInputs_;
+    // The engine may name a redirect's target as the load's address before it asks about it.
+    if (action && action->isRedirect)
+        action->redirectedFrom = action->url == loadingURL_ ? hopBefore_ : loadingURL_;
     return action;
 }
 
@@ -192,6 +195,8 @@ void NavigationClient::loadChanged(WebKitLoadEvent event) {
         return;
     isProvisional_ = event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED;
     redirects_.clear();
+    hopBefore_ = event == WEBKIT_LOAD_REDIRECTED ? loadingURL_ : std::nullopt;
+    loadingURL_ = isProvisional_ ? urlFrom(webkit_web_view_get_uri(view_)) : std::nullopt;
     switch (event) {
     case WEBKIT_LOAD_STARTED:
         hasFailed_ = false;

@@ -50,6 +50,9 @@ private:
     std::string failurePage_;
     /// The redirects that were allowed since the main frame's load last advanced.
     std::vector<URL> redirects_;
+    /// Where the main frame's load has come, while it has yet to commit, and where it came from by its last redirect.
+    std::optional<URL> loadingURL_;
+    std::optional<URL> hopBefore_;
     bool isWindow_ = false;
     std::uint64_t userInputs_ = 0;
     /// While the page's `open()` runs for a frame that the person's act reached.

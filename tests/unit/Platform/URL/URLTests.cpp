@@ -129,5 +129,24 @@ TEST(IPAddress, TellsPublicFromLocal) {
         EXPECT_TRUE(IPAddress::parse(open).value().isPublic()) << open;
 }
 
+TEST(IPAddress, NamesItsKindAndWritesItselfAsTheEngineDoes) {
+    struct Case {
+        const char* text;
+        const char* written;
+        bool isLoopback, isPrivate, isLinkLocal;
+    };
+    for (const auto& each :
+         {Case{"127.0.0.1", "127.0.0.1", true, false, false}, Case{"::ffff:10.0.0.7", "10.0.0.7", false, true, false},
+          Case{"192.168.1.20", "192.168.1.20", false, true, false}, Case{"fd12::1", "fd12::1", false, true, false},
+          Case{"169.254.0.9", "169.254.0.9", false, false, true}, Case{"FE80::1", "fe80::1", false, false, true},
+          Case{"::1", "::1", true, false, false}, Case{"100.64.0.1", "100.64.0.1", false, false, false}}) {
+        const auto address = IPAddress::parse(each.text).value();
+        EXPECT_EQ(address.text(), each.written);
+        EXPECT_EQ(address.isLoopback(), each.isLoopback) << each.text;
+        EXPECT_EQ(address.isPrivate(), each.isPrivate) << each.text;
+        EXPECT_EQ(address.isLinkLocal(), each.isLinkLocal) << each.text;
+    }
+}
+
 } // namespace
 } // namespace Harnwick
