@@ -108,7 +108,9 @@ void researchRunOfSixTwoMegabytePages(benchmark::State& state) {
             co_return links;
         },
         .isReadable = [](URL) -> Task<bool> { co_return true; },
-        .fetchPage = [](URL url) { return HTMLContentFetcher::fetchHTML(std::move(url)); },
+        .fetchPage = [](URL url) -> Task<HTMLContentFetcher::FetchedPage> {
+            co_return {.url = url, .html = co_await HTMLContentFetcher::fetchHTML(url)};
+        },
     };
     ResearchWorkflow flow(research, log, web);
     double longestStall = 0;

@@ -269,7 +269,8 @@ def test_hostile_files_end_soon_with_a_message_and_change_nothing(browser):
         ("shared.zip", no_files),
         ("brackets.json", "The JSON file could not be read, as it is damaged or not valid JSON. Nothing can be "
                           "imported from it."),
-        ("truncated.sqlite", not_history),
+        ("truncated.sqlite", "This database is incomplete or damaged, so nothing can be imported from it. Copy the "
+                             "file again while its browser is closed, and choose the copy."),
         ("garbage.sqlite", not_history),
         ("unclosed.html", "No bookmarks or history were found in unclosed.html, so there is nothing to import."),
         ("large.html", TOO_LARGE),
@@ -404,7 +405,7 @@ def test_what_an_import_leaves_out_is_said(browser):
     browser.pictures("import-running-browser")
 
     choose_file(browser, many)
-    browser.find("Bookmarks (100000)")
+    browser.find("Bookmarks (100,000)")
     browser.find("Only the first 100,000 bookmarks are read, so 5 more in the file are left out.")
     browser.pictures("import-past-the-limit")
 

@@ -89,11 +89,11 @@ def test_a_pdf_is_read_searched_and_summarised_and_a_private_tab_adds_nothing_to
     browser.find(GUIDE.name)
     browser.find("134")
     browser.wait_gone(UNSUPPORTED + "x.pdf")
-    # Every page begins with the guide's running head, "User Guide", which heads the first of them only.
+    # Every page but the title page begins with the guide's running head, "User Guide", which heads none of them.
     headings = shown_headings(browser)
-    assert headings[:4] == [("ReportLab PDF Library", 1), ("User Guide", 2), ("Table of contents", 3),
-                            ("Chapter 1 Introduction", 6)], headings
-    assert len(headings) == 8 and all(text.startswith("Chapter ") for text, _ in headings[3:]), headings
+    assert headings[:3] == [("ReportLab PDF Library", 1), ("Table of contents", 2), ("Chapter 1 Introduction", 6)], \
+        headings
+    assert len(headings) == 8 and all(text.startswith("Chapter ") for text, _ in headings[2:]), headings
     preview = browser.wait_for_text("ReportLab PDF Library\nUser Guide\nReportLab Version 3.6.12")
     assert len(preview) == 800 and preview.startswith("ReportLab PDF Library\n"), preview
 

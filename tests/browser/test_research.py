@@ -446,6 +446,33 @@ def test_the_page_monitor_counts_changes_and_pages_it_could_not_fetch(browser, w
     browser.find(tides)
 
 
+def test_every_check_of_the_page_monitor_reads_the_page_after_product_tables(browser, web):
+    tides = "https://tides.example/today"
+    web.page(tides, "<p>High water at noon.</p>", title="Tides")
+    shops = [web.page(f"https://shop{number}.example/item", f"<h1>Kettle {number}</h1><p>Now $1{number}.99</p>",
+                      title=f"Kettle {number}") for number in range(3)]
+    browser.start(shops[0])
+    for shop in shops[1:]:
+        browser.key("ctrl+t")
+        load(browser, web, shop)
+    open_screen(browser, "Product Tables", "Extract products from open tabs")
+    browser.press("Extract products from open tabs")
+    table_cells(browser, "Product", ["Price", "Source"], rows=4)
+    browser.press("Done")
+
+    load(browser, web, tides)
+    open_screen(browser, "Page Monitor", "Watch this page")
+    browser.press("Watch this page")
+    browser.wait_for_text("Watch saved.")
+    wait_until(lambda: watched_rows(browser)[0][2], "the first snapshot")
+    before = len(web.seen(tides))
+    for check in range(1, 4):
+        browser.press("Check now")
+        web.wait_for(tides, count=before + check)
+        wait_until(lambda: watched_rows(browser)[0][2] and len(web.seen(tides)) == before + check, "the check")
+        browser.wait_for_text("Changed 0 of 1.")
+
+
 # A numeric date and a time of the 24-hour clock, or of the 12-hour one with its half of the day held to it.
 TWENTY_FOUR_HOURS = re.compile(r"\d+/\d+/\d+, [0-2]\d:[0-5]\d(?![\s\u00a0]*[AP]M)")
 TWELVE_HOURS = re.compile(r"\d+/\d+/\d+, 1?\d:[0-5]\d\u00a0[AP]M")

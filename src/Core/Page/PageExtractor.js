@@ -111,7 +111,27 @@ const textsOf = (blocks, kinds) =>
 
 const isLine = (kind) => kind === "heading" || kind === "listItem";
 
-const sameWords = (a, b) => collapse(a).toLowerCase() === collapse(b).toLowerCase();
+/** A text's words in small letters, without the punctuation and quotes around them. */
+const bareWords = (text) =>
+    collapse(text)
+        .toLowerCase()
+        .replace(/^[\p{P}\p{S}\s]+|[\p{P}\p{S}\s]+$/gu, "");
+
+/** The marks that set a site's or a section's name apart in a title: "Heading | Site", "Site — Heading", "Site: Heading". */
+const titleSeparator = /\s+[|\-\u2013\u2014\u00b7\u2022\u00bb/]\s+|:\s+/u;
+
+/**
+ * Whether the title is the heading, or the heading beside a name that is shorter than it, as a site's name or a
+ * section's is. A title that a short heading ("Home", "News") only ends with is kept.
+ */
+function titleRepeats(title, heading) {
+    const words = bareWords(heading);
+    if (!words) return false;
+    if (bareWords(title) === words) return true;
+    const parts = collapse(title).split(titleSeparator).map(bareWords);
+    const longest = Math.max(...parts.map((part) => part.length));
+    return parts.length > 1 && parts.some((part) => part === words && part.length === longest);
+}
 
 /**
  * The title, and the blocks: headings that follow each other on consecutive lines, and so list items. A title that a
@@ -119,7 +139,7 @@ const sameWords = (a, b) => collapse(a).toLowerCase() === collapse(b).toLowerCas
  * holds it once and in its place.
  */
 function readerText(title, blocks) {
-    const isRepeated = blocks.some((block) => block.kind === "heading" && sameWords(block.text, title));
+    const isRepeated = blocks.some((block) => block.kind === "heading" && titleRepeats(title, block.text));
     let text = `${isRepeated ? "" : title}\n\n`;
     blocks.forEach((block, index) => {
         if (index > 0) text += isLine(block.kind) && block.kind === blocks[index - 1].kind ? "\n" : "\n\n";

@@ -6,6 +6,9 @@ const privateFields = `form, ${editableNodes}`;
 
 const collapse = (text) => text.replace(/\s+/g, " ").trim();
 
+/** Displays that flow within the line of the text around them. */
+const inlineDisplay = /^(inline|ruby|contents)\b/;
+
 const elementOf = (node) => (node && node.nodeType !== Node.ELEMENT_NODE ? node.parentElement : node);
 
 /**
@@ -37,17 +40,41 @@ function createTextReader() {
         return verdict;
     }
 
-    /** The visible text under `root`, without the text whose parent element `isLeftOut` names. */
+    const boxes = new Map();
+    /** The nearest element, from `element` up to `root`, that the page lays out as a block of its own. */
+    function boxOf(element, root) {
+        for (let each = element; each && each !== root; each = each.parentElement) {
+            if (!boxes.has(each)) boxes.set(each, !inlineDisplay.test(getComputedStyle(each).display));
+            if (boxes.get(each)) return each;
+        }
+        return root;
+    }
+
+    /**
+     * The visible text under `root`, without the text whose parent element `isLeftOut` names. Text runs on through
+     * inline elements as the page shows it ("H<sub>2</sub>O", "<a>ferry</a>, which"); blocks and line breaks part it.
+     */
     function textOf(root, isLeftOut = () => false) {
-        const pieces = [];
-        const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+        let text = "";
+        let lastBox = null;
+        let isParted = false;
+        const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT);
         while (walker.nextNode()) {
-            const parent = walker.currentNode.parentElement;
+            const node = walker.currentNode;
+            if (node.nodeType === Node.ELEMENT_NODE) {
+                if (node.localName === "br") isParted = true;
+                continue;
+            }
+            const parent = node.parentElement;
             if (parent && visible(parent) && !parent.closest("script, style, noscript") && !isLeftOut(parent)) {
-                pieces.push(walker.currentNode.nodeValue);
+                const box = boxOf(parent, root);
+                if (text && (isParted || box !== lastBox)) text += " ";
+                text += node.nodeValue;
+                lastBox = box;
+                isParted = false;
             }
         }
-        return collapse(pieces.join(" "));
+        return collapse(text);
     }
 
     return { visible, textOf };

@@ -208,6 +208,37 @@ void removeLeftoverCopies() {
     }
 }
 
+namespace {
+
+/// Whether the database's header names more pages than the file holds, as in a copy cut short.
+bool isCutShort(std::string_view data) {
+    constexpr std::size_t headerSize = 100, pageSizeOffset = 16, changeCounterOffset = 24, pageCountOffset = 28,
+                          validForOffset = 92;
+    if (data.size() < headerSize)
+        return false;
+    const auto number = [&](std::size_t offset, std::size_t bytes) {
+        std::uint64_t value = 0;
+        for (std::size_t index = 0; index < bytes; ++index)
+            value = (value << 8) | static_cast<unsigned char>(data[offset + index]);
+        return value;
+    };
+    const auto encodedPageSize = number(pageSizeOffset, 2);
+    const auto pageSize = encodedPageSize == 1 ? std::uint64_t{65'536} : encodedPageSize;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
+        return false;
+    if (data.size() % pageSize != 0)
+        return true;
+    // The page count is kept only by the writers that say so by this copy of the change counter.
+    const auto isCountKept = number(validForOffset, 4) == number(changeCounterOffset, 4);
+    return isCountKept && number(pageCountOffset, 4) * pageSize > data.size();
+}
+
+constexpr std::string_view cutShort =
+    "This database is incomplete or damaged, so nothing can be imported from it. Copy the file again "
+    "while its browser is closed, and choose the copy.";
+
+} // namespace
+
 BrowserImportPayload parseSQLite(std::string_view data) {
     ++readsUnderWay;
     const ScopeExit done([] { --readsUnderWay; });
@@ -231,18 +262,29 @@ BrowserImportPayload parseSQLite(std::string_view data) {
         throw HarnwickError::unusableFile(
             "The database could not be opened, so nothing can be imported from it. It may be damaged or incomplete.");
     }
+    // What a copy cut short still holds may be any part of what its browser wrote.
+    if (isCutShort(data))
+        throw HarnwickError::unusableFile(cutShort);
     std::vector<std::string> tables;
-    for (auto& row : rows(*database, "SELECT name FROM sqlite_master WHERE type = 'table'").rows) {
-        if (row[0])
-            tables.push_back(std::move(*row[0]));
-    }
-    const auto has = [&](std::string_view name) { return std::ranges::find(tables, name) != tables.end(); };
     BrowserImportPayload payload;
-    if (has("urls") && has("visits"))
-        payload = chromiumHistory(*database);
-    else if (has("moz_places"))
-        payload = firefoxProfile(*database, has("moz_bookmarks"));
-    else
+    bool isHistory = false;
+    try {
+        for (auto& row : rows(*database, "SELECT name FROM sqlite_master WHERE type = 'table'").rows) {
+            if (row[0])
+                tables.push_back(std::move(*row[0]));
+        }
+        const auto has = [&](std::string_view name) { return std::ranges::find(tables, name) != tables.end(); };
+        if (has("urls") && has("visits")) {
+            payload = chromiumHistory(*database);
+            isHistory = true;
+        } else if (has("moz_places")) {
+            payload = firefoxProfile(*database, has("moz_bookmarks"));
+            isHistory = true;
+        }
+    } catch (const DatabaseError&) {
+        throw HarnwickError::unusableFile(cutShort);
+    }
+    if (!isHistory)
         throw HarnwickError::unusableFile(
             "This database is not a browser history file, so nothing can be imported from it. Choose the History "
             "file of Chrome, Brave, Edge or Arc, or the places.sqlite file of Firefox.");

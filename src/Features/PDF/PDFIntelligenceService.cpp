@@ -9,16 +9,83 @@
 
 #include <fmt/format.h>
 
+#include <map>
+#include <set>
+
 namespace Harnwick {
 namespace {
 
-/// The page's own number, or a mark that stands where a line of text would: "12", "- 3 -", "•", "iv", "Page 3 of 9".
+/// A number as a page is numbered: in figures, or in roman numerals of one letter case, so that a word such as "Civil"
+/// is not taken for one.
+constexpr auto pageNumber =
+    R"((?=[\divxlcdmIVXLCDM])(?:\d+|m{0,3}(?:c[md]|d?c{0,3})(?:x[cl]|l?x{0,3})(?:i[xv]|v?i{0,3})|)"
+    R"(M{0,3}(?:C[MD]|D?C{0,3})(?:X[CL]|L?X{0,3})(?:I[XV]|V?I{0,3})))";
+
+/// The page's own number, or a mark that stands where a line of text would: "12", "- 3 -", "– iv –", "•", "Page 3 of
+/// 9", "Seite 5 von 8", "p. 6".
 bool isPageMark(std::string_view line) {
-    // In one letter case, as a number is written, so that a word such as "Civil" is not taken for one.
-    static const Regex roman(R"(m{0,3}(?:c[md]|d?c{0,3})(?:x[cl]|l?x{0,3})(?:i[xv]|v?i{0,3})|)"
-                             R"(M{0,3}(?:C[MD]|D?C{0,3})(?:X[CL]|L?X{0,3})(?:I[XV]|V?I{0,3}))");
-    static const Regex page(R"(page\s+\d+(?:\s*(?:of|/)\s*\d+)?)", {.ignoreCase = true});
-    return !Text::containsAny(line, Text::isLetter) || roman.matchesWhole(line) || page.matchesWhole(line);
+    static const Regex number(fmt::format(R"([\p{{P}}\p{{S}}\s]*{}[\p{{P}}\p{{S}}\s]*)", pageNumber));
+    // The words for "page" and "of" in the languages that documents are most often written in.
+    static const Regex page(
+        fmt::format(R"((?:page|pages|pg\.?|p\.|pp\.|seite|s\.|p(?:á|a)gina|p(?:á|a)g\.|blz\.|)"
+                    R"(bladzijde|strona|str\.|sida|side|sivu|oldal)\s*{0}(?:\s*(?:of|von|de|di|sur|)"
+                    R"(van|z|av|af|/)\s*{0})?)",
+                    pageNumber),
+        {.ignoreCase = true});
+    return !Text::containsAny(line, Text::isLetter) || number.matchesWhole(line) || page.matchesWhole(line);
+}
+
+/// A line that stands in the same place atop half of the pages or more, and at least two, with or without the page's
+/// number beside it: the document's running head, which heads no page but a title page.
+class RunningHeads {
+public:
+    /// The lines with which a page begins, after its page marks.
+    static constexpr std::size_t linesAtop = 3;
+
+    void add(std::vector<std::string> top) {
+        std::set<std::pair<std::size_t, std::string>> keys;
+        for (std::size_t place = 0; place < top.size(); ++place)
+            keys.emplace(place, keyOf(top[place]));
+        for (const auto& key : keys)
+            ++pages_[key];
+        tops_.push_back(std::move(top));
+    }
+
+    const std::vector<std::string>& top(std::size_t page) const { return tops_[page]; }
+    std::size_t pageCount() const { return tops_.size(); }
+
+    /// Whether the line in this place atop its page is the running head.
+    bool contains(std::size_t place, const std::string& line) const {
+        const auto found = pages_.find({place, keyOf(line)});
+        return found != pages_.end() && found->second > 1 && found->second * 2 >= tops_.size();
+    }
+
+private:
+    /// The line without the numbers at its start and end, when more than one word is left: "Annual Report 2025 · 3"
+    /// and "4 – Annual Report 2025" are "Annual Report" on every page, while "Chapter 3" stays a line of its own.
+    static std::string keyOf(const std::string& line) {
+        static const Regex edges(R"(^(?:\d+[\p{P}\p{S}\s]*)+|(?:[\p{P}\p{S}\s]*\d+)+$)");
+        const auto replaced = edges.replace(line, "");
+        const auto bare = Text::trim(replaced);
+        return Text::words(bare).size() < 2 ? line : std::string(bare);
+    }
+
+    std::map<std::pair<std::size_t, std::string>, std::size_t> pages_;
+    std::vector<std::vector<std::string>> tops_;
+};
+
+/// The first lines of the page that are no page marks.
+std::vector<std::string> topOf(std::string_view page) {
+    std::vector<std::string> top;
+    for (const auto each : Text::lines(page)) {
+        const auto line = Text::trim(each);
+        if (line.empty() || isPageMark(line))
+            continue;
+        top.emplace_back(line);
+        if (top.size() == RunningHeads::linesAtop)
+            break;
+    }
+    return top;
 }
 
 /// Below a running head, only a line that a reader would take for a heading rather than the start of a paragraph:
@@ -31,24 +98,48 @@ bool looksLikeHeading(std::string_view line) {
            (Text::isUppercase(first) || Text::isNumber(first));
 }
 
-/// The first line of the page that is no page mark, unless it is too long to be a heading. A line that heads an
-/// earlier page too is the document's running head, and the line after it may head the page in its place.
-std::optional<std::string> headingOf(std::string_view page, const StringSet& earlier) {
+/// The first line of the page that is no page mark, unless it is too long to be a heading. Below the document's running
+/// head (but on the first page, where it is the document's title) or a line that headed an earlier page, a section's
+/// running head, the next line may head the page in its place.
+std::optional<std::string> headingOf(std::size_t page, const RunningHeads& running, const StringSet& earlier) {
+    const auto& top = running.top(page);
     bool isBelowRunningHead = false;
-    for (const auto each : Text::lines(page)) {
-        const auto line = Text::trim(each);
-        if (line.empty() || isPageMark(line))
-            continue;
-        const bool isRepeat = earlier.contains(line);
+    for (std::size_t place = 0; place < top.size(); ++place) {
+        const auto& line = top[place];
+        const bool isRepeat = (page > 0 && running.contains(place, line)) || earlier.contains(line);
         if (isRepeat && !std::exchange(isBelowRunningHead, true))
             continue;
         if (isRepeat || Text::isLongerThan(line, PDFIntelligenceService::longestHeading) ||
             (isBelowRunningHead && !looksLikeHeading(line)))
             return std::nullopt;
-        return std::string(line);
+        return line;
     }
     return std::nullopt;
 }
+
+/// A text with each run of white space as one space, and for each of its bytes the offset in the text it came from,
+/// so that a phrase is found across the line breaks of the page.
+struct Collapsed {
+    explicit Collapsed(std::string_view from) {
+        for (std::size_t offset = 0; offset < from.size();) {
+            const auto start = offset;
+            const auto codePoint = Text::nextCodePoint(from, offset);
+            if (Text::isWhitespace(codePoint)) {
+                if (!text.empty() && text.back() != ' ') {
+                    text.push_back(' ');
+                    origins.push_back(start);
+                }
+                continue;
+            }
+            text.append(from.substr(start, offset - start));
+            for (auto each = start; each < offset; ++each)
+                origins.push_back(each);
+        }
+    }
+
+    std::string text;
+    std::vector<std::size_t> origins;
+};
 
 /// A cut that falls inside a word moves to the word's edge, within the part that it may take away.
 std::size_t startOfWords(std::string_view text, std::size_t start, std::size_t latest) {
@@ -93,7 +184,7 @@ PDFDocumentSummary PDFIntelligenceService::summarize(std::string filename, int p
     // Text stops being collected once it is long enough to be cut, but every page is read for its heading.
     std::size_t collected = 0;
     bool isCollecting = true;
-    StringSet headings;
+    RunningHeads running;
     for (int index = 0; index < summary.pageCount && !stop.stop_requested(); ++index) {
         const auto page = pageText(index).value_or("");
         if (isCollecting) {
@@ -106,11 +197,13 @@ PDFDocumentSummary PDFIntelligenceService::summarize(std::string filename, int p
                 isCollecting = collected < longestText;
             }
         }
-        if (summary.headings.size() < mostHeadings) {
-            if (auto heading = headingOf(page, headings)) {
-                headings.insert(*heading);
-                summary.headings.push_back({.page = index + 1, .text = std::move(*heading)});
-            }
+        running.add(topOf(page));
+    }
+    StringSet headings;
+    for (std::size_t index = 0; index < running.pageCount() && summary.headings.size() < mostHeadings; ++index) {
+        if (auto heading = headingOf(index, running, headings)) {
+            headings.insert(*heading);
+            summary.headings.push_back({.page = static_cast<int>(index) + 1, .text = std::move(*heading)});
         }
     }
     summary.text.resize(Text::prefix(summary.text, longestText).size());
@@ -121,14 +214,16 @@ std::string PDFIntelligenceService::find(std::string_view section, const PDFDocu
     const auto query = Text::trim(section);
     if (query.empty())
         return "Enter a heading or phrase to find.";
-    const auto found = Text::findIgnoringCase(summary.text, query);
-    if (!found)
+    const Collapsed collapsed(summary.text);
+    const auto match = Text::findIgnoringCase(collapsed.text, Collapsed(query).text);
+    if (!match)
         return fmt::format("“{}” was not found in this PDF.", query);
     const std::string_view text = summary.text;
-    const auto before = Text::suffix(text.substr(0, found->first), excerptBefore);
-    const auto after = Text::prefix(text.substr(found->second), excerptAfter);
-    const auto start = startOfWords(text, static_cast<std::size_t>(before.data() - text.data()), found->first);
-    const auto end = endOfWords(text, found->second + after.size(), found->second);
+    const auto found = std::pair(collapsed.origins[match->first], collapsed.origins[match->second - 1] + 1);
+    const auto before = Text::suffix(text.substr(0, found.first), excerptBefore);
+    const auto after = Text::prefix(text.substr(found.second), excerptAfter);
+    const auto start = startOfWords(text, static_cast<std::size_t>(before.data() - text.data()), found.first);
+    const auto end = endOfWords(text, found.second + after.size(), found.second);
     return std::string(Text::trim(text.substr(start, end - start)));
 }
 

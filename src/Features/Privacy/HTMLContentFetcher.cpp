@@ -6,6 +6,10 @@
 #include "Platform/Async/Background.h"
 #include "Platform/Text/Text.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+
 namespace Harnwick::HTMLContentFetcher {
 
 namespace {
@@ -39,7 +43,21 @@ std::string withoutElements(std::string_view html, std::string_view opening, std
     }
 }
 
-std::string withoutTags(std::string_view html) {
+/// The elements that a page shows within the line of the text around them, so that "H<sub>2</sub>O" reads "H2O".
+constexpr std::array<std::string_view, 26> inlineElements = {
+    "a",   "abbr", "b",    "bdi", "bdo", "cite", "code",  "data", "del",    "dfn", "em",  "font", "i",
+    "ins", "kbd",  "mark", "q",   "s",   "samp", "small", "span", "strong", "sub", "sup", "time", "u"};
+
+/// Whether the tag between `<` and `>` opens or closes an inline element.
+bool isInlineTag(std::string_view tag) {
+    if (tag.starts_with('/'))
+        tag.remove_prefix(1);
+    const auto nameEnd = std::ranges::find_if(tag, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+    const auto name = Text::lowercasedASCII(std::string_view(tag.begin(), nameEnd));
+    return std::ranges::find(inlineElements, name) != inlineElements.end();
+}
+
+std::string withoutTags(std::string_view html, bool joinsInline) {
     std::string result;
     while (true) {
         const auto start = html.find('<');
@@ -47,19 +65,21 @@ std::string withoutTags(std::string_view html) {
         if (end == std::string_view::npos)
             return result.append(html);
         const bool isTag = end > start + 1;
-        result.append(html.substr(0, start)).append(isTag ? " " : "<>");
+        const auto tag = html.substr(start + 1, end - start - 1);
+        result.append(html.substr(0, start)).append(!isTag ? "<>" : joinsInline && isInlineTag(tag) ? "" : " ");
         html.remove_prefix(end + 1);
     }
 }
 
-/// The document's title is not among what the page shows, but a page watched for changes has always read it.
-std::string textOutsideTags(std::string_view html, std::size_t limit, bool withoutTitle) {
+/// The document's title is not among what the page shows, but a page watched for changes has always read it, and
+/// it has always read a space for every tag: a watch's fingerprint stays what it was.
+std::string textOutsideTags(std::string_view html, std::size_t limit, bool isAsShown) {
     std::string text = withoutElements(html, "<script", "</script>");
     text = withoutElements(text, "<style", "</style>");
     text = withoutElements(text, "<noscript", "</noscript>");
-    if (withoutTitle)
+    if (isAsShown)
         text = withoutElements(text, "<title", "</title>");
-    text = withoutTags(text);
+    text = withoutTags(text, isAsShown);
     for (const auto& [entity, character] : entities)
         text = Text::replaceAll(text, entity, character);
     return std::string(Text::prefix(Text::collapseWhitespace(text), limit));
@@ -99,6 +119,10 @@ Task<std::string> fetchHTML(URL url) {
 }
 
 Task<std::string> fetchHTML(URL url, AddressCheck allows) {
+    co_return (co_await fetchPage(std::move(url), std::move(allows))).html;
+}
+
+Task<FetchedPage> fetchPage(URL url, AddressCheck allows) {
     constexpr int maximumRedirects = 10;
     for (int redirects = 0; redirects <= maximumRedirects; ++redirects) {
         if (!co_await allows(url))
@@ -113,7 +137,7 @@ Task<std::string> fetchHTML(URL url, AddressCheck allows) {
         request.allowsAddress = [](const IPAddress& address) { return address.isPublic(); };
         auto response = co_await send(std::move(request));
         if (!next)
-            co_return co_await pageText(std::move(response));
+            co_return FetchedPage{.url = std::move(url), .html = co_await pageText(std::move(response))};
         url = std::move(*next);
     }
     throw HTTPError(HTTPError::Kind::tooManyRedirects);

@@ -18,8 +18,15 @@ Task<std::string> fetchHTML(URL url);
 
 /// Whether an address may be asked for at all.
 using AddressCheck = std::function<Task<bool>(URL)>;
+/// A page, and the address that it came from once its redirects were followed.
+struct FetchedPage {
+    URL url;
+    std::string html;
+};
+
 /// As `fetchHTML`, but `allows` is asked before the first request and before each redirect, and only public IP
 /// addresses are connected to. A refused address throws `HTTPError` `addressRefused`, and nothing is sent to it.
+Task<FetchedPage> fetchPage(URL url, AddressCheck allows);
 Task<std::string> fetchHTML(URL url, AddressCheck allows);
 
 Task<std::string> fetchVisibleText(URL url, std::size_t limit);
@@ -27,7 +34,8 @@ Task<std::string> fetchVisibleText(URL url, std::size_t limit);
 /// At most `limit` characters of the text outside tags, scripts and styles. Takes linear time on any input and
 /// is callable from any thread.
 std::string stripTags(std::string_view html, std::size_t limit);
-/// As `stripTags`, without the document's title either, which the page does not show: the text of its body alone.
+/// As `stripTags`, without the document's title either, which the page does not show: the text of its body alone,
+/// where inline elements join the text around them as the page shows it ("H<sub>2</sub>O" is "H2O").
 std::string visibleText(std::string_view html, std::size_t limit);
 
 } // namespace Harnwick::HTMLContentFetcher

@@ -3,9 +3,11 @@
 #include "Features/Privacy/HTMLContentFetcher.h"
 #include "Features/SearchEngines/DuckDuckGoClient.h"
 #include "Platform/Async/Background.h"
+#include "Platform/Language/Language.h"
 #include "Platform/Text/Text.h"
 
 #include <algorithm>
+#include <array>
 
 namespace Harnwick {
 
@@ -16,10 +18,18 @@ constexpr std::size_t longestClaim = 219;
 constexpr std::array<std::string_view, 12> stopWords = {"the",  "and",  "for",  "that", "with", "this",
                                                         "from", "have", "were", "been", "they", "their"};
 
-/// A page's text holds each heading, paragraph and list item on lines of its own, and a claim never runs from one
-/// into the next: a title or a heading has no full stop to end it.
-bool endsSentence(char32_t codePoint) {
-    return codePoint == '.' || codePoint == '!' || codePoint == '?' || Text::isNewline(codePoint);
+/// The marks that end a sentence, which a claim leaves out as the words that it quotes.
+constexpr std::array<std::string_view, 8> sentenceStops = {".",      "!",      "?",      "\u3002",
+                                                           "\uFF01", "\uFF1F", "\uFF0E", "\u0964"};
+
+std::string_view withoutStops(std::string_view sentence) {
+    while (!sentence.empty()) {
+        const auto last = Text::suffix(sentence, 1);
+        if (std::ranges::find(sentenceStops, last) == sentenceStops.end())
+            break;
+        sentence.remove_suffix(last.size());
+    }
+    return sentence;
 }
 
 bool isSpaceCharacter(char32_t codePoint) {
@@ -33,13 +43,18 @@ FactCheckService::FactCheckService(NetworkTransparencyLog& networkLog, WebReadin
 
 std::vector<std::string> FactCheckService::claims(const PageContent& page) const {
     std::vector<std::string> found;
-    for (const auto piece : Text::words(page.readerText, endsSentence)) {
-        const auto sentence = Text::trim(piece);
-        const auto length = Text::count(sentence);
-        if (length >= shortestClaim && length <= longestClaim)
-            found.emplace_back(sentence);
-        if (found.size() == claimLimit)
-            break;
+    const auto language = Language::recognised(page.readerText).value_or("");
+    // A page's text holds each heading, paragraph and list item on lines of its own, and a claim never runs from one
+    // into the next: a title or a heading has no full stop to end it.
+    for (const auto line : Text::words(page.readerText, Text::isNewline)) {
+        for (const auto piece : Text::sentences(line, language)) {
+            const auto sentence = Text::trim(withoutStops(Text::trim(piece)));
+            const auto length = Text::count(sentence);
+            if (length >= shortestClaim && length <= longestClaim)
+                found.emplace_back(sentence);
+            if (found.size() == claimLimit)
+                return found;
+        }
     }
     return found;
 }
@@ -96,11 +111,11 @@ Task<ClaimAssessment> FactCheckService::corroborate(std::string claim, bool isPr
     const auto& url = hits.front().url;
     // Before it is sent, so that a request that fails is in the log as well.
     record(url.host().empty() ? "website" : url.host(), "Fact check fetch", "page");
-    auto html = co_await orNone(web_.fetchPage(url));
-    if (!html)
+    auto fetched = co_await orNone(web_.fetchPage(url));
+    if (!fetched)
         co_return assessment;
     const auto text = co_await background(
-        [html = std::move(*html)] { return HTMLContentFetcher::visibleText(html, pageCharacters); });
+        [html = std::move(fetched->html)] { return HTMLContentFetcher::visibleText(html, pageCharacters); });
     assessment.evidence = url.string() + " \u2014 " + std::string(Text::prefix(text, evidenceCharacters));
     if (sharesTerms(claim, text))
         assessment.label = supported;

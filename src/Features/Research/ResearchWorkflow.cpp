@@ -1,19 +1,44 @@
 #include "Features/Research/ResearchWorkflow.h"
 
+#include "Features/Navigation/PrivacyNavigation.h"
 #include "Features/Privacy/HTMLContentFetcher.h"
 #include "Platform/Async/Background.h"
 #include "Platform/Text/Text.h"
 
+#include <algorithm>
+#include <array>
 #include <unordered_set>
 
 namespace Harnwick {
 namespace {
 
-/// The same for two links to one page: a fragment only names a place in it, and an empty path is the root.
+/// The ends of a path that name a folder's own page.
+constexpr std::array<std::string_view, 6> indexPages = {"index.html",  "index.htm",    "index.php",
+                                                        "default.htm", "default.aspx", "index.shtml"};
+
+/// The same for every address of one page: the address that the browser would load once its own link cleaning had
+/// run (redirect wrappers, tracking parameters, AMP), without what only names a place in the page or a way to it: the
+/// fragment, http or https, "www.", the order of the query, a final "/" and a folder's index page.
 std::string pageKey(const URL& url) {
-    auto key = url.origin() + std::string(url.path().empty() ? "/" : url.path());
-    if (const auto query = url.query())
-        key.append("?").append(*query);
+    const auto cleaned = PrivacyNavigation::sanitize(url, {}).url;
+    std::string_view host = cleaned.host();
+    if (host.starts_with("www."))
+        host.remove_prefix(4);
+    std::string_view path = cleaned.path();
+    for (const auto index : indexPages) {
+        if (path.size() > index.size() && path.ends_with(index) && path[path.size() - index.size() - 1] == '/')
+            path.remove_suffix(index.size());
+    }
+    while (path.ends_with('/'))
+        path.remove_suffix(1);
+    auto items = cleaned.queryItems();
+    std::ranges::stable_sort(items, {}, &QueryItem::name);
+    auto key = std::string(host);
+    if (const auto port = cleaned.port())
+        key.append(":").append(std::to_string(*port));
+    key.append(path);
+    if (!items.empty())
+        key.append("?").append(Query::build(items));
     return key;
 }
 
@@ -54,8 +79,10 @@ Task<ResearchProject> ResearchWorkflow::runRemaining(ResearchProject project, st
     searches.resize(std::min(searches.size(), searchesPerRun));
 
     std::vector<PageContent> kept;
-    // A page that both searches find is read and cited once; the second search reads its next result instead.
+    // A page that both searches find is read and cited once, under whichever address, also when a link redirects to
+    // it; the second search reads its next result instead.
     std::unordered_set<std::string> tried;
+    std::unordered_set<std::string> readPages;
     for (const auto& query : searches) {
         completed_.insert(ResearchStep::search);
         networkLog_.record({.destination = std::string(DuckDuckGoClient::htmlHost),
@@ -70,8 +97,13 @@ Task<ResearchProject> ResearchWorkflow::runRemaining(ResearchProject project, st
         }
         completed_.insert(ResearchStep::openResults);
         for (auto& hit : hits) {
+            if (readPages.contains(pageKey(hit.url)))
+                continue;
             auto page = co_await read(std::move(hit));
             if (!page)
+                continue;
+            tried.insert(pageKey(page->url));
+            if (!readPages.insert(pageKey(page->url)).second)
                 continue;
             research_.attachSource(project, *page);
             kept.push_back(std::move(*page));
@@ -102,14 +134,15 @@ Task<std::optional<PageContent>> ResearchWorkflow::read(DuckDuckGoHit hit) {
                         .reason = "Research fetch",
                         .dataCategory = "page",
                         .initiatedByAI = true});
-    auto html = co_await orNone(web_.fetchPage(hit.url));
-    if (!html)
+    auto fetched = co_await orNone(web_.fetchPage(hit.url));
+    if (!fetched)
         co_return std::nullopt;
     auto text = co_await background(
-        [html = std::move(*html)] { return HTMLContentFetcher::visibleText(html, pageCharacters); });
+        [html = std::move(fetched->html)] { return HTMLContentFetcher::visibleText(html, pageCharacters); });
     if (!Text::isLongerThan(text, shortestUnusable))
         co_return std::nullopt;
-    auto page = PageContent::empty(std::move(hit.url), std::move(hit.title));
+    // Cited where the link led.
+    auto page = PageContent::empty(std::move(fetched->url), std::move(hit.title));
     page.paragraphs = {text};
     page.readerText = std::move(text);
     co_return page;

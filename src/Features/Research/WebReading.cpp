@@ -10,7 +10,7 @@ WebReading WebReading::standard() {
             .isReadable = OriginalPagePolicy::resolvesPubliclyOverHTTP,
             .fetchPage =
                 [](URL url) {
-                    return HTMLContentFetcher::fetchHTML(std::move(url), OriginalPagePolicy::resolvesPubliclyOverHTTP);
+                    return HTMLContentFetcher::fetchPage(std::move(url), OriginalPagePolicy::resolvesPubliclyOverHTTP);
                 }};
 }
 

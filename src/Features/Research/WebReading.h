@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Features/Privacy/HTMLContentFetcher.h"
 #include "Platform/Async/Task.h"
 #include "Platform/URL/URL.h"
 
@@ -14,8 +15,8 @@ struct WebReading {
     std::function<Task<std::string>(URL)> fetchResults;
     /// Whether a result may be read at all: only when its host stands for public addresses.
     std::function<Task<bool>(URL)> isReadable;
-    /// A result page, whose redirects are followed only to public addresses.
-    std::function<Task<std::string>(URL)> fetchPage;
+    /// A result page, whose redirects are followed only to public addresses, with the address it came from.
+    std::function<Task<HTMLContentFetcher::FetchedPage>(URL)> fetchPage;
 
     /// Through the private session, without cookies.
     static WebReading standard();

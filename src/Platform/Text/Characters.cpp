@@ -1,11 +1,16 @@
 #include "Platform/Text/ICU.h"
+#include "Platform/Text/Resources.h"
 #include "Platform/Text/Text.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/filteredbrk.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
+#include <map>
 #include <memory>
 
 namespace Harnwick::Text {
@@ -36,6 +41,50 @@ icu::BreakIterator& breaksOf(std::string_view text) {
     ICU::check(status);
     iterator->setText(ICU::inPlace(text).getAlias(), status);
     return *iterator;
+}
+
+/// This thread's sentence iterator, which ends no sentence at a common abbreviation (one a line of the list) or an
+/// initial, set to `text`. ICU's own lists of abbreviations differ from language to language in ways that are hard to
+/// foresee, so one list serves all.
+icu::BreakIterator& sentenceBreaksOf(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    thread_local const std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::FilteredBreakIteratorBuilder> builder(
+            icu::FilteredBreakIteratorBuilder::createEmptyInstance(status));
+        ICU::check(status);
+        for (const auto abbreviation : words(Resources::Abbreviations_txt(), isNewline))
+            builder->suppressBreakAfter(ICU::fromUTF8(abbreviation), status);
+        // Initials, as in "J. K. Rowling".
+        for (char letter = 'A'; letter <= 'Z'; ++letter)
+            builder->suppressBreakAfter(icu::UnicodeString(static_cast<UChar>(letter)) + u'.', status);
+        ICU::check(status);
+        std::unique_ptr<icu::BreakIterator> plain(
+            icu::BreakIterator::createSentenceInstance(icu::Locale::getRoot(), status));
+        ICU::check(status);
+        std::unique_ptr<icu::BreakIterator> filtered(builder->wrapIteratorWithFilter(plain.release(), status));
+        ICU::check(status);
+        return filtered;
+    }();
+    iterator->setText(ICU::inPlace(text).getAlias(), status);
+    ICU::check(status);
+    return *iterator;
+}
+
+/// The languages that write an ordinal number as a numeral and a full stop.
+constexpr std::array<std::string_view, 19> ordinalsWithFullStop = {
+    "cs", "da", "de", "et", "eu", "fi", "fo", "hr", "hu", "is", "lv", "nb", "nn", "no", "pl", "sk", "sl", "sr", "tr"};
+
+/// Whether `sentence` ends in a number of one to three digits and a full stop, the white space after it aside.
+bool endsInOrdinal(std::string_view sentence) {
+    auto end = sentence.find_last_not_of(" \t\n\r");
+    if (end == std::string_view::npos || sentence[end] != '.')
+        return false;
+    std::size_t digits = 0;
+    while (end > digits && std::isdigit(static_cast<unsigned char>(sentence[end - digits - 1])))
+        ++digits;
+    const auto start = end - digits;
+    return digits >= 1 && digits <= 3 && (start == 0 || sentence[start - 1] == ' ');
 }
 
 /// Steps through a text's characters, and asks ICU only where a byte outside ASCII is near.
@@ -106,11 +155,21 @@ std::vector<std::string_view> characters(std::string_view text) {
     return result;
 }
 
-std::vector<std::string_view> sentences(std::string_view text) {
+std::vector<std::string_view> sentences(std::string_view text, std::string_view language) {
+    const auto primary = language.substr(0, language.find_first_of("-_"));
+    const bool joinsOrdinals = std::ranges::find(ordinalsWithFullStop, primary) != ordinalsWithFullStop.end();
     std::vector<std::string_view> result;
-    auto& breaks = breaksOf<icu::BreakIterator::createSentenceInstance>(text);
-    for (int32_t start = 0, end = 0; (end = breaks.next()) != icu::BreakIterator::DONE; start = end)
-        result.push_back(text.substr(start, end - start));
+    auto& breaks = sentenceBreaksOf(text);
+    std::size_t start = 0;
+    for (int32_t end = 0; (end = breaks.next()) != icu::BreakIterator::DONE;) {
+        const auto sentence = text.substr(start, static_cast<std::size_t>(end) - start);
+        if (joinsOrdinals && static_cast<std::size_t>(end) < text.size() && endsInOrdinal(sentence))
+            continue;
+        result.push_back(sentence);
+        start = static_cast<std::size_t>(end);
+    }
+    if (start < text.size())
+        result.push_back(text.substr(start));
     return result;
 }
 

@@ -67,9 +67,17 @@ View BrowserImportView(AppEnvironment& env) {
             [&state] { return "Found in " + state.fileName.get(); },
             {
                 Value("Source", payloadText([](const auto& payload) { return std::string(titleOf(payload.source)); })),
-                Toggle([bookmarks] { return fmt::format("Bookmarks ({})", bookmarks()); }, session->includeBookmarks)
+                Toggle(
+                    [bookmarks] {
+                        return fmt::format("Bookmarks ({})", Text::grouped(static_cast<std::int64_t>(bookmarks())));
+                    },
+                    session->includeBookmarks)
                     .enabled([bookmarks] { return bookmarks() > 0; }),
-                Toggle([history] { return fmt::format("History ({})", history()); }, session->includeHistory)
+                Toggle(
+                    [history] {
+                        return fmt::format("History ({})", Text::grouped(static_cast<std::int64_t>(history())));
+                    },
+                    session->includeHistory)
                     .enabled([history, savesHistory] { return history() > 0 && savesHistory(); }),
                 note("Save history is off, so history can’t be imported. Turn it on in Settings to include it.")
                     .visible([history, savesHistory] { return history() > 0 && !savesHistory(); }),

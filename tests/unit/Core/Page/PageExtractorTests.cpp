@@ -78,6 +78,62 @@ TEST_F(PageExtractor, ReadsTheTextInTheOrderOfThePage) {
     }
 }
 
+TEST_F(PageExtractor, LeavesOutATitleThatIsItsHeadingBesideTheNameOfTheSite) {
+    const std::string heading = "El mercado del pueblo";
+    struct Case {
+        std::string title;
+        bool isKept;
+    };
+    const Case cases[] = {
+        {heading + " | Diario del Sur", false},
+        {heading + " - Diario del Sur", false},
+        {heading + " \u2014 Diario del Sur", false},
+        {heading + " \u2013 Diario", false},
+        {heading + " \u00b7 Sur", false},
+        {"Diario del Sur | " + heading, false},
+        {"Sur: " + heading, false},
+        {heading + ".", false},
+        {heading + ":", false},
+        {"\u201c" + heading + "\u201d", false},
+        {"\u00ab " + heading + " \u00bb", false},
+        {"'" + heading + "'", false},
+        {"  EL MERCADO  del pueblo ", false},
+        // A title of its own, and one that the heading is only a short part of.
+        {"El mercado", true},
+        {heading + " y la plaza", true},
+        {"Noticias | " + heading + " de la sierra y de la costa", true},
+    };
+    const std::string paragraph = "The ferry has crossed the bay every half hour since the old pier was rebuilt.";
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.title);
+        const auto text = extract("<title>" + each.title + "</title><h1>" + heading + "</h1><p>" + paragraph + "</p>")
+                              .value()
+                              .readerText;
+        EXPECT_EQ(text.starts_with("\n\n" + heading), !each.isKept);
+        if (!each.isKept)
+            EXPECT_EQ(text.find(heading), text.rfind(heading));
+    }
+    // A short heading that the title ends with, such as a section's, does not take the title away.
+    EXPECT_THAT(
+        extract("<title>Markets fall again | News</title><h2>News</h2><p>" + paragraph + "</p>").value().readerText,
+        testing::StartsWith("Markets fall again | News\n\n"));
+}
+
+TEST_F(PageExtractor, JoinsInlineTextAsThePageShowsIt) {
+    const auto paragraph = [](const std::string& html) {
+        return extract("<p>" + html + " and the rest of a sentence that is long enough.</p>").value().paragraphs.at(0);
+    };
+    EXPECT_THAT(paragraph("The <a href=/f>island ferry</a>, which"), testing::StartsWith("The island ferry, which"));
+    EXPECT_THAT(paragraph("H<sub>2</sub>O and CO<sub>2</sub>"), testing::StartsWith("H2O and CO2"));
+    EXPECT_THAT(paragraph("<em>Pier</em>s and <b>B</b>oats"), testing::StartsWith("Piers and Boats"));
+    EXPECT_THAT(paragraph("<span>Left</span><br>Right"), testing::StartsWith("Left Right"));
+    EXPECT_THAT(paragraph("<span style='display:block'>Block</span>After"), testing::StartsWith("Block After"));
+    const auto table = extract("<table><tr><td>One<td>Two</tr></table>").value().tables;
+    EXPECT_THAT(table, ElementsAre("One | Two"));
+    const auto list = extract("<main><ul><li><div>First</div><div>Second</div></li></ul></main>").value().lists;
+    EXPECT_THAT(list, ElementsAre("First Second"));
+}
+
 TEST_F(PageExtractor, KeepsTheWholeTextWhileItsListsKeepTheirFirstElements) {
     const auto numbered = [](int number) {
         return fmt::format("Paragraph {} of the article goes on for long enough to count as one.", number);
@@ -113,7 +169,7 @@ TEST_F(PageExtractor, LeavesOutFootnoteMarksAndSectionEditLinks) {
     EXPECT_THAT(page.headings, ElementsAre("Keepers"));
     EXPECT_THAT(page.paragraphs,
                 ElementsAre("The last keeper left the rock in 1998. One day later the lamp ran by itself.",
-                            "The lamp of the 19 th century is kept as lamp[3] in the museum."));
+                            "The lamp of the 19th century is kept as lamp[3] in the museum."));
     EXPECT_THAT(page.lists, ElementsAre("Trimming the wick"));
     EXPECT_THAT(page.tables, ElementsAre("Height | 41 m"));
     EXPECT_THAT(page.readerText, AllOf(HasSubstr("Keepers\n\nThe last keeper"), Not(HasSubstr("edit"))));

@@ -33,6 +33,9 @@ inline const std::string noFilesInArchive =
 inline const std::string notHistory =
     "This database is not a browser history file, so nothing can be imported from it. Choose the History file of "
     "Chrome, Brave, Edge or Arc, or the places.sqlite file of Firefox.";
+inline const std::string cutShort =
+    "This database is incomplete or damaged, so nothing can be imported from it. Copy the file again while its "
+    "browser is closed, and choose the copy.";
 inline const std::string unreadableJSON =
     "The JSON file could not be read, as it is damaged or not valid JSON. Nothing can be imported from it.";
 inline const std::string notAnExportJSON =

@@ -202,10 +202,17 @@ TEST(SQLiteReaders, RefuseDatabasesOfOtherKindsAndLeaveNoCopy) {
     const auto otherProgram = databaseBytes(
         [](Database& database) { database.execute("CREATE TABLE recipes (id INTEGER PRIMARY KEY, name TEXT)"); });
     const auto firefoxHistoryOnly = databaseBytes([](Database& database) { makeFirefoxTables(database, false); });
+    const auto manyRows = databaseBytes([](Database& database) {
+        database.execute("CREATE TABLE recipes (id INTEGER PRIMARY KEY, name TEXT)");
+        database.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                         "INSERT INTO recipes (name) SELECT printf('Recipe number %d with a long name', i) FROM n");
+    });
     const std::pair<std::string, std::string> rows[] = {
         {otherProgram, Refusal::notHistory},
         {std::string("SQLite format 3\0", 16) + std::string(4096, 'g'), Refusal::notHistory},
-        {firefoxHistoryOnly.substr(0, 600), Refusal::notHistory},
+        // Cut short, within its first page or at the end of a later one.
+        {firefoxHistoryOnly.substr(0, 600), Refusal::cutShort},
+        {manyRows.substr(0, manyRows.size() / 2 / 4096 * 4096), Refusal::cutShort},
     };
     for (const auto& [data, expected] : rows)
         EXPECT_EQ(failureOf([&] { parse(data, "x.sqlite"); }), expected);

@@ -91,6 +91,23 @@ TEST_F(PDFIntelligence, APageNumberOrARunningHeadIsNoHeading) {
                             PDFHeading{7, "Civil"}));
 }
 
+TEST_F(PDFIntelligence, ARunningHeadWithItsPageNumberAndPageMarksOfManyLanguagesAreNoHeadings) {
+    const std::string head = "Harbour Authority - Annual Report 2025";
+    const auto path = save("report.pdf", makePDF({{"Harbour Authority", "Annual Report 2025", "Foreword"},
+                                                  {head, "Page ii", "Contents"},
+                                                  {head + " - 3", "- iv -", "The Year in Figures"},
+                                                  {"4 - " + head, "Seite 5 von 8", "Ships and Cargo"},
+                                                  {head + " | 5", "p. 6", "New Quays"},
+                                                  {head, "pag. 7", "Staff"},
+                                                  {"Chapter 7", "Closing Words"},
+                                                  {"Chapter 8", "Appendix"}}));
+    EXPECT_THAT(wait(service.read(path)).headings,
+                ElementsAre(PDFHeading{1, "Harbour Authority"}, PDFHeading{2, "Contents"},
+                            PDFHeading{3, "The Year in Figures"}, PDFHeading{4, "Ships and Cargo"},
+                            PDFHeading{5, "New Quays"}, PDFHeading{6, "Staff"}, PDFHeading{7, "Chapter 7"},
+                            PDFHeading{8, "Chapter 8"}));
+}
+
 TEST_F(PDFIntelligence, TextAndHeadingsAreCutAfterEveryPageIsRead) {
     std::vector<std::vector<std::string>> pages;
     for (int number = 1; number <= 50; ++number) {
@@ -163,6 +180,11 @@ TEST_F(PDFIntelligence, FindGivesTheTextAroundTheFirstMatchInItsOwnCase) {
         // In small letters "İ" has two code points, so offsets there are not those of the text.
         {"STRASSE straße", repeated("İ", 300) + "Strasse Straße" + repeated("x", 500),
          repeated("İ", 120) + "Strasse Straße" + repeated("x", 400)},
+        // A phrase that the page wraps onto the next line, or that was typed with other spaces.
+        {"tells what the year", "This report tells what the\nyear brought.",
+         "This report tells what the\nyear brought."},
+        {"what  the\tyear", "Tells what the \n\n  year brought.", "Tells what the \n\n  year brought."},
+        {"the harbour", "Ports of the\u00a0Harbour", "Ports of the\u00a0Harbour"},
     };
     for (const auto& [query, text, found] : cases)
         EXPECT_EQ(service.find(query, {.text = text}), found) << query;

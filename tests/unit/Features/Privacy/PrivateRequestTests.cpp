@@ -108,6 +108,17 @@ TEST(HTMLContentFetcher, StripsMarkup) {
     };
     for (const auto& [html, text] : rows)
         EXPECT_EQ(HTMLContentFetcher::stripTags(html, 100), text);
+    // The visible text joins inline elements with the text around them as the page shows it, where blocks and
+    // breaks part it; what a watched page reads keeps its space for every tag.
+    const std::pair<std::string_view, std::string_view> shown[] = {
+        {"<title>T</title>The <a href=/f>island ferry</a>, which", "The island ferry, which"},
+        {"H<SUB>2</SUB>O, <span class=x>in</span>line", "H2O, inline"},
+        {"<p>One</p><p>Two</p>a<br>b<br/>c", "One Two a b c"},
+        {"<li>One</li><li>Two</li>", "One Two"},
+    };
+    for (const auto& [html, text] : shown)
+        EXPECT_EQ(HTMLContentFetcher::visibleText(html, 100), text);
+    EXPECT_EQ(HTMLContentFetcher::stripTags("H<sub>2</sub>O", 100), "H 2 O");
     EXPECT_EQ(HTMLContentFetcher::stripTags("<p>e\u0301🇫🇷x", 2), "e\u0301🇫🇷");
 }
 

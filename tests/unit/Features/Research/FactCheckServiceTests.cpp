@@ -84,9 +84,9 @@ TEST_F(FactCheckTest, ClaimsAreTrimmedPiecesOf41To219CharactersAtMostFive) {
     const auto claims = [&](const std::string& text) { return service.claims(page(text)); };
     EXPECT_THAT(claims("  " + sentence(40) + ". " + sentence(41) + "!\n" + sentence(219) + "? " + sentence(220) + "."),
                 ElementsAre(sentence(41), sentence(219)));
-    // A decimal point splits a sentence, and each piece must be long enough by itself.
-    EXPECT_THAT(claims("The rate rose to 3.5 percent over the last twelve months of the survey"),
-                ElementsAre("5 percent over the last twelve months of the survey"));
+    // A decimal point ends no sentence.
+    EXPECT_THAT(claims("The rate rose to 3.5 percent over the last twelve months of the survey."),
+                ElementsAre("The rate rose to 3.5 percent over the last twelve months of the survey"));
     std::string seven;
     for (int i = 1; i <= 7; ++i)
         seven += claim(i) + ". ";
@@ -96,6 +96,47 @@ TEST_F(FactCheckTest, ClaimsAreTrimmedPiecesOf41To219CharactersAtMostFive) {
     EXPECT_THAT(
         claims("Ferry claims\n\n" + claim(1) + ".\n\nTimes of the harbour ferry\nSummer season\n\n" + claim(2) + "."),
         ElementsAre(claim(1), claim(2)));
+}
+
+TEST_F(FactCheckTest, ClaimsEndWhereTheLanguageOfThePageEndsASentence) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> claims;
+    };
+    const Case cases[] = {
+        {"figures and titles",
+         "The ticket to the island costs 3.50 euros for every adult passenger. Dr. Patel runs the small clinic "
+         "beside the harbour every weekday morning.",
+         {"The ticket to the island costs 3.50 euros for every adult passenger",
+          "Dr. Patel runs the small clinic beside the harbour every weekday morning"}},
+        {"initials and abbreviations",
+         "The first novel by J. K. Rowling came out in the summer of the year 1997. Ferries run more often in "
+         "summer, e.g. the early boat to the island.",
+         {"The first novel by J. K. Rowling came out in the summer of the year 1997",
+          "Ferries run more often in summer, e.g. the early boat to the island"}},
+        {"a German ordinal and an abbreviation",
+         "Das große Hafenfest der Stadt beginnt am 3. Oktober mit einem langen Umzug durch die ganze Altstadt. "
+         "Viele Fähren fahren dann öfter, z. B. die Linie zur Insel am frühen Morgen und am späten Abend.",
+         {"Das große Hafenfest der Stadt beginnt am 3. Oktober mit einem langen Umzug durch die ganze Altstadt",
+          "Viele Fähren fahren dann öfter, z. B. die Linie zur Insel am frühen Morgen und am späten Abend"}},
+        {"Japanese full stops",
+         "東京の港では毎朝早くから漁船が戻ってきて、市場には新鮮な魚がたくさん並ぶので、多くの観光客が朝から訪れます。"
+         "夏になると島へ向かうフェリーの便が増えて、家族連れや学生のグループが週末ごとに港の待合室を埋めるようになりま"
+         "す。",
+         {"東京の港では毎朝早くから漁船が戻ってきて、市場には新鮮な魚がたくさん並ぶので、多くの観光客が朝から訪れます",
+          "夏になると島へ向かうフェリーの便が増えて、家族連れや学生のグループが週末ごとに港の待合室を埋めるようになりま"
+          "す"}},
+        {"questions and exclamations",
+         "Is the harbour ferry really the fastest way to reach the island? It leaves every thirty minutes all "
+         "summer long!",
+         {"Is the harbour ferry really the fastest way to reach the island",
+          "It leaves every thirty minutes all summer long"}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_EQ(service.claims(page(each.text)), each.claims);
+    }
 }
 
 TEST_F(FactCheckTest, WithoutTheWebEveryClaimIsOnlyOnThePageAndNothingIsSent) {

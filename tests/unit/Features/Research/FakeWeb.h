@@ -30,6 +30,8 @@ inline std::string resultsPage(const std::vector<std::string>& addresses) {
 struct FakeWeb {
     std::map<std::string, std::string> results;
     std::map<std::string, std::string> pages;
+    /// Followed by `fetchPage`, as the real one follows a server's redirects.
+    std::map<std::string, std::string> redirects;
     std::set<std::string> refused;
     std::vector<std::string> searched;
     std::vector<std::string> fetched;
@@ -48,12 +50,15 @@ struct FakeWeb {
                     co_return found->second;
                 },
                 .isReadable = [this](URL url) -> Task<bool> { co_return !refused.contains(url.string()); },
-                .fetchPage = [this](URL url) -> Task<std::string> {
+                .fetchPage = [this](URL url) -> Task<HTMLContentFetcher::FetchedPage> {
                     fetched.push_back(url.string());
+                    for (auto next = redirects.find(url.string()); next != redirects.end();
+                         next = redirects.find(url.string()))
+                        url = URL(next->second);
                     const auto found = pages.find(url.string());
                     if (found == pages.end())
                         throw HarnwickError::extractionFailed();
-                    co_return found->second;
+                    co_return HTMLContentFetcher::FetchedPage{.url = url, .html = found->second};
                 }};
     }
 };

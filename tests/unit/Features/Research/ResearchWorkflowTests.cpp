@@ -101,6 +101,56 @@ TEST_F(ResearchWorkflowTest, AFailedSecondSearchKeepsTheFirstSourcesAndTheOldRep
     EXPECT_EQ(research.sources(stored).size(), 2U);
 }
 
+TEST(ResearchSources, AreOnePageUnderEveryAddressOfItAndAfterARedirect) {
+    struct Case {
+        std::string first;
+        std::string second;
+        std::vector<std::string> cited;
+        /// A link is only known to redirect to a page read before once it has been fetched.
+        std::size_t fetches = cited.size();
+    };
+    const std::string page = "https://tides.example/high-water";
+    const Case cases[] = {
+        {page + "/", page, {page + "/"}},
+        {"http://tides.example/high-water", page, {"http://tides.example/high-water"}},
+        {"https://www.tides.example/high-water", page, {"https://www.tides.example/high-water"}},
+        {page + "?port=2&day=1", page + "?day=1&port=2", {page + "?port=2&day=1"}},
+        {page + "?utm_source=news&day=1", page + "?day=1", {page + "?utm_source=news&day=1"}},
+        {"https://tides.example/harbour/index.html",
+         "https://tides.example/harbour/",
+         {"https://tides.example/harbour/index.html"}},
+        {page + "#today", "https://TIDES.example/high-water", {page + "#today"}},
+        // Cited where it led.
+        {"https://go.example/r", page, {page}},
+        {page, "https://go.example/r", {page}, 2},
+        // Other pages.
+        {page + "?day=1", page + "?day=2", {page + "?day=1", page + "?day=2"}},
+        {page, "https://tides.example/High-Water", {page, "https://tides.example/High-Water"}},
+        {page, "https://tides.example:8443/high-water", {page, "https://tides.example:8443/high-water"}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.first + " and " + each.second);
+        TemporaryDirectory folder;
+        RecordStore store{folder.path() / "store"};
+        ResearchEngine research{store};
+        NetworkTransparencyLog log{store};
+        FakeWeb web;
+        web.results["tides"] = resultsPage({each.first});
+        web.results["tides review"] = resultsPage({each.second});
+        web.redirects["https://go.example/r"] = page;
+        for (const auto& address : {each.first, each.second})
+            web.pages[address] = "<p>" + text(60, "w ") + "</p>";
+        web.pages[page] = "<p>" + text(60, "w ") + "</p>";
+        ResearchWorkflow flow{research, log, web.reading()};
+        const auto project = wait(flow.runRemaining(flow.start("tides")));
+        std::vector<std::string> cited;
+        for (const auto& source : research.sources(project))
+            cited.push_back(source.urlString);
+        EXPECT_EQ(cited, each.cited);
+        EXPECT_EQ(web.fetched.size(), each.fetches);
+    }
+}
+
 TEST_F(ResearchWorkflowTest, ABlankGoalSendsNothingAndQuotesItsSpacesInTheEmptyReport) {
     const auto done = wait(flow.runRemaining(flow.start("   ")));
     EXPECT_EQ(done.reportMarkdown, "# Research\n\nNo pages were retrieved for \u201c   \u201d. Nothing was invented.");
