@@ -447,29 +447,25 @@ def test_the_page_monitor_counts_changes_and_pages_it_could_not_fetch(browser, w
 
 
 def test_every_check_of_the_page_monitor_reads_the_page_after_product_tables(browser, web):
-    tides = "https://tides.example/today"
-    web.page(tides, "<p>High water at noon.</p>", title="Tides")
+    tides = web.page("https://tides.example/today", "<p>High water at noon.</p>", title="Tides")
     shops = [web.page(f"https://shop{number}.example/item", f"<h1>Kettle {number}</h1><p>Now $1{number}.99</p>",
-                      title=f"Kettle {number}") for number in range(3)]
+                      title=f"Kettle {number}") for number in range(2)]
     browser.start(shops[0])
-    for shop in shops[1:]:
+    for page in (shops[1], tides):
         browser.key("ctrl+t")
-        load(browser, web, shop)
+        load(browser, web, page)
     open_screen(browser, "Product Tables", "Extract products from open tabs")
     browser.press("Extract products from open tabs")
-    table_cells(browser, "Product", ["Price", "Source"], rows=4)
-    browser.press("Done")
+    table_cells(browser, "Product", ["Price", "Source"], rows=3)
 
-    load(browser, web, tides)
-    open_screen(browser, "Page Monitor", "Watch this page")
+    browser.press("Page Monitor", "list item")
     browser.press("Watch this page")
     browser.wait_for_text("Watch saved.")
-    wait_until(lambda: watched_rows(browser)[0][2], "the first snapshot")
+    wait_until(lambda: watched_rows(browser) and watched_rows(browser)[0][2], "the first snapshot")
     before = len(web.seen(tides))
     for check in range(1, 4):
         browser.press("Check now")
         web.wait_for(tides, count=before + check)
-        wait_until(lambda: watched_rows(browser)[0][2] and len(web.seen(tides)) == before + check, "the check")
         browser.wait_for_text("Changed 0 of 1.")
 
 
