@@ -146,8 +146,9 @@ def test_the_model_translates_each_paragraph_on_this_computer_and_another_reques
     assert original.split("\n\n") == PARAGRAPHS
     paragraphs = translation.split("\n\n")
     assert len(paragraphs) == 3 and all(each.strip() for each in paragraphs)
-    # What a small model makes of them is rough, but the museum and the café keep their places.
-    assert "muse" in paragraphs[1].lower() and "caf" in paragraphs[2].lower() and "caf" not in paragraphs[1].lower()
+    # What a small model makes of them is rough, and differs with the processor's arithmetic, but the museum keeps
+    # its place: each paragraph is translated by itself.
+    assert ["muse" in each.lower() for each in paragraphs] == [False, True, False], paragraphs
     assert "DEMO" not in translation
     assert "smollm2" in Path(f"/proc/{browser.process.pid}/maps").read_text(), "the model translated"
     assert not web.seen(MODEL_SERVER + "/*")
