@@ -19,12 +19,16 @@ def shows(browser, text):
 
 
 def shows_notes(browser, notes):
-    """Whether the release notes show as typography: the title without its "#", each item after a bullet."""
-    def shown(line):
+    """Whether the release notes show as Markdown does, a label to a block: the title without its "#", each item
+    after a bullet of its own."""
+    shown = []
+    for line in filter(None, notes.strip().split("\n")):
         if line.startswith("# "):
-            return line[2:]
-        return "• " + line[2:] if line.startswith("- ") else line
-    return shows(browser, "\n".join(shown(line) for line in notes.strip().split("\n")))
+            shown.append(line[2:])
+        else:
+            shown += ["•", line[2:]] if line.startswith("- ") else [line]
+    texts = browser.texts()
+    return any(texts[start:start + len(shown)] == shown for start in range(len(texts)))
 
 
 def open_settings(browser, pane):

@@ -777,3 +777,69 @@ def test_the_assistant_is_in_sight_in_the_address_row_the_narrow_toolbar_and_the
 
 def ancestor_names(control):
     return [each.name for each in control.ancestors()]
+
+
+# Marks that the Markdown reader once took for spans it never closed, which ended the program.
+MARKED_QUESTIONS = ["[](*)* what is this?", "**[](x)** *y* [](*)*", "*[](*)*[](*)** and [a](*)* b", "a *b [c](*)* d"]
+
+
+def test_questions_full_of_markdown_marks_are_answered_and_the_program_goes_on(browser):
+    browser.start()
+    browser.choose("Main menu", "Ask AI")
+    for number, question in enumerate(MARKED_QUESTIONS, 1):
+        browser.fill("Ask about this page", question)
+        browser.press("Send")
+        wait_until(lambda: len(browser.find_all(re.compile("^Assistant: "))) == number, f"answer {number}")
+    browser.find(re.compile(r"^You: .*what is this\?$"))
+    assert browser.running
+
+
+TIDES = "https://tides.example/high-water"
+MARKDOWN_ANSWER = f"""## High water at the harbour
+
+High water comes **twice a day**.
+
+| Day | High water |
+|---|--:|
+| Monday | 06:12 |
+| Tuesday | 06:58 |
+
+```python
+print(tides.next("harbour"))
+```
+
+1. Check the table.
+2. Leave before the ebb.
+
+> The ferry waits for no one.
+
+{TIDES}.\u00a0Tables are printed each spring."""
+
+
+@pytest.mark.parametrize("width", [640, 1280])
+def test_an_answer_shows_its_code_table_lists_and_quote_and_its_link_ends_before_the_full_stop(browser, web, width):
+    serve_model(web, draft=MARKDOWN_ANSWER)
+    web.page(TIDES, "<h1>High water</h1>", title="High water")
+    with_model_server(browser)
+    browser.use_large_text()
+    browser.start()
+    browser.resize(width, 800)
+    browser.choose("Main menu", "Ask AI")
+    browser.fill("Ask about this page", "When is high water?")
+    browser.press("Send")
+
+    browser.find('print(tides.next("harbour"))', "label")
+    browser.find("High water at the harbour", "heading")
+    for text in ["Day", "High water", "Monday", "06:12", "Tuesday", "06:58", "1.", "Check the table.", "2.",
+                 "The ferry waits for no one."]:
+        browser.find(text, "label")
+    assert not [text for text in browser.texts() if re.search(r"```|\|-|\| Day|^#|^>|\*\*", text)]
+    # A screen reader hears the answer as it reads, without the marks.
+    answer = browser.find(re.compile("^Assistant: "))
+    assert "Day, High water\nMonday, 06:12" in answer.name and "```" not in answer.name
+    browser.pictures(f"assistant-markdown-{width}")
+
+    link = browser.find(re.compile("^https://tides.example/high-water"), "label")
+    link.click(at=(16, 10))
+    web.wait_loaded(TIDES)
+    assert [request.url for request in web.seen(TIDES + "*")] == [TIDES]

@@ -89,6 +89,15 @@ def text_page(web, url, text, title=""):
     return web.page(url, html.escape(text), title=title)
 
 
+def reports(browser, lines):
+    """How often the screen shows a report of these lines, one block of its Markdown a label, once it does."""
+    def count():
+        texts = browser.texts()
+        return sum(texts[start:start + len(lines)] == lines for start in range(len(texts)))
+    wait_until(count, f"a report that ends {lines[-3:]}")
+    return count()
+
+
 def test_research_cites_only_what_it_retrieved_and_keeps_its_report(browser, web):
     short, kept, failing = "https://short.example/", "https://kept.example/plans", "https://down.example/"
     long, other, last = "https://long.example/review", "https://other.example/", "https://last.example/"
@@ -109,20 +118,19 @@ def test_research_cites_only_what_it_retrieved_and_keeps_its_report(browser, web
     browser.press("Create workspace")
     browser.wait_for_text("Queries: AT&T plans · AT&T plans review · AT&T plans comparison")
     browser.press("Search → extract → cite")
-    report = browser.wait_for_text(CLOSING)
+    browser.wait_for_text(CLOSING)
     assert queries(web) == [GOAL, f"{GOAL} review"]
     assert not web.seen("https://fourth.example/*")
     assert logged(browser) == [
         "Research search html.duckduckgo.com", "Research fetch short.example", "Research fetch kept.example",
         "Research fetch down.example", "Research search html.duckduckgo.com", "Research fetch long.example",
         "Research fetch other.example", "Research fetch last.example"]
-    # Its Markdown shows as typography: headings in bold, quotations in quotation marks.
-    assert report == (f"{GOAL}\n\nSources retrieved by this app:\n\n"
-                      f"[1] kept.example\n{kept}\n\n“{'k' * 81}”\n\n"
-                      f"[2] Result 1\n{long}\n\n“{'L' * 400}”\n\n"
-                      f"[3] Result 3\n{other}\n\n“{'o' * 90}”\n\n{CLOSING}")
+    # Its Markdown shows as Markdown does, without its marks: headings, and quotations set off by a bar.
+    report = [GOAL, "Sources retrieved by this app:", "[1] kept.example", kept, "k" * 81, "[2] Result 1", long,
+              "L" * 400, "[3] Result 3", other, "o" * 90, CLOSING]
+    browser.find("[1] kept.example", "heading")
     # In the message and under the project; the first page kept is in the selected tab.
-    assert browser.texts().count(report) == 2
+    assert reports(browser, report) == 2
     web.wait_loaded(kept)
     browser.find("Search → extract → cite")
     browser.picture("research-light")
@@ -131,7 +139,7 @@ def test_research_cites_only_what_it_retrieved_and_keeps_its_report(browser, web
     browser.seed({"hwkx.appearance": "dark"})
     browser.start()
     open_screen(browser, "Research", "Create workspace")
-    assert browser.wait_for_text(CLOSING) == report
+    assert reports(browser, report) == 1
     assert browser.has(GOAL)
     assert browser.find("Search → extract → cite").enabled
     browser.picture("research-dark")
@@ -159,8 +167,8 @@ def test_a_failed_research_run_keeps_what_it_had_and_no_result_reaches_a_local_a
     browser.fill("Research goal", "tides")
     browser.press("Create workspace")
     browser.press("Search → extract → cite")
-    report = browser.wait_for_text(CLOSING)
-    assert "[2] second.example\nhttps://second.example/tides" in report
+    report = ["[2] second.example", "https://second.example/tides", "q" * 100, CLOSING]
+    assert reports(browser, report)
     for address in (*locals_, "http://127.0.0.1/behind"):
         assert not web.seen(address), address
     assert web.seen("https://hop.example/")
@@ -177,14 +185,15 @@ def test_a_failed_research_run_keeps_what_it_had_and_no_result_reaches_a_local_a
     gate.set()
     browser.wait_for_text("Couldn’t read this page. Try refreshing, then ask again.")
     browser.find("Search → extract → cite")
-    assert report in browser.texts()
+    assert reports(browser, report)
     assert len(stored_rows(browser, "SELECT rowid FROM ResearchSource")) == 3
     browser.picture("research-error-light")
 
     # A goal of spaces, and a search that meets a challenge in place of results.
     browser.fill("Research goal", "   ")
     browser.press("Create workspace")
-    wait_until(lambda: "Queries: " in browser.texts(), "the empty queries")
+    # The message is Markdown, whose paragraph ends at its last word.
+    wait_until(lambda: "Queries:" in browser.texts(), "the empty queries")
     browser.press("Search → extract → cite")
     browser.wait_for_text("No pages were retrieved for “   ”. Nothing was invented.")
     before = len(web.seen(SEARCH))

@@ -38,14 +38,14 @@ View hiddenWhileEmpty(const View& view, const LiveText& text) {
                                           : Live<bool>([text] { return !text().empty(); }));
 }
 
-std::string markupOf(const TextRun& run) {
+std::string markupOf(const TextRun& run, bool hasLinks) {
     auto markup = escapedMarkup(run.text);
     for (const auto& [applies, tag] :
          {std::pair(run.isCode, "tt"), {run.isBold, "b"}, {run.isItalic, "i"}, {run.isStruck, "s"}}) {
         if (applies)
             markup = fmt::format("<{0}>{1}</{0}>", tag, markup);
     }
-    return run.link ? fmt::format(R"(<a href="{}">{}</a>)", escapedMarkup(*run.link), markup) : markup;
+    return run.link && hasLinks ? fmt::format(R"(<a href="{}">{}</a>)", escapedMarkup(*run.link), markup) : markup;
 }
 
 /// The top of the picture, scaled to cover `size`.
@@ -99,19 +99,29 @@ View ErrorText(LiveText text) {
     return hiddenWhileEmpty(Label(text), text).style("caption error");
 }
 
-View RichText(Live<std::vector<TextRun>> runs, std::function<void(std::string)> openLink) {
-    const auto view = makeLabel(GTK_ACCESSIBLE_ROLE_LABEL, {.isSelectable = true}).style("rich-text");
-    follow(view, std::move(runs), [label = GTK_LABEL(view.widget())](const std::vector<TextRun>& current) {
+View RichText(Live<std::vector<TextRun>> runs, std::function<void(std::string)> openLink, RichTextOptions options) {
+    const auto view =
+        makeLabel(options.isHeading ? GTK_ACCESSIBLE_ROLE_HEADING : GTK_ACCESSIBLE_ROLE_LABEL, {.isSelectable = true})
+            .style("rich-text");
+    auto* label = GTK_LABEL(view.widget());
+    gtk_label_set_wrap(label, !options.keepsLines);
+    const auto placement = options.alignment == Align::center ? 0.5F : options.alignment == Align::end ? 1.0F : 0.0F;
+    gtk_label_set_xalign(label, placement);
+    gtk_label_set_justify(label, options.alignment == Align::center ? GTK_JUSTIFY_CENTER
+                                 : options.alignment == Align::end  ? GTK_JUSTIFY_RIGHT
+                                                                    : GTK_JUSTIFY_LEFT);
+    follow(view, std::move(runs), [label, hasLinks = bool(openLink)](const std::vector<TextRun>& current) {
         std::string markup;
         for (const auto& run : current)
-            markup += markupOf(run);
+            markup += markupOf(run, hasLinks);
         gtk_label_set_markup(label, markup.c_str());
     });
-    on(view, view.widget(), "activate-link",
-       [widget = view.widget(), openLink = std::move(openLink)](char* address) -> gboolean {
-           perform(widget, [&] { openLink(address); });
-           return TRUE;
-       });
+    if (openLink)
+        on(view, view.widget(), "activate-link",
+           [widget = view.widget(), openLink = std::move(openLink)](char* address) -> gboolean {
+               perform(widget, [&] { openLink(address); });
+               return TRUE;
+           });
     return view;
 }
 

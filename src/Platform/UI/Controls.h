@@ -27,8 +27,17 @@ View Heading(LiveText, LabelOptions = {});
 /// Small and dim. This one and the next take no room while their text is empty.
 View Footnote(LiveText, LabelOptions = {});
 View ErrorText(LiveText);
-/// Selectable. A link is only ever handed to `openLink`.
-View RichText(Live<std::vector<TextRun>>, std::function<void(std::string address)> openLink);
+struct RichTextOptions {
+    /// Read out as a heading.
+    bool isHeading = false;
+    /// Its lines stay whole and never wrap, as code's do: for a view that scrolls sideways.
+    bool keepsLines = false;
+    /// Where its lines stand within its width.
+    Align alignment = Align::start;
+};
+
+/// Selectable. A link is only ever handed to `openLink`; without one, links are plain text.
+View RichText(Live<std::vector<TextRun>>, std::function<void(std::string address)> openLink, RichTextOptions = {});
 
 // Pictures
 

@@ -191,8 +191,8 @@ View Scroll(View content, ScrollOptions options) {
     return view.expandHeight(!options.fitsContentUpTo);
 }
 
-View ScrollSideways(View content) {
-    const auto view = scrolledWindow(content, GTK_POLICY_EXTERNAL, GTK_POLICY_NEVER);
+View ScrollSideways(View content, bool showsBar) {
+    const auto view = scrolledWindow(content, showsBar ? GTK_POLICY_AUTOMATIC : GTK_POLICY_EXTERNAL, GTK_POLICY_NEVER);
     auto* viewport = gtk_scrolled_window_get_child(GTK_SCROLLED_WINDOW(view.widget()));
     gtk_scrollable_set_hscroll_policy(GTK_SCROLLABLE(viewport), GTK_SCROLL_NATURAL);
     return view;

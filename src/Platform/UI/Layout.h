@@ -83,8 +83,9 @@ struct ScrollOptions {
 };
 
 View Scroll(View content, ScrollOptions = {});
-/// One line that scrolls sideways, without a bar.
-View ScrollSideways(View content);
+/// One line that scrolls sideways, without a bar. With `showsBar`, a bar beneath shows where it is and moves it, as
+/// under a table or code wider than its place.
+View ScrollSideways(View content, bool showsBar = false);
 
 enum class Reveal { fade, fromTop, fromBottom, fromLeading, fromTrailing };
 

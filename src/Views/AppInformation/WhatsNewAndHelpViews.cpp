@@ -15,7 +15,7 @@ View WhatsNewView(AppEnvironment& env) {
         env.showWhatsNew.set(false);
     };
     return Form("What’s New", {Section("", {FeatureStatusBanner("p6.whatsNew")}),
-                               MarkdownDocument(whatsNew.notes(whatsNew.currentVersion())).margin(0, 12)})
+                               MarkdownText(whatsNew.notes(whatsNew.currentVersion())).margin(0, 12)})
         .toolbar({}, {Button("Don’t show for this version", putAway)});
 }
 

@@ -2,6 +2,7 @@
 
 #include "Environment/AppEnvironment.h"
 #include "Features/Grounding/EvidenceAnswer.h"
+#include "Platform/Text/Markdown.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
 #include "Views/AIModels/ModelsSettingsView.h"
@@ -77,12 +78,13 @@ View Bubble(AppEnvironment& env, const Message& message, std::function<void(Answ
         follow(env, address, sources, showEvidence);
     };
     const auto text = MarkdownText(message.text, open).margin(10, 12);
-    const auto bubble = VStack(0, {text})
-                            .style(isUser ? "bubble user-bubble" : "bubble assistant-bubble")
-                            .spokenAs(fmt::format("{}: {}", isUser ? "You" : "Assistant", message.text))
-                            .identifier(isUser ? "userMessage" : "assistantMessage")
-                            .align(isUser ? Align::end : Align::fill)
-                            .margin(isUser ? Insets{.leading = 40} : Insets{.trailing = 12});
+    const auto bubble =
+        VStack(0, {text})
+            .style(isUser ? "bubble user-bubble" : "bubble assistant-bubble")
+            .spokenAs(fmt::format("{}: {}", isUser ? "You" : "Assistant", plainText(parseMarkdown(message.text))))
+            .identifier(isUser ? "userMessage" : "assistantMessage")
+            .align(isUser ? Align::end : Align::fill)
+            .margin(isUser ? Insets{.leading = 40} : Insets{.trailing = 12});
     if (message.sources.empty())
         return bubble;
     return VStack(8, {bubble, SourceChips(message.sources, showEvidence)});

@@ -47,7 +47,7 @@ View PriceWatchView(AppEnvironment& env) {
     return Form("Price Watch",
                 {Section("", {FeatureStatusBanner("p3.price")}),
                  Answered(Section("", {ButtonRow("Save current product price", record, Symbol("tag"))}), state.message),
-                 MarkdownDocument(state.table).margin(0, 12),
+                 MarkdownText(state.table).margin(0, 12),
                  Footnote("Checks run only while Harnwick is open. Not continuous monitoring.").margin(0, 12)});
 }
 

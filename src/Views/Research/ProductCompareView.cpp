@@ -37,7 +37,7 @@ View ProductCompareView(AppEnvironment& env) {
                  Label(state.message, {.isSelectable = true}).margin(0, 12).visible([state] {
                      return !state.message.get().empty();
                  }),
-                 MarkdownDocument(state.table).margin(0, 12)});
+                 MarkdownText(state.table).margin(0, 12)});
 }
 
 } // namespace Harnwick

@@ -62,7 +62,7 @@ View projectRow(const ResearchProject& project) {
     Children lines = {Label(project.query, {.isSelectable = true}),
                       Label(Calendar::format(project.createdAt, "yMdjm")).style("caption dim-label")};
     if (project.reportMarkdown && !project.reportMarkdown->empty())
-        lines.push_back(MarkdownDocument(*project.reportMarkdown));
+        lines.push_back(MarkdownText(*project.reportMarkdown));
     return VStack(4, std::move(lines)).margin(8, 12);
 }
 
@@ -93,7 +93,7 @@ View ResearchModeView(AppEnvironment& env) {
                                          Spinner().visible([state] { return state.running.get(); })})
                                   .margin(8, 12)}),
                  // Above the projects, where the outcome of a run is seen without scrolling past every report.
-                 MarkdownDocument(state.message).margin(0, 12), Section("Projects", {rows}),
+                 MarkdownText(state.message).margin(0, 12), Section("Projects", {rows}),
                  Footnote("Research Mode searches DuckDuckGo HTML, fetches result pages, and cites only those "
                           "retrieved texts. It does not invent sources.")
                      .margin(0, 12)})

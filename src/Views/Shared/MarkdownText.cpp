@@ -1,13 +1,11 @@
 #include "Views/Shared/MarkdownText.h"
 
-#include "Platform/Base/Containers.h"
+#include "Platform/Text/Markdown.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
+#include "Views/Shared/Resources.h"
 
 #include <fmt/format.h>
-
-#include <algorithm>
-#include <span>
 
 namespace Harnwick {
 
@@ -15,36 +13,185 @@ using namespace UI;
 
 namespace {
 
-std::string_view afterRunOf(std::string_view characters, std::string_view text) {
-    return text.substr(std::min(text.find_first_not_of(characters), text.size()));
+using Blocks = std::vector<MarkdownBlock>;
+using Kind = MarkdownBlock::Kind;
+using Opener = std::function<void(std::string)>;
+/// The view of the block at an index of the blocks around it.
+using Build = std::function<View(Live<MarkdownBlock>, std::size_t index)>;
+
+/// What a growing block cannot change without a view of another kind.
+struct Shape {
+    std::size_t index = 0;
+    Kind kind = Kind::paragraph;
+    int level = 0;
+    int start = 0;
+    std::optional<bool> isDone;
+
+    bool operator==(const Shape&) const = default;
+};
+
+/// A part of a live value, constant where the value is, so that a finished text builds no bindings.
+template <typename Part, typename Source, typename Read>
+Live<Part> partOf(const Live<Source>& source, Read read) {
+    if (source.isConstant())
+        return Live<Part>(read(source()));
+    return Live<Part>([source, read] { return read(source()); });
 }
 
-std::string displayLine(std::string_view line) {
-    const auto trimmed = afterRunOf(" \t", line);
-    if (trimmed.starts_with('>')) {
-        const auto quoted = afterRunOf("> ", trimmed);
-        return quoted.empty() ? "" : fmt::format("“{}”", quoted);
+/// The blocks one beneath the other. While they grow, those before the last keep their views, and the last keeps
+/// its view while it stays of one kind.
+View stackOf(const Live<Blocks>& blocks, int spacing, Build build) {
+    if (blocks.isConstant()) {
+        auto all = blocks();
+        std::vector<View> views;
+        for (std::size_t index = 0; index < all.size(); ++index)
+            views.push_back(build(std::move(all[index]), index));
+        return VStack(spacing, {std::move(views)});
     }
-    if (const auto rest = afterRunOf("#", trimmed); trimmed.starts_with('#') && rest.starts_with(' ')) {
-        const auto heading = Text::trim(rest, Text::isSpace);
-        return heading.empty() ? "" : fmt::format("**{}**", heading);
+    using Numbered = std::pair<std::size_t, MarkdownBlock>;
+    const auto finished = [blocks] {
+        auto all = blocks();
+        std::vector<Numbered> numbered;
+        for (std::size_t index = 0; index + 1 < all.size(); ++index)
+            numbered.emplace_back(index, std::move(all[index]));
+        return numbered;
+    };
+    const auto lastShape = [blocks]() -> std::optional<Shape> {
+        const auto all = blocks();
+        if (all.empty())
+            return std::nullopt;
+        const auto& last = all.back();
+        return Shape{.index = all.size() - 1,
+                     .kind = last.kind,
+                     .level = last.level,
+                     .start = last.start,
+                     .isDone = last.isDone};
+    };
+    const auto growing = [blocks, build](const std::optional<Shape>& shape) {
+        if (!shape)
+            return View();
+        return build(Live<MarkdownBlock>([blocks] {
+                         auto all = blocks();
+                         return all.empty() ? MarkdownBlock() : std::move(all.back());
+                     }),
+                     shape->index);
+    };
+    return VStack(spacing,
+                  {ForEach(finished, [build](const Numbered& block) { return build(block.second, block.first); }),
+                   Switch(lastShape, growing)});
+}
+
+const char* headingStyle(int level) {
+    return level <= 1 ? "title-3" : level == 2 ? "title-4" : "heading";
+}
+
+Align alignmentOf(MarkdownBlock::Alignment alignment) {
+    return alignment == MarkdownBlock::Alignment::center ? Align::center
+           : alignment == MarkdownBlock::Alignment::end  ? Align::end
+                                                         : Align::start;
+}
+
+View TableView(const MarkdownBlock& table, const Opener& open) {
+    std::vector<std::vector<View>> rows;
+    for (std::size_t row = 0; row < table.rows.size(); ++row) {
+        const bool isHeader = row < static_cast<std::size_t>(table.headerRows);
+        std::vector<View> cells;
+        for (std::size_t column = 0; column < table.rows[row].size(); ++column) {
+            const auto alignment = column < table.columns.size() ? alignmentOf(table.columns[column]) : Align::start;
+            cells.push_back(RichText(table.rows[row][column], open, {.keepsLines = true, .alignment = alignment})
+                                .style(isHeader ? "markdown-cell heading" : "markdown-cell"));
+        }
+        rows.push_back(std::move(cells));
     }
-    if (trimmed.starts_with("- ") || trimmed.starts_with("* "))
-        return fmt::format("• {}", trimmed.substr(2));
-    return std::string(line);
+    return ScrollSideways(Table(0, std::move(rows)), true);
 }
 
-std::vector<TextRun> runsOf(std::string_view markdown) {
-    return parseInlineMarkdown(displayMarkdown(markdown));
+View BlockView(const Live<MarkdownBlock>& block, const Opener& open);
+
+Build blockBuilder(const Opener& open) {
+    return [open](Live<MarkdownBlock> block, std::size_t) { return BlockView(block, open); };
 }
 
-/// A long text is cut at line breaks, so that a growing answer is parsed and laid out only at its end. Small pieces
-/// keep that cheap; a paragraph stays whole, so that it can be selected as one.
+std::string markerOf(const MarkdownBlock& list, const MarkdownBlock& item, std::size_t index) {
+    if (item.isDone)
+        return *item.isDone ? "☑" : "☐";
+    return list.kind == Kind::numbers ? fmt::format("{}.", list.start + static_cast<long long>(index)) : "•";
+}
+
+View ListView(const Live<MarkdownBlock>& list, const Opener& open) {
+    const auto now = list();
+    const auto item = [now, open](Live<MarkdownBlock> item, std::size_t index) {
+        const auto marker =
+            Label(markerOf(now, item(), index)).style("markdown-marker").align(Align::end, Align::start);
+        const auto content =
+            stackOf(partOf<Blocks>(item, [](const MarkdownBlock& each) { return each.blocks; }), 6, blockBuilder(open));
+        return HStack(8, {marker.minimumSize({.width = 18}), content.expandWidth()});
+    };
+    return stackOf(partOf<Blocks>(list, [](const MarkdownBlock& each) { return each.blocks; }), 4, item);
+}
+
+View BlockView(const Live<MarkdownBlock>& block, const Opener& open) {
+    const auto now = block();
+    const auto text = partOf<std::vector<TextRun>>(block, [](const MarkdownBlock& each) { return each.text; });
+    const auto blocks = partOf<Blocks>(block, [](const MarkdownBlock& each) { return each.blocks; });
+    switch (now.kind) {
+    case Kind::paragraph: return RichText(text, open);
+    case Kind::heading: return RichText(text, open, {.isHeading = true}).style(headingStyle(now.level));
+    case Kind::code:
+        return ScrollSideways(RichText(text, {}, {.keepsLines = true}).margin(8, 10), true).style("markdown-code");
+    case Kind::quote: return stackOf(blocks, 8, blockBuilder(open)).style("markdown-quote");
+    case Kind::bullets:
+    case Kind::numbers: return ListView(block, open);
+    case Kind::item: return stackOf(blocks, 6, blockBuilder(open));
+    case Kind::table:
+        if (block.isConstant())
+            return TableView(now, open);
+        return VStack(0, {Switch([block] { return block(); },
+                                 [open](const MarkdownBlock& table) { return TableView(table, open); })});
+    case Kind::rule: return Divider().margin(4, 0);
+    }
+    return {};
+}
+
+/// A growing text is cut into pieces at blank lines, so that each token reads and lays out only the piece at its
+/// end. A piece is at least this long, and ends where a block does: never within a fenced block, and only before a
+/// line that begins a block of its own.
 constexpr std::size_t pieceSize = 150;
 
-/// Where the piece that begins at `start` ends, if the text already holds its end.
+/// The fence that a line opens or closes, as "```" or "~~~~", or none.
+std::string_view fenceOf(std::string_view line) {
+    const auto indent = std::min(line.find_first_not_of(' '), line.size());
+    if (indent > 3)
+        return {};
+    line.remove_prefix(indent);
+    if (!line.starts_with("```") && !line.starts_with("~~~"))
+        return {};
+    return line.substr(0, std::min(line.find_first_not_of(line.front()), line.size()));
+}
+
+/// Where the piece that begins at `start` ends (at the blank line after it), if the text already holds its end.
 std::size_t endOfPiece(std::string_view text, std::size_t start) {
-    return text.size() - start <= pieceSize ? std::string_view::npos : text.find('\n', start + pieceSize);
+    std::string_view fence;
+    for (std::size_t at = start; at < text.size();) {
+        const auto end = std::min(text.find('\n', at), text.size());
+        const auto line = text.substr(at, end - at);
+        if (const auto marks = fenceOf(line); !marks.empty()) {
+            if (fence.empty())
+                fence = marks;
+            else if (marks.front() == fence.front() && marks.size() >= fence.size() &&
+                     Text::isBlank(line.substr(line.find(marks) + marks.size())))
+                fence = {};
+        } else if (fence.empty() && Text::isBlank(line) && at - start >= pieceSize && end < text.size()) {
+            // The next line must be there, and begin at its start: one that is indented goes on with a list's
+            // item or with indented code.
+            const auto next = text.substr(end + 1);
+            if (!next.empty() && !Text::isBlank(next.substr(0, next.find('\n'))) && next.front() != ' ' &&
+                next.front() != '\t')
+                return end;
+        }
+        at = end + 1;
+    }
+    return std::string_view::npos;
 }
 
 /// A finished piece of one cutting of the text. When something before the growing end changes, the text is cut
@@ -56,18 +203,16 @@ struct PieceID {
     bool operator==(const PieceID&) const = default;
 };
 
-/// The text as pieces. Each change is compared with what is already cut, and only the rest is looked at, so that
-/// a token costs the same at the end of a long answer as at its start.
+/// The text as pieces. Each change is compared with what is already cut, and only the rest is read, so that a token
+/// costs the same at the end of a long answer as at its start.
 struct Pieces {
     std::string text;
     /// The bytes of `text` that finished pieces hold, with the line break after each.
     std::size_t cutLength = 0;
     std::uint64_t cutting = 0;
-    std::vector<std::string> finished;
+    std::vector<Blocks> finished;
     Observable<std::vector<PieceID>> finishedIDs;
-    /// The rest, apart at its last line break: only the line after that grows, in a label of its own.
-    Observable<std::optional<std::string>> lines;
-    Observable<std::string> last;
+    Observable<Blocks> rest;
 
     void take(std::string changed) {
         if (changed.size() < cutLength || changed.compare(0, cutLength, text, 0, cutLength) != 0) {
@@ -77,151 +222,35 @@ struct Pieces {
         }
         text = std::move(changed);
         for (std::size_t end = 0; (end = endOfPiece(text, cutLength)) != std::string_view::npos; cutLength = end + 1)
-            finished.push_back(text.substr(cutLength, end - cutLength));
+            finished.push_back(parseMarkdown(std::string_view(text).substr(cutLength, end - cutLength)));
         if (finishedIDs->size() != finished.size() || (!finished.empty() && finishedIDs->back().cutting != cutting)) {
             std::vector<PieceID> ids;
             for (std::size_t index = 0; index < finished.size(); ++index)
                 ids.push_back({cutting, index});
             finishedIDs.set(std::move(ids));
         }
-        const std::string_view rest = std::string_view(text).substr(cutLength);
-        const auto lastBreak = rest.rfind('\n');
-        lines.set(lastBreak == std::string_view::npos ? std::nullopt
-                                                      : std::optional(std::string(rest.substr(0, lastBreak))));
-        last.set(std::string(lastBreak == std::string_view::npos ? rest : rest.substr(lastBreak + 1)));
+        rest.set(parseMarkdown(std::string_view(text).substr(cutLength)));
     }
 };
 
-bool isTableLine(std::string_view line) {
-    return afterRunOf(" \t", line).starts_with('|');
-}
-
-/// The lines without the blank ones at either end.
-std::string withoutBlankEnds(std::vector<std::string_view> lines) {
-    while (!lines.empty() && Text::isBlank(lines.back()))
-        lines.pop_back();
-    const auto first = std::ranges::find_if_not(lines, Text::isBlank);
-    return Text::join(std::span(first, lines.end()), "\n");
-}
-
-View TableView(std::string_view table) {
-    std::vector<std::vector<View>> rows;
-    const auto lines = Text::split(table, "\n");
-    const auto rule = std::ranges::find_if(lines, isTableRule);
-    const auto columns = rule == lines.end() ? 0 : tableCells(*rule).size();
-    for (auto line = lines.begin(); line != lines.end(); ++line) {
-        if (line == rule)
-            continue;
-        const bool isHeader = line < rule;
-        auto texts = tableCells(*line);
-        // A row with more cells than its table has columns took the bars of its first text for ends of cells, as an
-        // unescaped name does ("Kettle | Steel"): they go back into that text.
-        if (columns > 0 && texts.size() > columns) {
-            const auto surplus = static_cast<std::ptrdiff_t>(texts.size() - columns);
-            texts.front() = Text::join(std::span(texts.begin(), texts.begin() + surplus + 1), " | ");
-            texts.erase(texts.begin() + 1, texts.begin() + surplus + 1);
-        }
-        std::vector<View> cells;
-        for (const auto& cell : texts) {
-            const auto text = RichText(parseInlineMarkdown(cell), {});
-            cells.push_back((isHeader ? text.style("heading") : text).align(Align::start, Align::center));
-        }
-        rows.push_back(std::move(cells));
-    }
-    return ScrollSideways(Table(24, std::move(rows)));
-}
-
 } // namespace
 
-std::vector<MarkdownBlock> markdownBlocks(std::string_view markdown) {
-    std::vector<MarkdownBlock> blocks;
-    std::vector<std::string_view> text;
-    const auto endText = [&] {
-        if (auto kept = withoutBlankEnds(std::exchange(text, {})); !kept.empty())
-            blocks.push_back({std::move(kept)});
-    };
-    const auto lines = Text::split(markdown, "\n");
-    for (auto line = lines.begin(); line != lines.end();) {
-        const auto end = std::find_if_not(line, lines.end(), isTableLine);
-        if (end - line >= 2 && std::any_of(line, end, isTableRule)) {
-            endText();
-            blocks.push_back({Text::join(std::span(line, end), "\n"), true});
-            line = end;
-        } else {
-            text.insert(text.end(), line, std::max(end, line + 1));
-            line = std::max(end, line + 1);
-        }
-    }
-    endText();
-    return blocks;
-}
-
-std::vector<std::string> tableCells(std::string_view row) {
-    auto line = Text::trim(row);
-    if (line.starts_with('|'))
-        line.remove_prefix(1);
-    std::vector<std::string> cells;
-    std::string cell;
-    bool ended = false;
-    for (std::size_t index = 0; index < line.size(); ++index) {
-        ended = false;
-        if (line[index] == '\\' && index + 1 < line.size() && line[index + 1] == '|') {
-            cell += '|';
-            ++index;
-        } else if (line[index] == '|') {
-            cells.emplace_back(Text::trim(cell));
-            cell.clear();
-            ended = true;
-        } else {
-            cell += line[index];
-        }
-    }
-    if (!ended && !Text::isBlank(cell))
-        cells.emplace_back(Text::trim(cell));
-    return cells;
-}
-
-bool isTableRule(std::string_view line) {
-    const auto cells = tableCells(line);
-    return !cells.empty() && std::ranges::all_of(cells, [](const std::string& cell) {
-        return Text::contains(cell, "-") && cell.find_first_not_of("-: ") == std::string::npos;
-    });
-}
-
-View MarkdownDocument(LiveText markdown) {
-    return VStack(12, {ForEach([markdown] { return markdownBlocks(markdown()); },
-                               [](const MarkdownBlock& block) {
-                                   return block.isTable ? TableView(block.text) : RichText(runsOf(block.text), {});
-                               })});
-}
-
-std::string displayMarkdown(std::string_view markdown) {
-    return Text::join(mapped(Text::split(markdown, "\n"), displayLine), "\n");
-}
-
 View MarkdownText(LiveText markdown, std::function<void(std::string)> openLink) {
-    const auto pieces = std::make_shared<Pieces>();
-    // Cut before the views are built, so that they show the text at once.
-    Subscription cutting;
+    useStyleSheet(Resources::Markdown_css());
     if (markdown.isConstant())
-        pieces->take(markdown());
-    else
-        cutting = effect([pieces, markdown] {
-            auto text = markdown();
-            untracked([&] { pieces->take(std::move(text)); });
-        });
-    const auto piece = [pieces, openLink](const PieceID& id) {
-        return RichText(runsOf(pieces->finished.at(id.index)), openLink);
-    };
-    // The finished pieces have a box of their own, which keeps its size while the last one grows: the layout of a
-    // token then measures two views, not every piece.
-    const auto finished = VStack(0, {ForEach([pieces] { return *pieces->finishedIDs; }, piece)});
-    const auto lines = RichText([pieces] { return runsOf(pieces->lines->value_or("")); }, openLink).visible([pieces] {
-        return pieces->lines->has_value();
+        return stackOf(parseMarkdown(markdown()), 10, blockBuilder(openLink));
+    const auto pieces = std::make_shared<Pieces>();
+    auto cutting = effect([pieces, markdown] {
+        auto text = markdown();
+        untracked([&] { pieces->take(std::move(text)); });
     });
-    // The last line keeps its label, rather than get a new one for each token.
-    const auto last = RichText([pieces] { return runsOf(*pieces->last); }, std::move(openLink));
-    return VStack(0, {finished, lines, last}).keep(pieces).keep(std::move(cutting));
+    const auto piece = [pieces, openLink](const PieceID& id) {
+        return stackOf(pieces->finished.at(id.index), 10, blockBuilder(openLink));
+    };
+    const auto rest = stackOf(Live<Blocks>([pieces] { return pieces->rest.get(); }), 10, blockBuilder(openLink));
+    return VStack(10, {ForEach([pieces] { return *pieces->finishedIDs; }, piece), rest})
+        .keep(pieces)
+        .keep(std::move(cutting));
 }
 
 } // namespace Harnwick

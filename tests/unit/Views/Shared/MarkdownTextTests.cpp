@@ -7,33 +7,6 @@
 namespace Harnwick {
 namespace {
 
-TEST(MarkdownText, BlockMarkersBecomeTypography) {
-    EXPECT_EQ(displayMarkdown("## Title\u00A0\n#  \n > > said\n>\n\t- one\n* two\n"),
-              "**Title**\n\n“said”\n\n• one\n• two\n");
-    const auto* untouched = "###\n#tag\n  -dash\n+ plus\n1. item\na > b";
-    EXPECT_EQ(displayMarkdown(untouched), untouched);
-}
-
-TEST(MarkdownText, ADocumentKeepsItsTablesApartFromItsLines) {
-    const auto blocks = markdownBlocks("# Prices\n\n| When | Price |\n|:---|--:|\n| Monday | £12 |\n\nNot a table:\n"
-                                       "| one line |\n\n");
-    ASSERT_EQ(blocks.size(), 3);
-    EXPECT_EQ(blocks[0], (MarkdownBlock{"# Prices"}));
-    EXPECT_EQ(blocks[1], (MarkdownBlock{"| When | Price |\n|:---|--:|\n| Monday | £12 |", true}));
-    EXPECT_EQ(blocks[2], (MarkdownBlock{"Not a table:\n| one line |"}));
-    EXPECT_TRUE(markdownBlocks(" \n\n").empty());
-}
-
-TEST(MarkdownText, TableCellsAreTrimmedAndAnEscapedBarStaysInItsCell) {
-    EXPECT_EQ(tableCells("| Kettle \\| Steel | $1,299.99 |  |"),
-              (std::vector<std::string>{"Kettle | Steel", "$1,299.99", ""}));
-    EXPECT_EQ(tableCells("a | b"), (std::vector<std::string>{"a", "b"}));
-    for (const auto* rule : {"|---|---|", " | :-- | --: |", "|-|"})
-        EXPECT_TRUE(isTableRule(rule)) << rule;
-    for (const auto* row : {"| a | b |", "| - | x |", "|  |", "| :: |"})
-        EXPECT_FALSE(isTableRule(row)) << row;
-}
-
 void collectLabels(GtkWidget* widget, std::vector<GtkWidget*>& labels) {
     if (GTK_IS_LABEL(widget))
         labels.push_back(widget);
@@ -56,34 +29,34 @@ std::string shownText(const UI::View& view) {
     return Text::join(shown, "\n");
 }
 
-TEST(MarkdownText, AGrowingAnswerShowsWholeAndKeepsTheLabelItGrowsIn) {
+TEST(MarkdownText, AGrowingAnswerKeepsTheViewsOfItsFinishedBlocksAndTheLabelItGrowsIn) {
     adw_init();
     Observable<std::string> answer;
     const auto view = MarkdownText([&] { return *answer; }, {});
-    std::vector<std::string> lines;
-    for (int line = 0; line < 40; ++line) {
-        lines.push_back("Line " + std::to_string(line) + " of the answer, which goes on for a while.");
-        answer.set(Text::join(lines, "\n"));
+    std::vector<std::string> paragraphs;
+    for (int paragraph = 0; paragraph < 20; ++paragraph) {
+        paragraphs.push_back("Paragraph " + std::to_string(paragraph) + " of the answer,\nwhich goes on for a while.");
+        answer.set(Text::join(paragraphs, "\n\n"));
         flushEffects();
     }
     const auto labels = labelsIn(view);
-    ASSERT_GT(labels.size(), 2u);
-    EXPECT_EQ(shownText(view), *answer);
+    ASSERT_EQ(labels.size(), 20u);
+    EXPECT_EQ(shownText(view), Text::join(paragraphs, "\n"));
 
     answer.update([](std::string& text) { text += " More."; });
     flushEffects();
     EXPECT_EQ(labelsIn(view), labels);
     EXPECT_TRUE(std::string_view(gtk_label_get_text(GTK_LABEL(labels.back()))).ends_with("while. More."));
 
-    // Lines that finish a piece add a label and leave the others as they were: those of finished pieces, and the two
-    // of the rest, the lines before its last and the one that grows.
-    answer.update([](std::string& text) { text += std::string(3, '\n') + std::string(200, 'x') + "\nEnd"; });
+    // A new block adds its view and leaves the others as they were, the one that grows too.
+    answer.update([](std::string& text) { text += "\n\n- first\n- sec"; });
+    flushEffects();
+    answer.update([](std::string& text) { text += "ond"; });
     flushEffects();
     const auto grown = labelsIn(view);
-    ASSERT_GT(grown.size(), labels.size());
-    EXPECT_TRUE(std::equal(labels.begin(), labels.end() - 2, grown.begin()));
-    EXPECT_EQ(grown.back(), labels.back());
-    EXPECT_EQ(shownText(view), *answer);
+    ASSERT_EQ(grown.size(), labels.size() + 4); // Each item's marker and text.
+    EXPECT_TRUE(std::equal(labels.begin(), labels.end() - 1, grown.begin()));
+    EXPECT_TRUE(std::string_view(gtk_label_get_text(GTK_LABEL(grown.back()))) == "second");
 }
 
 TEST(MarkdownText, AnAnswerThatChangesBeforeItsEndIsShownAsItNowIs) {
@@ -102,12 +75,28 @@ TEST(MarkdownText, AnAnswerThatChangesBeforeItsEndIsShownAsItNowIs) {
     }
 }
 
-TEST(MarkdownText, ADocumentShowsEachCellOnceAndNoMarkers) {
+bool isMonospace(GtkWidget* label) {
+    auto* attributes = pango_layout_get_attributes(gtk_label_get_layout(GTK_LABEL(label)));
+    auto* iterator = pango_attr_list_get_iterator(attributes);
+    const auto* family = reinterpret_cast<PangoAttrString*>(pango_attr_iterator_get(iterator, PANGO_ATTR_FAMILY));
+    const bool isMonospace = family && Text::equalsIgnoringASCIICase(family->value, "monospace");
+    pango_attr_iterator_destroy(iterator);
+    return isMonospace;
+}
+
+TEST(MarkdownText, ADocumentShowsEachPartOnceAndNoMarks) {
     adw_init();
-    const auto view = MarkdownDocument(
-        std::string("## Changes\n> Quoted\n\n| A | B |\n|---|---|\n| 1 | 2 |\n| Kettle | Steel | $3 |\n| 4 |"));
+    const auto view = MarkdownText(std::string("## Changes\n> Quoted\n\n| A | B |\n|---|---|\n| 1 | 2 |\n"
+                                               "| Kettle | Steel | $3 |\n\n```sh\nls -l\n```\n1. one"));
     // A bar that a cell's text holds, unescaped, stays in the first cell of its row.
-    EXPECT_EQ(shownText(view), "Changes\n“Quoted”\nA\nB\n1\n2\nKettle | Steel\n$3\n4");
+    EXPECT_EQ(shownText(view), "Changes\nQuoted\nA\nB\n1\n2\nKettle | Steel\n$3\nls -l\n1.\none");
+    const auto labels = labelsIn(view);
+    const auto code = std::ranges::find_if(
+        labels, [](GtkWidget* label) { return std::string_view(gtk_label_get_text(GTK_LABEL(label))) == "ls -l"; });
+    ASSERT_NE(code, labels.end());
+    EXPECT_TRUE(isMonospace(*code));
+    EXPECT_FALSE(isMonospace(labels.front()));
+    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(labels.front())), GTK_ACCESSIBLE_ROLE_HEADING);
 }
 
 } // namespace
