@@ -30,6 +30,15 @@ def test_a_preset_restarts_the_session_from_the_menu_stopping_the_answer_and_for
                   "hwkx.cloudBaseURL": base, "hwkx.preset.ephemeral": True})
     browser.start(PAGE)
     web.wait_loaded(PAGE)
+    # In a narrow window the sheet comes from the toolbar's menu too, and Escape puts it away.
+    browser.resize(640, 760)
+    browser.choose("Main menu", "Privacy Presets")
+    browser.find("Create named preset")
+    browser.pictures("presets-sheet-640")
+    browser.key("Escape")
+    browser.wait_gone("Create named preset")
+    browser.resize(1280, 800)
+
     open_cloud_screen(browser)
     store_key(browser, "sk-test")
     authorize(browser, "Custom HTTPS", "custom.cloud.example")
