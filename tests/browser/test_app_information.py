@@ -165,6 +165,7 @@ def test_tips_legal_texts_about_and_the_platform_screens_say_what_ships(browser)
     rows = [each.name for each in browser.find_all(re.compile(", (Shipped|Partial|Scaffolded)$"))]
     assert rows[0] == "Attach tabs as evidence, Shipped" and len(rows) == 18
     assert [row for row in rows if not row.endswith("Shipped")] == ["On-device embeddings + RAG, Partial",
+                                                                       "Research collections, Partial",
                                                                        "Other model runtimes, Scaffolded"]
     browser.pictures("hub")
     # Trying a feature that is here opens it: a screen of its own over the try-it screen, which then says so.
@@ -216,3 +217,46 @@ def value_of(browser, title):
     """The value beside a title in a row of the settings: the next text in the window's order."""
     texts = browser.texts()
     return texts[texts.index(title) + 1]
+
+
+# Features of each kind of place, what trying one shows, and whether the settings stay open over it.
+TRIED = [
+    ("Phase 1", "Assistant UI, Shipped", "Ask about this page", False),
+    ("Phase 1", "Select-to-ask, Shipped", "Ask Veltrose in the text selection menu", True),
+    ("Phase 4", "Popup blocking, Shipped", "Block pop-up windows", True),
+    ("Phase 4", "Per-page tracker shield, Shipped", "Ads and page elements hidden", False),
+    ("Phase 6", "Performance budget, Shipped", "Live web view cap", True),
+]
+
+
+def test_the_buildout_counts_what_its_phases_list_and_trying_a_feature_that_is_here_opens_it(browser, web):
+    page = web.page("https://news.example/today", "<h1>Today</h1>", title="Today")
+    browser.start(page)
+    web.wait_loaded(page)
+    open_settings(browser, "Buildout")
+    totals = {status: int(value_of(browser, status)) for status in ("Shipped", "Partial", "Scaffolded")}
+    listed = {status: 0 for status in totals}
+    for phase in range(7):
+        browser.press(f"Hub of Phase {phase}")
+        browser.find(f"Phase {phase}", "heading")
+        for row in browser.find_all(re.compile(", (Shipped|Partial|Scaffolded)$")):
+            listed[row.name.rsplit(", ", 1)[1]] += 1
+        browser.press("Back")
+    assert listed == totals and sum(totals.values()) == 130, (listed, totals)
+
+    for phase, row, shown, staysInSettings in TRIED:
+        browser.press(f"Hub of {phase}")
+        browser.press(row)
+        assert not browser.has(re.compile("not in this build")), row
+        browser.press("Try in this build")
+        browser.find(shown)
+        assert browser.has("Buildout") == staysInSettings, row
+        if staysInSettings:
+            browser.press("Back")
+            browser.find("Runnable.")
+            browser.press("Back")
+            browser.press("Back")
+        else:
+            browser.key("Escape")
+            browser.wait_gone(shown)
+            open_settings(browser, "Buildout")

@@ -21,6 +21,15 @@ TEST(FeatureCatalog, HoldsEveryFeatureOnceInItsTablesOrder) {
     }
 }
 
+TEST(FeatureCatalog, SaysOfNoFeatureThatWorksThatItIsMissing) {
+    for (const auto& feature : FeatureCatalog::all()) {
+        if (feature.status != FeatureStatus::shipped)
+            continue;
+        for (const std::string_view missing : {"not in this build", "no way to", "not yet", "yet.", "scaffold"})
+            EXPECT_EQ(feature.summary.find(missing), std::string::npos) << feature.id << ": " << missing;
+    }
+}
+
 TEST(FeatureCatalog, ListsAFeatureOfALaterPhaseFirstInThatPhase) {
     const auto ids = [](ProductPhase phase) { return mapped(FeatureCatalog::features(phase), &ProductFeature::id); };
     const std::vector<std::pair<ProductPhase, std::size_t>> sizes{
