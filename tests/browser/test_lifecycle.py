@@ -2,11 +2,12 @@
 battery, each told to the program as the system tells it."""
 
 import re
+from pathlib import Path
 
 from harness import wait_until
 from harness.system_services import LowMemoryMonitor, UPower
 from harness.thermal import ThermalZone
-from test_assistant import BODY, MODEL_SERVER, PAGE, ask, serve_model, with_model_server
+from test_assistant import BODY, MODEL_SERVER, PAGE, ask, install_test_model, serve_model, with_model_server
 from test_cloud import CLOUD_BODY, authorize, open_cloud_screen, serve_vendor, store_key
 
 QUESTION = "What does a ferry ticket cost?"
@@ -87,6 +88,25 @@ def test_a_memory_warning_stops_the_answer_and_shortens_the_next_one(browser, we
         monitor.close()
 
 
+def test_a_memory_warning_frees_the_weights_of_the_model_on_this_computer(browser, web, build_dir):
+    install_test_model(browser, build_dir)
+    monitor = LowMemoryMonitor()
+    try:
+        web.page(PAGE, BODY)
+        browser.start(PAGE)
+        web.wait_loaded(PAGE)
+        # The file of the weights is mapped into the program while they are loaded, and only then.
+        maps = Path(f"/proc/{browser.process.pid}/maps")
+        ask(browser, QUESTION)
+        wait_until(lambda: "smollm2" in maps.read_text(), "the model to be loaded")
+        monitor.warn()
+        browser.wait_gone("Stop")
+        wait_until(lambda: "smollm2" not in maps.read_text(), "the weights to be freed")
+        assert not browser.has(re.compile("^Assistant: "))
+    finally:
+        monitor.close()
+
+
 def test_a_low_battery_and_heat_show_why_the_assistant_is_lighter_and_heat_stops_the_answer(browser, web):
     zone = ThermalZone(degrees=45)
     battery = UPower(percentage=15, discharging=True)
@@ -116,4 +136,27 @@ def test_a_low_battery_and_heat_show_why_the_assistant_is_lighter_and_heat_stops
         browser.wait_gone(HOT)
     finally:
         battery.close()
+        zone.close()
+
+
+def test_heat_a_challenge_and_a_blocked_window_each_have_a_banner_in_that_order(browser, web):
+    zone = ThermalZone(degrees=90)
+    try:
+        page = web.page("https://guarded.example/", "<p>Checking your browser before you go on.</p>",
+                        title="Just a moment...", script="open('https://elsewhere.example/')")
+        browser.start(page)
+        web.wait_loaded(page)
+        browser.wait_for_text("Popup blocked")
+        banners = [browser.find(HOT), browser.find("CAPTCHA pause. Agent waiting for you."),
+                   browser.find(re.compile("^Popup blocked"))]
+        tops = [banner.bounds.y for banner in banners]
+        assert tops == sorted(tops) and len(set(tops)) == 3, tops
+        for width in (640, 1280):
+            browser.resize(width, 760)
+            browser.pictures(f"banners-{width}")
+        # The challenge is the user's to finish; heat stays until the computer cools.
+        browser.press("I finished it")
+        browser.wait_gone("CAPTCHA pause. Agent waiting for you.")
+        assert browser.has(HOT)
+    finally:
         zone.close()
