@@ -123,7 +123,13 @@ def test_the_guide_fits_a_small_window(browser):
     browser.pictures("done-640")
 
 
-def test_the_demo_card_chooses_simulated_answers_without_a_download(browser, web):
+def test_the_demo_card_chooses_simulated_answers_without_a_download_over_an_installed_model(browser, web):
+    # A model file that the program takes as whole, so that without the demo the assistant would answer on it.
+    models = browser.data_dir / "Models"
+    models.mkdir(parents=True, exist_ok=True)
+    with open(models / "smollm2-360m-instruct-q4.gguf", "wb") as model:
+        model.write(b"GGUF")
+        model.truncate(270_590_880)
     browser.seed({"hwkx.onboarding": None})
     browser.start()
     for _ in range(3):
@@ -139,6 +145,11 @@ def test_the_demo_card_chooses_simulated_answers_without_a_download(browser, web
     browser.press("Demo (no model)")
     browser.pictures("model-demo-640")
     assert browser.defaults()["hwkx.model.default"] == "mock.demo"
+
+    browser.press("Set up later")
+    browser.choose("Main menu", "Ask AI")
+    browser.find("DEMO")
+    assert not browser.has("LOCAL")
 
 
 def test_the_guide_s_window_has_a_name_on_every_page(browser):
