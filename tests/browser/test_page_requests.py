@@ -363,27 +363,30 @@ def test_a_click_reaches_the_frame_that_had_it_and_the_documents_above_only(brow
 
 
 def test_a_key_held_down_is_one_act(browser, web):
-    # The window goes as soon as it is there, and the opener, selected again, hears the key that is still held.
+    # The window goes as soon as it is there, and the opener, selected again, hears the key that is still held. The
+    # page reports all it heard each time, as reports may overtake each other.
     web.page(POPUP, title="Offer", script="close()")
     web.page(START, "<p>Maps</p>", title="Maps",
-             script=f"addEventListener('keydown', () => report('key', open('{POPUP}') ? 'opened' : 'blocked'));"
-                    "addEventListener('keyup', () => report('key', 'up'))")
+             script="const heard = []; const hear = what => { heard.push(what); report('keys', heard.join(' ')) };"
+                    f"addEventListener('keydown', () => hear(open('{POPUP}') ? 'opened' : 'blocked'));"
+                    "addEventListener('keyup', () => hear('up'))")
+
+    def keys():
+        return max((value for name, value in web.reports if name == "keys"), key=len, default="").split()
     browser.start(START)
     web.wait_loaded(START)
     browser.key_down("x")
-    assert web.reported("key") == "opened"
+    assert web.reported("keys") == "opened"
     web.wait_for(POPUP)
     opener_is_selected(browser)
     # Not let go: the keyboard repeats it, as it does by itself too.
     browser.key_down("x")
-    assert web.reported("key", count=2) == "blocked"
+    assert wait_until(lambda: keys()[1:])[0] == "blocked"
     browser.key_up("x")
     # Pressed again, it is the next act.
     browser.key("x")
-    def keys():
-        return " ".join(value for name, value in web.reports if name == "key")
     wait_until(lambda: keys().count("opened") > 1, lambda: f"a second window: {keys()}")
-    assert re.match(r"opened (blocked )+up opened\b", keys()), keys()
+    assert re.match(r"opened (blocked )+up opened\b", " ".join(keys())), keys()
     web.wait_for(POPUP, count=2)
 
 

@@ -31,9 +31,10 @@ inline constexpr auto pageTokenGlobal = "hwkxPageToken";
 
 /// What a page tells its view, before the engine asks for a window, of a script of one of its frames that could open
 /// one. `opening` while its `open()`, or `document.open()` with three arguments, runs for a frame that had the
-/// person's act, which that window spends; `opened` once the call is over. For a click or a submission of a script,
-/// which the engine follows only after the script is over, `followedByAct` or `followedWithoutAct` as the frame had
-/// the act or not, and `followed` once the engine has had its turn to follow it. Of the type `windowAskedType`.
+/// person's act, which that window spends; `opened` once the call is over. For a click, a submission or a made-up
+/// event of a script, which the engine may follow only once the script is over, `followedByAct` or
+/// `followedWithoutAct` as the frame had the act or not, and `followed` once the engine has had its turn to follow it.
+/// Of the type `windowAskedType`.
 inline constexpr auto windowAskedMessage = "hwkxWindowAsked";
 inline constexpr auto windowAskedType = "(i)";
 enum class WindowAsk : std::int32_t { opened, opening, followedByAct, followedWithoutAct, followed };
