@@ -1,3 +1,4 @@
+#include "Core/Utilities/HarnwickError.h"
 #include "Environment/AppEnvironment.h"
 #include "Features/SiteData/WebsiteDataEraser.h"
 
@@ -31,9 +32,12 @@ void AppEnvironment::deleteAllRecords() {
 
 Task<> AppEnvironment::deleteAllLocalData() {
     deleteAllRecords();
-    ai.modelManager.removeAll();
+    const auto modelKept = ai.modelManager.removeAll();
     // Last, since a screen that is closed meanwhile ends its wait; the engine finishes the removal all the same.
     co_await WebsiteDataEraser::eraseAll(WebsiteDataStore::persistent());
+    // The rest is gone by now, so that is what is left to say.
+    if (modelKept)
+        throw HarnwickError::storage("Everything else was deleted, but not every model. " + *modelKept);
 }
 
 } // namespace Harnwick

@@ -505,6 +505,17 @@ def holding_the_store(browser):
             holder.execute("ROLLBACK")
 
 
+@contextlib.contextmanager
+def read_only(folder):
+    """A folder that nothing can change, as on a disk mounted read-only, within the test's desktop."""
+    subprocess.run(["mount", "--bind", str(folder), str(folder)], check=True)
+    try:
+        subprocess.run(["mount", "-o", "remount,bind,ro", str(folder)], check=True)
+        yield
+    finally:
+        subprocess.run(["umount", str(folder)], check=True)
+
+
 def row_counts(browser, tables):
     with contextlib.closing(sqlite3.connect(store_path(browser))) as store:
         return {table: store.execute(f"SELECT COUNT(*) FROM {table}").fetchone()[0] for table in tables}
@@ -547,6 +558,9 @@ def test_each_delete_button_empties_its_own_kind_or_says_why_it_could_not(browse
     downloaded = browser.home / "Downloads/atlas.pdf"
     downloaded.parent.mkdir(exist_ok=True)
     downloaded.write_bytes(b"%PDF-1.4 atlas")
+    model = browser.data_dir / "Models/smollm2-360m-instruct-q4.gguf"
+    model.parent.mkdir(exist_ok=True)
+    model.write_bytes(b"GGUF" + bytes(600_000))
     fill_store(browser, downloaded)
     tables = [table for _, _, kinds in DELETIONS for table in kinds]
     assert set(row_counts(browser, tables).values()) == {1}
@@ -567,8 +581,8 @@ def test_each_delete_button_empties_its_own_kind_or_says_why_it_could_not(browse
         browser.press(title)
         browser.wait_for_text(done)
         assert row_counts(browser, kinds + later) == {**{table: 0 for table in kinds}, **{table: 1 for table in later}}
-    # The figure follows the list, beside that of the models, and the file stays.
-    wait_until(lambda: browser.texts().count("0 KB") == 2, "no downloads")
+    # The figure follows the list, and the file stays.
+    wait_until(lambda: browser.texts().count("0 KB") == 1, "no downloads")
     assert downloaded.exists()
 
     # Deleting everything says so too when it cannot begin.
@@ -576,6 +590,18 @@ def test_each_delete_button_empties_its_own_kind_or_says_why_it_could_not(browse
         browser.press("Delete All Local Data")
         browser.press("Delete All")
         browser.wait_for_text(BUSY)
+    # A model that stays is named as such, by its own button and by deleting everything; it goes once it can.
+    with read_only(model.parent):
+        browser.press("Models")
+        browser.wait_for_text("Not every model was deleted. Read-only file system.")
+        browser.press("Delete All Local Data")
+        browser.press("Delete All")
+        browser.wait_for_text("Everything else was deleted, but not every model. Read-only file system.")
+    assert model.exists()
+    browser.press("Models")
+    browser.wait_for_text("Models deleted.")
+    wait_until(lambda: browser.texts().count("0 KB") == 2, "no models and no downloads")
+    assert not model.exists()
     browser.resize(640, 800)
     wait_until(browser.find(re.compile("^History: visited sites\\.")).reach, "the footnote in sight")
     browser.pictures("data-storage-640")

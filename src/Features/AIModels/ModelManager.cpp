@@ -80,23 +80,31 @@ void ModelManager::fillFreeRoles(const CatalogModel& model) {
         assign(model.id, ModelRole::lightweight);
 }
 
-void ModelManager::remove(const CatalogModel& model) {
+bool ModelManager::remove(const CatalogModel& model) {
     try {
         downloader.remove(model.id);
     } catch (const std::exception& error) {
         lastWarning.set(error.what());
-        return;
+        return false;
     }
     LlamaCppRuntime::shared().unloadIfPath(downloader.localURL(model.id));
     for (const auto role : allCases<ModelRole>()) {
         if (auto& holder = holderOf(role, settings_); holder.get() == model.id)
             holder.set(std::nullopt);
     }
+    return true;
 }
 
-void ModelManager::removeAll() {
-    for (const auto& model : ModelCatalog::items())
-        remove(model);
+std::optional<std::string> ModelManager::removeAll() {
+    std::optional<std::string> kept;
+    for (const auto& model : ModelCatalog::items()) {
+        if (!remove(model) && !kept)
+            kept = lastWarning->value_or("");
+    }
+    // A system's reason comes without the end of a sentence.
+    if (kept && !kept->ends_with('.'))
+        *kept += '.';
+    return kept;
 }
 
 } // namespace Harnwick

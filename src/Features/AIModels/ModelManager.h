@@ -28,10 +28,12 @@ public:
     /// The same for a screen: the download goes on when the screen is closed.
     void startDownload(CatalogModel model, NetworkTransparencyLog* log);
 
-    /// Deletes the model's files, unloads it and frees its roles.
-    void remove(const CatalogModel& model);
-    /// Every installed model and every partial download.
-    void removeAll();
+    /// Deletes the model's files, unloads it and frees its roles. False when it could not, with the reason as the
+    /// warning.
+    bool remove(const CatalogModel& model);
+    /// Every installed model and every partial download. The reason of the first that stays, as a sentence, if one
+    /// does.
+    std::optional<std::string> removeAll();
 
 private:
     void fillFreeRoles(const CatalogModel& model);

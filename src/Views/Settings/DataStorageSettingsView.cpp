@@ -42,6 +42,12 @@ struct Eraser {
     }
 };
 
+/// The model manager keeps its failures as a warning; here they are the button's outcome.
+void removeModels(ModelManager& models) {
+    if (const auto kept = models.removeAll())
+        throw std::runtime_error("Not every model was deleted. " + *kept);
+}
+
 } // namespace
 
 View DataStorageSettingsView(AppEnvironment& env) {
@@ -80,7 +86,7 @@ View DataStorageSettingsView(AppEnvironment& env) {
                       ButtonRow("AI memory", eraser.now("AI memory deleted.", [&env] { env.ai.memory.clearAll(); })),
                       ButtonRow("Embeddings", eraser.now("Embeddings deleted.", [&env] { env.ai.vectors.clearAll(); })),
                       ButtonRow("Downloads", eraser.now(downloadsCleared, [&env] { env.downloads.clearAll(); })),
-                      ButtonRow("Models", eraser.now("Models deleted.", [&env] { env.ai.modelManager.removeAll(); })),
+                      ButtonRow("Models", eraser.now("Models deleted.", [&env] { removeModels(env.ai.modelManager); })),
                       ButtonRow("Research projects",
                                 eraser.now("Research projects deleted.", [&env] { env.researchEngine.clearAll(); })),
                       ButtonRow("Saved pages",
