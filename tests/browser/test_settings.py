@@ -114,6 +114,71 @@ def test_each_entry_of_the_sidebar_names_its_pane_and_leads_back_to_it(browser):
     assert not window.has("Enable App Lock") and not window.has("Back")
 
 
+def described(controls):
+    return [f"{each.role} {each._raw_name!r} in {each.parent.name or each.parent._raw_name!r}" for each in controls]
+
+
+def test_every_control_of_every_pane_and_of_the_history_window_has_a_name(browser, web):
+    # A visit and a site's cookie give History and Site Data a row each.
+    page = web.page("https://news.example/today", "<h1>Today</h1>", title="Today", script="document.cookie = 'a=1'")
+    browser.start(page)
+    web.wait_loaded(page)
+    open_settings(browser)
+    window = settings_window(browser)
+    nameless = {}
+    for entry in SIDEBAR:
+        window.press(entry, "list item")
+        window.find(entry, "heading")
+        if entry in ("History", "Site Data"):
+            window.find(re.compile(r"news\.example"), "list item")
+        if found := window.nameless():
+            nameless[entry] = described(found)
+    assert nameless == {}
+
+    # A drop-down's open list names its choices.
+    window.press("Search", "list item")
+    window.press("Search engine")
+    wait_until(lambda: any(each.surface.is_popover for each in window.find_all("Startpage")), "the list of engines")
+    assert described(window.nameless()) == []
+    browser.key("Escape")
+    browser.press("Done")
+    browser.wait_gone("Done")
+
+    browser.key("ctrl+h")
+    browser.find(re.compile(r"news\.example"), "list item")
+    assert described(browser.nameless()) == []
+
+
+# Panes whose buttons were cut with large text; their pictures are kept.
+CROWDED = ["Computer Link", "Research", "Private AI Server", "Library Index", "Cloud AI", "Backup", "Ask About Screen",
+           "Buildout"]
+
+
+# One column, the narrowest two, and the widest sheet.
+@pytest.mark.parametrize("width", [640, 700, 1280])
+def test_large_text_cuts_no_label_or_placeholder_in_any_pane(browser, width):
+    browser.use_large_text()
+    browser.start()
+    browser.resize(width, 720)
+    open_settings(browser)
+    window = settings_window(browser)
+    cut, outside = {}, {}
+    for entry in SIDEBAR:
+        if window.has("Back"):
+            window.press("Back")
+        window.press(entry, "list item")
+        window.find(entry, "heading")
+        if texts := window.cut_texts():
+            cut[entry] = texts
+        # A row of buttons goes on in a line of its own rather than past the window's edge.
+        edge = window.bounds.width
+        if buttons := [each.name for each in window.find_all(role="button") if each.bounds.x + each.bounds.width > edge]:
+            outside[entry] = buttons
+        if entry in CROWDED:
+            browser.pictures(f"{entry.lower().replace(' ', '-')}-{width}")
+    assert (cut, outside) == ({}, {})
+
+
 def test_panes_show_their_controls_whole_and_offer_only_what_can_act(browser):
     browser.start()
     open_settings(browser)

@@ -60,12 +60,25 @@ GRef<GdkTexture> decode(const std::string& encoded, Size size) {
     return adopt(gdk_texture_new_for_pixbuf(top.get()));
 }
 
+const char* titleOf(GtkListItem* item) {
+    return gtk_string_object_get_string(GTK_STRING_OBJECT(gtk_list_item_get_item(item)));
+}
+
 View pressable(const View& content, Action action) {
     const View button(gtk_button_new());
     gtk_button_set_child(GTK_BUTTON(button.widget()), content.widget());
     on(button, button.widget(), "clicked",
        [widget = button.widget(), action = std::move(action)] { perform(widget, action); });
     return button;
+}
+
+/// One line of bounded length, as other text from outside; where the button is narrower than that line, as with large
+/// text, it goes on between words rather than end in an ellipsis.
+View buttonLabel(const LiveText& title, bool isCentered) {
+    const auto label = Label(title, {.lines = 1, .isCentered = isCentered});
+    g_object_set(label.widget(), "ellipsize", PANGO_ELLIPSIZE_NONE, "wrap", TRUE, "wrap-mode", PANGO_WRAP_WORD,
+                 nullptr);
+    return label;
 }
 
 /// For any control with the property "active".
@@ -198,13 +211,11 @@ View EmptyNotice(Symbol symbol, LiveText title, LiveText description) {
 }
 
 View Button(LiveText title, Action action) {
-    return pressable(Label(title, {.lines = 1, .isCentered = true}), std::move(action))
-        .style("text-button")
-        .spokenAs(title);
+    return pressable(buttonLabel(title, true), std::move(action)).style("text-button").spokenAs(title);
 }
 
 View Button(LiveText title, Symbol symbol, Action action) {
-    const auto content = HStack(6, {Icon(symbol), Label(title, {.lines = 1})}).align(Align::center);
+    const auto content = HStack(6, {Icon(symbol), buttonLabel(title, false)}).align(Align::center);
     return pressable(content, std::move(action)).style("text-button").spokenAs(title);
 }
 
@@ -251,14 +262,30 @@ View DropDown(const std::string& name, Choices choices) {
     connect(factory, "bind", [](GtkListItem* item) {
         // The choice is shown whole, up to a length that no row can be too narrow for; only a longer one is cut.
         constexpr std::size_t longestWhole = 28;
-        const char* title = gtk_string_object_get_string(GTK_STRING_OBJECT(gtk_list_item_get_item(item)));
+        const char* title = titleOf(item);
         const auto label = Label(title, {.lines = 1});
         gtk_label_set_width_chars(GTK_LABEL(label.widget()),
                                   static_cast<int>(std::min(Text::count(copyString(title)), longestWhole)));
         gtk_list_item_set_child(item, label.widget());
+        // The button shows the choice in a list row of its own, which the button's name already says and which
+        // never takes the focus from it.
+        if (auto* row = gtk_widget_get_parent(label.widget()))
+            gtk_widget_set_focusable(row, FALSE);
     });
-    gtk_drop_down_set_list_factory(dropDown, gtk_drop_down_get_factory(dropDown));
+    // The rows of the open list are named by their choice.
+    auto* listFactory = gtk_drop_down_get_factory(dropDown);
+    g_signal_connect_object(listFactory, "bind", G_CALLBACK(+[](GtkListItemFactory*, GtkListItem* item) {
+                                auto* child = gtk_list_item_get_child(item);
+                                if (auto* row = child ? gtk_widget_get_parent(child) : nullptr)
+                                    gtk_accessible_update_property(GTK_ACCESSIBLE(row), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                                                   titleOf(item), -1);
+                            }),
+                            dropDown, G_CONNECT_AFTER);
+    gtk_drop_down_set_list_factory(dropDown, listFactory);
     gtk_drop_down_set_factory(dropDown, adopt(factory).get());
+    // GTK's button inside the drop-down is what takes the focus.
+    if (auto* button = gtk_widget_get_first_child(view.widget()))
+        View(button).spokenAs(name);
 
     const auto read = [=] {
         const auto selected = gtk_drop_down_get_selected(dropDown);

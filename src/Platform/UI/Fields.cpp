@@ -84,13 +84,19 @@ View tiedField(const View& field, const LiveText& label, Binding<std::string> te
     return field.spokenAs(options.name.empty() ? label : LiveText(options.name));
 }
 
+/// Also tells screen readers which placeholder the field shows.
+void showPlaceholder(GtkWidget* field, const char* placeholder) {
+    gtk_text_set_placeholder_text(GTK_TEXT(gtk_editable_get_delegate(GTK_EDITABLE(field))), placeholder);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(field), GTK_ACCESSIBLE_PROPERTY_PLACEHOLDER, placeholder, -1);
+}
+
 /// Shows `shorter` while the field's text has less room than the placeholder `full` needs. A field gets its width only
 /// as a frame is laid out, so the room is looked at after each frame that the field is drawn in; a change shows in the
 /// next one.
 void shortensPlaceholder(const View& field, std::shared_ptr<const std::string> full, std::string shorter) {
     auto* text = GTK_TEXT(textOf(field));
     const auto last = std::make_shared<std::pair<std::string, int>>();
-    const auto check = [text, full, last, shorter = std::move(shorter)] {
+    const auto check = [field = field.widget(), text, full, last, shorter = std::move(shorter)] {
         // Most frames change neither the text nor the room.
         const int room = gtk_widget_get_width(GTK_WIDGET(text));
         if (full->empty() || (last->first == *full && last->second == room))
@@ -101,7 +107,7 @@ void shortensPlaceholder(const View& field, std::shared_ptr<const std::string> f
         pango_layout_get_pixel_size(layout.get(), &needed, nullptr);
         const auto& wanted = needed <= room ? *full : shorter;
         if (const char* shown = gtk_text_get_placeholder_text(text); !shown || wanted != shown)
-            gtk_text_set_placeholder_text(text, wanted.c_str());
+            showPlaceholder(field, wanted.c_str());
     };
     const auto frames = std::make_shared<Subscription>();
     on(field, GTK_WIDGET(text), "map", [text, check, frames] {
@@ -113,13 +119,39 @@ void shortensPlaceholder(const View& field, std::shared_ptr<const std::string> f
 
 View withPlaceholder(const View& field, LiveText placeholder, std::string shorter = {}) {
     const auto full = std::make_shared<std::string>();
-    followText(field, std::move(placeholder), [text = GTK_TEXT(textOf(field)), full](const char* value) {
+    followText(field, std::move(placeholder), [widget = field.widget(), full](const char* value) {
         *full = value;
-        gtk_text_set_placeholder_text(text, value);
+        showPlaceholder(widget, value);
     });
     if (!shorter.empty())
         shortensPlaceholder(field, full, std::move(shorter));
     return field;
+}
+
+GtkWidget* findDescendant(GtkWidget* widget, const std::function<bool(GtkWidget*)>& wanted) {
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        if (wanted(child))
+            return child;
+        if (auto* found = findDescendant(child, wanted))
+            return found;
+    }
+    return nullptr;
+}
+
+/// The toolkit gives the button that shows a secret row's text no name: it is named for what it does to which field.
+/// It is the row's one button that is shown; the other applies an edit, which our rows do not ask for.
+void namePeekButton(const View& row, const std::string& title) {
+    auto* peek = findDescendant(row.widget(),
+                                [](GtkWidget* each) { return GTK_IS_BUTTON(each) && gtk_widget_get_visible(each); });
+    if (!peek)
+        return;
+    auto* text = textOf(row);
+    const auto name = [peek, text, title](GParamSpec*) {
+        const auto spoken = (gtk_text_get_visibility(GTK_TEXT(text)) ? "Hide " : "Show ") + title;
+        gtk_accessible_update_property(GTK_ACCESSIBLE(peek), GTK_ACCESSIBLE_PROPERTY_LABEL, spoken.c_str(), -1);
+    };
+    name(nullptr);
+    on(row, text, "notify::visibility", name);
 }
 
 std::string textOf(GtkTextBuffer* buffer) {
@@ -155,6 +187,8 @@ View SearchField(const std::string& placeholder, Binding<std::string> text, Fiel
 View FieldRow(const std::string& title, Binding<std::string> text, FieldOptions options) {
     const View row(options.isSecret ? adw_password_entry_row_new() : adw_entry_row_new());
     adw_preferences_row_set_title(ADW_PREFERENCES_ROW(row.widget()), escapedMarkup(title).c_str());
+    if (options.isSecret)
+        namePeekButton(row, title);
     return tiedField(row, title, std::move(text), options);
 }
 

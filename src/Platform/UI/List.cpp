@@ -147,7 +147,28 @@ private:
             return;
         const bool isButton = rows_.activate && !gtk_widget_has_css_class(row.widget(), "list-heading");
         gtk_list_item_set_activatable(item, isButton);
-        gtk_list_item_set_child(item, GTK_IS_LIST_BOX_ROW(row.widget()) ? contentOf(row).widget() : row.widget());
+        const auto content = GTK_IS_LIST_BOX_ROW(row.widget()) ? contentOf(row) : row;
+        gtk_list_item_set_child(item, content.widget());
+        // GTK's row around the content takes the focus, and says what the content's text says.
+        if (auto* holder = gtk_widget_get_parent(content.widget()))
+            gtk_accessible_update_property(GTK_ACCESSIBLE(holder), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                           spokenText(content.widget()).c_str(), -1);
+    }
+
+    /// The texts of the labels that are shown, one after another, but for those of controls, which have their own
+    /// names.
+    static std::string spokenText(GtkWidget* widget) {
+        if (GTK_IS_LABEL(widget))
+            return gtk_label_get_text(GTK_LABEL(widget));
+        std::string text;
+        for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+            if (!gtk_widget_get_visible(child) || GTK_IS_BUTTON(child) || GTK_IS_MENU_BUTTON(child))
+                continue;
+            const auto part = spokenText(child);
+            if (!part.empty())
+                text += (text.empty() ? "" : ", ") + part;
+        }
+        return text;
     }
 
     /// A `Row` is made for a list box; here its content stands alone, and keeps the shell for its bindings.

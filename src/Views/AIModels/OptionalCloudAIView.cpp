@@ -80,18 +80,18 @@ View OptionalCloudAIView(AppEnvironment& env) {
                           FieldRow("Model id", Binding<std::string>(settings.cloudModelID), {.isLiteral = true}),
                           FieldRow("API key (keyring)", key, {.isSecret = true, .isLiteral = true}),
                           Picker("Cloud policy", choicesOf(settings.cloudPolicy))}),
-                 HStack(8, {Button("Store key on this device",
-                                   [=, &cloud] { tasks->spawn(storeKey(cloud, key.get(), message)); }),
-                            Button("Authorize this session…", [&env, message] { confirmSession(env, message); })}),
-                 HStack(8, {Button("Revoke session",
-                                   [&env, message] {
-                                       env.ai.privacy.revokeSessionCloudAuthorization();
-                                       env.ai.llm.refreshActiveDescriptor();
-                                       message.set("Session cloud authorization cleared.");
-                                   })
-                                .enabled([&env] { return env.ai.privacy.hasSessionCloudAuthorization(); }),
-                            Button("Send a test prompt",
-                                   [=, &cloud] { tasks->spawn(sendTestPrompt(cloud, reply, message)); })}),
+                 Wrap(8, {Button("Store key on this device",
+                                 [=, &cloud] { tasks->spawn(storeKey(cloud, key.get(), message)); }),
+                          Button("Authorize this session…", [&env, message] { confirmSession(env, message); })}),
+                 Wrap(8, {Button("Revoke session",
+                                 [&env, message] {
+                                     env.ai.privacy.revokeSessionCloudAuthorization();
+                                     env.ai.llm.refreshActiveDescriptor();
+                                     message.set("Session cloud authorization cleared.");
+                                 })
+                              .enabled([&env] { return env.ai.privacy.hasSessionCloudAuthorization(); }),
+                          Button("Send a test prompt",
+                                 [=, &cloud] { tasks->spawn(sendTestPrompt(cloud, reply, message)); })}),
                  Label(message, {.isSelectable = true}).spokenAs("Status").visible([message] {
                      return !message.get().empty();
                  }),

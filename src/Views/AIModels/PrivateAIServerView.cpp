@@ -52,10 +52,10 @@ View PrivateAIServerView(AppEnvironment& env) {
                    {FieldRow("Endpoint", Binding<std::string>(env.settings.privateNetworkBaseURL), {.isLiteral = true}),
                     Toggle("HTTPS", env.settings.privateNetworkUsesTLS),
                     FieldRow("API key (keyring)", key, {.isSecret = true, .isLiteral = true}),
-                    HStack(8,
-                           {Button("Save key", [=] { tasks->spawn(saveKey(key.get(), status)); }),
-                            Button("Test connection", [=, &server] { tasks->spawn(testConnection(server, status)); }),
-                            Button("Discover models", [=, &server] { tasks->spawn(discoverModels(server, status)); })}),
+                    Wrap(8,
+                         {Button("Save key", [=] { tasks->spawn(saveKey(key.get(), status)); }),
+                          Button("Test connection", [=, &server] { tasks->spawn(testConnection(server, status)); }),
+                          Button("Discover models", [=, &server] { tasks->spawn(discoverModels(server, status)); })}),
                     Label(status, {.isSelectable = true}).spokenAs("Status")},
                    "This is Private Network AI, not a commercial cloud. Data still leaves this computer. It is "
                    "not used unless the AI mode is Private Network.")})

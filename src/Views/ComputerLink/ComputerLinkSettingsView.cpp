@@ -87,17 +87,17 @@ View SharingSection(AppEnvironment& env) {
                         return hostStatusText(host, installed().size());
                     }).spokenAs("Sharing status"),
                     Content(ForEach(installed, modelRow)),
-                    HStack(8, {Button("Copy pairing code",
-                                      [&host] {
-                                          const auto code = host.pairingCode();
-                                          const auto link = code ? URL::parse(*code) : std::nullopt;
-                                          if (link) {
-                                              Desktop::copyLink(*link, 60s);
-                                              showToast("Pairing code copied for one minute");
-                                          }
-                                      })
-                                   .enabled(isServing),
-                               Button("Make a new code…", confirmNewCode).enabled(isServing)})},
+                    Wrap(8, {Button("Copy pairing code",
+                                    [&host] {
+                                        const auto code = host.pairingCode();
+                                        const auto link = code ? URL::parse(*code) : std::nullopt;
+                                        if (link) {
+                                            Desktop::copyLink(*link, 60s);
+                                            showToast("Pairing code copied for one minute");
+                                        }
+                                    })
+                                 .enabled(isServing),
+                             Button("Make a new code…", confirmNewCode).enabled(isServing)})},
                    "The connection is encrypted and direct.")
         .keep(tasks);
 }

@@ -80,17 +80,17 @@ View ResearchModeView(AppEnvironment& env) {
     return Form("Research",
                 {Section("", {FeatureStatusBanner("p2.research")}),
                  Section("", {TextEditor("Research goal", state.goal, 2, 8).margin(8, 12)}),
-                 Section("", {HStack(8, {Button("Create workspace", [&env, state] { create(env, state); }),
-                                         Button(
-                                             [state]() -> std::string {
-                                                 return state.running.get() ? "Running…" : "Search → extract → cite";
-                                             },
-                                             start)
-                                             .style("suggested-action")
-                                             .enabled([state] {
-                                                 return !state.running.get() && !state.projects.get().empty();
-                                             }),
-                                         Spinner().visible([state] { return state.running.get(); })})
+                 Section("", {Wrap(8, {Button("Create workspace", [&env, state] { create(env, state); }),
+                                       Button(
+                                           [state]() -> std::string {
+                                               return state.running.get() ? "Running…" : "Search → extract → cite";
+                                           },
+                                           start)
+                                           .style("suggested-action")
+                                           .enabled([state] {
+                                               return !state.running.get() && !state.projects.get().empty();
+                                           }),
+                                       Spinner().visible([state] { return state.running.get(); })})
                                   .margin(8, 12)}),
                  // Above the projects, where the outcome of a run is seen without scrolling past every report.
                  MarkdownText(state.message).margin(0, 12), Section("Projects", {rows}),

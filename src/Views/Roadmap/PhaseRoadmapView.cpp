@@ -26,7 +26,7 @@ View PhaseSection(ProductPhase phase, const FeatureOpener& open) {
     for (const auto& feature : FeatureCatalog::features(phase)) {
         const auto spoken = fmt::format("{}, {}, {}", feature.title, titleOf(feature.status), shortTitleOf(phase));
         rows.push_back(Link(feature.title, [feature] { return PhaseFeatureDetailView(feature); },
-                            {.symbol = symbolOf(feature.status), .lines = 1})
+                            {.symbol = symbolOf(feature.status)})
                            .spokenAs(spoken));
     }
     rows.push_back(
@@ -43,7 +43,7 @@ View ProductBuildoutHubView(ProductPhase phase, FeatureOpener open) {
     std::vector<View> rows;
     for (const auto& feature : features) {
         rows.push_back(Link(feature.title, [feature, open] { return PhaseFeatureTryView(feature, open); },
-                            {.symbol = symbolOf(feature.status), .lines = 1})
+                            {.symbol = symbolOf(feature.status)})
                            .spokenAs(fmt::format("{}, {}", feature.title, titleOf(feature.status))));
     }
     return Form(shortTitleOf(phase),

@@ -108,18 +108,18 @@ View EncryptedBackupView(AppEnvironment& env) {
             Section("",
                     {
                         TextField("Passphrase (12+ characters; empty for device-only backup)", screen.passphrase,
-                                  {.isSecret = true}),
-                        HStack(8,
-                               {
-                                   Button("Export encrypted backup", Symbol("square.and.arrow.up"),
-                                          [&env, screen] { env.backupAndSync.tasks.spawn(exportBackup(env, screen)); })
-                                       .style("suggested-action")
-                                       .enabled(idle),
-                                   Button("Restore from file", Symbol("square.and.arrow.down"),
-                                          [&env, screen] { env.backupAndSync.tasks.spawn(restoreBackup(env, screen)); })
-                                       .enabled(idle),
-                                   Spinner().visible(screen.working),
-                               }),
+                                  {.isSecret = true, .shortPlaceholder = "Passphrase (12+ characters)"}),
+                        Wrap(8,
+                             {
+                                 Button("Export encrypted backup", Symbol("square.and.arrow.up"),
+                                        [&env, screen] { env.backupAndSync.tasks.spawn(exportBackup(env, screen)); })
+                                     .style("suggested-action")
+                                     .enabled(idle),
+                                 Button("Restore from file", Symbol("square.and.arrow.down"),
+                                        [&env, screen] { env.backupAndSync.tasks.spawn(restoreBackup(env, screen)); })
+                                     .enabled(idle),
+                                 Spinner().visible(screen.working),
+                             }),
                         Footnote("Backup includes deliberately saved bookmarks, notes, and a few settings. "
                                  "Chats, saved prompts, passwords, cookies, API keys, and browsing history "
                                  "are excluded. Saved notes and bookmarks may contain sensitive information "

@@ -14,11 +14,13 @@ from .waiting import Transient, wait_until
 ATSPI = "org.a11y.atspi."
 WINDOW_COORDINATES = 1
 SCROLL_PANE = 49
-STATE_BITS = {"active": 1, "checked": 4, "expanded": 10, "focused": 12, "pressed": 20, "selected": 23,
+STATE_BITS = {"active": 1, "checked": 4, "expanded": 10, "focusable": 11, "focused": 12, "pressed": 20, "selected": 23,
               "sensitive": 24, "vertical": 29}
 # When a control, its row and its label share a name, the name means the control.
 ROLE_RANKS = {"list item": 1, "group": 2, "widget": 2, "list": 2, "label": 3, "image": 4, "window": 5, "dialog": 5}
 FIELD_ROLES = ("text box", "search box", "spin button")
+# Around a field's text and between it and each icon, in the theme.
+FIELD_PADDING, FIELD_ICON_SPACING = 9, 6
 
 
 def matches(wanted, text):
@@ -102,6 +104,40 @@ class Scope:
             return [[text for each, text in zip(fields, texts_of(fields)) if text and part in text and each.shown]]
 
         return wait_until(read, "the window to hold still")[0]
+
+    def nameless(self):
+        """The controls shown now that can take the focus and have no name for a screen reader to say. Lists and groups
+        that GTK lets take the focus are containers, and do not count."""
+        controls = list(self.descendants())
+        bus = accessibility_bus()
+        states = bus.call_each([(*each._address, ATSPI + "Accessible.GetState") for each in controls])
+        focusable = [each for each, state in zip(controls, states)
+                     if state[0] >> STATE_BITS["focusable"] & 1 and not each.name]
+        return [each for each in focusable if each.role not in ("group", "list") and each.shown]
+
+    def cut_texts(self):
+        """The texts shown now that have less room than they need, as one that ends in "…": a label of one line is laid
+        out again in its font and needs more than the label's width, or an empty field's placeholder more than the
+        field's width less its padding and icons."""
+        controls = list(self.descendants())
+        bus = accessibility_bus()
+        roles = bus.call_each([(*each._address, ATSPI + "Accessible.GetRoleName") for each in controls])
+        labels = [each for each, role in zip(controls, roles) if role in ("label", "heading")]
+        fields = [each for each, role in zip(controls, roles) if role in FIELD_ROLES]
+        fonts = bus.call_each([(*each._address, ATSPI + "Text.GetDefaultAttributes") for each in labels + fields])
+        places = [Rectangle(*place) for place in bus.call_each(
+            [(*each._address, ATSPI + "Component.GetExtents", "u", WINDOW_COORDINATES) for each in labels + fields])]
+        cut = [(each, text) for each, text, font, place in zip(labels, texts_of(labels), fonts, places)
+               if text and screen.is_cut(text, font, place)]
+        placeholders = bus.call_each([(*each._address, ATSPI + "Accessible.GetAttributes") for each in fields])
+        for each, text, font, place, attributes in zip(fields, texts_of(fields), fonts[len(labels):],
+                                                        places[len(labels):], placeholders):
+            placeholder = attributes.get("placeholder-text")
+            if placeholder and not text:
+                icons = sum(icon.bounds.width + FIELD_ICON_SPACING for icon in each.children() if icon.role == "image")
+                if screen.text_width(placeholder, font) > place.width - 2 * FIELD_PADDING - icons:
+                    cut.append((each, placeholder))
+        return [text for each, text in cut if each.shown]
 
     def wait_for_text(self, part, **options):
         """Waits for a label or field that contains `part`, and returns its whole text."""

@@ -1,8 +1,15 @@
 """The keyboard, pointer, clipboard and pixels of the test desktop."""
 
+import functools
 import re
 import subprocess
 from typing import NamedTuple
+
+import gi
+
+gi.require_version("Pango", "1.0")
+gi.require_version("PangoCairo", "1.0")
+from gi.repository import Pango, PangoCairo  # noqa: E402
 
 
 class Rectangle(NamedTuple):
@@ -97,3 +104,34 @@ def clipboard():
 def set_clipboard(text):
     subprocess.run(["xclip", "-selection", "clipboard"], input=text.encode(), check=True,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+@functools.cache
+def _context():
+    return PangoCairo.FontMap.get_default().create_context()
+
+
+def _layout(text, font):
+    """`font` is what a screen reader reads of a control's font, whose size, in pixels, has lost its fraction: so the
+    text is measured a little small, and one cut by less than that fraction is missed."""
+    description = Pango.FontDescription.new()
+    description.set_family(font.get("family-name", "Sans"))
+    description.set_weight(int(font.get("weight", 400)))
+    description.set_style(Pango.Style.ITALIC if font.get("style") == "italic" else Pango.Style.NORMAL)
+    description.set_absolute_size(int(font.get("size", 12)) * Pango.SCALE)
+    layout = Pango.Layout.new(_context())
+    layout.set_font_description(description)
+    layout.set_text(text, -1)
+    return layout
+
+
+def is_cut(text, font, place):
+    """Whether a label of one line at `place` has less room than its text needs. One that wraps onto more lines takes
+    the height that they need."""
+    layout = _layout(text, font)
+    line = layout.get_line_readonly(0).get_pixel_extents()[1].height
+    return place.height < 1.5 * line and layout.get_pixel_size()[0] > place.width + 1
+
+
+def text_width(text, font):
+    return _layout(text, font).get_pixel_size()[0]
