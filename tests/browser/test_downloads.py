@@ -153,9 +153,16 @@ def test_save_video_takes_the_first_video_of_the_page_or_says_why_not(browser, w
         browser.fill("Address or search", url)
         browser.key("Return")
         web.wait_loaded(url)
+        # The narrow window's menu has it too.
+        narrow = url.endswith("/stream")
+        if narrow:
+            browser.resize(640, 760)
         browser.choose("Main menu", "Page", "Save Video")
         if refusal:
             browser.wait_for_text(refusal)
+            if narrow or url.endswith("/text"):
+                browser.pictures(f"refused-{640 if narrow else 1280}")
+            browser.resize(1280, 800)
         else:
             assert arrived(browser.home / "Downloads", "clip.mp4", body)
     assert not web.seen("https://files.example/other.mp4") and not web.seen("*youtube.com/*")
