@@ -14,9 +14,8 @@ namespace {
 
 /// One line of text with a button at its end, on a tint that names its kind: "info", "warning" or "error".
 View Banner(const std::string& kind, LiveText text, const std::string& actionTitle, Action action, Live<bool> isShown) {
-    // The button's title wraps rather than giving way to an ellipsis beside a message of two lines.
-    const auto button = CustomButton(actionTitle, Label(actionTitle, {.isCentered = true}), std::move(action));
-    return HStack(12, {Label(text).expandWidth().style("banner-text"), button.style("banner-button")})
+    return HStack(12, {Label(text).expandWidth().style("banner-text"),
+                       Button(actionTitle, std::move(action)).style("flat banner-button")})
         .visible(std::move(isShown))
         .style("banner banner-" + kind);
 }
