@@ -843,3 +843,28 @@ def test_an_answer_shows_its_code_table_lists_and_quote_and_its_link_ends_before
     link.click(at=(16, 10))
     web.wait_loaded(TIDES)
     assert [request.url for request in web.seen(TIDES + "*")] == [TIDES]
+
+
+def test_a_question_typed_after_a_page_action_is_asked_with_that_action_unless_it_names_another(browser, web):
+    serve_model(web)
+    web.page(PAGE, BODY, title="Harbour ferry")
+    with_model_server(browser)
+    web.page("https://bridge.example/toll", "<p>The bridge over the bay charges no toll to anyone who walks or cycles across it.</p>",
+             title="Bay bridge")
+    browser.start("https://bridge.example/toll")
+    browser.key("ctrl+t")
+    ask(browser, PAGE)
+    web.wait_loaded(PAGE)
+    browser.find("Address bar").press("Ask AI")
+    browser.choose("More", "Explain Simply")
+    browser.find("Source 1 — Harbour ferry")
+
+    def draft_of(question):
+        return next((each.body for each in web.seen(MODEL_SERVER + "/*")
+                     if question.encode() in each.body and b"EVIDENCE_REVIEW_V1" not in each.body), None)
+
+    for question, instruction in [("And is the bridge free?", b"as if to a thoughtful teenager"),
+                                  ("Compare these pages", b"Compare the provided sources.")]:
+        browser.fill("Ask about this page", question)
+        browser.press("Send")
+        assert instruction in wait_until(lambda: draft_of(question), f"{question!r} to reach the model"), question

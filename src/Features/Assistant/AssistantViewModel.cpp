@@ -43,6 +43,7 @@ void AssistantViewModel::run(Task<std::vector<SourcePage>> pages, bool isPrivate
         .requiresOnDevice = requiresOnDevice,
     };
     input.set("");
+    selectedAction.set(action);
     if (request.question.empty() && action)
         request.question = titleOf(*action);
     if (request.question.empty())

@@ -55,6 +55,9 @@ public:
     Observable<std::string> sourceNotice;
     Observable<std::vector<std::string>> followUps;
     Observable<std::string> errorMessage;
+    /// The page action of the running or the last request, none for a plain question. A question typed after it is
+    /// asked with the same action, until a request of another kind replaces it.
+    Observable<std::optional<PageAIAction>> selectedAction;
 
     /// Fails rather than let a request leave this device.
     bool requiresOnDevice = false;

@@ -136,8 +136,15 @@ View MessageList(AppEnvironment& env, std::function<void(AnswerSource)> showEvid
     const auto content = VStack(12, {empty, ForEach(turns, bubble), streaming, progress,
                                      ErrorText([&assistant] { return *assistant.errorMessage; }),
                                      Footnote([&assistant] { return *assistant.sourceNotice; }), FollowUpChips(env)});
-    const auto followsEnd = [&assistant] {
-        return static_cast<std::uint64_t>(assistant.messages->size() * 1'000'003 + assistant.streamingText->size());
+    // A new turn, more of the answer, a new step of a task or a request for approval brings the end into sight.
+    const auto followsEnd = [&assistant, &runner = env.agent.runner] {
+        const auto& approval = *runner.pendingApproval;
+        std::uint64_t value = assistant.messages->size();
+        for (const std::uint64_t part :
+             {std::uint64_t(assistant.streamingText->size()), std::uint64_t(runner.steps().size()),
+              std::uint64_t(approval ? std::hash<UUID>{}(approval->id) : 0)})
+            value = value * 1'000'003 + part;
+        return value;
     };
     return Scroll(content.margin(12), {.followsEndOn = followsEnd}).expand();
 }
@@ -234,7 +241,13 @@ View Composer(AppEnvironment& env, const std::shared_ptr<FocusReturn>& focusRetu
             env.agent.runner.run(std::move(goal));
             return;
         }
-        env.askAssistant(*env.ai.assistant.input);
+        // A question about several tabs says so; any other follows on from the request before it, so that a
+        // question typed after a translation is also answered by translating.
+        const auto& question = *env.ai.assistant.input;
+        const auto action = EvidenceAnswer::requestsTabComparison(question) ? std::optional(PageAIAction::compare)
+                            : EvidenceAnswer::requestsTabSummary(question)  ? std::optional(PageAIAction::summarizeTabs)
+                                                                            : *env.ai.assistant.selectedAction;
+        env.askAssistant(question, action);
     };
     const auto shortcut = [&assistant](const std::string& name) {
         return Button("/" + name, [&assistant, name] { assistant.input.set("/" + name + " "); }).style("chip");
