@@ -158,6 +158,9 @@ public:
     Task<std::vector<SourcePage>> collectPages(TabManager::Tab anchor, bool compareTabs, std::set<UUID> extraTabIDs);
     /// Asks about the selected tab, in place of any question that is running. It does not show the panel.
     void askAssistant(std::string question, std::optional<PageAIAction> action = std::nullopt);
+    /// Summarises or compares the open tabs among `marked`, in the order of the tab strip, in the panel. Tabs of
+    /// both browsing modes, or none still open, are refused with a sentence in the panel and read nothing.
+    void askAboutTabs(const std::set<UUID>& marked, bool summarize);
     /// For the selected tab, unless the open conversation has begun.
     void startConversationIfNone();
     void startNewChat();

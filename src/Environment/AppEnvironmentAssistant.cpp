@@ -78,8 +78,40 @@ void AppEnvironment::askAssistant(std::string question, std::optional<PageAIActi
                      anchor && (anchor->isPrivate || *tabs.isPrivateWindow), action);
 }
 
+void AppEnvironment::askAboutTabs(const std::set<UUID>& marked, bool summarize) {
+    std::vector<Tab> chosen;
+    std::ranges::copy_if(tabs.tabs(), std::back_inserter(chosen),
+                         [&](const Tab& tab) { return marked.contains(tab->id); });
+    const bool isPrivate = !chosen.empty() && chosen.front()->isPrivate;
+    showTabs.set(false);
+    showAssistant.set(true);
+    if (chosen.empty() || std::ranges::any_of(chosen, [&](const Tab& tab) { return tab->isPrivate != isPrivate; })) {
+        startConversationIfNone();
+        ai.assistant.errorMessage.set("Choose comparison tabs from the same browsing mode.");
+        return;
+    }
+    // One tab after the other, as their pages are read in the web views, and only those the assistant may read.
+    auto pages = [](AppEnvironment& env, std::vector<Tab> chosen) -> Task<std::vector<SourcePage>> {
+        std::vector<SourcePage> pages;
+        for (const auto& tab : chosen) {
+            if (!*tab->url || !env.permissions.aiMayRead(**tab->url, tab->isPrivate || *env.tabs.isPrivateWindow))
+                continue;
+            if (auto content = co_await contentOf(env.tabs, env.veltroseSearch, tab))
+                pages.push_back({std::move(*content), tab->id});
+        }
+        co_return pages;
+    };
+    startConversationIfNone();
+    ai.assistant.input.set(summarize ? "Summarize these tabs."
+                                     : "Compare these tabs. Explain the meaningful agreements and differences using "
+                                       "their source passages.");
+    ai.assistant.run(pages(*this, std::move(chosen)), isPrivate || *tabs.isPrivateWindow,
+                     summarize ? PageAIAction::summarizeTabs : PageAIAction::compare);
+}
+
 void AppEnvironment::startConversationIfNone() {
-    if (!ai.assistant.messages->empty() || *ai.assistant.isWorking)
+    // A sentence that says why nothing was asked stays until it has been read in the panel that opens for it.
+    if (!ai.assistant.messages->empty() || *ai.assistant.isWorking || !ai.assistant.errorMessage->empty())
         return;
     // Tabs attached before the first question are for that question.
     beginConversation();

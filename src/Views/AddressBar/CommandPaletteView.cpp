@@ -186,7 +186,7 @@ private:
             };
         };
         using enum AppCommand;
-        // Commands whose feature has yet to come to this window are left out: comparing tabs and what's new.
+        // Commands whose feature has yet to come to this window are left out: what's new.
         return {
             {"New Tab", Symbol("plus.square"), {"open"}, perform(newTab)},
             {"New Private Tab", Symbol("eyeglasses"), {"incognito"}, perform(newPrivateTab)},
@@ -198,6 +198,11 @@ private:
              {"agent", "tasks", "audit", "log", "browse and act"},
              perform(agentTimeline)},
             {"Translate Page", Symbol("character.book.closed"), {"language"}, perform(translatePage)},
+            // Tabs are marked for comparing in the overview.
+            {"Compare Tabs",
+             Symbol("rectangle.split.2x1"),
+             {"multi tab", "difference"},
+             [&env] { env.showTabs.set(true); }},
             {"Organize Tabs",
              Symbol("square.grid.2x2"),
              {"group", "tab groups", "sort tabs", "ai", "tidy"},

@@ -2,7 +2,6 @@
 
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
-#include "Views/Shared/Appearance.h"
 
 namespace Harnwick {
 
@@ -109,63 +108,6 @@ View TabSidebar(AppEnvironment& env, Action chosen) {
                            if (!shown.second)
                                tasks->spawn([&tabs]() -> Task<> { co_await tabs.captureVisiblePreviews(); });
                        }));
-}
-
-View TabPreviewCard(const Tab& tab, Live<bool> isSelected, Live<bool> compareSelected, Live<bool> isDuplicate,
-                    TabCardActions actions) {
-    const auto preview = [tab] { return encoded(*tab->previewJPEG); };
-    const auto hostOf = [tab] {
-        const auto& url = *tab->url;
-        return url && !url->host().empty() ? url->host() : std::string();
-    };
-    const auto placeholder =
-        When([tab] { return tab->isHome(); },
-             [] {
-                 return StartPageBackground(
-                     VStack(8, {NimbrelMark(36), Label("Veltrose", {.isCentered = true}).style("caption-heading")})
-                         .centered());
-             },
-             [tab, hostOf] {
-                 const auto name = [tab, hostOf] { return hostOf().empty() ? *tab->title : hostOf(); };
-                 return VStack(6, {Icon(Symbol("globe"), 24), Label(name, {.isCentered = true}).style("caption")})
-                     .centered()
-                     .margin(0, 8)
-                     .style("card-placeholder dim-label");
-             });
-    const auto picture = Overlay(VStack(0, {placeholder}).expand(),
-                                 {Picture(preview, {220, 148}).visible([preview] { return !preview().empty(); })});
-    const auto close = IconButton("Close tab", Symbol("xmark"), actions.close)
-                           .style("circular osd")
-                           .align(Align::end, Align::start)
-                           .margin(8);
-    const auto title =
-        HStack(6, {Icon(Symbol("pin.fill"), 12).visible([tab] { return *tab->isPinned; }),
-                   Label([tab] { return *tab->title; }, {.lines = 1}).style("caption-heading").expandWidth(),
-                   IconButton(
-                       [compareSelected] { return compareSelected() ? "Selected for compare" : "Select for compare"; },
-                       [compareSelected] {
-                           return compareSelected() ? Symbol("checkmark.circle.fill") : Symbol("circle");
-                       },
-                       actions.toggleCompare)})
-            .margin(8);
-    const auto host =
-        Footnote([hostOf] { return hostOf().empty() ? "New Tab" : hostOf(); }, {.lines = 1}).margin({0, 8, 8, 8});
-    const auto note = Footnote([isDuplicate] { return isDuplicate() ? "Also open in another tab" : ""; })
-                          .style("duplicate-title")
-                          .margin({0, 8, 8, 8});
-    const auto menu = [tab, actions] {
-        return std::vector<MenuItem>{{.title = *tab->isPinned ? "Unpin" : "Pin", .action = actions.pin},
-                                     {.title = "Duplicate", .action = actions.duplicate},
-                                     {.title = "Close", .action = actions.close}};
-    };
-    return VStack(0, {Overlay(CustomButton([tab] { return *tab->title; }, picture.minimumSize({-1, 148}), actions.open)
-                                  .style("card-preview"),
-                              {close}),
-                      title, host, note})
-        .style("card tab-card")
-        .styleIf("selected", std::move(isSelected))
-        .clipped()
-        .contextMenu(menu);
 }
 
 } // namespace Harnwick

@@ -11,16 +11,4 @@ std::vector<TabManager::Tab> matchingTabs(const std::vector<TabManager::Tab>& ta
 /// The window's tabs, with a search field; `chosen` runs after a tab has been selected from it.
 UI::View TabSidebar(AppEnvironment& env, UI::Action chosen = {});
 
-/// One tab of the tab grid: its page's picture, title, host and a close button.
-struct TabCardActions {
-    UI::Action open;
-    UI::Action close;
-    UI::Action pin;
-    UI::Action duplicate;
-    UI::Action toggleCompare;
-};
-
-UI::View TabPreviewCard(const TabManager::Tab& tab, Live<bool> isSelected, Live<bool> compareSelected,
-                        Live<bool> isDuplicate, TabCardActions);
-
 } // namespace Harnwick

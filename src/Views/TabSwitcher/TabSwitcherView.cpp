@@ -9,6 +9,7 @@
 #include "Views/Roadmap/FeatureStatusBanner.h"
 #include "Views/TabSwitcher/Resources.h"
 #include "Views/TabSwitcher/TabOrganizerPanel.h"
+#include "Views/TabSwitcher/TabPreviewCard.h"
 
 #include <fmt/format.h>
 
@@ -20,56 +21,29 @@ namespace {
 
 using Tab = TabManager::Tab;
 
-constexpr int cardWidth = 220;
-
-View Card(AppEnvironment& env, const Tab& tab) {
+View Card(AppEnvironment& env, const Tab& tab, const Binding<std::set<UUID>>& marked) {
     auto& tabs = env.tabs;
-    const auto title = [tab] { return *tab->title; };
-    const auto host = [tab] { return tab->isPrivate ? std::string("Private tab") : tab->host(); };
-    const auto preview = Picture(
-        [tab] {
-            const auto& jpeg = tab->previewJPEG.get();
-            return jpeg ? std::string(asStringView(*jpeg)) : std::string();
-        },
-        {cardWidth, 118});
-    const auto initial =
-        Label([tab] { return Text::uppercased(Text::prefix(tab->host().empty() ? *tab->title : tab->host(), 1)); },
-              {.isCentered = true})
-            .style("initial")
-            .centered()
-            .visible([tab] { return !tab->previewJPEG.get(); });
-    const auto top = Overlay(VStack(0, {}).style("preview").width(cardWidth), {preview, initial}).clipped();
-    const auto lines = VStack(2, {Label(title, {.lines = 1}), Footnote(host, {.lines = 1})});
-    const auto pinned = Icon(Symbol("pin.fill"), 12).style("dim-label").visible([tab] { return *tab->isPinned; });
-    const auto close = [&tabs, tab] {
-        // The card goes with its tab.
-        MainLoop::post([&tabs, tab] { tabs.close(tab); });
-    };
-    const auto captionRow =
-        HStack(6, {tab->isPrivate ? Icon(Symbol("eyeglasses"), 14).style("private-mark") : View(), lines.expandWidth(),
-                   pinned, IconButton("Close Tab", Symbol("xmark"), close).style("flat").spokenAs([tab] {
-                       return "Close " + *tab->title;
-                   })})
-            .style("caption-row");
-    const auto open = [&env, tab] {
-        env.tabs.select(tab);
-        dismiss();
-    };
-    const auto card = CustomButton(title, VStack(0, {top, captionRow}), open)
-                          .style("tab-card")
-                          .clipped()
-                          .width(cardWidth)
-                          .contextMenu([&tabs, tab, close] {
-                              return Menu{{.title = *tab->isPinned ? "Unpin Tab" : "Pin Tab",
-                                           .action = [&tabs, tab] { tabs.togglePin(tab); }},
-                                          {.title = "Duplicate Tab",
-                                           .action = [&tabs, tab] { tabs.newTab(tab->isPrivate, *tab->url); }},
-                                          {.title = "Close Tab", .action = close}};
-                          });
-    // The ring of the selected tab stands outside the card, which clips what it holds to its corners.
-    return VStack(0, {card}).style("tab-card-frame").styleIf("current", [&tabs, tab] {
-        return tabs.selectedTab() == tab;
-    });
+    // Each action may take the card away, so it runs after the click or the menu has let go of it.
+    const auto later = [](Action action) { return [action] { MainLoop::post(action); }; };
+    return TabPreviewCard(
+        tab, [&tabs, tab] { return tabs.selectedTab() == tab; },
+        [marked, id = tab->id] { return marked().contains(id); },
+        [&tabs, tab] { return tab->url->has_value() && tabs.duplicateTitles().contains(*tab->title); },
+        {.open =
+             [&tabs, tab] {
+                 tabs.select(tab);
+                 dismiss();
+             },
+         .close = later([&tabs, tab] { tabs.close(tab); }),
+         .pin = later([&tabs, tab] { tabs.togglePin(tab); }),
+         .duplicate = later([&tabs, tab] { tabs.newTab(tab->isPrivate, *tab->url); }),
+         .toggleCompare =
+             [marked, id = tab->id] {
+                 auto ids = marked();
+                 if (!ids.erase(id))
+                     ids.insert(id);
+                 marked.set(std::move(ids));
+             }});
 }
 
 } // namespace
@@ -80,7 +54,9 @@ View TabSwitcherView(AppEnvironment& env) {
     const auto query = makeState<std::string>(*env.tabSearchPrefill);
     const auto filtered = [&tabs, query] { return OpenTabSearchService::matches(query(), tabs.visibleTabs()); };
 
-    const auto sections = Dynamic([&env, &tabs, filtered] {
+    // Closed tabs stay marked, and count, until the overview closes.
+    const auto marked = makeState<std::set<UUID>>();
+    const auto sections = Dynamic([&env, &tabs, filtered, marked] {
         const auto found = TabSection::sections(filtered());
         std::vector<View> views;
         for (const auto& section : found) {
@@ -101,7 +77,7 @@ View TabSwitcherView(AppEnvironment& env) {
             }
             std::vector<View> cards;
             for (const auto& tab : section.tabs)
-                cards.push_back(Card(env, tab));
+                cards.push_back(Card(env, tab, marked));
             views.push_back(Grid(14, 6, {cards}));
         }
         return views;
@@ -123,10 +99,19 @@ View TabSwitcherView(AppEnvironment& env) {
         tabs.newTab();
         dismiss();
     });
+    const auto ask = [&env, marked](bool summarize) {
+        return [&env, marked, summarize] { env.askAboutTabs(marked(), summarize); };
+    };
+    const auto bar =
+        HStack(12, {Button("Summarize selected", ask(true)).enabled([marked] { return !marked().empty(); }), Spacer(),
+                    Button("Compare selected", ask(false)).enabled([marked] { return marked().size() >= 2; })})
+            .margin(8, 12)
+            .style("tab-grid-bar");
     return VStack(6,
                   {SearchField("Search tabs", query).margin({6, 12, 0, 12}),
                    Overlay(content, {VStack(0, {empty}).centered().visible([filtered] { return filtered().empty(); })})
-                       .expand()})
+                       .expand(),
+                   bar})
         .style("tab-grid-page")
         .title([&tabs] { return *tabs.isPrivateWindow ? "Private Tabs" : "Tabs"; })
         .toolbar({DoneButton()}, {newTab, organize})

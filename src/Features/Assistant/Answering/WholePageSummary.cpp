@@ -68,7 +68,7 @@ Task<AssistantAnswer> WholePageSummary::write(std::span<const SourcePage> pages,
             "This recap uses selected source sentences because the model couldn’t produce a reliable summary.",
             "No readable article text is available.");
     }
-    addClosingNotices(hasClaims);
+    addClosingNotices(hasClaims, passagesByPage.size());
     const auto layout = action_ == summarize ? Layout::compact : Layout::paragraphPerClaim;
     auto [text, sources] = hasClaims ? renderGrouped(groups, passages, layout) : fallback(passages);
     co_return {std::move(text), std::move(sources), std::move(notices_)};
@@ -126,7 +126,11 @@ void WholePageSummary::noteCoverage(std::size_t sections, double coverage) {
         notices_.push_back(std::move(*notice));
 }
 
-void WholePageSummary::addClosingNotices(bool hasClaims) {
+void WholePageSummary::addClosingNotices(bool hasClaims, std::size_t readPages) {
+    // Tabs are summarised only two or more at a time, but a page may have no text to read, as one still loading.
+    if (action_ == summarizeTabs && readPages == 1)
+        notices_.emplace_back("Only this tab was readable. Turn on “Allow AI to use other open tabs” in Settings and "
+                              "keep other tabs open to include them.");
     if (sampledTabs_ > 0)
         notices_.push_back(fmt::format("{} sampled evenly to fit the on-device model.",
                                        sampledTabs_ == 1 ? std::string("1 long tab was")

@@ -17,7 +17,7 @@ private:
     Task<EvidenceAnswer::Claims> summarizePage(EvidenceAnswer::Passages, std::optional<std::string> progressLabel);
     Task<EvidenceAnswer::Claims> combine(EvidenceAnswer::Claims, EvidenceAnswer::Passages);
     void noteCoverage(std::size_t sections, double coverage);
-    void addClosingNotices(bool hasClaims);
+    void addClosingNotices(bool hasClaims, std::size_t readPages);
 
     PageAIAction action_;
     int budgetTokens_;
