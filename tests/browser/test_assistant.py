@@ -424,11 +424,7 @@ def test_a_summary_with_the_real_model_runs_to_its_end(browser, web, build_dir, 
     assert "smollm2" not in maps.read_text(), "starting the browser and opening a page load no model"
     browser.choose("Main menu", "Ask AI")
     browser.find("LOCAL")
-    started = time.monotonic()
-    browser.press("Summarize")
-    wait_until(lambda: browser.has(re.compile("^Assistant: ")))
-    print(f"summary with the real model: {time.monotonic() - started:.1f} s")
-
+    # The question first: one typed after a page action is asked with that action.
     started = time.monotonic()
     browser.fill("Ask about this page", "When was Mozilla created, and by whom?")
     browser.press("Send")
@@ -438,10 +434,15 @@ def test_a_summary_with_the_real_model_runs_to_its_end(browser, web, build_dir, 
     print(f"question with the real model: {time.monotonic() - started:.1f} s")
     assert "smollm2" in maps.read_text()
     answers = browser.find_all(re.compile("^Assistant: "))
-    assert len(answers) == 2 or browser.has(re.compile("took too long")), browser.outline()
+    assert len(answers) == 1 or browser.has(re.compile("took too long")), browser.outline()
     # Whatever the small model wrote, a claim is shown cited only with a passage that it was checked against.
-    for citation in re.findall(r"\[\[(\d+)\]\]", answers[-1].name):
+    for citation in re.findall(r"\[\[(\d+)\]\]", answers[-1].name if answers else ""):
         assert browser.has(re.compile(f"^Source {citation} — "))
+
+    started = time.monotonic()
+    browser.press("Summarize")
+    wait_until(lambda: len(browser.find_all(re.compile("^Assistant: "))) == len(answers) + 1, "the summary")
+    print(f"summary with the real model: {time.monotonic() - started:.1f} s")
     browser.picture("assistant-real-model")
 
 

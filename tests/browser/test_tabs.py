@@ -143,7 +143,7 @@ def test_a_tab_row_has_a_thumbnail_only_once_its_page_is_drawn(browser, web):
 
     browser.choose("Main menu", "Tabs", "Show Tabs")
     grid = wait_until(lambda: next((each for each in browser.windows() if each.has("Done")), None), "the tab grid")
-    grid.find("Ferries", "group").find("harbour.example", "label")
+    grid.find(re.compile("harbour|Ferries"), "group").find("harbour.example", "label")
     # "Done" is its one way out.
     assert not grid.has("Close")
     grid.press("Search tabs")

@@ -154,6 +154,8 @@ View PageActions(AppEnvironment& env) {
     const auto button = [&env](PageAIAction action) {
         return Button(std::string(titleOf(action)), [&env, action] { env.askAssistant("", action); })
             .style("chip")
+            // A question typed next is asked with the action in use.
+            .styleIf("action-in-use", [&env, action] { return *env.ai.assistant.selectedAction == action; })
             .enabled([&env] { return !isBusy(env.ai.assistant); });
     };
     const auto more = [&env, &assistant] {
