@@ -69,7 +69,9 @@ View TabPreviewCard(const Tab& tab, Live<bool> isSelected, Live<bool> compareSel
                                      {.title = "Close", .action = actions.close}};
     };
     // The button lies over the picture rather than around it, so that the close button lies over both.
-    const auto open = CustomButton([tab] { return *tab->title; }, VStack(0, {}), actions.open).style("card-preview");
+    const auto open = CustomButton([tab] { return *tab->title; }, VStack(0, {}), actions.open)
+                          .style("card-preview")
+                          .spokenSelected(isSelected);
     return VStack(0, {Overlay(picture.minimumSize({-1, previewHeight}), {open, close}), title, host, note})
         // A card of its own for each tab, so that its close button and its toggle are heard as the tab's.
         .spokenAs([tab] { return *tab->title; })
