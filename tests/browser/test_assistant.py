@@ -745,8 +745,12 @@ def test_the_assistant_is_in_sight_in_the_address_row_the_narrow_toolbar_and_the
     toggle.click()
     browser.find("Ask about this page", "text box")
     wait_until(lambda: toggle.checked, "the toggle to show the open assistant")
+    # Beside the open panel's own chip, the row's gives the address field its room.
+    wait_until(lambda: not browser.find("Address bar").has(re.compile("^AI mode ")), "the row's chip to give way")
+    browser.find("Assistant", "group").find("AI mode PRIVATE NETWORK")
     toggle.click()
     browser.wait_gone("Ask about this page", "text box")
+    browser.find("Address bar").find("AI mode PRIVATE NETWORK")
 
     # The row that asks says where the answer would come from.
     browser.fill("Address or search", "what is a harbour ferry")

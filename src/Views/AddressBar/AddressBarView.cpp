@@ -177,7 +177,9 @@ View AddressBarView(AppEnvironment& env) {
     const auto commands =
         IconButton("Commands", Symbol("command"), [&env] { env.showCommandPalette.set(true); }).visible(isRegular);
     const auto askAI = IconToggle("Ask AI", Symbol("sparkles"), env.showAssistant).visible(isRegular);
-    return HStack(6, {capsule.expandWidth(), PrivacyIndicatorView(env, true), askAI, commands})
+    // The open panel shows the chip whole beside the page, and the field needs the room more.
+    const auto chip = PrivacyIndicatorView(env, true).visible([&env] { return !*env.showAssistant; });
+    return HStack(6, {capsule.expandWidth(), chip, askAI, commands})
         .spokenAs([&tabs] { return *tabs.isPrivateWindow ? "Private address bar" : "Address bar"; })
         .keep(observe([&env] { return *env.focusAddressBar; },
                       [&env, field](bool requested) {
