@@ -74,10 +74,15 @@ View pressable(const View& content, Action action) {
 
 /// One line of bounded length, as other text from outside; where the button is narrower than that line, as with large
 /// text, it goes on between words rather than end in an ellipsis.
+/// A single word, which has nowhere to wrap, keeps GTK's plain line: beside a centred icon button a wrapping one
+/// makes a row taller for a wide width than for its narrowest, which GTK reports as overlapping.
 View buttonLabel(const LiveText& title, bool isCentered) {
     const auto label = Label(title, {.lines = 1, .isCentered = isCentered});
-    g_object_set(label.widget(), "ellipsize", PANGO_ELLIPSIZE_NONE, "wrap", TRUE, "wrap-mode", PANGO_WRAP_WORD,
-                 nullptr);
+    followText(label, title, [widget = label.widget()](const char* text) {
+        const bool wraps = std::string_view(text).find(' ') != std::string_view::npos;
+        g_object_set(widget, "ellipsize", wraps ? PANGO_ELLIPSIZE_NONE : PANGO_ELLIPSIZE_END, "wrap", wraps,
+                     "wrap-mode", PANGO_WRAP_WORD, nullptr);
+    });
     return label;
 }
 
