@@ -319,10 +319,14 @@ std::size_t wordsHeardRight(const std::vector<std::string>& said, const std::vec
 /// The speech benchmark: spoken searches and commands of a few words each, captured as a window captures them, from
 /// the benchmark's own sound server, each beginning as the capture records and followed by silence. What counts is
 /// the share of the words said that the transcripts hold, in their order.
-void hearSpokenPhrases(benchmark::State& state) {
-    const auto file = Directories::resources() / "whisper-base.bin";
+void hearSpokenPhrases(benchmark::State& state, const char* modelName) {
+    // The installed model, or one that set-up fetched beside it.
+    const auto name = std::string(modelName) + ".bin";
+    auto file = Directories::resources() / name;
     if (!std::filesystem::exists(file))
-        return state.SkipWithError("Needs the speech model: scripts/setup-models speech.");
+        file = Path(HARNWICK_MODEL_CACHE) / name;
+    if (!std::filesystem::exists(file))
+        return state.SkipWithError("Needs the speech models: scripts/setup-models speech-candidates.");
     static constexpr std::array phrases = {
         "cheap hotels in Rome",
         "weather forecast for Paris",
@@ -343,6 +347,11 @@ void hearSpokenPhrases(benchmark::State& state) {
         return state.SkipWithError("Needs pulseaudio and pulseaudio-utils.");
     LocalVoiceCapture::setDefaultModels({file});
     LiveListenService service;
+    // Beside the captures, what decoding each whole phrase costs the model alone, as the final transcript does.
+    SpeechModel model(file, 4);
+    const std::atomic<bool> stop = false;
+    double decoding = 0;
+    std::size_t rightDecoded = 0;
     std::size_t said = 0;
     std::size_t right = 0;
     std::size_t whole = 0;
@@ -350,8 +359,14 @@ void hearSpokenPhrases(benchmark::State& state) {
         for (const auto* phrase : phrases) {
             const TemporaryDirectory speech;
             const auto wav = spokenFile(phrase, speech);
-            if (!wav)
+            const auto samples = spoken(phrase, speech);
+            if (!wav || !samples)
                 return state.SkipWithError("Needs espeak-ng.");
+            const auto began = std::chrono::steady_clock::now();
+            const auto decoded = model.transcribe(*samples, "en", stop);
+            decoding += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            rightDecoded +=
+                wordsHeardRight(wordsOf(phrase), wordsOf(decoded ? VoiceTranscript::cleaned(decoded->text) : ""));
             const auto raw = paddedSpeech(*wav, speech, 0ms, 3s);
             auto feeding = SoundServer::playWhenRecorded(raw, wavRate(*wav));
             std::string heard;
@@ -372,8 +387,12 @@ void hearSpokenPhrases(benchmark::State& state) {
     state.counters["words_heard_right"] = static_cast<double>(right) / static_cast<double>(said);
     state.counters["phrases_heard_whole"] =
         static_cast<double>(whole) / static_cast<double>(phrases.size() * state.iterations());
+    state.counters["words_right_decoded_alone"] = static_cast<double>(rightDecoded) / static_cast<double>(said);
+    state.counters["decode_s_per_phrase"] = decoding / static_cast<double>(phrases.size() * state.iterations());
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
 }
-BENCHMARK(hearSpokenPhrases)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(hearSpokenPhrases, base, "whisper-base")->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(hearSpokenPhrases, small, "whisper-small")->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 } // namespace Harnwick
