@@ -16,7 +16,9 @@ set_target_properties(Harnwick::Whisper PROPERTIES IMPORTED_LOCATION "${HARNWICK
                       INTERFACE_LINK_LIBRARIES "ggml::ggml;ggml::ggml-base")
 
 set(HARNWICK_SPEECH_MODEL "${HARNWICK_BUILD_CACHE}/models/whisper-base.bin"
-    CACHE FILEPATH "The speech model, which is installed with the program")
+    CACHE FILEPATH "The quicker speech model, which is installed with the program")
+set(HARNWICK_ACCURATE_SPEECH_MODEL "${HARNWICK_BUILD_CACHE}/models/whisper-small.bin"
+    CACHE FILEPATH "The more accurate speech model, which is installed with the program and used unless the user picks the other")
 set(HARNWICK_TEST_SPEECH_MODEL "${HARNWICK_BUILD_CACHE}/models/whisper-tiny.bin"
     CACHE FILEPATH "The small speech model of the tests")
 
@@ -24,3 +26,5 @@ set(HARNWICK_TEST_SPEECH_MODEL "${HARNWICK_BUILD_CACHE}/models/whisper-tiny.bin"
 file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/share/harnwick")
 file(CREATE_LINK "${HARNWICK_SPEECH_MODEL}" "${PROJECT_BINARY_DIR}/share/harnwick/whisper-base.bin" SYMBOLIC)
 install(FILES "${HARNWICK_SPEECH_MODEL}" DESTINATION share/harnwick RENAME whisper-base.bin OPTIONAL)
+file(CREATE_LINK "${HARNWICK_ACCURATE_SPEECH_MODEL}" "${PROJECT_BINARY_DIR}/share/harnwick/whisper-small.bin" SYMBOLIC)
+install(FILES "${HARNWICK_ACCURATE_SPEECH_MODEL}" DESTINATION share/harnwick RENAME whisper-small.bin OPTIONAL)

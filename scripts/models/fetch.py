@@ -91,7 +91,7 @@ MODELS = {
             "preprocessor_config.json": "9b5cd03a36fbb8a627c64d98a5b5b126ead95a77720723944487311f0110b666",
             "model.safetensors": "1d7734884874f1a1513ed9aa760a4f8e97aaa02fd6d93a3a85d27b2ae9ca596b",
         },
-        needed_for="comparing the speech models",
+        needed_for="hearing speech more accurately",
         kind="whisper",
     ),
     "speech-test": Model(

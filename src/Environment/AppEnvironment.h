@@ -77,7 +77,7 @@ public:
     AssistantServices ai;
     ComputerLinkServices computerLink{process, networkLog, ai};
     /// Spoken searches and commands, and reading aloud.
-    VoiceServices voice;
+    VoiceServices voice{settings};
     /// The saved traces of research, for every feature that reads them.
     ResearchEngine researchEngine{*container};
     LibraryIndexServices library{{.rag = ai.rag,

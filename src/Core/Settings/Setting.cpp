@@ -65,5 +65,6 @@ template class Setting<AppearanceMode>;
 template class Setting<AppLockTimeout>;
 template class Setting<BackgroundChoice>;
 template class Setting<CloudAIPolicy>;
+template class Setting<SpeechModelChoice>;
 
 } // namespace Harnwick

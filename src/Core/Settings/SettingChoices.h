@@ -28,6 +28,17 @@ constexpr auto casesOf(CloudAIPolicy) {
     });
 }
 
+/// Which speech model hears spoken input, of the two installed with the program.
+enum class SpeechModelChoice { accurate, quick };
+
+constexpr auto casesOf(SpeechModelChoice) {
+    using enum SpeechModelChoice;
+    return std::to_array<Case<SpeechModelChoice>>({
+        {accurate, "accurate", "More Accurate"},
+        {quick, "quick", "Quicker"},
+    });
+}
+
 enum class AIPerformanceMode { batterySaver, balanced, maximumIntelligence };
 
 constexpr auto casesOf(AIPerformanceMode) {

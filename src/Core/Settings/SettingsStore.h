@@ -115,6 +115,8 @@ public:
     Setting<bool> heavyAIOnlyWhileCharging{file_, "hwkx.heavyCharge", false};
     Setting<bool> disableIndexingOnBattery{file_, "hwkx.noIndexBatt", true};
 
+    Setting<SpeechModelChoice> speechModel{file_, "hwkx.speechModel", SpeechModelChoice::accurate};
+
     // Models on other computers
     Setting<CloudAIPolicy> cloudPolicy{file_, "hwkx.cloud", CloudAIPolicy::never};
     Setting<std::string> cloudVendorID{file_, "hwkx.cloudVendor", "openai"};

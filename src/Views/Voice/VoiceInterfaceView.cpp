@@ -112,6 +112,9 @@ View VoiceInterfaceView(AppEnvironment& env) {
                                  })
                               .enabled([&liveVoice, listening] { return listening.get() || !liveVoice.isListening(); }),
                           Button("Speak last assistant answer", [&env] { env.voice.voice.speak(lastAnswer(env)); })}),
+                 Section("", {Picker("Speech model", choicesOf(env.settings.speechModel),
+                                     "More accurate (whisper-small, 488 MB) hears more words right; quicker "
+                                     "(whisper-base, 148 MB) answers sooner on a slow computer.")}),
                  Footnote("Speech is recognised and spoken on this computer only. If that is unavailable, type your "
                           "command. Commands map to existing browser actions. The microphone is never required to type "
                           "a command."),

@@ -1,4 +1,5 @@
 #include "Environment/AppEnvironment.h"
+#include "Platform/Storage/Directories.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "support/TestSupport.h"
 
@@ -107,6 +108,28 @@ TEST_F(Commands, OpeningAWindowsScreenChangesNoOtherWindow) {
     EXPECT_TRUE(*env.showFindBar);
     EXPECT_FALSE(*other.showTabs);
     EXPECT_FALSE(*other.showFindBar);
+}
+
+} // namespace
+} // namespace Harnwick
+
+namespace Harnwick {
+namespace {
+
+// The user's own speech models come first, then the installed ones, each time the chosen kind before the other, so
+// that listening works with either file alone.
+TEST(VoiceServices, TriesTheChosenSpeechModelFirstAndTheOtherAfterIt) {
+    const auto names = [](SpeechModelChoice choice) {
+        return mapped(VoiceServices::speechModels(choice), [](const Path& file) {
+            return (file.parent_path() == Directories::resources() ? "installed " : "own ") + file.stem().string();
+        });
+    };
+    EXPECT_THAT(names(SpeechModelChoice::accurate),
+                testing::ElementsAre("own whisper-small", "own whisper-base", "own whisper-tiny",
+                                     "installed whisper-small", "installed whisper-base"));
+    EXPECT_THAT(names(SpeechModelChoice::quick),
+                testing::ElementsAre("own whisper-base", "own whisper-tiny", "own whisper-small",
+                                     "installed whisper-base", "installed whisper-small"));
 }
 
 } // namespace
