@@ -16,7 +16,9 @@ View makeLabel(GtkAccessibleRole role, const LabelOptions& options) {
         options.isCentered ? GTK_JUSTIFY_CENTER : GTK_JUSTIFY_LEFT, "wrap", options.lines != 1, "wrap-mode",
         options.breaksAnywhere ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR, "ellipsize",
         options.lines > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE, "lines", options.lines > 1 ? options.lines : -1,
-        "selectable", options.isSelectable, "natural-wrap-mode", GTK_NATURAL_WRAP_NONE, "focusable", FALSE, nullptr)));
+        "selectable", options.isSelectable, "natural-wrap-mode", GTK_NATURAL_WRAP_NONE, "focusable", FALSE,
+        // Else Tab would stop at text that can be selected, which cannot take the focus, and lose it there.
+        "can-focus", !options.isSelectable, nullptr)));
     if (options.breaksAnywhere) {
         auto* attributes = pango_attr_list_new();
         pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
