@@ -1023,3 +1023,79 @@ def test_the_sidebar_selects_the_pane_that_another_pane_leads_to(browser):
     min(window.find_all("Page Zoom", "list item"), key=lambda each: each.bounds.x).press()
     wait_until(lambda: not window.has("Back"), "the pane of its own")
     window.find("Page Zoom", "heading")
+
+
+def keys_at(window, sidebar):
+    """The name of the sidebar's entry that has the keys, the other control that has them, or None, as while a field
+    row has them, which tells no screen reader so."""
+    focus = window.keyboard_focus()
+    if focus is None or focus == sidebar or sidebar not in focus.ancestors():
+        return focus
+    return next(each.name for each in [focus, *focus.ancestors()] if each.role == "list item")
+
+
+@pytest.mark.parametrize("width", [1280, 640])
+def test_each_pane_is_entered_from_its_entry_by_keys_and_left_again_for_it(browser, width):
+    if width < 1000:
+        browser.use_large_text()
+    browser.start()
+    open_settings(browser)
+    window = settings_window(browser)
+    browser.resize(width, 800)
+    sidebar = window.find("General", "list item").ancestors()[0]
+    wait_until(lambda: keys_at(window, sidebar) == "General", "the first entry to have the keys as Settings opens")
+    for index, entry in enumerate(SIDEBAR):
+        if index:
+            browser.key("Down")
+            wait_until(lambda: keys_at(window, sidebar) == entry or window.has("Back"),
+                       f"Down to give the keys to {entry}")
+        if window.has("Back"):
+            # A pane too wide to show beside the sidebar shows in one column, with the keys.
+            focus = wait_until(lambda: keys_at(window, sidebar), f"the keys in the pane of {entry}")
+            while focus.name != "Back":
+                browser.key("shift+Tab")
+                focus = wait_until(lambda: (now := keys_at(window, sidebar)) and now != focus and now,
+                                   f"Shift+Tab to move on from {focus} to Back")
+            browser.key("Return")
+            wait_until(lambda: keys_at(window, sidebar) == entry, f"Back to give the keys to {entry}")
+        # Return and Right go to the pane's first control, Tab to the first of its header.
+        key = ["Tab", "Right", "Return"][index % 3]
+        browser.key(key)
+        inside = wait_until(lambda: (focus := keys_at(window, sidebar)) != entry and [focus],
+                            f"{key} to take the keys from {entry} into its pane")[0]
+        assert not isinstance(inside, str), f"{key} went on from {entry} to {inside}"
+        # Shift+Tab goes back through the pane, and only that, to the entry; in one column, to Back, which does.
+        for _ in range(60):
+            browser.key("shift+Tab")
+            inside = wait_until(lambda: (focus := keys_at(window, sidebar)) and focus != inside and focus,
+                                f"Shift+Tab to move on from {inside} in {entry}")
+            if isinstance(inside, str):
+                break
+            if inside.name == "Back":
+                browser.key("Return")
+                wait_until(lambda: keys_at(window, sidebar) == entry, f"Back to give the keys to {entry} again")
+                inside = entry
+                break
+        assert inside == entry
+    browser.pictures(f"settings-keys-{width}")
+
+
+def test_in_one_column_a_pane_is_entered_by_keys_and_its_back_button_returns_to_its_entry(browser):
+    browser.start()
+    open_settings(browser)
+    window = settings_window(browser)
+    browser.resize(560, 800)
+    browser.key("Home")
+    wait_until(lambda: window.find("General", "list item").focused, "the first entry to have the keys")
+    for entry, key in [("Search", "Return"), ("AI", "Right")]:
+        browser.key("Down")
+        wait_until(lambda: window.find(entry, "list item").focused, f"Down to give the keys to {entry}")
+        browser.key(key)
+        back = window.find("Back")
+        wait_until(lambda: (focus := window.keyboard_focus()) and focus != back and focus.bounds.y > back.bounds.y +
+                   back.bounds.height, f"{key} to take the keys into the pane of {entry}")
+        browser.key("shift+Tab")
+        wait_until(lambda: back.focused, "Shift+Tab to reach Back")
+        browser.key("Return")
+        window.wait_gone("Back")
+        wait_until(lambda: window.find(entry, "list item").focused, f"the keys back on {entry}")

@@ -146,6 +146,30 @@ View sidebarOf(const std::vector<Pane>& panes) {
     return view.style("navigation-sidebar split-sidebar");
 }
 
+/// Moves the focus on from `container` to the next control of its window, or the one before, as though it were a
+/// single control.
+void leave(GtkWidget* container, GtkDirectionType direction) {
+    gtk_widget_set_can_focus(container, FALSE);
+    gtk_widget_child_focus(GTK_WIDGET(gtk_widget_get_root(container)), direction);
+    gtk_widget_set_can_focus(container, TRUE);
+}
+
+/// Into the screen that the pane shows, at its first control; at its header's when the screen has none.
+void focusPane(GtkWidget* content) {
+    auto* stack = adw_bin_get_child(ADW_BIN(content));
+    auto* page = stack ? gtk_stack_get_visible_child(GTK_STACK(stack)) : nullptr;
+    auto* screen = page ? gtk_widget_get_last_child(page) : nullptr;
+    if (!screen || !gtk_widget_child_focus(screen, GTK_DIR_TAB_FORWARD))
+        gtk_widget_child_focus(content, GTK_DIR_TAB_FORWARD);
+}
+
+GtkListBoxRow* focusedRow(GtkListBox* list) {
+    auto* root = gtk_widget_get_root(GTK_WIDGET(list));
+    auto* focus = root ? gtk_root_get_focus(root) : nullptr;
+    auto* row = focus ? gtk_widget_get_ancestor(focus, GTK_TYPE_LIST_BOX_ROW) : nullptr;
+    return row && gtk_widget_get_parent(row) == GTK_WIDGET(list) ? GTK_LIST_BOX_ROW(row) : nullptr;
+}
+
 } // namespace
 
 View View::title(LiveText text) const {
@@ -177,6 +201,8 @@ View SplitView(std::vector<Pane> panes, SplitOptions options) {
         bool hasChosen = false;
         /// While the selection follows a screen that is already shown.
         bool isFollowing = false;
+        /// Until the first entry takes the focus, after the window has chosen its own.
+        Subscription firstFocus;
     };
     const auto state = std::make_shared<State>();
     state->panes = std::move(panes);
@@ -212,6 +238,8 @@ View SplitView(std::vector<Pane> panes, SplitOptions options) {
         if (auto* old = adw_bin_get_child(bin))
             retire(old);
         state->shown = index;
+        // Another pane may fit beside the sidebar where the last did not.
+        gtk_widget_set_size_request(GTK_WIDGET(bin), narrowestPane, -1);
         const auto stack = stackOf(
             pane.screen(), {IconButton("Back", Symbol("chevron.left"), back).visible(isFolded)},
             {.hasLeadingWindowButtons = [state, hasWindowButtons] { return hasWindowButtons && *state->isFolded; },
@@ -263,16 +291,69 @@ View SplitView(std::vector<Pane> panes, SplitOptions options) {
         adw_leaflet_set_visible_child(leaflet, content.widget());
     });
 
+    // By keys the sidebar is one stop, as a list is: the arrows choose an entry, Tab and Shift+Tab go on past the
+    // list, and Return or Right opens the entry and go into its pane. Shift+Tab from there comes back to the entry.
+    auto* keys = addController(list, gtk_event_controller_key_new());
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    on(list, keys, "key-pressed", [box, content](guint key, guint, GdkModifierType held) -> gboolean {
+        auto* row = focusedRow(box);
+        if (!row || (held & (GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SUPER_MASK)) != 0)
+            return FALSE;
+        switch (key) {
+        case GDK_KEY_Tab:
+        case GDK_KEY_KP_Tab:
+        case GDK_KEY_ISO_Left_Tab:
+            leave(GTK_WIDGET(box), (held & GDK_SHIFT_MASK) != 0 ? GTK_DIR_TAB_BACKWARD : GTK_DIR_TAB_FORWARD);
+            return TRUE;
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+        case GDK_KEY_ISO_Enter:
+        case GDK_KEY_Right:
+        case GDK_KEY_KP_Right:
+            gtk_widget_activate(GTK_WIDGET(row));
+            focusPane(content.widget());
+            return TRUE;
+        default: return FALSE;
+        }
+    });
+    // Going back to the sidebar of one column, the focus goes back to the entry of the pane that it leaves.
+    // Also once the pane has slid away, which moves the focus on from its Back button.
+    const auto backToEntry = [leaflet, box, sidebar](GParamSpec*) {
+        auto* root = gtk_widget_get_root(GTK_WIDGET(leaflet));
+        auto* focus = root ? gtk_root_get_focus(root) : nullptr;
+        auto* selected = gtk_list_box_get_selected_row(box);
+        if (adw_leaflet_get_visible_child(leaflet) == sidebar.widget() && selected &&
+            (!focus || !gtk_widget_is_ancestor(focus, GTK_WIDGET(box))))
+            gtk_widget_grab_focus(GTK_WIDGET(selected));
+    };
+    on(view, leaflet, "notify::visible-child", backToEntry);
+    on(view, leaflet, "notify::child-transition-running", backToEntry);
+
     adw_leaflet_append(leaflet, sidebar.widget());
     adw_leaflet_page_set_navigatable(adw_leaflet_append(leaflet, gtk_separator_new(GTK_ORIENTATION_VERTICAL)), FALSE);
     adw_leaflet_append(leaflet, content.widget());
-    on(view, leaflet, "notify::folded", [state, leaflet, box, showPane, sidebar](GParamSpec*) {
+    on(view, leaflet, "notify::folded", [state, leaflet, box, showPane, sidebar, content](GParamSpec*) {
         state->isFolded.set(adw_leaflet_get_folded(leaflet));
         if (*state->isFolded) {
-            if (!state->hasChosen)
+            // A pane's header is narrower in one column, without the sheet's own button, and would fit beside the
+            // sidebar again, where it then does not: it unfolds only in a wider window.
+            gtk_widget_set_size_request(
+                content.widget(), std::max(narrowestPane, gtk_widget_get_width(GTK_WIDGET(leaflet)) - sidebarWidth),
+                -1);
+            // Keys that were on an entry stay on it, or go into its pane when that is what one column shows.
+            auto* root = gtk_widget_get_root(GTK_WIDGET(leaflet));
+            auto* focus = root ? gtk_root_get_focus(root) : nullptr;
+            const bool hadKeys = focus && gtk_widget_is_ancestor(focus, sidebar.widget());
+            if (!state->hasChosen) {
                 adw_leaflet_set_visible_child(leaflet, sidebar.widget());
+                if (auto* selected = gtk_list_box_get_selected_row(box); selected && hadKeys)
+                    gtk_widget_grab_focus(GTK_WIDGET(selected));
+            } else if (hadKeys) {
+                focusPane(content.widget());
+            }
             return;
         }
+        gtk_widget_set_size_request(content.widget(), narrowestPane, -1);
         // Two columns always show a pane, and the one whose entry is selected.
         if (auto* selected = gtk_list_box_get_selected_row(box); !selected)
             gtk_list_box_select_row(box, gtk_list_box_get_row_at_index(box, 0));
@@ -281,13 +362,17 @@ View SplitView(std::vector<Pane> panes, SplitOptions options) {
             showPane(index);
     });
     g_object_set_data(G_OBJECT(view.widget()), ownHeadersKey, GINT_TO_POINTER(1));
-    // In one column, each opening starts at the sidebar.
+    // In one column, each opening starts at the sidebar; in both, the keys start at its first entry.
     return view.style("split-view").keep(state).onAppear([state, leaflet, box, sidebar] {
         state->isFolded.set(adw_leaflet_get_folded(leaflet));
         if (*state->isFolded)
             adw_leaflet_set_visible_child(leaflet, sidebar.widget());
         else
             gtk_list_box_select_row(box, gtk_list_box_get_row_at_index(box, 0));
+        state->firstFocus = Timer::once(0s, [box] {
+            auto* selected = gtk_list_box_get_selected_row(box);
+            gtk_widget_grab_focus(GTK_WIDGET(selected ? selected : gtk_list_box_get_row_at_index(box, 0)));
+        });
     });
 }
 
