@@ -15,7 +15,8 @@ void requirePassage(const PDFIntelligenceService& service, const PDFDocumentSumm
     } else if (Text::findIgnoringCase(summary.text, trimmed)) {
         require(Text::contains(summary.text, passage));
     } else {
-        require(passage.ends_with("” was not found in this PDF."));
+        // Found only across the end of a line or a page, where the spaces differ, or not at all.
+        require(passage.ends_with("” was not found in this PDF.") || Text::contains(summary.text, passage));
     }
 }
 
