@@ -44,7 +44,7 @@ constexpr std::pair<std::string_view, AppCommand> commands[] = {
     {"ai.mock", AppCommand::askAI},
     {"ai.llamacpp", AppCommand::askAI},
     {"ai.assistant", AppCommand::askAI},
-    {"ai.compare", AppCommand::askAI},
+    {"ai.compare", AppCommand::showTabs},
     {"agent.toolloop", AppCommand::askAI},
     {"ai.attachtabs", AppCommand::askAI},
     {"app.ipad", AppCommand::askAI},
