@@ -64,9 +64,37 @@ private:
     /// The line without the numbers at its start and end, when more than one word is left: "Annual Report 2025 · 3"
     /// and "4 – Annual Report 2025" are "Annual Report" on every page, while "Chapter 3" stays a line of its own.
     static std::string keyOf(const std::string& line) {
-        static const Regex edges(R"(^(?:\d+[\p{P}\p{S}\s]*)+|(?:[\p{P}\p{S}\s]*\d+)+$)");
-        const auto replaced = edges.replace(line, "");
-        const auto bare = Text::trim(replaced);
+        // Read a character at a time, as a pattern would take time that grows with the square of a line of numbers
+        // or worse.
+        const auto isEdge = [](char32_t c) {
+            return Text::isNumber(c) || Text::isPunctuation(c) || Text::isSymbol(c) || Text::isWhitespace(c);
+        };
+        std::string_view rest = line;
+        std::size_t offset = 0;
+        if (!rest.empty() && Text::isNumber(Text::nextCodePoint(rest, offset))) {
+            while (offset < rest.size()) {
+                const auto at = offset;
+                if (!isEdge(Text::nextCodePoint(rest, offset))) {
+                    offset = at;
+                    break;
+                }
+            }
+            rest.remove_prefix(offset);
+        }
+        std::optional<std::size_t> edgeStart;
+        bool endsWithNumber = false;
+        for (offset = 0; offset < rest.size();) {
+            const auto at = offset;
+            const auto c = Text::nextCodePoint(rest, offset);
+            if (!isEdge(c))
+                edgeStart.reset();
+            else if (!edgeStart)
+                edgeStart = at;
+            endsWithNumber = Text::isNumber(c);
+        }
+        if (endsWithNumber)
+            rest = rest.substr(0, *edgeStart);
+        const auto bare = Text::trim(rest);
         return Text::words(bare).size() < 2 ? line : std::string(bare);
     }
 

@@ -239,6 +239,10 @@ bool isPunctuation(char32_t codePoint) {
     return isInCategory(codePoint, U_GC_P_MASK);
 }
 
+bool isSymbol(char32_t codePoint) {
+    return isInCategory(codePoint, U_GC_S_MASK);
+}
+
 bool isUppercase(char32_t codePoint) {
     return isInCategory(codePoint, U_GC_LU_MASK | U_GC_LT_MASK);
 }

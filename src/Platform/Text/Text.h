@@ -48,6 +48,8 @@ bool isNumber(char32_t);
 /// Letters, marks and numbers.
 bool isAlphanumeric(char32_t);
 bool isPunctuation(char32_t);
+/// Mathematical, currency and other symbols, and modifiers.
+bool isSymbol(char32_t);
 bool isUppercase(char32_t);
 /// Control and format characters.
 bool isControl(char32_t);
