@@ -173,7 +173,7 @@ def test_an_import_that_the_disk_refuses_says_that_nothing_was_imported(small_di
     browser.start()
     open_import(browser, "Bookmarks")
     choose_file(browser, exported)
-    browser.find("Bookmarks (3003)")
+    browser.find("Bookmarks (3,003)")
     fill(folder)
     browser.press("Import")
     browser.find(f"{DISK_FULL} Nothing was imported.")

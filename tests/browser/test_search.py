@@ -390,8 +390,10 @@ def test_the_assistant_reads_the_results_page_of_its_tab(browser, web):
     # A question of when is answered from the stated times of the snippets, without a model.
     browser.fill("Ask about this page", "When is the autumn equinox?")
     browser.press("Send")
-    answer = browser.wait_for_text("2025-09-22 18:19 UTC")
-    assert "Sep 22, 2025 at 2:19 p.m. EDT" in answer and "22 September 2025 18:19 UTC" in answer
+    browser.wait_for_text("2025-09-22 18:19 UTC")
+    # The answer's lines are blocks of their own; a screen reader hears them together.
+    answer = browser.find(re.compile("^Assistant: ")).name
+    assert "Sep 22, 2025 at 2:19 p.m. EDT" in answer and "22 September 2025 18:19 UTC" in answer, answer
     browser.find("Time conversion uses the displayed search snippets.")
     assert not web.seen(MODEL_SERVER + "/*")
     browser.picture("assistant-results-date")
