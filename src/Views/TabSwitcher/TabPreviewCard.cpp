@@ -78,8 +78,8 @@ View TabPreviewCard(const Tab& tab, Live<bool> isSelected, Live<bool> compareSel
         .style("card tab-card")
         .styleIf("selected", std::move(isSelected))
         .width(cardWidth)
-        // A note under one card of a row leaves the others their own height.
-        .align(Align::fill, Align::center)
+        // A note under one card of a row leaves the others their own height, their tops in line.
+        .align(Align::fill, Align::start)
         .clipped()
         .contextMenu(menu);
 }
