@@ -37,6 +37,8 @@ Task<> watch(AppEnvironment& env, MonitorState state) {
 }
 
 Task<> check(AppEnvironment& env, MonitorState state) {
+    // The last check's outcome would otherwise stand for this one until it ends.
+    state.message.set("");
     try {
         const auto result = co_await env.research.monitor.checkNow();
         state.message.set(result.summary());
