@@ -1,5 +1,5 @@
-"""Keys alone: the focus goes round the window and through its page, cycle after cycle, and the palette keeps it
-until it closes."""
+"""Keys alone: the focus goes round the window and through its page, cycle after cycle, and the palette and the
+tab list of a narrow window keep it until they close."""
 
 import pytest
 
@@ -22,6 +22,8 @@ def step(browser, web, window, key, after):
     """Presses the key and waits until the focus has gone somewhere new: to an element of the page, named "#id", or
     to a control of the window other than `after`. The page's view as a whole is no stop."""
     reports = len(page_focus(web))
+    # Told now, as `after` may go with the key: a panel that closes takes its controls away.
+    waited_for = f"{key} to move the focus on from {after}"
     browser.key(key)
 
     def moved():
@@ -30,15 +32,18 @@ def step(browser, web, window, key, after):
         focus = window.keyboard_focus()
         return focus if focus and not focus.is_web_view and focus != after else None
 
-    return wait_until(moved, f"{key} to move the focus on from {after}")
+    return wait_until(moved, waited_for)
 
 
-def round_trip(browser, web, window, key, start):
-    """Presses the key until `start` has the focus again, and returns the stops on the way."""
+def round_trip(browser, web, window, key, start, within=None):
+    """Presses the key until `start` has the focus again, and returns the stops on the way, each of them within the
+    control `within` when that is given."""
     stops = [start]
     while len(stops) == 1 or stops[-1] != start:
         assert len(stops) < 40, f"{key} never came back to {start}: {stops}"
         stops.append(step(browser, web, window, key, stops[-1]))
+        assert within is None or (not isinstance(stops[-1], str) and within in stops[-1].ancestors()), \
+            f"{key} left {within} for {stops[-1]}, after {named(stops[1:-1])}"
     return stops[1:-1]
 
 
@@ -139,3 +144,48 @@ def test_the_palette_keeps_the_keys_until_it_closes_and_gives_them_back(browser,
     browser.key("Escape")
     browser.wait_gone("Palette search")
     assert step(browser, web, window, "Tab", None) == "#link1"
+
+
+def list_focus(window):
+    """Waits until the tab list has opened with the keys in its search field."""
+    return wait_until(lambda: (focus := window.keyboard_focus()) and focus.name == "Search tabs" and focus,
+                      "the tab list to take the focus")
+
+
+def test_the_tab_list_of_a_narrow_window_keeps_tab_within_itself_until_it_closes(browser, web):
+    pages = [web.page(f"https://harbour{number}.example/", "<p>Tides.</p>", title=f"Harbour {number}")
+             for number in range(3)]
+    browser.start(pages[0])
+    for page in pages[1:]:
+        browser.open(page)
+        web.wait_loaded(page)
+    browser.resize(640, 800)
+    window = active(browser)
+    # Opened by keys, from the button at the foot of the window.
+    opener = focus_address_field(browser)
+    while isinstance(opener, str) or opener.name != "Tabs, 3":
+        opener = step(browser, web, window, "Tab", opener)
+    browser.key("Return")
+    search = list_focus(window)
+    hide = browser.find("Hide Tabs")
+    panel = next(each for each in hide.ancestors() if each in search.ancestors())
+
+    # Round the list's own controls and back to where they began, twice each way, never out of it.
+    forward = []
+    for key in ["Tab", "shift+Tab"] * 2:
+        stops = round_trip(browser, web, window, key, search, within=panel)
+        forward = forward or named(stops)
+        assert named(stops) == (forward if key == "Tab" else forward[::-1])
+        assert {"New Tab", "Hide Tabs", "Harbour 1", "Close Harbour 2"} <= {stop.name for stop in stops}
+    browser.pictures("narrow-tab-list-keys")
+
+    # Escape gives the keys back to the button that opened it; opened again, the other keys still work from it.
+    browser.key("Escape")
+    browser.wait_gone("Hide Tabs")
+    wait_until(lambda: opener.focused, "the focus to come back to the Tabs button")
+    browser.key("Return")
+    search = list_focus(window)
+    step(browser, web, window, "shift+Tab", search)
+    browser.key("ctrl+l")
+    browser.wait_gone("Hide Tabs")
+    wait_until(lambda: browser.find("Address or search").focused, "Ctrl+L to reach the address field")

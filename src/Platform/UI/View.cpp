@@ -439,6 +439,45 @@ View View::keepsKeys() const {
     return keep(Subscription::endingWith([kept] { kept->hide(); }));
 }
 
+namespace {
+
+bool isTab(guint key, GdkModifierType held) {
+    return (key == GDK_KEY_Tab || key == GDK_KEY_KP_Tab || key == GDK_KEY_ISO_Left_Tab) &&
+           (held & (GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SUPER_MASK)) == 0;
+}
+
+/// Moves the focus on to the next control within `view`, as the window moves it within itself: past the last, or
+/// going back the first, it starts again at the other end.
+void moveFocusWithin(GtkWidget* view, GtkDirectionType direction) {
+    if (gtk_widget_child_focus(view, direction))
+        return;
+    auto* root = gtk_widget_get_root(view);
+    const GRef<GtkWidget> previous(gtk_root_get_focus(root));
+    gtk_root_set_focus(root, nullptr);
+    if (!gtk_widget_child_focus(view, direction) && previous)
+        gtk_widget_grab_focus(previous.get());
+}
+
+} // namespace
+
+View View::keepsTabWithin() const {
+    auto* keys = addController(*this, gtk_event_controller_key_new());
+    // After the focused control, which may use the key itself, and before the window, which would take the focus out.
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_BUBBLE);
+    on(*this, keys, "key-pressed", [widget = widget()](guint key, guint, GdkModifierType held) -> gboolean {
+        auto* root = gtk_widget_get_root(widget);
+        auto* focus = root ? gtk_root_get_focus(root) : nullptr;
+        // A menu opened from one of the view's controls goes round its own items.
+        if (!isTab(key, held) || !hasFocusWithin(widget) ||
+            gtk_widget_get_native(focus) != gtk_widget_get_native(widget))
+            return FALSE;
+        const bool isBackward = key == GDK_KEY_ISO_Left_Tab || (held & GDK_SHIFT_MASK) != 0;
+        moveFocusWithin(widget, isBackward ? GTK_DIR_TAB_BACKWARD : GTK_DIR_TAB_FORWARD);
+        return TRUE;
+    });
+    return *this;
+}
+
 void View::focus() const {
     takeFocus(widget());
 }

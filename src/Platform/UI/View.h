@@ -130,6 +130,10 @@ public:
     /// reached by Tab or the arrows, which go round its own controls. It takes the focus as it appears, and gives it
     /// back to where it was as it goes.
     View keepsKeys() const;
+    /// While the focus is in the view, Tab and Shift+Tab go round its own controls, from its last to its first and
+    /// back, rather than out of it. Unlike `keepsKeys`, nothing else is held: a shortcut still moves the focus out,
+    /// as to the address field, and the view need not close for that.
+    View keepsTabWithin() const;
     /// Scrolls the view into sight each time the condition becomes true.
     View scrollsIntoView(Live<bool> when) const;
     void focus() const;

@@ -225,8 +225,8 @@ View PageArea(const std::shared_ptr<Chrome>& chrome) {
 }
 
 /// The tabs over the page of a narrow window, until one is chosen. The list takes the keyboard as it opens, so that
-/// Escape closes it and gives the focus back; the address field's suggestions would lie under it, so using the field
-/// closes it too.
+/// Escape closes it and gives the focus back, and Tab goes round its controls rather than to those under it; the
+/// address field's suggestions would lie under it, so using the field closes it too.
 View CompactTabs(const std::shared_ptr<Chrome>& chrome) {
     auto& env = chrome->env;
     const auto focusReturn = std::make_shared<FocusReturn>();
@@ -253,7 +253,8 @@ View CompactTabs(const std::shared_ptr<Chrome>& chrome) {
             .style("compact-tabs background")
             .width(300)
             .align(Align::start)
-            .shortcut("Escape", hide);
+            .shortcut("Escape", hide)
+            .keepsTabWithin();
     return Revealer([chrome] { return chrome->isCompact() && chrome->showsCompactTabs(); }, Reveal::fromLeading, panel)
         .align(Align::start)
         .keep(observe([&env] { return *env.addressBarFocused; },
