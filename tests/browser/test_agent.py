@@ -239,7 +239,15 @@ def test_a_window_or_tab_that_a_task_opens_is_judged_by_its_sites_and_the_task_k
              title="Inside")
     script = {0: call("observePage"), 1: call("click", ref=1), 2: call("click", ref=2), 3: call("click", ref=3),
               4: call("observePage"), 5: call("click", ref=1), 6: call("observePage")}
-    serve_agent_model(web, lambda turn: script.get(turn, "Done with the deals."))
+
+    def reply(turn):
+        if turn == 4:
+            # The summary after the click is taken within its few seconds, when the tab that the click opened may
+            # still be loading on a busy machine: the model looks at the page once it has loaded.
+            web.wait_loaded(INSIDE)
+        return script.get(turn, "Done with the deals.")
+
+    serve_agent_model(web, reply)
     allow_acting_on(browser, "www.deals.example", "shop.deals.example")
     seed(browser, **{"hwkx.agentLevel": 2, "hwkx.siteInteract": True, "hwkx.agentScope": "currentSite"})
     browser.start(DEALS)
