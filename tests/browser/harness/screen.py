@@ -1,8 +1,12 @@
 """The keyboard, pointer, clipboard and pixels of the test desktop."""
 
+import ctypes
 import functools
 import re
+import struct
 import subprocess
+import zlib
+from pathlib import Path
 from typing import NamedTuple
 
 import gi
@@ -54,21 +58,88 @@ def click(x, y, button=1, count=1):
     xdotool("mousemove", x, y, "click", "--repeat", count, "--delay", 20, button)
 
 
+class _Image(ctypes.Structure):
+    """The start of Xlib's XImage, as far as the pixels."""
+    _fields_ = [(name, ctypes.c_int) for name in ("width", "height", "xoffset", "format")] + [
+        ("data", ctypes.POINTER(ctypes.c_ubyte))] + [
+        (name, ctypes.c_int) for name in ("byte_order", "bitmap_unit", "bitmap_bit_order", "bitmap_pad", "depth",
+                                          "bytes_per_line", "bits_per_pixel")] + [
+        (name, ctypes.c_ulong) for name in ("red_mask", "green_mask", "blue_mask")]
+
+
+@functools.cache
+def _display():
+    """The test desktop's display, opened once: reading pixels through it takes a tenth of the time of a program
+    started for each picture, and a test takes many."""
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+    xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    xlib.XGetImage.restype = ctypes.POINTER(_Image)
+    xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                               ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    xlib.XDestroyImage.argtypes = [ctypes.POINTER(_Image)]
+    for each in (xlib.XDisplayWidth, xlib.XDisplayHeight):
+        each.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    # An error of the display fails the call that caused it, rather than ending the test's process as Xlib would.
+    handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, event: 0)
+    xlib.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+    xlib.XSetErrorHandler(ctypes.cast(handler, ctypes.c_void_p))
+    display = xlib.XOpenDisplay(None)
+    assert display, "the test desktop's display does not open"
+    screen = Rectangle(0, 0, xlib.XDisplayWidth(display, 0), xlib.XDisplayHeight(display, 0))
+    return xlib, display, xlib.XDefaultRootWindow(display), screen, handler
+
+
+def _pixels(area):
+    """The pixels of an area of the screen, as rows of red, green and blue bytes; what lies off the screen is left
+    out."""
+    xlib, display, root, screen, _ = _display()
+    left, top = max(area.x, 0), max(area.y, 0)
+    right, bottom = min(area.x + area.width, screen.width), min(area.y + area.height, screen.height)
+    area = Rectangle(left, top, max(right - left, 1), max(bottom - top, 1))
+    z_pixmap, all_planes = 2, 0xFFFFFFFF
+    image = xlib.XGetImage(display, root, area.x, area.y, area.width, area.height, all_planes, z_pixmap)
+    assert image, f"no pixels at {area}"
+    try:
+        each = image.contents
+        # The 24-bit colour of the test desktop, a pixel in four bytes.
+        assert each.bits_per_pixel == 32 and (each.red_mask, each.green_mask, each.blue_mask) == (
+            0xFF0000, 0xFF00, 0xFF), "an unexpected pixel format"
+        raw = ctypes.string_at(each.data, each.bytes_per_line * each.height)
+        if each.bytes_per_line != 4 * each.width:
+            raw = b"".join(raw[row * each.bytes_per_line:][:4 * each.width] for row in range(each.height))
+        red, green, blue = (2, 1, 0) if each.byte_order == 0 else (1, 2, 3)
+        rgb = bytearray(3 * each.width * each.height)
+        rgb[0::3], rgb[1::3], rgb[2::3] = raw[red::4], raw[green::4], raw[blue::4]
+        return each.width, each.height, bytes(rgb)
+    finally:
+        xlib.XDestroyImage(image)
+
+
 def _grab():
-    """The pixels of the part of the screen that the windows cover, as a binary PPM."""
-    crop = []
-    if shown := surfaces():
-        left, top = min(each.x for each in shown), min(each.y for each in shown)
-        right, bottom = max(each.x + each.width for each in shown), max(each.y + each.height for each in shown)
-        crop = ["-crop", f"{right - left}x{bottom - top}{left:+}{top:+}", "+repage"]
-    return subprocess.run(["import", "-silent", "-window", "root", *crop, "ppm:-"], stdout=subprocess.PIPE,
-                          check=True).stdout
+    """The part of the screen that the windows cover."""
+    shown = surfaces()
+    if not shown:
+        return _pixels(Rectangle(0, 0, 1, 1))
+    left, top = min(each.x for each in shown), min(each.y for each in shown)
+    right, bottom = max(each.x + each.width for each in shown), max(each.y + each.height for each in shown)
+    return _pixels(Rectangle(left, top, right - left, bottom - top))
 
 
 def _save(pixels, path):
-    # Light compression: the best takes twice as long, and a test takes many pictures.
-    subprocess.run(["convert", "ppm:-", "-define", "png:compression-level=1", f"png24:{path}"], input=pixels,
-                   check=True)
+    """Writes the pixels as a PNG, lightly compressed: the best takes far longer, and a test takes many pictures."""
+    width, height, rgb = pixels
+    stride = 3 * width
+    rows = b"".join(b"\0" + rgb[row * stride:(row + 1) * stride] for row in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    Path(path).write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 1))
+                           + chunk(b"IEND", b""))
 
 
 def picture(path):
@@ -90,11 +161,8 @@ def steady_picture(path):
 
 def brightness(area):
     """The mean brightness of `area` of the screen, from 0 for black to 1 for white."""
-    shot = subprocess.run(["import", "-silent", "-window", "root", "-crop",
-                           f"{area.width}x{area.height}{area.x:+}{area.y:+}", "+repage", "png24:-"],
-                          stdout=subprocess.PIPE, check=True).stdout
-    return float(subprocess.run(["convert", "-", "-format", "%[fx:mean]", "info:"], input=shot,
-                                stdout=subprocess.PIPE, check=True).stdout)
+    rgb = _pixels(area)[2]
+    return sum(rgb) / (255 * len(rgb))
 
 
 def clipboard():
