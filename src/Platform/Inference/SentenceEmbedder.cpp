@@ -13,6 +13,8 @@ namespace Harnwick {
 namespace {
 
 constexpr std::size_t maximumTokens = 256;
+/// Texts in one decode at most: a dozen short notes or titles, or two passages of a page.
+constexpr std::size_t maximumSequences = 32;
 /// Far more than that many tokens take; it spares tokenising the rest of a huge text.
 constexpr std::size_t maximumBytes = 16'384;
 
@@ -24,6 +26,25 @@ SentenceEmbedder::Vector normalized(std::span<const float> values) {
     return vector;
 }
 
+/// A batch of several sequences, which frees its arrays.
+struct Batch {
+    explicit Batch(std::int32_t capacity) : batch(llama_batch_init(capacity, 0, 1)) {}
+    ~Batch() { llama_batch_free(batch); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+    void add(llama_token token, llama_pos position, llama_seq_id sequence) {
+        const auto index = batch.n_tokens++;
+        batch.token[index] = token;
+        batch.pos[index] = position;
+        batch.n_seq_id[index] = 1;
+        batch.seq_id[index][0] = sequence;
+        batch.logits[index] = 1;
+    }
+
+    llama_batch batch;
+};
+
 } // namespace
 
 class SentenceEmbedder::Model {
@@ -32,18 +53,40 @@ public:
 
     const Path& file() const { return file_; }
 
-    Vector embed(std::string_view text) {
+    /// The vectors of as many of the first texts as fit in one decode, at least one. Short texts share a decode, each
+    /// as a sequence of its own that sees none of the others: every decode costs a pass over all the weights and a
+    /// wait for each thread at every layer, which a note's title would otherwise pay alone.
+    std::vector<Vector> embedFirst(std::span<const std::string> texts) {
         if (!context_)
             load();
-        auto tokens = Llama::tokenize(weights_.get(), text.substr(0, maximumBytes), Llama::ControlTokens::plainText);
-        // The last token is the separator that the model expects at the end.
-        if (tokens.size() > maximumTokens)
-            tokens.erase(tokens.begin() + maximumTokens - 1, tokens.end() - 1);
-        const float* mean =
-            Llama::decode(context_.get(), tokens) ? llama_get_embeddings_seq(context_.get(), 0) : nullptr;
-        if (!mean)
+        std::vector<std::vector<llama_token>> sequences;
+        std::size_t count = 0;
+        for (const auto& text : texts) {
+            auto tokens = tokensOf(text);
+            if (!sequences.empty() && (count + tokens.size() > maximumTokens || sequences.size() == maximumSequences))
+                break;
+            count += tokens.size();
+            sequences.push_back(std::move(tokens));
+        }
+
+        Batch batch(static_cast<std::int32_t>(count));
+        for (std::size_t sequence = 0; sequence < sequences.size(); ++sequence) {
+            for (std::size_t position = 0; position < sequences[sequence].size(); ++position)
+                batch.add(sequences[sequence][position], static_cast<llama_pos>(position),
+                          static_cast<llama_seq_id>(sequence));
+        }
+        if (auto* memory = llama_get_memory(context_.get()))
+            llama_memory_clear(memory, true);
+        if (llama_decode(context_.get(), batch.batch) != 0)
             throw Unavailable();
-        return normalized({mean, dimensions});
+        std::vector<Vector> vectors;
+        for (std::size_t sequence = 0; sequence < sequences.size(); ++sequence) {
+            const float* mean = llama_get_embeddings_seq(context_.get(), static_cast<llama_seq_id>(sequence));
+            if (!mean)
+                throw Unavailable();
+            vectors.push_back(normalized({mean, dimensions}));
+        }
+        return vectors;
     }
 
 private:
@@ -54,6 +97,8 @@ private:
 
         auto parameters = llama_context_default_params();
         parameters.n_ctx = parameters.n_batch = parameters.n_ubatch = maximumTokens;
+        parameters.n_seq_max = maximumSequences;
+        parameters.kv_unified = true;
         parameters.embeddings = true;
         parameters.pooling_type = LLAMA_POOLING_TYPE_MEAN;
         // Indexing goes on beside browsing and generation, and must leave them the processors.
@@ -61,6 +106,15 @@ private:
         context_.reset(llama_init_from_model(weights_.get(), parameters));
         if (!context_)
             throw Unavailable();
+    }
+
+    std::vector<llama_token> tokensOf(const std::string& text) const {
+        auto tokens = Llama::tokenize(weights_.get(), std::string_view(text).substr(0, maximumBytes),
+                                      Llama::ControlTokens::plainText);
+        // The last token is the separator that the model expects at the end.
+        if (tokens.size() > maximumTokens)
+            tokens.erase(tokens.begin() + maximumTokens - 1, tokens.end() - 1);
+        return tokens;
     }
 
     const Path file_;
@@ -82,11 +136,17 @@ bool SentenceEmbedder::isAvailable() const {
 
 Task<std::vector<SentenceEmbedder::Vector>> SentenceEmbedder::embed(std::vector<std::string> texts, Purpose purpose) {
     const auto prefix = purpose == Purpose::query ? description_.queryPrefix : description_.passagePrefix;
-    std::vector<Vector> vectors;
-    for (auto& text : texts) {
-        if (!prefix.empty())
+    if (!prefix.empty()) {
+        for (auto& text : texts)
             text.insert(0, prefix);
-        vectors.push_back(co_await queue_.run([model = model_, text = std::move(text)] { return model->embed(text); }));
+    }
+    auto shared = std::make_shared<const std::vector<std::string>>(std::move(texts));
+    std::vector<Vector> vectors;
+    while (vectors.size() < shared->size()) {
+        auto next = co_await queue_.run([model = model_, shared, done = vectors.size()] {
+            return model->embedFirst(std::span(*shared).subspan(done));
+        });
+        std::ranges::move(next, std::back_inserter(vectors));
     }
     co_return vectors;
 }

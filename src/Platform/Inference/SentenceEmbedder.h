@@ -51,8 +51,8 @@ public:
     /// Whether the model's file is there. Loads nothing.
     bool isAvailable() const;
 
-    /// One vector for each text, of which the first 256 tokens count. Calls take turns text by text, so a query does
-    /// not wait for a whole page. Throws `Unavailable`.
+    /// One vector for each text, of which the first 256 tokens count. Calls take turns decode by decode (a few short
+    /// texts or one long one), so a query does not wait for a whole page. Throws `Unavailable`.
     Task<std::vector<Vector>> embed(std::vector<std::string> texts, Purpose purpose = Purpose::passage);
 
 private:

@@ -49,6 +49,21 @@ TEST_F(InstalledEmbedder, TakesAnyTextWhileTheLanguageModelIsBusy) {
         EXPECT_NEAR(cosine(vector, vector), 1, 0.001);
 }
 
+// Short texts share a decode, each as a sequence of its own; a long one, cut at its limit, takes one alone.
+TEST_F(InstalledEmbedder, GivesTextsTheSameVectorsTogetherAsOneByOne) {
+    std::vector<std::string> texts = {"Python tips", "", "Rezepte für Kuchen", "Holiday ideas"};
+    for (int number = 0; number < 40; ++number)
+        texts.push_back("Stall " + std::to_string(number) + " of the flea market sells old postcards and stamps.");
+    texts.push_back(std::string(3'000, 'a') + " words");
+    texts.push_back("Pétrir la pâte pendant dix minutes.");
+    const auto together = wait(embedder.embed(texts));
+    ASSERT_EQ(together.size(), texts.size());
+    for (std::size_t index = 0; index < texts.size(); ++index) {
+        const auto alone = wait(embedder.embed({texts[index]}));
+        EXPECT_NEAR(cosine(together[index], alone[0]), 1, 0.0001) << texts[index];
+    }
+}
+
 // Models trained with a mark before each search and each text to be found are given it, each its own.
 TEST_F(InstalledEmbedder, PutsTheModelsMarksBeforeSearchesAndPassages) {
     SentenceEmbedder marked(Directories::resources() / (std::string(SentenceEmbedder::installedModel.id) + ".gguf"),
