@@ -1,5 +1,6 @@
 #include "Platform/Inference/SentenceEmbedder.h"
 
+#include "Platform/Device/Device.h"
 #include "Platform/Inference/GGUFFile.h"
 #include "Platform/Inference/Handles.h"
 #include "Platform/Inference/Llama.h"
@@ -7,7 +8,6 @@
 
 #include <cmath>
 #include <numeric>
-#include <thread>
 
 namespace Harnwick {
 namespace {
@@ -101,8 +101,10 @@ private:
         parameters.kv_unified = true;
         parameters.embeddings = true;
         parameters.pooling_type = LLAMA_POOLING_TYPE_MEAN;
-        // Indexing goes on beside browsing and generation, and must leave them the processors.
-        parameters.n_threads = parameters.n_threads_batch = std::thread::hardware_concurrency() > 4 ? 2 : 1;
+        // Indexing goes on beside browsing and generation, and must leave them the processors. Those that this
+        // process may use count, not those of the computer: threads that wait for each other at every layer crawl
+        // when they outnumber them.
+        parameters.n_threads = parameters.n_threads_batch = Device::processorCount() > 4 ? 2 : 1;
         context_.reset(llama_init_from_model(weights_.get(), parameters));
         if (!context_)
             throw Unavailable();
