@@ -2,6 +2,7 @@
 
 import functools
 import os
+import threading
 
 from gi.repository import Gio, GLib
 
@@ -16,16 +17,31 @@ class BusError(Transient):
     pass
 
 
+def _parameters(signature, arguments):
+    if not signature:
+        return None
+    if all(type(each) in (str, int) for each in arguments):
+        return _plain_parameters(signature, arguments)
+    return GLib.Variant(f"({signature})", arguments)
+
+
+# Most calls pass the same few texts and numbers, and a variant never changes: building one costs more than the call.
+@functools.lru_cache(maxsize=4096)
+def _plain_parameters(signature, arguments):
+    return GLib.Variant(f"({signature})", arguments)
+
+
 class Bus:
     def __init__(self, address):
         self.address = address
         flags = Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION
         self._connection = Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
+        self._contexts = threading.local()
 
     def call(self, name, path, method, signature=None, *arguments):
         """Calls `interface.Method` and returns its first result."""
         interface, _, member = method.rpartition(".")
-        parameters = GLib.Variant(f"({signature})", arguments) if signature else None
+        parameters = _parameters(signature, arguments)
         try:
             reply = self._connection.call_sync(name, path, interface, member, parameters, None,
                                                Gio.DBusCallFlags.NONE, int(TIMEOUT * 1000), None)
@@ -37,7 +53,11 @@ class Bus:
         """Makes many calls at once, each `(name, path, method, signature, *arguments)` as for `call`, and returns their
         first results in order. Their answers are awaited together, a few dozen at a time: the bus holds only so many
         unanswered calls of one connection."""
-        context = GLib.MainContext.new()
+        if not calls:
+            return []
+        # The answers come to a context of this thread's own, which is kept for the next calls.
+        context = getattr(self._contexts, "context", None) or GLib.MainContext.new()
+        self._contexts.context = context
         context.push_thread_default()
         results, pending = [None] * len(calls), [0]
 
@@ -54,7 +74,7 @@ class Bus:
                 while pending[0] >= MOST_PENDING:
                     context.iteration(True)
                 interface, _, member = method.rpartition(".")
-                parameters = GLib.Variant(f"({arguments[0]})", tuple(arguments[1:])) if arguments else None
+                parameters = _parameters(arguments[0], tuple(arguments[1:])) if arguments else None
                 pending[0] += 1
                 self._connection.call(name, path, interface, member, parameters, None, Gio.DBusCallFlags.NONE,
                                       int(TIMEOUT * 1000), None, finish, index)
