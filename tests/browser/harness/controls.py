@@ -36,22 +36,30 @@ class Scope:
     def children(self):
         raise NotImplementedError
 
-    def descendants(self):
+    def descendants(self, roles=False):
         """Every control below, in the order of the window. They are read a level at a time, the calls of a level made
-        at once: one after another they would cost a round trip each, which is most of a test's time."""
+        at once: one after another they would cost a round trip each, which is most of a test's time. With `roles`, the
+        role of each comes with its name."""
         bus, below = accessibility_bus(), {}
         top = parents = self.children()
+        named = top
         while parents:
             lists = bus.call_each([(*each._address, ATSPI + "Accessible.GetChildren") for each in parents])
             children = []
             for parent, addresses in zip(parents, lists):
                 below[id(parent)] = [Control(address, parent) for address in addresses]
                 children += below[id(parent)]
-            names = bus.call_each([(*each._address, "org.freedesktop.DBus.Properties.Get", "ss", ATSPI + "Accessible",
-                                    "Name") for each in children])
-            for each, name in zip(children, names):
-                each._raw_name = name
-            parents = children
+            named = [each for each in named + children if "_raw_name" not in each.__dict__]
+            asked = [(*each._address, "org.freedesktop.DBus.Properties.Get", "ss", ATSPI + "Accessible", "Name")
+                     for each in named]
+            if roles:
+                asked += [(*each._address, ATSPI + "Accessible.GetRoleName") for each in named]
+            answers = bus.call_each(asked)
+            for index, each in enumerate(named):
+                each._raw_name = answers[index]
+                if roles:
+                    each.role = answers[len(named) + index]
+            parents, named = children, []
 
         def walk(control):
             for child in below[id(control)]:
@@ -67,8 +75,12 @@ class Scope:
         roles = (role,) if isinstance(role, str) else role
 
         def search():
-            return [[each for each in self.descendants() if (name is None or matches(name, each.name))
-                     and (role is None or each.role in roles) and each.shown]]
+            found = [each for each in self.descendants(roles=name is None and role is not None)
+                     if name is None or matches(name, each.name)]
+            if role is not None:
+                _read(found, "role", ATSPI + "Accessible.GetRoleName")
+                found = [each for each in found if each.role in roles]
+            return [[each for each, shown in zip(found, shown_each(found)) if shown]]
 
         return wait_until(search, "the window to hold still")[0]
 
@@ -95,13 +107,10 @@ class Scope:
     def texts(self, part=""):
         """What the labels and text fields that are shown say now, of those that contain `part`."""
         def read():
-            controls = list(self.descendants())
-            for each, role in zip(controls, accessibility_bus().call_each(
-                    [(*each._address, ATSPI + "Accessible.GetRoleName") for each in controls])):
-                each.role = role
-            fields = [each for each in controls if each.role in ("label", "heading", *FIELD_ROLES)]
+            fields = [each for each in self.descendants(roles=True) if each.role in ("label", "heading", *FIELD_ROLES)]
             # Whether a control is shown takes many more calls than its text, so the text is read first.
-            return [[text for each, text in zip(fields, texts_of(fields)) if text and part in text and each.shown]]
+            held = [(each, text) for each, text in zip(fields, texts_of(fields)) if text and part in text]
+            return [[text for (each, text), shown in zip(held, shown_each(each for each, _ in held)) if shown]]
 
         return wait_until(read, "the window to hold still")[0]
 
@@ -113,17 +122,18 @@ class Scope:
         states = bus.call_each([(*each._address, ATSPI + "Accessible.GetState") for each in controls])
         focusable = [each for each, state in zip(controls, states)
                      if state[0] >> STATE_BITS["focusable"] & 1 and not each.name]
-        return [each for each in focusable if each.role not in ("group", "list") and each.shown]
+        _read(focusable, "role", ATSPI + "Accessible.GetRoleName")
+        focusable = [each for each in focusable if each.role not in ("group", "list")]
+        return [each for each, shown in zip(focusable, shown_each(focusable)) if shown]
 
     def cut_texts(self):
         """The texts shown now that have less room than they need, as one that ends in "…": a label of one line is laid
         out again in its font and needs more than the label's width, or an empty field's placeholder more than the
         field's width less its padding and icons."""
-        controls = list(self.descendants())
+        controls = list(self.descendants(roles=True))
         bus = accessibility_bus()
-        roles = bus.call_each([(*each._address, ATSPI + "Accessible.GetRoleName") for each in controls])
-        labels = [each for each, role in zip(controls, roles) if role in ("label", "heading")]
-        fields = [each for each, role in zip(controls, roles) if role in FIELD_ROLES]
+        labels = [each for each in controls if each.role in ("label", "heading")]
+        fields = [each for each in controls if each.role in FIELD_ROLES]
         fonts = bus.call_each([(*each._address, ATSPI + "Text.GetDefaultAttributes") for each in labels + fields])
         places = [Rectangle(*place) for place in bus.call_each(
             [(*each._address, ATSPI + "Component.GetExtents", "u", WINDOW_COORDINATES) for each in labels + fields])]
@@ -137,7 +147,7 @@ class Scope:
                 icons = sum(icon.bounds.width + FIELD_ICON_SPACING for icon in each.children() if icon.role == "image")
                 if screen.text_width(placeholder, font) > place.width - 2 * FIELD_PADDING - icons:
                     cut.append((each, placeholder))
-        return [text for each, text in cut if each.shown]
+        return [text for (each, text), shown in zip(cut, shown_each(each for each, _ in cut)) if shown]
 
     def wait_for_text(self, part, **options):
         """Waits for a label or field that contains `part`, and returns its whole text."""
@@ -173,7 +183,7 @@ class Scope:
         __tracebackhide__ = True
         self.press(name)
         for option in path:
-            wait_until(lambda: any(each.surface.is_popover for each in self.find_all(option)),
+            wait_until(lambda: any(each.is_popover for each in _surfaces(self.find_all(option))),
                        lambda: self._missing(option, " in a pop-up"))
             self.press(option)
 
@@ -187,8 +197,12 @@ class Scope:
         return "\n".join(lines)
 
     def _best(self, name, role):
-        return min(self.find_all(name, role), default=None, key=lambda each: (
-            not each.surface.is_popover, not each.surface.has_state("active"), ROLE_RANKS.get(each.role, 0)))
+        found = self.find_all(name, role)
+        _read(found, "role", ATSPI + "Accessible.GetRoleName")
+        surfaces = _surfaces(found)
+        active = dict(zip(surfaces, _has_state_each(surfaces, "active")))
+        return min(found, default=None, key=lambda each: (
+            not each.surface.is_popover, not active[each.surface], ROLE_RANKS.get(each.role, 0)))
 
     def _missing(self, wanted, how=""):
         return f"{wanted!r}{how}. Shown:\n{self.outline()}"
@@ -271,21 +285,7 @@ class Control(Scope):
     @property
     def shown(self):
         """False on a hidden page of a stack; true when merely scrolled out of sight."""
-        # GTK 4.8 has no state for this, but only a widget that is shown and enabled can be hit.
-        target, chain = self, [self, *self.ancestors()]
-        for each, sensitive in zip(chain, _sensitive(chain)):
-            if each.parent and not sensitive:
-                target = each.parent
-        if target._raw_name == "GtkStackPage":
-            return target is not self and target.parent.shown and self.bounds.width > 0
-        # A hit on a part that has no role, such as a button's icon, counts as a miss. So try the padding too. What has
-        # no size is not seen, though a hit at its corner finds what lies around it.
-        bounds = target.bounds
-        if bounds.width <= 0 or bounds.height <= 0:
-            return False
-        points = [bounds.centre, (bounds.x - 1, bounds.centre[1]), (bounds.x + 1, bounds.y + 1)]
-        return any(not target.call("Component.GetAccessibleAtPoint", "iiu", *point, WINDOW_COORDINATES)[1]
-                   .endswith("/null") for point in points)
+        return shown_each([self])[0]
 
     @property
     def is_web_view(self):
@@ -349,8 +349,101 @@ class Control(Scope):
 
 def _sensitive(controls):
     """Whether each takes input, asked of all of them at once."""
-    states = accessibility_bus().call_each([(*each._address, ATSPI + "Accessible.GetState") for each in controls])
-    return [bool(state[0] >> STATE_BITS["sensitive"] & 1) for state in states]
+    return _has_state_each(controls, "sensitive")
+
+
+def _has_state_each(controls, state):
+    """`Control.has_state` of each, asked once for each widget, all at once."""
+    widgets = list(dict.fromkeys(controls))
+    states = accessibility_bus().call_each([(*each._address, ATSPI + "Accessible.GetState") for each in widgets])
+    has = {each: bool(bits[0] >> STATE_BITS[state] & 1) for each, bits in zip(widgets, states)}
+    return [has[each] for each in controls]
+
+
+def _read(controls, attribute, method, *arguments):
+    """Reads what `attribute` keeps of a control for each that has not read it yet, with the calls made at once."""
+    unread = list({id(each): each for each in controls if attribute not in each.__dict__}.values())
+    for each, value in zip(unread, accessibility_bus().call_each([(*each._address, method, *arguments)
+                                                                   for each in unread])):
+        setattr(each, attribute, value)
+
+
+def _read_names(controls):
+    _read(controls, "_raw_name", "org.freedesktop.DBus.Properties.Get", "ss", ATSPI + "Accessible", "Name")
+
+
+def _surfaces(controls):
+    """What `Control.surface` is for each, with the calls that it needs made at once, and each once."""
+    chains = [each for control in controls for each in [control, *control.ancestors()]]
+    _read(chains, "role", ATSPI + "Accessible.GetRoleName")
+    menus = list({id(each): each for each in chains
+                  if "is_popover" not in each.__dict__ and each.role in ("menu", "widget")}.values())
+    kids = accessibility_bus().call_each([(*each._address, ATSPI + "Accessible.GetChildren") for each in menus])
+    kids = [[Control(address, menu) for address in addresses] for menu, addresses in zip(menus, kids)]
+    _read_names([each for children in kids for each in children])
+    for menu, children in zip(menus, kids):
+        menu.is_popover = any(each._raw_name == "GtkPopoverContent" for each in children)
+    for each in chains:
+        if "is_popover" not in each.__dict__:
+            each.is_popover = False
+    return [each.surface for each in controls]
+
+
+def shown_each(controls):
+    """`Control.shown` of each: false on a hidden page of a stack, true when merely scrolled out of sight. Each step's
+    calls are made at once for all of them, and once for each widget."""
+    controls = list(controls)
+    if not controls:
+        return []
+    # GTK 4.8 has no state for this, but only a widget that is shown and enabled can be hit.
+    chains = [[each, *each.ancestors()] for each in controls]
+    sensitive = dict(zip((each for chain in chains for each in chain),
+                         _sensitive([each for chain in chains for each in chain])))
+    targets = []
+    for chain in chains:
+        target = chain[0]
+        for each in chain:
+            if each.parent and not sensitive[each]:
+                target = each.parent
+        targets.append(target)
+    _read_names(targets)
+    shown = [None] * len(controls)
+    stacked = [index for index, target in enumerate(targets) if target._raw_name == "GtkStackPage"]
+    for index in stacked:
+        shown[index] = False
+    # A page of a stack is shown when the stack is, and a control on it when it has a size.
+    sized = [index for index in stacked if targets[index] is not controls[index]]
+    sized = [index for index, parent_shown in zip(sized, shown_each(targets[index].parent for index in sized))
+             if parent_shown]
+    for index, place in zip(sized, _bounds_each([controls[index] for index in sized])):
+        shown[index] = place.width > 0
+
+    # A hit on a part that has no role, such as a button's icon, counts as a miss. So try the padding too. What has no
+    # size is not seen, though a hit at its corner finds what lies around it.
+    hit = list(dict.fromkeys(target for target in targets if target._raw_name != "GtkStackPage"))
+    places = dict(zip(hit, _bounds_each(hit)))
+    seen = {}
+    for target in hit:
+        if places[target].width <= 0 or places[target].height <= 0:
+            seen[target] = False
+    for point in (lambda place: place.centre, lambda place: (place.x - 1, place.centre[1]),
+                  lambda place: (place.x + 1, place.y + 1)):
+        tried = [target for target in hit if target not in seen]
+        found = accessibility_bus().call_each([(*target._address, ATSPI + "Component.GetAccessibleAtPoint", "iiu",
+                                                *point(places[target]), WINDOW_COORDINATES) for target in tried])
+        for target, (_, path) in zip(tried, found):
+            if not path.endswith("/null"):
+                seen[target] = True
+    for index, target in enumerate(targets):
+        if shown[index] is None:
+            shown[index] = seen.get(target, False)
+    return shown
+
+
+def _bounds_each(controls):
+    """`Control.bounds` of each, asked at once."""
+    return [Rectangle(*place) for place in accessibility_bus().call_each(
+        [(*each._address, ATSPI + "Component.GetExtents", "u", WINDOW_COORDINATES) for each in controls])]
 
 
 def texts_of(controls):
