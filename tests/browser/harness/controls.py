@@ -36,30 +36,31 @@ class Scope:
     def children(self):
         raise NotImplementedError
 
-    def descendants(self, roles=False):
+    def descendants(self, roles=False, names=True):
         """Every control below, in the order of the window. They are read a level at a time, the calls of a level made
         at once: one after another they would cost a round trip each, which is most of a test's time. With `roles`, the
-        role of each comes with its name."""
+        role of each comes with it; without `names`, no name does, for a caller that reads the few that it needs with
+        `_read_names`."""
         bus, below = accessibility_bus(), {}
         top = parents = self.children()
-        named = top
+        fresh = top
         while parents:
             lists = bus.call_each([(*each._address, ATSPI + "Accessible.GetChildren") for each in parents])
             children = []
             for parent, addresses in zip(parents, lists):
                 below[id(parent)] = [Control(address, parent) for address in addresses]
                 children += below[id(parent)]
-            named = [each for each in named + children if "_raw_name" not in each.__dict__]
-            asked = [(*each._address, "org.freedesktop.DBus.Properties.Get", "ss", ATSPI + "Accessible", "Name")
-                     for each in named]
-            if roles:
-                asked += [(*each._address, ATSPI + "Accessible.GetRoleName") for each in named]
-            answers = bus.call_each(asked)
-            for index, each in enumerate(named):
-                each._raw_name = answers[index]
-                if roles:
-                    each.role = answers[len(named) + index]
-            parents, named = children, []
+            fresh = fresh + children
+            named = [each for each in fresh if names and "_raw_name" not in each.__dict__]
+            typed = [each for each in fresh if roles and "role" not in each.__dict__]
+            answers = bus.call_each(
+                [(*each._address, "org.freedesktop.DBus.Properties.Get", "ss", ATSPI + "Accessible", "Name")
+                 for each in named] + [(*each._address, ATSPI + "Accessible.GetRoleName") for each in typed])
+            for each, name in zip(named, answers):
+                each._raw_name = name
+            for each, role in zip(typed, answers[len(named):]):
+                each.role = role
+            parents, fresh = children, []
 
         def walk(control):
             for child in below[id(control)]:
@@ -75,22 +76,27 @@ class Scope:
         roles = (role,) if isinstance(role, str) else role
 
         def search():
-            found = [each for each in self.descendants(roles=name is None and role is not None)
+            found = [each for each in self.descendants(roles=name is None and role is not None, names=name is not None)
                      if name is None or matches(name, each.name)]
             if role is not None:
-                _read(found, "role", ATSPI + "Accessible.GetRoleName")
+                _read(found, ROLE)
                 found = [each for each in found if each.role in roles]
-            return [[each for each, shown in zip(found, shown_each(found)) if shown]]
+            found = [each for each, shown in zip(found, shown_each(found)) if shown]
+            _read_names(found)
+            return [found]
 
         return wait_until(search, "the window to hold still")[0]
 
     def keyboard_focus(self):
         """The control below that has the keyboard focus, or None; never waits. A page's own controls are not among
         them: while the page has the focus, so has its web view."""
-        controls = list(self.descendants())
+        controls = list(self.descendants(names=False))
         states = accessibility_bus().call_each([(*each._address, ATSPI + "Accessible.GetState") for each in controls])
-        return next((each for each, state in zip(reversed(controls), reversed(states))
-                     if state[0] >> STATE_BITS["focused"] & 1), None)
+        focus = next((each for each, state in zip(reversed(controls), reversed(states))
+                      if state[0] >> STATE_BITS["focused"] & 1), None)
+        if focus:
+            _read([focus, *focus.ancestors()], NAME, ROLE)
+        return focus
 
     def has(self, name=None, role=None):
         return bool(self.find_all(name, role))
@@ -107,7 +113,8 @@ class Scope:
     def texts(self, part=""):
         """What the labels and text fields that are shown say now, of those that contain `part`."""
         def read():
-            fields = [each for each in self.descendants(roles=True) if each.role in ("label", "heading", *FIELD_ROLES)]
+            fields = [each for each in self.descendants(roles=True, names=False)
+                      if each.role in ("label", "heading", *FIELD_ROLES)]
             # Whether a control is shown takes many more calls than its text, so the text is read first.
             held = [(each, text) for each, text in zip(fields, texts_of(fields)) if text and part in text]
             return [[text for (each, text), shown in zip(held, shown_each(each for each, _ in held)) if shown]]
@@ -117,12 +124,12 @@ class Scope:
     def nameless(self):
         """The controls shown now that can take the focus and have no name for a screen reader to say. Lists and groups
         that GTK lets take the focus are containers, and do not count."""
-        controls = list(self.descendants())
-        bus = accessibility_bus()
-        states = bus.call_each([(*each._address, ATSPI + "Accessible.GetState") for each in controls])
-        focusable = [each for each, state in zip(controls, states)
-                     if state[0] >> STATE_BITS["focusable"] & 1 and not each.name]
-        _read(focusable, "role", ATSPI + "Accessible.GetRoleName")
+        controls = list(self.descendants(names=False))
+        states = accessibility_bus().call_each([(*each._address, ATSPI + "Accessible.GetState") for each in controls])
+        focusable = [each for each, state in zip(controls, states) if state[0] >> STATE_BITS["focusable"] & 1]
+        _read_names(focusable)
+        focusable = [each for each in focusable if not each.name]
+        _read(focusable, ROLE)
         focusable = [each for each in focusable if each.role not in ("group", "list")]
         return [each for each, shown in zip(focusable, shown_each(focusable)) if shown]
 
@@ -130,7 +137,7 @@ class Scope:
         """The texts shown now that have less room than they need, as one that ends in "…": a label of one line is laid
         out again in its font and needs more than the label's width, or an empty field's placeholder more than the
         field's width less its padding and icons."""
-        controls = list(self.descendants(roles=True))
+        controls = list(self.descendants(roles=True, names=False))
         bus = accessibility_bus()
         labels = [each for each in controls if each.role in ("label", "heading")]
         fields = [each for each in controls if each.role in FIELD_ROLES]
@@ -198,7 +205,7 @@ class Scope:
 
     def _best(self, name, role):
         found = self.find_all(name, role)
-        _read(found, "role", ATSPI + "Accessible.GetRoleName")
+        _read(found, ROLE)
         surfaces = _surfaces(found)
         active = dict(zip(surfaces, _has_state_each(surfaces, "active")))
         return min(found, default=None, key=lambda each: (
@@ -360,22 +367,28 @@ def _has_state_each(controls, state):
     return [has[each] for each in controls]
 
 
-def _read(controls, attribute, method, *arguments):
-    """Reads what `attribute` keeps of a control for each that has not read it yet, with the calls made at once."""
-    unread = list({id(each): each for each in controls if attribute not in each.__dict__}.values())
-    for each, value in zip(unread, accessibility_bus().call_each([(*each._address, method, *arguments)
-                                                                   for each in unread])):
+NAME = ("_raw_name", "org.freedesktop.DBus.Properties.Get", "ss", ATSPI + "Accessible", "Name")
+ROLE = ("role", ATSPI + "Accessible.GetRoleName")
+
+
+def _read(controls, *wanted):
+    """Reads what each of `wanted`, `(attribute, method, signature, *arguments)`, keeps of a control, for each control
+    that has not read it yet, with all the calls made at once."""
+    unread = [(attribute, each, call) for attribute, *call in wanted
+              for each in {id(each): each for each in controls if attribute not in each.__dict__}.values()]
+    answers = accessibility_bus().call_each([(*each._address, *call) for _, each, call in unread])
+    for (attribute, each, _), value in zip(unread, answers):
         setattr(each, attribute, value)
 
 
 def _read_names(controls):
-    _read(controls, "_raw_name", "org.freedesktop.DBus.Properties.Get", "ss", ATSPI + "Accessible", "Name")
+    _read(controls, NAME)
 
 
 def _surfaces(controls):
     """What `Control.surface` is for each, with the calls that it needs made at once, and each once."""
     chains = [each for control in controls for each in [control, *control.ancestors()]]
-    _read(chains, "role", ATSPI + "Accessible.GetRoleName")
+    _read(chains, ROLE)
     menus = list({id(each): each for each in chains
                   if "is_popover" not in each.__dict__ and each.role in ("menu", "widget")}.values())
     kids = accessibility_bus().call_each([(*each._address, ATSPI + "Accessible.GetChildren") for each in menus])
@@ -450,6 +463,7 @@ def texts_of(controls):
     """What `Control.text` gives for each, with the calls for all of them made at once."""
     bus = accessibility_bus()
     interfaces = bus.call_each([(*each._address, ATSPI + "Accessible.GetInterfaces") for each in controls])
+    _read_names([each for each, kinds in zip(controls, interfaces) if ATSPI + "Text" not in kinds])
     texts = [None if ATSPI + "Text" in kinds else each.name for each, kinds in zip(controls, interfaces)]
     held = [index for index, text in enumerate(texts) if text is None]
     counts = bus.call_each([(*controls[index]._address, "org.freedesktop.DBus.Properties.Get", "ss", ATSPI + "Text",
