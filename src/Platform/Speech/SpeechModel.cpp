@@ -1,11 +1,11 @@
 #include "Platform/Speech/SpeechModel.h"
 
+#include "Platform/Device/Device.h"
+
 #include <malloc.h>
-#include <sched.h>
 #include <whisper.h>
 
 #include <algorithm>
-#include <thread>
 
 namespace Harnwick {
 
@@ -13,18 +13,9 @@ namespace {
 
 void quiet(ggml_log_level, const char*, void*) {}
 
-/// The processors that this process may run on.
-int availableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
-
 } // namespace
 
-SpeechModel::SpeechModel(const Path& file, int threads) : threads_(std::clamp(threads, 1, availableProcessors())) {
+SpeechModel::SpeechModel(const Path& file, int threads) : threads_(std::clamp(threads, 1, Device::processorCount())) {
     whisper_log_set(quiet, nullptr);
     auto parameters = whisper_context_default_params();
     parameters.use_gpu = false;
