@@ -2,7 +2,6 @@
 
 import ctypes
 import functools
-import re
 import struct
 import subprocess
 import zlib
@@ -35,20 +34,54 @@ def xdotool(*arguments):
     subprocess.run(["xdotool", *map(str, arguments)], check=True)
 
 
+class _Attributes(ctypes.Structure):
+    """Xlib's XWindowAttributes."""
+    _fields_ = [(name, ctypes.c_int) for name in ("x", "y", "width", "height", "border_width", "depth")] + [
+        ("visual", ctypes.c_void_p), ("root", ctypes.c_ulong)] + [
+        (name, ctypes.c_int) for name in ("class_", "bit_gravity", "win_gravity", "backing_store")] + [
+        ("backing_planes", ctypes.c_ulong), ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
+        ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int)] + [
+        (name, ctypes.c_long) for name in ("all_event_masks", "your_event_mask", "do_not_propagate_mask")] + [
+        ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+def _viewable_windows():
+    """The display's top windows that are on the screen, the topmost first, each with where it lies. They are asked of
+    the display that is kept open: a program started for each window costs many times more, and every click asks."""
+    xlib, display, root, _, _ = _display()
+    window = ctypes.c_ulong
+    children, count = ctypes.POINTER(window)(), ctypes.c_uint()
+    xlib.XQueryTree.argtypes = [ctypes.c_void_p, window, ctypes.POINTER(window), ctypes.POINTER(window),
+                                ctypes.POINTER(ctypes.POINTER(window)), ctypes.POINTER(ctypes.c_uint)]
+    xlib.XGetWindowAttributes.argtypes = [ctypes.c_void_p, window, ctypes.POINTER(_Attributes)]
+    xlib.XFree.argtypes = [ctypes.c_void_p]
+    assert xlib.XQueryTree(display, root, ctypes.byref(window()), ctypes.byref(window()), ctypes.byref(children),
+                           ctypes.byref(count)), "the display lists no windows"
+    try:
+        # Bottom first; one that went meanwhile has no attributes.
+        found, viewable = [], 2
+        for index in reversed(range(count.value)):
+            attributes = _Attributes()
+            if xlib.XGetWindowAttributes(display, children[index], ctypes.byref(attributes)) and \
+                    attributes.map_state == viewable:
+                found.append((children[index], Rectangle(attributes.x, attributes.y, attributes.width,
+                                                         attributes.height)))
+        return found
+    finally:
+        if children:
+            xlib.XFree(children)
+
+
 def surfaces():
     """Where the windows and pop-ups are, the topmost first."""
-    rows = re.findall(r"(0x\w+) .* (\d+)x(\d+)\S+  \+(-?\d+)\+(-?\d+)$", output("xwininfo", "-root", "-children"), re.M)
-    return [Rectangle(int(x), int(y), int(width), int(height)) for window, width, height, x, y in rows
-            if int(width) > 10 and "IsViewable" in output("xwininfo", "-id", window)]
+    return [place for _, place in _viewable_windows() if place.width > 10]
 
 
 def raise_window(inner):
     """Puts the window whose content lies in `inner` on top and gives it the keyboard, as a click on it would under a
     window manager; the test desktop has none. GTK's own border lies evenly around the content."""
-    rows = re.findall(r"(0x\w+) .* (\d+)x(\d+)\S+  \+(-?\d+)\+(-?\d+)$", output("xwininfo", "-root", "-children"), re.M)
-    fitting = [(int(width) + int(height), window) for window, width, height, x, y in rows
-               if 0 <= int(width) - inner.width <= 64 and 0 <= int(height) - inner.height <= 64
-               and "IsViewable" in output("xwininfo", "-id", window)]
+    fitting = [(place.width + place.height, hex(window)) for window, place in _viewable_windows()
+               if 0 <= place.width - inner.width <= 64 and 0 <= place.height - inner.height <= 64]
     assert fitting, f"no window around {inner}"
     window = min(fitting)[1]
     xdotool("windowraise", window, "windowfocus", "--sync", window)
