@@ -2,6 +2,8 @@
 
 import functools
 import os
+import struct
+import sys
 import threading
 
 from gi.repository import Gio, GLib
@@ -31,6 +33,54 @@ def _plain_parameters(signature, arguments):
     return GLib.Variant(f"({signature})", arguments)
 
 
+def _first(reply):
+    """The first result of a reply, as `unpack` gives it. PyGObject unpacks a value with Python calls for each of its
+    parts, which costs more than the call itself for a list of children, so the kinds that a look through the controls
+    gets most are read the short way."""
+    if not reply.n_children():
+        return None
+    value = reply.get_child_value(0)
+    kind = value.get_type_string()
+    if kind == "v":
+        value = value.get_variant()
+        kind = value.get_type_string()
+    if kind in ("s", "o"):
+        return value.get_string()
+    if kind == "as":
+        return value.get_strv()
+    if kind == "a(so)":
+        return _references(value.get_data_as_bytes().get_data())
+    # Numbers of a fixed size lie side by side, in the computer's own order.
+    if kind == "au":
+        return list(memoryview(value.get_data_as_bytes().get_data() or b"").cast("I"))
+    if kind == "(iiii)":
+        return struct.unpack("=iiii", value.get_data_as_bytes().get_data())
+    return value.unpack()
+
+
+def _offset_size(size):
+    """The width of the offsets that frame a serialized container of `size` bytes."""
+    return 0 if size == 0 else 1 if size <= 0xFF else 2 if size <= 0xFFFF else 4 if size <= 0xFFFFFFFF else 8
+
+
+def _references(data):
+    """A serialized array of (so): each element is followed by where its name ends, and the elements by where each
+    ends."""
+    if not data:
+        return []
+    width = _offset_size(len(data))
+    table = int.from_bytes(data[-width:], sys.byteorder)
+    references, start = [], 0
+    for at in range(table, len(data), width):
+        end = int.from_bytes(data[at:at + width], sys.byteorder)
+        element = data[start:end]
+        inner = _offset_size(len(element))
+        name_end = int.from_bytes(element[-inner:], sys.byteorder)
+        references.append((element[:name_end - 1].decode(), element[name_end:-inner - 1].decode()))
+        start = end
+    return references
+
+
 class Bus:
     def __init__(self, address):
         self.address = address
@@ -47,7 +97,7 @@ class Bus:
                                                Gio.DBusCallFlags.NONE, int(TIMEOUT * 1000), None)
         except GLib.Error as error:
             raise BusError(error.message) from None
-        return reply.get_child_value(0).unpack() if reply.n_children() else None
+        return _first(reply)
 
     def call_each(self, calls):
         """Makes many calls at once, each `(name, path, method, signature, *arguments)` as for `call`, and returns their
@@ -64,7 +114,7 @@ class Bus:
         def finish(connection, result, index):
             try:
                 reply = connection.call_finish(result)
-                results[index] = reply.get_child_value(0).unpack() if reply.n_children() else None
+                results[index] = _first(reply)
             except GLib.Error as error:
                 results[index] = BusError(error.message)
             pending[0] -= 1
