@@ -4,6 +4,7 @@ import ctypes
 import functools
 import struct
 import subprocess
+import time
 import zlib
 from pathlib import Path
 from typing import NamedTuple
@@ -87,8 +88,19 @@ def raise_window(inner):
     xdotool("windowraise", window, "windowfocus", "--sync", window)
 
 
+# GTK takes a press of the same button within this time of the last one, and within this distance of it, for the next
+# press of a double click: its defaults, which the test desktop keeps.
+DOUBLE_CLICK_TIME, DOUBLE_CLICK_DISTANCE = 0.4, 5
+_last_click = {}
+
+
 def click(x, y, button=1, count=1):
+    """Clicks `count` times at a point of the screen. A click on the spot of the last one waits until it would no longer
+    be taken for the second of a double click, as a person's next click would not."""
+    if (last := _last_click.get(button)) and max(abs(x - last[0]), abs(y - last[1])) <= DOUBLE_CLICK_DISTANCE:
+        time.sleep(max(0.0, last[2] + DOUBLE_CLICK_TIME - time.monotonic()))
     xdotool("mousemove", x, y, "click", "--repeat", count, "--delay", 20, button)
+    _last_click[button] = x, y, time.monotonic()
 
 
 class _Image(ctypes.Structure):
