@@ -3,7 +3,6 @@
 import functools
 import os
 import struct
-import sys
 import threading
 
 from gi.repository import Gio, GLib
@@ -65,17 +64,17 @@ def _offset_size(size):
 
 def _references(data):
     """A serialized array of (so): each element is followed by where its name ends, and the elements by where each
-    ends."""
+    ends. The offsets are little-endian on every computer."""
     if not data:
         return []
     width = _offset_size(len(data))
-    table = int.from_bytes(data[-width:], sys.byteorder)
+    table = int.from_bytes(data[-width:], "little")
     references, start = [], 0
     for at in range(table, len(data), width):
-        end = int.from_bytes(data[at:at + width], sys.byteorder)
+        end = int.from_bytes(data[at:at + width], "little")
         element = data[start:end]
         inner = _offset_size(len(element))
-        name_end = int.from_bytes(element[-inner:], sys.byteorder)
+        name_end = int.from_bytes(element[-inner:], "little")
         references.append((element[:name_end - 1].decode(), element[name_end:-inner - 1].decode()))
         start = end
     return references
