@@ -111,26 +111,47 @@ const textsOf = (blocks, kinds) =>
 
 const isLine = (kind) => kind === "heading" || kind === "listItem";
 
-/** A text's words in small letters, without the punctuation and quotes around them. */
-const bareWords = (text) =>
-    collapse(text)
-        .toLowerCase()
-        .replace(/^[\p{P}\p{S}\s]+|[\p{P}\p{S}\s]+$/gu, "");
+/** A text in small letters, without accents, direction marks or an entity that the page wrote twice ("&amp;amp;"). */
+const folded = (text) =>
+    collapse(text.replace(/&amp;/g, "&"))
+        .normalize("NFD")
+        .replace(/[\p{Mn}\p{Cf}]/gu, "")
+        .toLowerCase();
 
-/** The marks that set a site's or a section's name apart in a title: "Heading | Site", "Site — Heading", "Site: Heading". */
-const titleSeparator = /\s+[|\-\u2013\u2014\u00b7\u2022\u00bb/]\s+|:\s+/u;
+const edgeMarks = /^[\p{P}\p{S}\s]+|[\p{P}\p{S}\s]+$/gu;
+
+/** A text's words, folded, without the punctuation and quotes around them. */
+const bareWords = (text) => folded(text).replace(edgeMarks, "");
 
 /**
- * Whether the title is the heading, or the heading beside a name that is shorter than it, as a site's name or a
- * section's is. A title that a short heading ("Home", "News") only ends with is kept.
+ * The marks that set a site's or a section's name apart in a title: "Heading | Site", "Site — Heading", "Site: Heading",
+ * "Site :: Heading", "Heading (Site)", "サイト｜見出し".
+ */
+const nameMark = String.raw`(?:\s?\||\s[\-\u2013\u2014\u00b7\u2022\u00bb\u00ab/~]|::?|[\uff5c\uff1a\u30fb])`;
+const nameBefore = new RegExp(String.raw`(?:${nameMark}|[)\]\uff09\u3011])[\s\p{Ps}\p{Pi}"']*$`, "u");
+const nameAfter = new RegExp(String.raw`^[\s\p{Pe}\p{Pf}"'.!?\u3002]*(?:${nameMark}|\s*[(\[\uff08\u3010])`, "u");
+const nameParts = new RegExp(`${nameMark}|[()\\[\\]\uff08\uff09\u3010\u3011]`, "gu");
+
+/** Whether `names` is empty or only names no longer than `words`, as a site's or a section's name beside a heading. */
+const isShorterName = (names, words) => names.split(nameParts).every((name) => bareWords(name).length <= words.length);
+
+/**
+ * Whether the title is the heading, or the heading beside names that are no longer than it, as a site's name or a
+ * section's is. A title that a short heading ("Home", "News") only ends with is kept, and so is one that holds the
+ * heading within a longer phrase.
  */
 function titleRepeats(title, heading) {
     const words = bareWords(heading);
     if (!words) return false;
-    if (bareWords(title) === words) return true;
-    const parts = collapse(title).split(titleSeparator).map(bareWords);
-    const longest = Math.max(...parts.map((part) => part.length));
-    return parts.length > 1 && parts.some((part) => part === words && part.length === longest);
+    const text = folded(title);
+    for (let at = text.indexOf(words); at >= 0; at = text.indexOf(words, at + 1)) {
+        const before = text.slice(0, at);
+        const after = text.slice(at + words.length);
+        const isApartBefore = !before.replace(edgeMarks, "") || nameBefore.test(before);
+        const isApartAfter = !after.replace(edgeMarks, "") || nameAfter.test(after);
+        if (isApartBefore && isApartAfter && isShorterName(before, words) && isShorterName(after, words)) return true;
+    }
+    return false;
 }
 
 /**

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <map>
 #include <set>
 
@@ -36,7 +37,9 @@ bool isPageMark(std::string_view line) {
 }
 
 /// A line that stands in the same place atop half of the pages or more, and at least two, with or without the page's
-/// number beside it: the document's running head, which heads no page but a title page.
+/// number beside it: the document's running head, which heads no page but a title page. A document printed on both
+/// sides of the sheet may have one head on its left pages and another on its right ones, so half of the pages on one
+/// side are enough too.
 class RunningHeads {
 public:
     /// The lines with which a page begins, after its page marks.
@@ -46,18 +49,25 @@ public:
         std::set<std::pair<std::size_t, std::string>> keys;
         for (std::size_t place = 0; place < top.size(); ++place)
             keys.emplace(place, keyOf(top[place]));
-        for (const auto& key : keys)
+        for (const auto& key : keys) {
             ++pages_[key];
+            ++pagesOnSide_[tops_.size() % 2][key];
+        }
         tops_.push_back(std::move(top));
     }
 
     const std::vector<std::string>& top(std::size_t page) const { return tops_[page]; }
     std::size_t pageCount() const { return tops_.size(); }
 
-    /// Whether the line in this place atop its page is the running head.
-    bool contains(std::size_t place, const std::string& line) const {
-        const auto found = pages_.find({place, keyOf(line)});
-        return found != pages_.end() && found->second > 1 && found->second * 2 >= tops_.size();
+    /// Whether the line in this place atop the page is the running head.
+    bool contains(std::size_t page, std::size_t place, const std::string& line) const {
+        const auto key = std::pair(place, keyOf(line));
+        const auto isOnHalf = [&](const auto& counts, std::size_t pages) {
+            const auto found = counts.find(key);
+            return found != counts.end() && found->second > 1 && found->second * 2 >= pages;
+        };
+        const auto side = page % 2;
+        return isOnHalf(pages_, tops_.size()) || isOnHalf(pagesOnSide_[side], (tops_.size() + 1 - side) / 2);
     }
 
 private:
@@ -99,6 +109,8 @@ private:
     }
 
     std::map<std::pair<std::size_t, std::string>, std::size_t> pages_;
+    /// As `pages_`, for the first page and every second one after it, and for the others.
+    std::array<std::map<std::pair<std::size_t, std::string>, std::size_t>, 2> pagesOnSide_;
     std::vector<std::vector<std::string>> tops_;
 };
 
@@ -134,7 +146,7 @@ std::optional<std::string> headingOf(std::size_t page, const RunningHeads& runni
     bool isBelowRunningHead = false;
     for (std::size_t place = 0; place < top.size(); ++place) {
         const auto& line = top[place];
-        const bool isRepeat = (page > 0 && running.contains(place, line)) || earlier.contains(line);
+        const bool isRepeat = (page > 0 && running.contains(page, place, line)) || earlier.contains(line);
         if (isRepeat && !std::exchange(isBelowRunningHead, true))
             continue;
         if (isRepeat || Text::isLongerThan(line, PDFIntelligenceService::longestHeading) ||
@@ -145,13 +157,51 @@ std::optional<std::string> headingOf(std::size_t page, const RunningHeads& runni
     return std::nullopt;
 }
 
+/// How a word that the page breaks at a line's end with a hyphen ("re-", "port") is read.
+enum class Hyphenated { asWritten, joined, joinedWithHyphen };
+
+/// Whether a hyphen at `offset` ends the line within a word: a letter before it, and a letter after the line break.
+bool breaksWord(std::string_view text, std::size_t offset, std::size_t hyphenEnd) {
+    if (offset == 0)
+        return false;
+    // The start of the code point before the hyphen.
+    auto before = offset - 1;
+    while (before > 0 && (static_cast<unsigned char>(text[before]) & 0xC0) == 0x80)
+        --before;
+    if (!Text::isLetter(Text::nextCodePoint(text, before)))
+        return false;
+    auto next = hyphenEnd;
+    bool isBreak = false;
+    while (next < text.size()) {
+        auto after = next;
+        const auto codePoint = Text::nextCodePoint(text, after);
+        if (!Text::isWhitespace(codePoint))
+            return isBreak && Text::isLetter(codePoint);
+        isBreak = isBreak || Text::isNewline(codePoint);
+        next = after;
+    }
+    return false;
+}
+
 /// A text with each run of white space as one space, and for each of its bytes the offset in the text it came from,
-/// so that a phrase is found across the line breaks of the page.
+/// so that a phrase is found across the line breaks of the page. A soft hyphen is left out, as the page shows none.
 struct Collapsed {
-    explicit Collapsed(std::string_view from) {
+    explicit Collapsed(std::string_view from, Hyphenated hyphenated = Hyphenated::asWritten) {
+        bool isInBrokenWord = false;
         for (std::size_t offset = 0; offset < from.size();) {
             const auto start = offset;
             const auto codePoint = Text::nextCodePoint(from, offset);
+            const bool isSoft = codePoint == U'\u00AD';
+            if ((isSoft || codePoint == U'-' || codePoint == U'\u2010') && hyphenated != Hyphenated::asWritten &&
+                breaksWord(from, start, offset)) {
+                isInBrokenWord = true;
+                if (isSoft || hyphenated == Hyphenated::joined)
+                    continue;
+            } else if (isSoft || (isInBrokenWord && Text::isWhitespace(codePoint))) {
+                continue;
+            } else {
+                isInBrokenWord = false;
+            }
             if (Text::isWhitespace(codePoint)) {
                 if (!text.empty() && text.back() != ' ') {
                     text.push_back(' ');
@@ -242,12 +292,18 @@ std::string PDFIntelligenceService::find(std::string_view section, const PDFDocu
     const auto query = Text::trim(section);
     if (query.empty())
         return "Enter a heading or phrase to find.";
-    const Collapsed collapsed(summary.text);
-    const auto match = Text::findIgnoringCase(collapsed.text, Collapsed(query).text);
+    const Collapsed phrase(query);
+    std::optional<Collapsed> collapsed;
+    std::optional<std::pair<std::size_t, std::size_t>> match;
+    for (const auto hyphenated : {Hyphenated::asWritten, Hyphenated::joined, Hyphenated::joinedWithHyphen}) {
+        collapsed.emplace(summary.text, hyphenated);
+        if ((match = Text::findIgnoringCase(collapsed->text, phrase.text)))
+            break;
+    }
     if (!match)
         return fmt::format("“{}” was not found in this PDF.", query);
     const std::string_view text = summary.text;
-    const auto found = std::pair(collapsed.origins[match->first], collapsed.origins[match->second - 1] + 1);
+    const auto found = std::pair(collapsed->origins[match->first], collapsed->origins[match->second - 1] + 1);
     const auto before = Text::suffix(text.substr(0, found.first), excerptBefore);
     const auto after = Text::prefix(text.substr(found.second), excerptAfter);
     const auto start = startOfWords(text, static_cast<std::size_t>(before.data() - text.data()), found.first);

@@ -28,8 +28,53 @@ constexpr std::pair<std::string_view, std::string_view> entities[] = {
     {"&amp;", "&"},
 };
 
-/// Puts a space in place of everything from `opening` to the nearest `closing`, in either letter case.
-std::string withoutElements(std::string_view html, std::string_view opening, std::string_view closing) {
+/// Named entities that pages write often beside those above, which the text as shown reads as their characters.
+constexpr std::pair<std::string_view, std::string_view> shownEntities[] = {
+    {"&rsquo;", "\u2019"},  {"&lsquo;", "\u2018"},  {"&rdquo;", "\u201D"},  {"&ldquo;", "\u201C"},
+    {"&laquo;", "\u00AB"},  {"&raquo;", "\u00BB"},  {"&mdash;", "\u2014"},  {"&ndash;", "\u2013"},
+    {"&hellip;", "\u2026"}, {"&apos;", "'"},        {"&euro;", "\u20AC"},   {"&pound;", "\u00A3"},
+    {"&copy;", "\u00A9"},   {"&shy;", ""},          {"&eacute;", "\u00E9"}, {"&egrave;", "\u00E8"},
+    {"&aacute;", "\u00E1"}, {"&iacute;", "\u00ED"}, {"&oacute;", "\u00F3"}, {"&uacute;", "\u00FA"},
+    {"&ntilde;", "\u00F1"}, {"&uuml;", "\u00FC"},   {"&ouml;", "\u00F6"},   {"&auml;", "\u00E4"},
+    {"&szlig;", "\u00DF"},  {"&ccedil;", "\u00E7"},
+};
+
+/// The text with each numeric character reference ("&#8217;", "&#x2019;") as its character. A reference to no
+/// character that a page may hold stays as it was written.
+std::string withNumericReferences(std::string_view text) {
+    std::string result;
+    for (auto at = text.find("&#"); at != std::string_view::npos; at = text.find("&#")) {
+        result.append(text.substr(0, at));
+        text.remove_prefix(at);
+        const bool isHex = text.size() > 2 && (text[2] == 'x' || text[2] == 'X');
+        std::size_t end = isHex ? 3 : 2;
+        std::uint32_t value = 0;
+        // At most eight digits, which no character needs more of, so that the value cannot overflow.
+        for (; end < text.size() && end < (isHex ? 11U : 10U); ++end) {
+            const auto digit = static_cast<unsigned char>(text[end]);
+            if (std::isdigit(digit))
+                value = value * (isHex ? 16 : 10) + (digit - '0');
+            else if (isHex && std::isxdigit(digit))
+                value = value * 16 + (std::tolower(digit) - 'a' + 10);
+            else
+                break;
+        }
+        const bool hasDigits = end > (isHex ? 3U : 2U);
+        const bool isCharacter = value > 0 && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
+        if (hasDigits && end < text.size() && text[end] == ';' && isCharacter) {
+            Text::append(result, static_cast<char32_t>(value));
+            text.remove_prefix(end + 1);
+        } else {
+            result.append(text.substr(0, 2));
+            text.remove_prefix(2);
+        }
+    }
+    return result.append(text);
+}
+
+/// Puts `replacement` in place of everything from `opening` to the nearest `closing`, in either letter case.
+std::string withoutElements(std::string_view html, std::string_view opening, std::string_view closing,
+                            std::string_view replacement = " ") {
     const std::string lowercased = Text::lowercasedASCII(html);
     std::string result;
     std::size_t position = 0;
@@ -38,15 +83,17 @@ std::string withoutElements(std::string_view html, std::string_view opening, std
         const auto end = lowercased.find(closing, start);
         if (end == std::string::npos)
             return result.append(html.substr(position));
-        result.append(html.substr(position, start - position)).push_back(' ');
+        result.append(html.substr(position, start - position)).append(replacement);
         position = end + closing.size();
     }
 }
 
-/// The elements that a page shows within the line of the text around them, so that "H<sub>2</sub>O" reads "H2O".
-constexpr std::array<std::string_view, 26> inlineElements = {
-    "a",   "abbr", "b",    "bdi", "bdo", "cite", "code",  "data", "del",    "dfn", "em",  "font", "i",
-    "ins", "kbd",  "mark", "q",   "s",   "samp", "small", "span", "strong", "sub", "sup", "time", "u"};
+/// The elements that a page shows within the line of the text around them, so that "H<sub>2</sub>O" reads "H2O", and
+/// "wbr", which only lets a long word wrap.
+constexpr std::array<std::string_view, 34> inlineElements = {
+    "a",    "abbr",   "acronym", "b",   "bdi", "bdo",   "big",  "cite", "code", "data", "del",  "dfn",
+    "em",   "font",   "i",       "ins", "kbd", "label", "mark", "nobr", "q",    "s",    "samp", "small",
+    "span", "strike", "strong",  "sub", "sup", "time",  "tt",   "u",    "var",  "wbr"};
 
 /// Whether the tag between `<` and `>` opens or closes an inline element.
 bool isInlineTag(std::string_view tag) {
@@ -77,9 +124,17 @@ std::string textOutsideTags(std::string_view html, std::size_t limit, bool isAsS
     std::string text = withoutElements(html, "<script", "</script>");
     text = withoutElements(text, "<style", "</style>");
     text = withoutElements(text, "<noscript", "</noscript>");
-    if (isAsShown)
+    if (isAsShown) {
         text = withoutElements(text, "<title", "</title>");
+        // A comment shows nothing, and parts no words.
+        text = withoutElements(text, "<!--", "-->", "");
+    }
     text = withoutTags(text, isAsShown);
+    if (isAsShown) {
+        text = withNumericReferences(text);
+        for (const auto& [entity, character] : shownEntities)
+            text = Text::replaceAll(text, entity, character);
+    }
     for (const auto& [entity, character] : entities)
         text = Text::replaceAll(text, entity, character);
     return std::string(Text::prefix(Text::collapseWhitespace(text), limit));

@@ -19,8 +19,9 @@ constexpr std::array<std::string_view, 12> stopWords = {"the",  "and",  "for",  
                                                         "from", "have", "were", "been", "they", "their"};
 
 /// The marks that end a sentence, which a claim leaves out as the words that it quotes.
-constexpr std::array<std::string_view, 8> sentenceStops = {".",      "!",      "?",      "\u3002",
-                                                           "\uFF01", "\uFF1F", "\uFF0E", "\u0964"};
+constexpr std::array<std::string_view, 14> sentenceStops = {".",      "!",      "?",      "\u2026", "\u3002",
+                                                            "\uFF01", "\uFF1F", "\uFF0E", "\u0964", "\u0965",
+                                                            "\u061F", "\u06D4", "\u0589", "\u1362"};
 
 std::string_view withoutStops(std::string_view sentence) {
     while (!sentence.empty()) {

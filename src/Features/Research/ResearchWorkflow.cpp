@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <unordered_set>
+#include <utility>
 
 namespace Harnwick {
 namespace {
@@ -16,15 +17,34 @@ namespace {
 constexpr std::array<std::string_view, 6> indexPages = {"index.html",  "index.htm",    "index.php",
                                                         "default.htm", "default.aspx", "index.shtml"};
 
+/// The path with each escape written one way: "%c3%a9", "%C3%A9" and "é" are "%C3%A9", "%7E" is "~", while "%2F"
+/// stays apart from "/".
+std::string withEscapesAsTheyAreSent(std::string_view path) {
+    std::string result;
+    for (bool isFirst = true; const auto segment : Text::split(path, "/")) {
+        if (!std::exchange(isFirst, false))
+            result.push_back('/');
+        result.append(Percent::encode(Percent::decodeBytes(segment), "!$&'()*+,;=:@"));
+    }
+    return result;
+}
+
+/// Whether the port is the one that the scheme names when none is written.
+bool isDefaultPort(const URL& url, std::uint16_t port) {
+    return (url.scheme() == "http" && port == 80) || (url.scheme() == "https" && port == 443);
+}
+
 /// The same for every address of one page: the address that the browser would load once its own link cleaning had
 /// run (redirect wrappers, tracking parameters, AMP), without what only names a place in the page or a way to it: the
-/// fragment, http or https, "www.", the order of the query, a final "/" and a folder's index page.
+/// fragment, http or https and their default ports, "www.", the order of the query, how its escapes are written, a
+/// final "/" and a folder's index page.
 std::string pageKey(const URL& url) {
     const auto cleaned = PrivacyNavigation::sanitize(url, {}).url;
     std::string_view host = cleaned.host();
     if (host.starts_with("www."))
         host.remove_prefix(4);
-    std::string_view path = cleaned.path();
+    const auto sent = withEscapesAsTheyAreSent(cleaned.path());
+    std::string_view path = sent;
     for (const auto index : indexPages) {
         if (path.size() > index.size() && path.ends_with(index) && path[path.size() - index.size() - 1] == '/')
             path.remove_suffix(index.size());
@@ -34,7 +54,8 @@ std::string pageKey(const URL& url) {
     auto items = cleaned.queryItems();
     std::ranges::stable_sort(items, {}, &QueryItem::name);
     auto key = std::string(host);
-    if (const auto port = cleaned.port())
+    // The port as the link wrote it, before its scheme may have become https.
+    if (const auto port = cleaned.port(); port && !isDefaultPort(url, *port) && !isDefaultPort(cleaned, *port))
         key.append(":").append(std::to_string(*port));
     key.append(path);
     if (!items.empty())

@@ -155,6 +155,31 @@ std::vector<std::string_view> characters(std::string_view text) {
     return result;
 }
 
+/// Adds `sentence` to `result`, parted after each ellipsis character that a capital letter follows after white space,
+/// as Unicode's rules part three full stops there but not the one character.
+void addPartedAtEllipses(std::string_view sentence, std::vector<std::string_view>& result) {
+    constexpr std::string_view ellipsis = "\u2026";
+    for (auto at = sentence.find(ellipsis); at != std::string_view::npos; at = sentence.find(ellipsis, at + 1)) {
+        auto next = at + ellipsis.size();
+        bool isSpaced = false;
+        char32_t codePoint = 0;
+        while (next < sentence.size()) {
+            auto after = next;
+            codePoint = nextCodePoint(sentence, after);
+            if (!isWhitespace(codePoint))
+                break;
+            isSpaced = true;
+            next = after;
+        }
+        if (isSpaced && next < sentence.size() && isUppercase(codePoint)) {
+            result.push_back(sentence.substr(0, next));
+            sentence.remove_prefix(next);
+            at = 0;
+        }
+    }
+    result.push_back(sentence);
+}
+
 std::vector<std::string_view> sentences(std::string_view text, std::string_view language) {
     const auto primary = language.substr(0, language.find_first_of("-_"));
     const bool joinsOrdinals = std::ranges::find(ordinalsWithFullStop, primary) != ordinalsWithFullStop.end();
@@ -165,11 +190,11 @@ std::vector<std::string_view> sentences(std::string_view text, std::string_view 
         const auto sentence = text.substr(start, static_cast<std::size_t>(end) - start);
         if (joinsOrdinals && static_cast<std::size_t>(end) < text.size() && endsInOrdinal(sentence))
             continue;
-        result.push_back(sentence);
+        addPartedAtEllipses(sentence, result);
         start = static_cast<std::size_t>(end);
     }
     if (start < text.size())
-        result.push_back(text.substr(start));
+        addPartedAtEllipses(text.substr(start), result);
     return result;
 }
 

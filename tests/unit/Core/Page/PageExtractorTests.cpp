@@ -83,6 +83,8 @@ TEST_F(PageExtractor, LeavesOutATitleThatIsItsHeadingBesideTheNameOfTheSite) {
     struct Case {
         std::string title;
         bool isKept;
+        /// As the page's HTML writes it, when it is not the one above.
+        std::string pageHeading = {};
     };
     const Case cases[] = {
         {heading + " | Diario del Sur", false},
@@ -98,20 +100,43 @@ TEST_F(PageExtractor, LeavesOutATitleThatIsItsHeadingBesideTheNameOfTheSite) {
         {"\u00ab " + heading + " \u00bb", false},
         {"'" + heading + "'", false},
         {"  EL MERCADO  del pueblo ", false},
+        {heading + " :: Diario del Sur", false},
+        {heading + " / Sur", false},
+        {heading + "|Sur", false},
+        {"Diario del Sur | " + heading + " | Noticias", false},
+        {heading + " (Diario del Sur)", false},
+        {"[Sur] " + heading, false},
+        {"\u300c" + heading + "\u300d", false},
+        {"El Mercado Del Pueblo \u2013 Wikipedia", false},
+        {"Le marche du village | Le Monde", false, "Le march\u00e9 du village"},
+        {"Fish &amp;amp; chips on the pier - Sur", false, "Fish &amp; chips on the pier"},
+        {"Review: the new island ferry | Sur", false, "Review: the new island ferry"},
+        {"\u200f\u0627\u0644\u0633\u0648\u0642 \u0627\u0644\u0642\u0631\u0648\u064a \u0641\u064a "
+         "\u0627\u0644\u0635\u0628\u0627\u062d | \u0635\u062d\u064a\u0641\u0629",
+         false,
+         "\u0627\u0644\u0633\u0648\u0642 \u0627\u0644\u0642\u0631\u0648\u064a \u0641\u064a "
+         "\u0627\u0644\u0635\u0628\u0627\u062d"},
+        {"\u6751\u306e\u671d\u5e02\u304c\u59cb\u307e\u308a\u307e\u3057\u305f\uff5c\u5357\u65e5\u5831", false,
+         "\u6751\u306e\u671d\u5e02\u304c\u59cb\u307e\u308a\u307e\u3057\u305f"},
+        {"\u3010\u5357\u65e5\u5831\u3011\u6751\u306e\u671d\u5e02\u304c\u59cb\u307e\u308a\u307e\u3057\u305f", false,
+         "\u6751\u306e\u671d\u5e02\u304c\u59cb\u307e\u308a\u307e\u3057\u305f"},
         // A title of its own, and one that the heading is only a short part of.
         {"El mercado", true},
         {heading + " y la plaza", true},
         {"Noticias | " + heading + " de la sierra y de la costa", true},
+        {"Noticias (" + heading + " de la sierra)", true},
+        {"Diario del Sur y de la Sierra Alta | " + heading, true},
     };
     const std::string paragraph = "The ferry has crossed the bay every half hour since the old pier was rebuilt.";
     for (const auto& each : cases) {
         SCOPED_TRACE(each.title);
-        const auto text = extract("<title>" + each.title + "</title><h1>" + heading + "</h1><p>" + paragraph + "</p>")
-                              .value()
-                              .readerText;
-        EXPECT_EQ(text.starts_with("\n\n" + heading), !each.isKept);
+        const auto& html = each.pageHeading.empty() ? heading : each.pageHeading;
+        const auto page = extract("<title>" + each.title + "</title><h1>" + html + "</h1><p>" + paragraph + "</p>");
+        const auto& text = page.value().readerText;
+        const auto& shown = page.value().headings.at(0);
+        EXPECT_EQ(text.starts_with("\n\n" + shown), !each.isKept);
         if (!each.isKept)
-            EXPECT_EQ(text.find(heading), text.rfind(heading));
+            EXPECT_EQ(text.find(shown), text.rfind(shown));
     }
     // A short heading that the title ends with, such as a section's, does not take the title away.
     EXPECT_THAT(

@@ -106,6 +106,22 @@ TEST_F(PDFIntelligence, ARunningHeadWithItsPageNumberAndPageMarksOfManyLanguages
                             PDFHeading{3, "The Year in Figures"}, PDFHeading{4, "Ships and Cargo"},
                             PDFHeading{5, "New Quays"}, PDFHeading{6, "Staff"}, PDFHeading{7, "Chapter 7"},
                             PDFHeading{8, "Chapter 8"}));
+
+    // One head on the left pages, with a date, and another on the right ones, below a title page without either.
+    const std::string left = "Annual Report \u00b7 31 March 2025";
+    const auto sides = save("sides.pdf", makePDF({{"The Harbour Year", "A report to the city"},
+                                                  {left, "2", "Contents"},
+                                                  {"3/8", "Harbour Authority", "The Year in Figures"},
+                                                  {left, "\u2014 4 \u2014", "Ships and Cargo"},
+                                                  {"Page 5 of 8", "Harbour Authority", "New Quays"},
+                                                  {left, "S. 6", "Staff"},
+                                                  {"Harbour Authority", "Closing Words", "7"},
+                                                  {left, "Appendix", "8"}}));
+    EXPECT_THAT(wait(service.read(sides)).headings,
+                ElementsAre(PDFHeading{1, "The Harbour Year"}, PDFHeading{2, "Contents"},
+                            PDFHeading{3, "The Year in Figures"}, PDFHeading{4, "Ships and Cargo"},
+                            PDFHeading{5, "New Quays"}, PDFHeading{6, "Staff"}, PDFHeading{7, "Closing Words"},
+                            PDFHeading{8, "Appendix"}));
 }
 
 TEST_F(PDFIntelligence, TextAndHeadingsAreCutAfterEveryPageIsRead) {
@@ -185,6 +201,11 @@ TEST_F(PDFIntelligence, FindGivesTheTextAroundTheFirstMatchInItsOwnCase) {
          "This report tells what the\nyear brought."},
         {"what  the\tyear", "Tells what the \n\n  year brought.", "Tells what the \n\n  year brought."},
         {"the harbour", "Ports of the\u00a0Harbour", "Ports of the\u00a0Harbour"},
+        // A word that the page breaks at a line's end with a hyphen, and one with a hyphen of its own.
+        {"the annual report", "Read the annual re-\nport.", "Read the annual re-\nport."},
+        {"a well-known port", "A well-\n  known port.", "A well-\n  known port."},
+        {"the report", "In the re\u00adport.", "In the re\u00adport."},
+        {"re port", "The re-\nport.", "“re port” was not found in this PDF."},
     };
     for (const auto& [query, text, found] : cases)
         EXPECT_EQ(service.find(query, {.text = text}), found) << query;

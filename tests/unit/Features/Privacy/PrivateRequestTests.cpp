@@ -115,6 +115,11 @@ TEST(HTMLContentFetcher, StripsMarkup) {
         {"H<SUB>2</SUB>O, <span class=x>in</span>line", "H2O, inline"},
         {"<p>One</p><p>Two</p>a<br>b<br/>c", "One Two a b c"},
         {"<li>One</li><li>Two</li>", "One Two"},
+        {"super<wbr>market, <var>x</var><sup>2</sup>, <code>ls</code>-l", "supermarket, x2, ls-l"},
+        {"the <a>ferry</a><!-- link > end -->, which", "the ferry, which"},
+        {"It&#8217;s 5&#x20AC; &rsquo;&mdash;&hellip; &amp;#39; &#0; &#xD800; &#12a",
+         "It\u2019s 5\u20AC "
+         "\u2019\u2014\u2026 &#39; &#0; &#xD800; &#12a"},
     };
     for (const auto& [html, text] : shown)
         EXPECT_EQ(HTMLContentFetcher::visibleText(html, 100), text);

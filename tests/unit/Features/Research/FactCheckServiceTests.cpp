@@ -127,6 +127,67 @@ TEST_F(FactCheckTest, ClaimsEndWhereTheLanguageOfThePageEndsASentence) {
          {"東京の港では毎朝早くから漁船が戻ってきて、市場には新鮮な魚がたくさん並ぶので、多くの観光客が朝から訪れます",
           "夏になると島へ向かうフェリーの便が増えて、家族連れや学生のグループが週末ごとに港の待合室を埋めるようになりま"
           "す"}},
+        {"English abbreviations and figures",
+         "The U.S. Coast Guard opened a new station on the island in the spring of 2019. Boats No. 5 and No. 7 "
+         "leave St. Mary's pier at 9 a.m. and return at 5 p.m. every day. The authority paid 1,000.50 euros for "
+         "each of the new buoys, etc. The old pier was closed for repairs all winter long\u2026 The new one "
+         "opened in the spring of the following year.",
+         {"The U.S. Coast Guard opened a new station on the island in the spring of 2019",
+          "Boats No. 5 and No. 7 leave St. Mary's pier at 9 a.m. and return at 5 p.m. every day",
+          "The authority paid 1,000.50 euros for each of the new buoys, etc",
+          "The old pier was closed for repairs all winter long",
+          "The new one opened in the spring of the following year"}},
+        {"French and Spanish abbreviations",
+         "M. Dupont a ouvert la boulangerie de la rue Saint-Jean en 1998 avec sa femme. El Sr. Garc\u00eda "
+         "vende 1.000,50 kilos de sal cada a\u00f1o, p. ej. a los pescadores del pueblo.",
+         {"M. Dupont a ouvert la boulangerie de la rue Saint-Jean en 1998 avec sa femme",
+          "El Sr. Garc\u00eda vende 1.000,50 kilos de sal cada a\u00f1o, p. ej. a los pescadores del pueblo"}},
+        {"a quoted sentence",
+         "The captain told the crowd \"The ferry will leave on time today.\" The passengers did not believe "
+         "him at all that morning.",
+         {"The captain told the crowd \"The ferry will leave on time today.\"",
+          "The passengers did not believe him at all that morning"}},
+        {"Chinese, Hindi and Arabic marks",
+         "\u6e2f\u53e3\u6bcf\u5929\u65e9\u4e0a\u90fd\u6709\u5f88\u591a\u6e14\u8239\u56de\u6765"
+         "\uff0c\u5e02\u573a\u4e0a\u6446\u6ee1\u4e86\u65b0\u9c9c\u7684\u9c7c\u548c\u6d77\u4ea7"
+         "\u54c1\uff0c\u8bb8\u591a\u6e38\u5ba2\u4e00\u5927\u65e9\u5c31\u6765\u8fd9\u91cc\u53c2"
+         "\u89c2\u548c\u8d2d\u4e70\u3002\u6e38\u5ba2\u4eec\u662f\u5426\u613f\u610f\u5728\u590f"
+         "\u5929\u7684\u5468\u672b\u65e9\u8d77\uff0c\u5750\u8239\u53bb\u5c9b\u4e0a\u770b\u770b"
+         "\u8fd9\u4e2a\u70ed\u95f9\u7684\u5e02\u573a\u548c\u53e4\u8001\u7684\u706f\u5854\u548c\u7f8e\u4e3d\u7684\u6d77"
+         "\u6ee9\u5462"
+         "\uff1f\u90a3\u91cc\u7684\u98ce\u666f\u771f\u7684\u975e\u5e38\u7f8e\u4e3d\uff0c\u8fd8\u6709\u5f88\u591a\u597d"
+         "\u5403\u7684\u6d77\u9c9c\u5c0f\u5403\uff0c\u6bcf"
+         "\u4e00\u4e2a\u6765\u8fc7\u7684\u4eba\u90fd\u8bf4\u4ee5\u540e\u8fd8\u8981\u518d\u6765"
+         "\u4e00\u6b21\uff01 "
+         "\u0939\u0930 \u0938\u0941\u092c\u0939 \u092c\u0902\u0926\u0930\u0917\u093e\u0939 \u092a\u0930 "
+         "\u092e\u091b\u0941\u0906\u0930\u094b\u0902 \u0915\u0940 \u0928\u093e\u0935\u0947\u0902 "
+         "\u0932\u094c\u091f\u0924\u0940 \u0939\u0948\u0902 \u0914\u0930 \u092c\u093e\u091c\u093c\u093e"
+         "\u0930 \u092e\u0947\u0902 \u092d\u0940\u0921\u093c \u0932\u0917\u0924\u0940 \u0939\u0948"
+         "\u0964 "
+         "\u0647\u0644 \u062a\u063a\u0627\u062f\u0631 \u0627\u0644\u0639\u0628\u0627\u0631\u0629 "
+         "\u0625\u0644\u0649 \u0627\u0644\u062c\u0632\u064a\u0631\u0629 \u0627\u0644\u0645\u064a"
+         "\u0646\u0627\u0621 \u0643\u0644 \u062b\u0644\u0627\u062b\u064a\u0646 \u062f\u0642\u064a"
+         "\u0642\u0629 \u0637\u0648\u0627\u0644 \u0627\u0644\u0635\u064a\u0641\u061f",
+         {"\u6e2f\u53e3\u6bcf\u5929\u65e9\u4e0a\u90fd\u6709\u5f88\u591a\u6e14\u8239\u56de\u6765"
+          "\uff0c\u5e02\u573a\u4e0a\u6446\u6ee1\u4e86\u65b0\u9c9c\u7684\u9c7c\u548c\u6d77\u4ea7"
+          "\u54c1\uff0c\u8bb8\u591a\u6e38\u5ba2\u4e00\u5927\u65e9\u5c31\u6765\u8fd9\u91cc\u53c2"
+          "\u89c2\u548c\u8d2d\u4e70",
+          "\u6e38\u5ba2\u4eec\u662f\u5426\u613f\u610f\u5728\u590f"
+          "\u5929\u7684\u5468\u672b\u65e9\u8d77\uff0c\u5750\u8239\u53bb\u5c9b\u4e0a\u770b\u770b"
+          "\u8fd9\u4e2a\u70ed\u95f9\u7684\u5e02\u573a\u548c\u53e4\u8001\u7684\u706f\u5854\u548c\u7f8e\u4e3d\u7684\u6d77"
+          "\u6ee9\u5462",
+          "\u90a3\u91cc\u7684\u98ce\u666f\u771f\u7684\u975e\u5e38\u7f8e\u4e3d\uff0c\u8fd8\u6709\u5f88\u591a\u597d\u5403"
+          "\u7684\u6d77\u9c9c\u5c0f\u5403\uff0c\u6bcf"
+          "\u4e00\u4e2a\u6765\u8fc7\u7684\u4eba\u90fd\u8bf4\u4ee5\u540e\u8fd8\u8981\u518d\u6765"
+          "\u4e00\u6b21",
+          "\u0939\u0930 \u0938\u0941\u092c\u0939 \u092c\u0902\u0926\u0930\u0917\u093e\u0939 \u092a\u0930 "
+          "\u092e\u091b\u0941\u0906\u0930\u094b\u0902 \u0915\u0940 \u0928\u093e\u0935\u0947\u0902 "
+          "\u0932\u094c\u091f\u0924\u0940 \u0939\u0948\u0902 \u0914\u0930 \u092c\u093e\u091c\u093c\u093e"
+          "\u0930 \u092e\u0947\u0902 \u092d\u0940\u0921\u093c \u0932\u0917\u0924\u0940 \u0939\u0948",
+          "\u0647\u0644 \u062a\u063a\u0627\u062f\u0631 \u0627\u0644\u0639\u0628\u0627\u0631\u0629 "
+          "\u0625\u0644\u0649 \u0627\u0644\u062c\u0632\u064a\u0631\u0629 \u0627\u0644\u0645\u064a"
+          "\u0646\u0627\u0621 \u0643\u0644 \u062b\u0644\u0627\u062b\u064a\u0646 \u062f\u0642\u064a"
+          "\u0642\u0629 \u0637\u0648\u0627\u0644 \u0627\u0644\u0635\u064a\u0641"}},
         {"questions and exclamations",
          "Is the harbour ferry really the fastest way to reach the island? It leaves every thirty minutes all "
          "summer long!",

@@ -120,6 +120,14 @@ TEST(ResearchSources, AreOnePageUnderEveryAddressOfItAndAfterARedirect) {
          "https://tides.example/harbour/",
          {"https://tides.example/harbour/index.html"}},
         {page + "#today", "https://TIDES.example/high-water", {page + "#today"}},
+        {"https://tides.example:443/high-water",
+         "http://tides.example:80/high-water",
+         {"https://tides.example:443/high-water"}},
+        {page + "?fbclid=IwAR0&day=1", page + "?gclid=Cj0&mc_eid=5e&day=1", {page + "?fbclid=IwAR0&day=1"}},
+        {page + "?", page, {page + "?"}},
+        {"https://tides.example/caf%c3%a9/%7Etoday",
+         "https://tides.example/caf%C3%A9/~today",
+         {"https://tides.example/caf%c3%a9/%7Etoday"}},
         // Cited where it led.
         {"https://go.example/r", page, {page}},
         {page, "https://go.example/r", {page}, 2},
@@ -127,6 +135,9 @@ TEST(ResearchSources, AreOnePageUnderEveryAddressOfItAndAfterARedirect) {
         {page + "?day=1", page + "?day=2", {page + "?day=1", page + "?day=2"}},
         {page, "https://tides.example/High-Water", {page, "https://tides.example/High-Water"}},
         {page, "https://tides.example:8443/high-water", {page, "https://tides.example:8443/high-water"}},
+        {"https://tides.example/a%2Fb",
+         "https://tides.example/a/b",
+         {"https://tides.example/a%2Fb", "https://tides.example/a/b"}},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.first + " and " + each.second);
