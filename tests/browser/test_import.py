@@ -263,19 +263,20 @@ def test_hostile_files_end_soon_with_a_message_and_change_nothing(browser):
     no_files = "The archive has no bookmarks or history files, so nothing can be imported from it."
     not_history = ("This database is not a browser history file, so nothing can be imported from it. Choose the "
                    "History file of Chrome, Brave, Edge or Arc, or the places.sqlite file of Firefox.")
+    damaged = ("This database is incomplete or damaged, so nothing can be imported from it. Copy the file again "
+               "while its browser is closed, and choose the copy.")
     cases = [
         ("nested.zip", no_files),
         ("quine.zip", no_files),
         ("shared.zip", no_files),
         ("brackets.json", "The JSON file could not be read, as it is damaged or not valid JSON. Nothing can be "
                           "imported from it."),
-        ("truncated.sqlite", "This database is incomplete or damaged, so nothing can be imported from it. Copy the "
-                             "file again while its browser is closed, and choose the copy."),
-        ("garbage.sqlite", not_history),
+        ("truncated.sqlite", damaged),
+        ("garbage.sqlite", damaged),
         ("unclosed.html", "No bookmarks or history were found in unclosed.html, so there is nothing to import."),
         ("large.html", TOO_LARGE),
         ("recipes.sqlite", not_history),
-        ("silent", UNSUPPORTED + "silent"),
+        ("silent", "This file is empty, so nothing can be imported from it."),
         ("endless", TOO_LARGE),
     ]
     browser.start()

@@ -17,6 +17,12 @@ constexpr std::size_t jsonSniffBytes = 2048;
 constexpr std::size_t htmlSniffCharacters = 8192;
 constexpr double secondsFrom1601To1970 = 11'644'473'600;
 
+/// The names that browsers give their databases of history and bookmarks, and the endings of a database's name.
+bool isDatabaseName(std::string_view filename) {
+    const auto base = Text::lowercased(filename.substr(filename.rfind('/') + 1));
+    return base == "history" || base.ends_with(".sqlite") || base.ends_with(".sqlite3") || base.ends_with(".db");
+}
+
 } // namespace
 
 std::optional<URL> webURL(std::string_view text) {
@@ -77,6 +83,8 @@ BrowserImportPayload parseArchive(std::string_view data) {
 BrowserImportPayload Detail::parse(std::string_view data, std::string_view filename, Budget& budget) {
     if (data.size() > maximumFileBytes)
         throw HarnwickError::unusableFile(tooLargeFile);
+    if (data.empty())
+        throw HarnwickError::unusableFile("This file is empty, so nothing can be imported from it.");
     if (data.starts_with(std::string_view("PK\x03\x04", 4)))
         return parseArchive(data, budget);
     if (data.starts_with(std::string_view("SQLite format 3\0", 16)))
@@ -101,6 +109,10 @@ BrowserImportPayload Detail::parse(std::string_view data, std::string_view filen
     }
     if (filename.empty())
         throw HarnwickError::unusableFile("Not a bookmarks or history export: nothing can be imported from this file.");
+    if (isDatabaseName(filename))
+        throw HarnwickError::unusableFile(
+            "This file is named as a browser’s database but is none, so nothing can be imported from it. It may be "
+            "damaged: copy the file again while its browser is closed, and choose the copy.");
     throw HarnwickError::fileUnsupported(filename);
 }
 

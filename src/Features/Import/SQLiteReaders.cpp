@@ -210,12 +210,13 @@ void removeLeftoverCopies() {
 
 namespace {
 
-/// Whether the database's header names more pages than the file holds, as in a copy cut short.
+/// Whether the database's header names more pages than the file holds, as in a copy cut short, or is itself cut short
+/// or names a page size that no database has.
 bool isCutShort(std::string_view data) {
     constexpr std::size_t headerSize = 100, pageSizeOffset = 16, changeCounterOffset = 24, pageCountOffset = 28,
                           validForOffset = 92;
     if (data.size() < headerSize)
-        return false;
+        return true;
     const auto number = [&](std::size_t offset, std::size_t bytes) {
         std::uint64_t value = 0;
         for (std::size_t index = 0; index < bytes; ++index)
@@ -224,8 +225,9 @@ bool isCutShort(std::string_view data) {
     };
     const auto encodedPageSize = number(pageSizeOffset, 2);
     const auto pageSize = encodedPageSize == 1 ? std::uint64_t{65'536} : encodedPageSize;
+    // A header with no size that SQLite writes is as damaged as one cut short.
     if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
-        return false;
+        return true;
     if (data.size() % pageSize != 0)
         return true;
     // The page count is kept only by the writers that say so by this copy of the change counter.
@@ -284,6 +286,11 @@ BrowserImportPayload parseSQLite(std::string_view data) {
     } catch (const DatabaseError&) {
         throw HarnwickError::unusableFile(cutShort);
     }
+    // A browser that is open may keep all that it wrote in the file beside its database, until it closes.
+    if (tables.empty())
+        throw HarnwickError::unusableFile(
+            "This database is empty, so nothing can be imported from it. If its browser is open, close the browser "
+            "and choose the file again.");
     if (!isHistory)
         throw HarnwickError::unusableFile(
             "This database is not a browser history file, so nothing can be imported from it. Choose the History "

@@ -36,6 +36,13 @@ inline const std::string notHistory =
 inline const std::string cutShort =
     "This database is incomplete or damaged, so nothing can be imported from it. Copy the file again while its "
     "browser is closed, and choose the copy.";
+inline const std::string emptyDatabase =
+    "This database is empty, so nothing can be imported from it. If its browser is open, close the browser and choose "
+    "the file again.";
+inline const std::string notADatabase =
+    "This file is named as a browser’s database but is none, so nothing can be imported from it. It may be "
+    "damaged: copy the file again while its browser is closed, and choose the copy.";
+inline const std::string emptyFile = "This file is empty, so nothing can be imported from it.";
 inline const std::string unreadableJSON =
     "The JSON file could not be read, as it is damaged or not valid JSON. Nothing can be imported from it.";
 inline const std::string notAnExportJSON =

@@ -64,9 +64,13 @@ TEST(ImportRules, TimesInAnyUnitGiveTheSameInstant) {
 TEST(ImportDetection, RecognisesFilesByTheirContent) {
     const std::string html = "<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><DT><A HREF=\"https://a.example/\">A</A></DL>";
     const std::tuple<std::string, std::string, std::string> rows[] = {
-        {"", "x.txt", unsupported("x.txt")},
-        {"", "", Refusal::notAnExport},
+        {"", "x.txt", Refusal::emptyFile},
+        {"", "places.sqlite", Refusal::emptyFile},
+        {"just some notes", "x.txt", unsupported("x.txt")},
         {"just some notes", "", Refusal::notAnExport},
+        {"just some notes", "places.sqlite", Refusal::notADatabase},
+        {std::string(4096, '\0'), "Profile/History", Refusal::notADatabase},
+        {"SQLite format 2\0 of long ago", "old.db", Refusal::notADatabase},
         {"mozLz40\0...", "bookmarks.jsonlz4",
          unsupported("Firefox compressed backup (.jsonlz4). In Firefox choose Export Bookmarks to HTML instead.")},
         {"\n\n  [1, 2]", "", Refusal::notAnExportJSON},
@@ -74,7 +78,7 @@ TEST(ImportDetection, RecognisesFilesByTheirContent) {
         {"{\"unrelated\": 1}", "", Refusal::notAnExportJSON},
         {"{}", "", Refusal::notAnExportJSON},
         {"PK\x03\x04 not really", "a.zip", Refusal::damagedZIP},
-        {std::string("SQLite format 3\0", 16) + std::string(200, '\x7f'), "History", Refusal::notHistory},
+        {std::string("SQLite format 3\0", 16) + std::string(200, '\x7f'), "History", Refusal::cutShort},
         {std::string(8192, ' ') + "<a href=\"https://a.example/\">late</a>", "late.html", unsupported("late.html")},
         {html, "", ""},
         {"<P><A HREF=\"https://a.example/\">caps</A>", "", ""},

@@ -23,6 +23,15 @@ std::string databaseBytes(const std::function<void(Database&)>& fill) {
     return Files::read(file);
 }
 
+/// The database file as it is while the database is open and nothing has been written back to it.
+std::string whileOpen(const std::function<void(Database&)>& fill) {
+    const TemporaryDirectory folder;
+    const auto file = folder.path() / "open.sqlite";
+    Database database(file);
+    database.transaction([&] { fill(database); });
+    return Files::read(file);
+}
+
 std::vector<std::string> leftoverCopies() {
     std::vector<std::string> names;
     for (const auto& entry : Files::list(temporaryFolder())) {
@@ -209,8 +218,12 @@ TEST(SQLiteReaders, RefuseDatabasesOfOtherKindsAndLeaveNoCopy) {
     });
     const std::pair<std::string, std::string> rows[] = {
         {otherProgram, Refusal::notHistory},
-        {std::string("SQLite format 3\0", 16) + std::string(4096, 'g'), Refusal::notHistory},
-        // Cut short, within its first page or at the end of a later one.
+        {std::string("SQLite format 3\0", 16) + std::string(4096, 'g'), Refusal::cutShort},
+        {databaseBytes([](Database&) {}), Refusal::emptyDatabase},
+        // As its browser leaves it while it runs, with all that it wrote in the file beside it.
+        {whileOpen([](Database& database) { makeFirefoxTables(database, true); }), Refusal::emptyDatabase},
+        // Cut short, within its header, its first page or at the end of a later one.
+        {firefoxHistoryOnly.substr(0, 60), Refusal::cutShort},
         {firefoxHistoryOnly.substr(0, 600), Refusal::cutShort},
         {manyRows.substr(0, manyRows.size() / 2 / 4096 * 4096), Refusal::cutShort},
     };
