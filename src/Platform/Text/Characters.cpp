@@ -155,6 +155,17 @@ std::vector<std::string_view> characters(std::string_view text) {
     return result;
 }
 
+/// Whether a Japanese sentence goes on after the quotation that ends it, as "「…ください。」と言った" does: a full
+/// stop, question or exclamation mark within the closing corner bracket, and the particle "と" or "って" at once after
+/// it.
+bool goesOnAfterQuotation(std::string_view sentence, std::string_view rest) {
+    constexpr std::array<std::string_view, 6> quotationEnds = {"\u3002\u300D", "\uFF01\u300D", "\uFF1F\u300D",
+                                                               "\u3002\u300F", "\uFF01\u300F", "\uFF1F\u300F"};
+    const bool endsQuotation =
+        std::ranges::any_of(quotationEnds, [&](std::string_view end) { return sentence.ends_with(end); });
+    return endsQuotation && (rest.starts_with("\u3068") || rest.starts_with("\u3063\u3066"));
+}
+
 /// Adds `sentence` to `result`, parted after each ellipsis character that a capital letter follows after white space,
 /// as Unicode's rules part three full stops there but not the one character.
 void addPartedAtEllipses(std::string_view sentence, std::vector<std::string_view>& result) {
@@ -188,7 +199,8 @@ std::vector<std::string_view> sentences(std::string_view text, std::string_view 
     std::size_t start = 0;
     for (int32_t end = 0; (end = breaks.next()) != icu::BreakIterator::DONE;) {
         const auto sentence = text.substr(start, static_cast<std::size_t>(end) - start);
-        if (joinsOrdinals && static_cast<std::size_t>(end) < text.size() && endsInOrdinal(sentence))
+        const auto rest = text.substr(static_cast<std::size_t>(end));
+        if ((joinsOrdinals && !rest.empty() && endsInOrdinal(sentence)) || goesOnAfterQuotation(sentence, rest))
             continue;
         addPartedAtEllipses(sentence, result);
         start = static_cast<std::size_t>(end);

@@ -23,7 +23,8 @@ std::vector<std::string_view> characters(std::string_view text);
 /// Sentences with the white space that follows them, as Unicode's rules end them in `language` (a code such as "de";
 /// none for any): an abbreviation such as "Dr." or "z. B." ends none, a decimal point none, and in a language that
 /// writes an ordinal number with a full stop ("am 3. Oktober"), neither does that. An ellipsis ends one before a
-/// capital letter, whether it is three full stops or the one character.
+/// capital letter, whether it is three full stops or the one character, and a Japanese quotation that a particle
+/// follows ("「…。」と") ends none.
 std::vector<std::string_view> sentences(std::string_view text, std::string_view language = {});
 /// The nearest word boundary at `offset` or after it, and at it or before it, as Unicode places them: at both ends of
 /// a word, between two marks of punctuation, and at the ends of the text. Offsets are in bytes, at characters.

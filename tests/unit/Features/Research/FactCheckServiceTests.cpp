@@ -142,6 +142,20 @@ TEST_F(FactCheckTest, ClaimsEndWhereTheLanguageOfThePageEndsASentence) {
          "vende 1.000,50 kilos de sal cada a\u00f1o, p. ej. a los pescadores del pueblo.",
          {"M. Dupont a ouvert la boulangerie de la rue Saint-Jean en 1998 avec sa femme",
           "El Sr. Garc\u00eda vende 1.000,50 kilos de sal cada a\u00f1o, p. ej. a los pescadores del pueblo"}},
+        {"Spanish and German abbreviations of streets and titles",
+         "La panader\u00eda de la Avda. Col\u00f3n abri\u00f3 en 1985 y todav\u00eda vende pan cada ma\u00f1ana. "
+         "Dña. Carmen atiende a los clientes de la tienda desde hace veinte a\u00f1os.",
+         {"La panader\u00eda de la Avda. Col\u00f3n abri\u00f3 en 1985 y todav\u00eda vende pan cada ma\u00f1ana",
+          "Dña. Carmen atiende a los clientes de la tienda desde hace veinte a\u00f1os"}},
+        {"a Japanese quotation that ends with a full stop",
+         "\u6e2f\u306e\u98df\u5802\u306e\u4e3b\u4eba\u306f\u300c\u660e\u65e5\u306e\u671d\u3082\u65b0\u9bae\u306a\u9b5a"
+         "\u304c\u305f\u304f\u3055\u3093\u5165\u308b\u306e\u3067\u3001\u305c\u3072\u65e9\u3081\u306b\u6765\u3066\u304f"
+         "\u3060\u3055\u3044\u3002\u300d\u3068\u7b11\u9854\u3067\u5ba2\u306b\u8a71\u3057\u3066\u3044\u307e\u3057\u305f"
+         "\u3002",
+         {"\u6e2f\u306e\u98df\u5802\u306e\u4e3b\u4eba\u306f\u300c\u660e\u65e5\u306e\u671d\u3082\u65b0\u9bae\u306a\u9b5a"
+          "\u304c\u305f\u304f\u3055\u3093\u5165\u308b\u306e\u3067\u3001\u305c\u3072\u65e9\u3081\u306b\u6765\u3066\u304f"
+          "\u3060\u3055\u3044\u3002\u300d\u3068\u7b11\u9854\u3067\u5ba2\u306b\u8a71\u3057\u3066\u3044\u307e\u3057"
+          "\u305f"}},
         {"a quoted sentence",
          "The captain told the crowd \"The ferry will leave on time today.\" The passengers did not believe "
          "him at all that morning.",
