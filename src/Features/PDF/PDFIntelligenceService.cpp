@@ -23,15 +23,17 @@ constexpr auto pageNumber =
     R"(M{0,3}(?:C[MD]|D?C{0,3})(?:X[CL]|L?X{0,3})(?:I[XV]|V?I{0,3})))";
 
 /// The page's own number, or a mark that stands where a line of text would: "12", "- 3 -", "– iv –", "•", "Page 3 of
-/// 9", "Seite 5 von 8", "p. 6".
+/// 9", "— Page 3 —", "3 of 9", "Seite 5 von 8", "p. 6", "Стр. 3 из 9", "第 3 页，共 9 页", "3ページ".
 bool isPageMark(std::string_view line) {
     static const Regex number(fmt::format(R"([\p{{P}}\p{{S}}\s]*{}[\p{{P}}\p{{S}}\s]*)", pageNumber));
-    // The words for "page" and "of" in the languages that documents are most often written in.
+    // The words for "page" and "of" in the languages that documents are most often written in, before the number or
+    // after it. Without a word for "page" before it, only a number in figures.
     static const Regex page(
-        fmt::format(R"((?:page|pages|pg\.?|p\.|pp\.|seite|s\.|p(?:á|a)gina|p(?:á|a)g\.|blz\.|)"
-                    R"(bladzijde|strona|str\.|sida|side|sivu|oldal)\s*{0}(?:\s*(?:of|von|de|di|sur|)"
-                    R"(van|z|av|af|/)\s*{0})?)",
-                    pageNumber),
+        fmt::format(R"([\p{{P}}\p{{S}}\s]*(?:(?:page|pages|pg\.?|p\.|pp\.|seite|s\.|p(?:á|a)gina|p(?:á|a)g\.|)"
+                    R"(blz\.|bladzijde|strona|str\.|strana|sida|side|sivu|oldal|sayfa|стр\.|страница|σελίδα|第)\s*)"
+                    R"({0}|\d+)(?:\s*{1})?(?:\s*[,，]?\s*(?:of|von|de|di|sur|van|z|av|af|из|από|共|/)\s*{0})"
+                    R"((?:\s*{1})?)?[\p{{P}}\p{{S}}\s]*)",
+                    pageNumber, R"((?:ページ|页|頁|쪽))"),
         {.ignoreCase = true});
     return !Text::containsAny(line, Text::isLetter) || number.matchesWhole(line) || page.matchesWhole(line);
 }

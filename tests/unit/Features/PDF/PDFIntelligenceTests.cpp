@@ -122,6 +122,24 @@ TEST_F(PDFIntelligence, ARunningHeadWithItsPageNumberAndPageMarksOfManyLanguages
                             PDFHeading{3, "The Year in Figures"}, PDFHeading{4, "Ships and Cargo"},
                             PDFHeading{5, "New Quays"}, PDFHeading{6, "Staff"}, PDFHeading{7, "Closing Words"},
                             PDFHeading{8, "Appendix"}));
+
+    // Page marks set between dashes or brackets, without the word for "page", or in other scripts.
+    const std::vector<std::string> marks = {"\u2014 Page 2 of 9 \u2014",
+                                            "3 of 9",
+                                            "[Page 4]",
+                                            "\u0421\u0442\u0440. 5 \u0438\u0437 9",
+                                            "\u7b2c 6 \u9875\uff0c\u5171 9 \u9875",
+                                            "7\u30da\u30fc\u30b8",
+                                            "Sayfa 8",
+                                            "(9/9)"};
+    const auto marked = PDFIntelligenceService::summarize("marks.pdf", 9, [&](int page) {
+        return page == 0 ? std::string("The Harbour Year\n")
+                         : fmt::format("{}\nPart {}\n", marks[static_cast<std::size_t>(page) - 1], page + 1);
+    });
+    ASSERT_EQ(marked.headings.size(), 9U);
+    for (int page = 2; page <= 9; ++page)
+        EXPECT_EQ(marked.headings[static_cast<std::size_t>(page) - 1], (PDFHeading{page, fmt::format("Part {}", page)}))
+            << marks[static_cast<std::size_t>(page) - 2];
 }
 
 TEST_F(PDFIntelligence, TextAndHeadingsAreCutAfterEveryPageIsRead) {
