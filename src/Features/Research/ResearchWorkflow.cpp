@@ -36,11 +36,13 @@ bool isDefaultPort(const URL& url, std::uint16_t port) {
 
 /// The same for every address of one page: the address that the browser would load once its own link cleaning had
 /// run (redirect wrappers, tracking parameters, AMP), without what only names a place in the page or a way to it: the
-/// fragment, http or https and their default ports, "www.", the order of the query, how its escapes are written, a
-/// final "/" and a folder's index page.
+/// fragment, http or https and their default ports, "www.", a final "." of the host, the order of the query, an empty
+/// item of it, how its escapes are written, a final "/" and a folder's index page.
 std::string pageKey(const URL& url) {
     const auto cleaned = PrivacyNavigation::sanitize(url, {}).url;
     std::string_view host = cleaned.host();
+    if (host.ends_with('.'))
+        host.remove_suffix(1);
     if (host.starts_with("www."))
         host.remove_prefix(4);
     const auto sent = withEscapesAsTheyAreSent(cleaned.path());
@@ -52,6 +54,8 @@ std::string pageKey(const URL& url) {
     while (path.ends_with('/'))
         path.remove_suffix(1);
     auto items = cleaned.queryItems();
+    // What "?day=1&" holds after its last "&".
+    std::erase_if(items, [](const QueryItem& item) { return item.name.empty() && !item.value; });
     std::ranges::stable_sort(items, {}, &QueryItem::name);
     auto key = std::string(host);
     // The port as the link wrote it, before its scheme may have become https.
