@@ -12,6 +12,7 @@
 #include <cctype>
 #include <map>
 #include <memory>
+#include <span>
 
 namespace Harnwick::Text {
 namespace {
@@ -155,6 +156,22 @@ std::vector<std::string_view> characters(std::string_view text) {
     return result;
 }
 
+/// German words that begin a sentence and never follow an ordinal number, which comes before a noun or an adjective:
+/// after "Kinder zahlen 3." the sentence "Im Winter…" is one of its own, while "am 3. Oktober" goes on.
+constexpr std::array<std::string_view, 56> germanSentenceStarts = {
+    "Aber", "Alle",  "Als", "Am",   "Auch",  "Auf",  "Bei",     "Da",    "Dabei", "Daher",  "Damit",  "Dann",
+    "Das",  "Dem",   "Den", "Denn", "Der",   "Des",  "Deshalb", "Die",   "Diese", "Dieser", "Dieses", "Doch",
+    "Dort", "Du",    "Ein", "Eine", "Einer", "Er",   "Es",      "Heute", "Hier",  "Ich",    "Ihr",    "Im",
+    "In",   "Jetzt", "Man", "Mit",  "Nach",  "Noch", "Nun",     "Oder",  "Seit",  "Sie",    "So",     "Um",
+    "Und",  "Viele", "Vor", "Was",  "Wenn",  "Wie",  "Wir",     "Zum"};
+
+/// Whether `rest` begins with one of `words` as a whole word.
+bool beginsWithWord(std::string_view rest, std::span<const std::string_view> words) {
+    const auto end = rest.find_first_of(" \t\n\r,.;:!?");
+    const auto word = rest.substr(0, end);
+    return std::ranges::find(words, word) != words.end();
+}
+
 /// Whether a Japanese sentence goes on after the quotation that ends it, as "「…ください。」と言った" does: a full
 /// stop, question or exclamation mark within the closing corner bracket, and the particle "と" or "って" at once after
 /// it.
@@ -200,7 +217,9 @@ std::vector<std::string_view> sentences(std::string_view text, std::string_view 
     for (int32_t end = 0; (end = breaks.next()) != icu::BreakIterator::DONE;) {
         const auto sentence = text.substr(start, static_cast<std::size_t>(end) - start);
         const auto rest = text.substr(static_cast<std::size_t>(end));
-        if ((joinsOrdinals && !rest.empty() && endsInOrdinal(sentence)) || goesOnAfterQuotation(sentence, rest))
+        const bool isOrdinal = joinsOrdinals && !rest.empty() && endsInOrdinal(sentence) &&
+                               !(primary == "de" && beginsWithWord(rest, germanSentenceStarts));
+        if (isOrdinal || goesOnAfterQuotation(sentence, rest))
             continue;
         addPartedAtEllipses(sentence, result);
         start = static_cast<std::size_t>(end);

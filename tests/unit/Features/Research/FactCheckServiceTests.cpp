@@ -120,6 +120,11 @@ TEST_F(FactCheckTest, ClaimsEndWhereTheLanguageOfThePageEndsASentence) {
          "Viele Fähren fahren dann öfter, z. B. die Linie zur Insel am frühen Morgen und am späten Abend.",
          {"Das große Hafenfest der Stadt beginnt am 3. Oktober mit einem langen Umzug durch die ganze Altstadt",
           "Viele Fähren fahren dann öfter, z. B. die Linie zur Insel am frühen Morgen und am späten Abend"}},
+        {"a German sentence that ends in a number",
+         "Die Fahrt zur Insel kostet 5 Euro, und Kinder unter zw\u00f6lf Jahren zahlen nur 3. Im Winter f\u00e4hrt "
+         "die F\u00e4hre nur zweimal am Tag, z. B. am 24. Dezember.",
+         {"Die Fahrt zur Insel kostet 5 Euro, und Kinder unter zw\u00f6lf Jahren zahlen nur 3",
+          "Im Winter f\u00e4hrt die F\u00e4hre nur zweimal am Tag, z. B. am 24. Dezember"}},
         {"Japanese full stops",
          "東京の港では毎朝早くから漁船が戻ってきて、市場には新鮮な魚がたくさん並ぶので、多くの観光客が朝から訪れます。"
          "夏になると島へ向かうフェリーの便が増えて、家族連れや学生のグループが週末ごとに港の待合室を埋めるようになりま"
