@@ -278,8 +278,17 @@ def test_a_click_lets_the_page_open_one_window_a_few_seconds_later(browser, web,
     assert [request.url for request in web.seen(POPUP + "*")] == [POPUP] * opens
 
 
-@pytest.mark.parametrize("keys, opens", [("ctrl+1", False), ("ctrl+Page_Up", False), ("Escape", False), ("x", True)])
-def test_a_key_that_belongs_to_the_browser_lets_the_page_open_nothing(browser, web, keys, opens):
+@pytest.mark.parametrize("keys, heard, opens", [
+    # The page hears no more of a shortcut than its Control.
+    ("ctrl+1", "Control", False),
+    ("ctrl+Page_Up", "Control", False),
+    ("Escape", "Escape", False),
+    # The keys of the browser's menu of the page.
+    ("Menu", "ContextMenu", False),
+    ("shift+F10", "Shift F10", False),
+    ("x", "x", True),
+])
+def test_a_key_that_belongs_to_the_browser_lets_the_page_open_nothing(browser, web, keys, heard, opens):
     other = web.page("https://one.example/", title="One")
     web.page(POPUP, title="Offer")
     web.page(START, "<p>Maps</p>", title="Maps",
@@ -290,16 +299,17 @@ def test_a_key_that_belongs_to_the_browser_lets_the_page_open_nothing(browser, w
     open_in_new_tab(browser, START)
     web.wait_loaded(START)
     browser.key(keys)
-    # The page hears no more of a shortcut than its Control.
-    assert web.reported("key") == ("Control" if keys.startswith("ctrl") else keys)
-    assert web.reported("opened") == str(opens).lower()
+    heard = heard.split()
+    web.reported("key", count=len(heard))
+    assert web.reported("opened", count=len(heard)) == str(opens).lower()
     if opens:
         web.wait_loaded(POPUP)
     else:
-        wait_until(lambda: browser.find("Address or search").text == (other if keys != "Escape" else START),
+        wait_until(lambda: browser.find("Address or search").text == (other if keys.startswith("ctrl") else START),
                    "the shortcut to be done")
         assert not web.seen(POPUP + "*")
-    assert [value for name, value in web.reports if name == "key"] == [web.reported("key")]
+    assert sorted(value for name, value in web.reports if name == "key") == sorted(heard)
+    assert [value for name, value in web.reports if name == "opened"] == [str(opens).lower()] * len(heard)
 
 
 # Every document of the page has a link and a form that open a window, posts a message where `tell` says once the

@@ -28,10 +28,13 @@ WebKitScriptWorld* clientWorld = nullptr;
 
 /// Events that the person's acts bring about, as the page gets them; `activate` is ours. Keys that belong to the
 /// browser never reach the page. Escape and the modifier keys do, but they are no act of their own: the Control of a
-/// shortcut gives the page nothing. Nor is a key that is held down, and so comes again, until it is let go.
+/// shortcut gives the page nothing. Nor do the keys that open the browser's menu of the page, the menu key and
+/// Shift+F10, which the page hears before the menu opens. Nor is a key that is held down, and so comes again, until it
+/// is let go.
 constexpr const char* watchScript = R"((activate) => {
     const modifiers = new Set(['Escape', 'Control', 'Shift', 'Alt', 'AltGraph', 'Meta', 'OS', 'Super', 'Hyper',
                                'CapsLock', 'NumLock', 'ScrollLock', 'Fn', 'FnLock', 'Symbol', 'SymbolLock']);
+    const isMenuKey = event => event.key === 'ContextMenu' || (event.key === 'F10' && event.shiftKey);
     const held = new Set();
     const note = event => { if (event.isTrusted) activate(); };
     addEventListener('pointerdown', event => { if (event.pointerType === 'mouse') note(event); }, true);
@@ -43,7 +46,7 @@ constexpr const char* watchScript = R"((activate) => {
             return;
         const isAgain = event.repeat || held.has(event.code);
         held.add(event.code);
-        if (!isAgain && !modifiers.has(event.key))
+        if (!isAgain && !modifiers.has(event.key) && !isMenuKey(event))
             activate();
     }, true);
     addEventListener('keyup', event => { if (event.isTrusted) held.delete(event.code); }, true);

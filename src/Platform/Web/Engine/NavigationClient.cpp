@@ -90,9 +90,13 @@ void NavigationClient::countPresses() {
     gtk_event_controller_set_propagation_phase(presses, GTK_PHASE_CAPTURE);
     signals_.push_back(subscribe(presses, "event", [this](GdkEvent* event) -> gboolean {
         const auto type = gdk_event_get_event_type(event);
-        // Escape and a modifier, as of a shortcut, are no act of their own.
-        const bool isKeyOfItsOwn = type == GDK_KEY_PRESS && !gdk_key_event_is_modifier(event) &&
-                                   gdk_key_event_get_keyval(event) != GDK_KEY_Escape;
+        // Escape and a modifier, as of a shortcut, are no act of their own, nor are the keys of the browser's menu of
+        // the page.
+        const auto key = type == GDK_KEY_PRESS ? gdk_key_event_get_keyval(event) : 0;
+        const bool isMenuKey =
+            key == GDK_KEY_Menu || (key == GDK_KEY_F10 && (gdk_event_get_modifier_state(event) & GDK_SHIFT_MASK));
+        const bool isKeyOfItsOwn =
+            type == GDK_KEY_PRESS && !gdk_key_event_is_modifier(event) && key != GDK_KEY_Escape && !isMenuKey;
         if (type == GDK_BUTTON_PRESS || isKeyOfItsOwn || type == GDK_TOUCH_BEGIN) {
             ++userInputs_;
             // What a script clicked before is over.
