@@ -138,6 +138,28 @@ def test_a_task_observes_the_page_and_every_action_on_it_waits_for_the_user(brow
     browser.find("Agent task").find("4 of 10")
 
 
+def test_a_task_that_only_reads_or_scrolls_the_page_gives_it_no_window(browser, web):
+    # The page tries to open a window every moment: only an act of the person, or one that they allowed, would let it.
+    offer = web.page("https://shop.example/offer", title="Offer")
+    script = {0: call("observePage"), 1: call("scroll", points=200), 2: call("findText", query="Shop")}
+    serve_agent_model(web, lambda turn: script.get(turn, "I only looked."))
+    web.page(SHOP, "<p>Shop</p>" * 100, title="Shop",
+             script=f"let tries = 0; setInterval(() => report('tries', [++tries, open('{offer}') !== null]), 200)")
+    allow_acting_on(browser, "shop.example")
+    seed(browser, **{"hwkx.agentLevel": 2, "hwkx.siteInteract": True})
+    browser.start(SHOP)
+    web.wait_loaded(SHOP)
+
+    start_task(browser, "Look at the shop")
+    browser.wait_for_text("I only looked.")
+    for turn, tool in ((1, "observePage"), (2, "scroll"), (3, "findText")):
+        assert f"TOOL_RESULT {tool} succeeded." in text_of(agent_requests(web)[turn])
+    # A window would come within a try or two of the last tool.
+    web.reported("tries", count=len([name for name, _ in web.reports if name == "tries"]) + 3)
+    assert not [value for name, value in web.reports if name == "tries" and value[1]]
+    assert not web.seen(offer)
+
+
 def test_at_level_one_an_action_is_refused_without_asking_and_a_site_closed_to_ai_is_not_read(browser, web):
     # The last reply is 100,000 characters of plain text: the task ends with all of it.
     ending = "Nothing to click at this level." + " and more" * 11_108

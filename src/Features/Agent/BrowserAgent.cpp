@@ -406,7 +406,7 @@ Task<std::string> BrowserAgent::clickElement(ToolArguments arguments) {
                                     std::string_view("return agentClickElement(" + ToolRegistry::jsString(name) + ");"),
                                     std::string_view("})()")},
                                    "\n");
-    const auto result = co_await services_.tabs.evaluateBundledJavaScript(script);
+    const auto result = co_await services_.tabs.evaluateBundledJavaScript(script, TabManager::ScriptUse::actsForUser);
     const auto status = result.is_string() ? result.get<std::string>() : std::string("ok");
     if (status == "submit-blocked")
         refuse("Submit is never automatic.");

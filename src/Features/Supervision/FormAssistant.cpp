@@ -35,7 +35,8 @@ std::string FormAssistant::fillScript(std::string_view name, std::string_view va
 Task<std::string> FormAssistant::apply(std::string name, std::string value, TabManager& tabs) {
     if (isSensitiveName(name))
         throw HarnwickError::permissionDenied("Sensitive fields always require confirmation.");
-    const auto result = co_await tabs.evaluateBundledJavaScript(fillScript(name, value));
+    const auto result =
+        co_await tabs.evaluateBundledJavaScript(fillScript(name, value), TabManager::ScriptUse::actsForUser);
     co_return result.is_string() ? result.get<std::string>() : std::string("ok");
 }
 

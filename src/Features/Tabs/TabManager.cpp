@@ -471,11 +471,12 @@ Task<std::optional<PageContent>> TabManager::extractContent(Tab tab) {
     co_return co_await coordinator(*tab)->extractContent();
 }
 
-Task<JSON> TabManager::evaluateBundledJavaScript(std::string script) {
+Task<JSON> TabManager::evaluateBundledJavaScript(std::string script, ScriptUse use) {
     auto* page = selectedPage();
     if (!page)
         throw HarnwickError::extractionFailed();
-    page->view().countUserInput();
+    if (use == ScriptUse::actsForUser)
+        page->view().countUserInput();
     co_return co_await page->view().evaluate(PaymentPagePrivacy::guardingAutomation(script));
 }
 

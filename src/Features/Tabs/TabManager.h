@@ -95,10 +95,14 @@ public:
     void recordHistoryIfNeeded(const BrowserTab&);
     void applyShields();
     Task<std::optional<PageContent>> extractContent(Tab);
+    /// Whether a script of ours only reads or scrolls the page, or does on it what the user asked for there, a click
+    /// or typing, which lets the page open a window as an act of their own would.
+    enum class ScriptUse { reads, actsForUser };
     /// Throws on a payment page, and without a page.
-    Task<JSON> evaluateBundledJavaScript(std::string script);
-    /// The value of `expression`, given once the page has run what the expression left queued, such as a
-    /// navigation or a form submission that it asked for: those have reached the tab as requests by then.
+    Task<JSON> evaluateBundledJavaScript(std::string script, ScriptUse use = ScriptUse::reads);
+    /// The value of `expression`, which acts for the user, given once the page has run what the expression left
+    /// queued, such as a navigation or a form submission that it asked for: those have reached the tab as requests
+    /// by then.
     Task<JSON> evaluateBundledJavaScriptThenSettle(std::string expression);
     Task<> findOnPage(std::string query, bool backwards);
     /// The page's selection, read anew, if it is still `text`.
