@@ -258,13 +258,15 @@ def thinks(answer):
     ("Promise.resolve().then(() => setTimeout(then, 2000))", True),
     # Past the few seconds that an act lasts.
     ("setTimeout(then, 6500)", False),
+    # The document that the act led to, which opens its windows as it loads, has none of it.
+    ("location.search = 'next'", False),
 ])
 def test_a_click_lets_the_page_open_one_window_a_few_seconds_later(browser, web, wait, opens):
     web.route(START + "check", thinks("ok"))
     web.page(POPUP, title="Offer")
     web.page(START, '<button style="position: fixed; inset: 0">Sign in</button>', title="Maps",
              script=f"const then = () => report('opened', [open('{POPUP}'), open('{POPUP}2')].filter(Boolean).length);"
-                    f"document.querySelector('button').onclick = () => {wait}")
+                    f"if (location.search) then(); document.querySelector('button').onclick = () => {wait}")
     browser.start(START)
     web.wait_loaded(START)
     browser.page().click(at=(100, 100))

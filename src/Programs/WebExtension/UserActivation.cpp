@@ -5,6 +5,7 @@
 #include "Platform/Web/WebProcessExtension.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,18 +21,24 @@ struct Act {
     gint64 at = 0;
     /// Of the frame that it was in and of each document above that frame, which all share it.
     std::vector<std::string> origins;
+    /// The last document that had begun by then. A document that began later, such as the page that the act led to,
+    /// never shares it.
+    std::uint64_t lastDocument = 0;
     bool isSpent = true;
 };
 
 std::unordered_map<guint64, Act> acts;
 WebKitScriptWorld* clientWorld = nullptr;
+/// Counts the documents that have begun in the frames of this process.
+std::uint64_t documents = 0;
 
-/// Events that the person's acts bring about, as the page gets them; `activate` is ours. Keys that belong to the
+/// Events that the person's acts bring about, as the page gets them; `activate` and `forget` are ours. The page's act
+/// ends with its top document, also one that is kept to come back to. Keys that belong to the
 /// browser never reach the page. Escape and the modifier keys do, but they are no act of their own: the Control of a
 /// shortcut gives the page nothing. Nor do the keys that open the browser's menu of the page, the menu key and
 /// Shift+F10, which the page hears before the menu opens. Nor is a key that is held down, and so comes again, until it
 /// is let go.
-constexpr const char* watchScript = R"((activate) => {
+constexpr const char* watchScript = R"((activate, forget) => {
     const modifiers = new Set(['Escape', 'Control', 'Shift', 'Alt', 'AltGraph', 'Meta', 'OS', 'Super', 'Hyper',
                                'CapsLock', 'NumLock', 'ScrollLock', 'Fn', 'FnLock', 'Symbol', 'SymbolLock']);
     const isMenuKey = event => event.key === 'ContextMenu' || (event.key === 'F10' && event.shiftKey);
@@ -52,6 +59,7 @@ constexpr const char* watchScript = R"((activate) => {
     addEventListener('keyup', event => { if (event.isTrusted) held.delete(event.code); }, true);
     // A key let go elsewhere.
     addEventListener('blur', event => { if (event.isTrusted && event.target === window) held.clear(); }, true);
+    addEventListener('pagehide', event => { if (event.isTrusted && window === top) forget(); }, true);
 })";
 
 /// Wraps what a script of the frame can open a window with, taken before any script of the page runs, so that the
@@ -96,9 +104,10 @@ constexpr const char* openScript = R"((ask, judge, done) => {
     wrap(window.EventTarget?.prototype, 'dispatchEvent', given => mayFollow(given[0]) && judge());
 })";
 
-/// A frame, and its page, for as long as they last.
+/// A document of a frame, and its page, for as long as they last.
 struct FrameReference {
-    FrameReference(WebKitWebPage* page, WebKitFrame* frame) : pageID(webkit_web_page_get_id(page)) {
+    FrameReference(WebKitWebPage* page, WebKitFrame* frame, std::uint64_t document)
+        : pageID(webkit_web_page_get_id(page)), document(document) {
         g_weak_ref_init(&page_, page);
         g_weak_ref_init(&frame_, frame);
     }
@@ -113,6 +122,8 @@ struct FrameReference {
     GRef<WebKitFrame> frame() { return adopt(static_cast<WebKitFrame*>(g_weak_ref_get(&frame_))); }
 
     const guint64 pageID;
+    /// Which of the documents that began in this process it is.
+    const std::uint64_t document;
 
 private:
     GWeakRef page_;
@@ -151,8 +162,16 @@ std::vector<std::string> originsOf(WebKitFrame* frame) {
 }
 
 void activate(FrameReference* reference) {
-    if (const auto frame = reference->frame())
-        acts[reference->pageID] = {.at = g_get_monotonic_time(), .origins = originsOf(frame.get()), .isSpent = false};
+    if (const auto frame = reference->frame()) {
+        acts[reference->pageID] = {.at = g_get_monotonic_time(),
+                                   .origins = originsOf(frame.get()),
+                                   .lastDocument = documents,
+                                   .isSpent = false};
+    }
+}
+
+void forget(FrameReference* reference) {
+    acts.erase(reference->pageID);
 }
 
 void tell(WebKitWebPage* page, WebProcessExtension::WindowAsk ask) {
@@ -170,6 +189,7 @@ Act* actOf(FrameReference& reference, WebKitFrame* frame) {
     auto& act = found->second;
     const auto origin = evaluated(frame, "location.origin");
     const bool holds = !act.isSpent && g_get_monotonic_time() - act.at <= lasting &&
+                       reference.document <= act.lastDocument &&
                        std::ranges::find(act.origins, origin) != act.origins.end();
     return holds ? &act : nullptr;
 }
@@ -220,8 +240,9 @@ void done(FrameReference* reference) {
 }
 
 GRef<JSCValue> nativeFunction(JSCContext* context, GCallback callback, GType result, WebKitWebPage* page,
-                              WebKitFrame* frame) {
-    return adopt(jsc_value_new_function(context, nullptr, callback, new FrameReference(page, frame), drop, result, 0));
+                              WebKitFrame* frame, std::uint64_t document = 0) {
+    return adopt(
+        jsc_value_new_function(context, nullptr, callback, new FrameReference(page, frame, document), drop, result, 0));
 }
 
 void call(JSCContext* context, const char* function, std::vector<GRef<JSCValue>> arguments) {
@@ -242,15 +263,18 @@ void watch(WebKitScriptWorld* world) {
         auto activation = nativeFunction(context.get(), G_CALLBACK(activate), G_TYPE_NONE, page, frame);
         // Also for the scripts that the browser runs for the person.
         jsc_context_set_value(context.get(), WebProcessExtension::activationGlobal, activation.get());
-        call(context.get(), watchScript, {std::move(activation)});
+        call(context.get(), watchScript,
+             {std::move(activation), nativeFunction(context.get(), G_CALLBACK(forget), G_TYPE_NONE, page, frame)});
     });
     auto* pageWorld = webkit_script_world_get_default();
     connect(pageWorld, "window-object-cleared", [pageWorld](WebKitWebPage* page, WebKitFrame* frame) {
+        // A new document of the frame, which no act before has reached.
+        const auto document = ++documents;
         const auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, pageWorld));
         call(context.get(), openScript,
-             {nativeFunction(context.get(), G_CALLBACK(ask), G_TYPE_BOOLEAN, page, frame),
-              nativeFunction(context.get(), G_CALLBACK(judge), G_TYPE_BOOLEAN, page, frame),
-              nativeFunction(context.get(), G_CALLBACK(done), G_TYPE_NONE, page, frame)});
+             {nativeFunction(context.get(), G_CALLBACK(ask), G_TYPE_BOOLEAN, page, frame, document),
+              nativeFunction(context.get(), G_CALLBACK(judge), G_TYPE_BOOLEAN, page, frame, document),
+              nativeFunction(context.get(), G_CALLBACK(done), G_TYPE_NONE, page, frame, document)});
     });
 }
 
