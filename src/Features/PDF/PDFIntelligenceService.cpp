@@ -72,7 +72,6 @@ public:
         return isOnHalf(pages_, tops_.size()) || isOnHalf(pagesOnSide_[side], (tops_.size() + 1 - side) / 2);
     }
 
-private:
     /// The line without the numbers at its start and end, when more than one word is left: "Annual Report 2025 · 3"
     /// and "4 – Annual Report 2025" are "Annual Report" on every page, while "Chapter 3" stays a line of its own.
     static std::string keyOf(const std::string& line) {
@@ -110,6 +109,7 @@ private:
         return Text::words(bare).size() < 2 ? line : std::string(bare);
     }
 
+private:
     std::map<std::pair<std::size_t, std::string>, std::size_t> pages_;
     /// As `pages_`, for the first page and every second one after it, and for the others.
     std::array<std::map<std::pair<std::size_t, std::string>, std::size_t>, 2> pagesOnSide_;
@@ -221,6 +221,36 @@ struct Collapsed {
     std::vector<std::size_t> origins;
 };
 
+struct TextWithOrigins {
+    std::string text;
+    std::vector<std::size_t> origins;
+};
+
+/// The text without the lines that stand between a page's end and the next page's text: page marks, and short lines
+/// that the text holds more than once, with or without a page number, as running heads and feet. For each byte, the
+/// offset in the text it came from.
+TextWithOrigins withoutPageFurniture(std::string_view from) {
+    std::map<std::string, std::size_t> counts;
+    for (const auto each : Text::lines(from)) {
+        const auto line = Text::trim(each);
+        if (!line.empty() && !Text::isLongerThan(line, PDFIntelligenceService::longestHeading))
+            ++counts[RunningHeads::keyOf(std::string(line))];
+    }
+    TextWithOrigins kept;
+    for (const auto each : Text::lines(from)) {
+        const auto offset = static_cast<std::size_t>(each.data() - from.data());
+        const auto line = Text::trim(each);
+        const auto found = line.empty() ? counts.end() : counts.find(RunningHeads::keyOf(std::string(line)));
+        const bool isFurniture = !line.empty() && (isPageMark(line) || (found != counts.end() && found->second > 1));
+        const auto end = std::min(from.size(), offset + each.size() + 1);
+        for (auto at = isFurniture ? offset + each.size() : offset; at < end; ++at) {
+            kept.text.push_back(from[at]);
+            kept.origins.push_back(at);
+        }
+    }
+    return kept;
+}
+
 /// A cut that falls inside a word moves to the word's edge, within the part that it may take away.
 std::size_t startOfWords(std::string_view text, std::size_t start, std::size_t latest) {
     const auto boundary = Text::wordBoundaryFrom(text, start);
@@ -297,15 +327,28 @@ std::string PDFIntelligenceService::find(std::string_view section, const PDFDocu
     const Collapsed phrase(query);
     std::optional<Collapsed> collapsed;
     std::optional<std::pair<std::size_t, std::size_t>> match;
-    for (const auto hyphenated : {Hyphenated::asWritten, Hyphenated::joined, Hyphenated::joinedWithHyphen}) {
-        collapsed.emplace(summary.text, hyphenated);
-        if ((match = Text::findIgnoringCase(collapsed->text, phrase.text)))
-            break;
+    const auto findIn = [&](std::string_view text) {
+        for (const auto hyphenated : {Hyphenated::asWritten, Hyphenated::joined, Hyphenated::joinedWithHyphen}) {
+            collapsed.emplace(text, hyphenated);
+            if ((match = Text::findIgnoringCase(collapsed->text, phrase.text)))
+                return;
+        }
+    };
+    findIn(summary.text);
+    // Then without what stands between the pages, for a phrase that runs on to the next page.
+    std::optional<TextWithOrigins> unfurnished;
+    if (!match) {
+        unfurnished = withoutPageFurniture(summary.text);
+        findIn(unfurnished->text);
     }
     if (!match)
         return fmt::format("“{}” was not found in this PDF.", query);
     const std::string_view text = summary.text;
-    const auto found = std::pair(collapsed->origins[match->first], collapsed->origins[match->second - 1] + 1);
+    const auto origin = [&](std::size_t offset) {
+        const auto inSource = collapsed->origins[offset];
+        return unfurnished ? unfurnished->origins[inSource] : inSource;
+    };
+    const auto found = std::pair(origin(match->first), origin(match->second - 1) + 1);
     const auto before = Text::suffix(text.substr(0, found.first), excerptBefore);
     const auto after = Text::prefix(text.substr(found.second), excerptAfter);
     const auto start = startOfWords(text, static_cast<std::size_t>(before.data() - text.data()), found.first);

@@ -224,6 +224,13 @@ TEST_F(PDFIntelligence, FindGivesTheTextAroundTheFirstMatchInItsOwnCase) {
         {"a well-known port", "A well-\n  known port.", "A well-\n  known port."},
         {"the report", "In the re\u00adport.", "In the re\u00adport."},
         {"re port", "The re-\nport.", "“re port” was not found in this PDF."},
+        // A phrase that runs on to the next page, past a page's number and the running head.
+        {"what the year brought",
+         "It tells what the\n3\nAnnual Report 2025 \u00b7 4\nyear brought.\nAnnual Report "
+         "2025 \u00b7 5\n",
+         "It tells what the\n3\nAnnual Report 2025 \u00b7 4\nyear brought.\nAnnual Report 2025 \u00b7 5"},
+        {"the annual report", "Read the annual re-\n\u2014 7 \u2014\nport.",
+         "Read the annual re-\n\u2014 7 \u2014\nport."},
     };
     for (const auto& [query, text, found] : cases)
         EXPECT_EQ(service.find(query, {.text = text}), found) << query;
