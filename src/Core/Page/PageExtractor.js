@@ -125,9 +125,9 @@ const bareWords = (text) => folded(text).replace(edgeMarks, "");
 
 /**
  * The marks that set a site's or a section's name apart in a title: "Heading | Site", "Site — Heading", "Site: Heading",
- * "Site :: Heading", "Heading (Site)", "サイト｜見出し".
+ * "Site :: Heading", "Site › Section › Heading", "Heading (Site)", "サイト｜見出し".
  */
-const nameMark = String.raw`(?:\s?\||\s[\-\u2013\u2014\u00b7\u2022\u00bb\u00ab/~]|::?|[\uff5c\uff1a\u30fb])`;
+const nameMark = String.raw`(?:\s?\||\s[\-\u2013\u2014\u00b7\u2022\u00bb\u00ab\u203a\u2039\u22c5\u2219/~]|::?|[\uff5c\uff1a\u30fb])`;
 const nameBefore = new RegExp(String.raw`(?:${nameMark}|[)\]\uff09\u3011])[\s\p{Ps}\p{Pi}"']*$`, "u");
 const nameAfter = new RegExp(String.raw`^[\s\p{Pe}\p{Pf}"'.!?\u3002]*(?:${nameMark}|\s*[(\[\uff08\u3010])`, "u");
 const nameParts = new RegExp(`${nameMark}|[()\\[\\]\uff08\uff09\u3010\u3011]`, "gu");

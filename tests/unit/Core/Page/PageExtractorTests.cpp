@@ -102,6 +102,7 @@ TEST_F(PageExtractor, LeavesOutATitleThatIsItsHeadingBesideTheNameOfTheSite) {
         {"  EL MERCADO  del pueblo ", false},
         {heading + " :: Diario del Sur", false},
         {heading + " / Sur", false},
+        {"Sur \u203a Noticias \u203a " + heading, false},
         {heading + "|Sur", false},
         {"Diario del Sur | " + heading + " | Noticias", false},
         {heading + " (Diario del Sur)", false},
