@@ -258,8 +258,9 @@ def thinks(answer):
     ("Promise.resolve().then(() => setTimeout(then, 2000))", True),
     # Past the few seconds that an act lasts.
     ("setTimeout(then, 6500)", False),
-    # The document that the act led to, which opens its windows as it loads, has none of it.
+    # The document that the act led to, which opens its windows as it loads, has none of it, nor the one on its way.
     ("location.search = 'next'", False),
+    (f"(onbeforeunload = () => open('{POPUP}'), location.search = 'next')", False),
 ])
 def test_a_click_lets_the_page_open_one_window_a_few_seconds_later(browser, web, wait, opens):
     web.route(START + "check", thinks("ok"))

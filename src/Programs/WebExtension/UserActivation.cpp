@@ -32,12 +32,12 @@ WebKitScriptWorld* clientWorld = nullptr;
 /// Counts the documents that have begun in the frames of this process.
 std::uint64_t documents = 0;
 
-/// Events that the person's acts bring about, as the page gets them; `activate` and `forget` are ours. The page's act
-/// ends with its top document, also one that is kept to come back to. Keys that belong to the
-/// browser never reach the page. Escape and the modifier keys do, but they are no act of their own: the Control of a
-/// shortcut gives the page nothing. Nor do the keys that open the browser's menu of the page, the menu key and
+/// Events that the person's acts bring about, as the page gets them; `activate` and `forget` are ours. Keys that belong
+/// to the browser never reach the page. Escape and the modifier keys do, but they are no act of their own: the Control
+/// of a shortcut gives the page nothing. Nor do the keys that open the browser's menu of the page, the menu key and
 /// Shift+F10, which the page hears before the menu opens. Nor is a key that is held down, and so comes again, until it
-/// is let go.
+/// is let go. The page's act ends as its top document is left, so that it can spend it neither on its way out nor
+/// once it is shown again from the back-forward cache.
 constexpr const char* watchScript = R"((activate, forget) => {
     const modifiers = new Set(['Escape', 'Control', 'Shift', 'Alt', 'AltGraph', 'Meta', 'OS', 'Super', 'Hyper',
                                'CapsLock', 'NumLock', 'ScrollLock', 'Fn', 'FnLock', 'Symbol', 'SymbolLock']);
@@ -59,7 +59,9 @@ constexpr const char* watchScript = R"((activate, forget) => {
     addEventListener('keyup', event => { if (event.isTrusted) held.delete(event.code); }, true);
     // A key let go elsewhere.
     addEventListener('blur', event => { if (event.isTrusted && event.target === window) held.clear(); }, true);
-    addEventListener('pagehide', event => { if (event.isTrusted && window === top) forget(); }, true);
+    const leave = event => { if (event.isTrusted && window === top) forget(); };
+    addEventListener('beforeunload', leave, true);
+    addEventListener('pagehide', leave, true);
 })";
 
 /// Wraps what a script of the frame can open a window with, taken before any script of the page runs, so that the
