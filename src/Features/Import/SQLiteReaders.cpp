@@ -286,16 +286,18 @@ BrowserImportPayload parseSQLite(std::string_view data) {
     } catch (const DatabaseError&) {
         throw HarnwickError::unusableFile(cutShort);
     }
-    // A browser that is open may keep all that it wrote in the file beside its database, until it closes.
+    const bool keepsALog = data.size() > writeVersionOffset && data[writeVersionOffset] == writeAheadLogVersion;
+    // A browser that is open may keep all that it wrote, its tables too, in the log beside its database until it
+    // closes: that is said of a payload with nothing in it that keeps a log.
+    if (tables.empty() && keepsALog)
+        return {.keepsALog = true};
     if (tables.empty())
-        throw HarnwickError::unusableFile(
-            "This database is empty, so nothing can be imported from it. If its browser is open, close the browser "
-            "and choose the file again.");
+        throw HarnwickError::unusableFile("This database is empty, so nothing can be imported from it.");
     if (!isHistory)
         throw HarnwickError::unusableFile(
             "This database is not a browser history file, so nothing can be imported from it. Choose the History "
             "file of Chrome, Brave, Edge or Arc, or the places.sqlite file of Firefox.");
-    payload.keepsALog = data.size() > writeVersionOffset && data[writeVersionOffset] == writeAheadLogVersion;
+    payload.keepsALog = keepsALog;
     return payload;
 }
 

@@ -36,9 +36,7 @@ inline const std::string notHistory =
 inline const std::string cutShort =
     "This database is incomplete or damaged, so nothing can be imported from it. Copy the file again while its "
     "browser is closed, and choose the copy.";
-inline const std::string emptyDatabase =
-    "This database is empty, so nothing can be imported from it. If its browser is open, close the browser and choose "
-    "the file again.";
+inline const std::string emptyDatabase = "This database is empty, so nothing can be imported from it.";
 inline const std::string notADatabase =
     "This file is named as a browser’s database but is none, so nothing can be imported from it. It may be "
     "damaged: copy the file again while its browser is closed, and choose the copy.";

@@ -23,6 +23,12 @@ std::string databaseBytes(const std::function<void(Database&)>& fill) {
     return Files::read(file);
 }
 
+/// The database with the header's versions for writing and reading as a file with a rollback journal has them.
+std::string withRollbackJournal(std::string data) {
+    data[18] = data[19] = 1;
+    return data;
+}
+
 /// The database file as it is while the database is open and nothing has been written back to it.
 std::string whileOpen(const std::function<void(Database&)>& fill) {
     const TemporaryDirectory folder;
@@ -138,9 +144,11 @@ TEST(SQLiteReaders, SayWhatTheyCouldNotReadToTheEnd) {
 TEST(SQLiteReaders, TellADatabaseWrittenThroughALog) {
     auto logged = databaseBytes(makeChromiumTables);
     EXPECT_TRUE(parse(logged, "History").keepsALog);
-    // The header's versions for writing and reading, as a file with a rollback journal has them.
-    logged[18] = logged[19] = 1;
-    EXPECT_FALSE(parse(logged, "History").keepsALog);
+    EXPECT_FALSE(parse(withRollbackJournal(logged), "History").keepsALog);
+    // As its browser leaves it while it runs, with all that it wrote, its tables too, in the log beside it.
+    const auto open = parse(whileOpen(makeChromiumTables), "History");
+    EXPECT_TRUE(open.keepsALog);
+    EXPECT_TRUE(open.bookmarks.empty() && open.history.empty());
 }
 
 void makeFirefoxTables(Database& database, bool withBookmarks) {
@@ -219,9 +227,7 @@ TEST(SQLiteReaders, RefuseDatabasesOfOtherKindsAndLeaveNoCopy) {
     const std::pair<std::string, std::string> rows[] = {
         {otherProgram, Refusal::notHistory},
         {std::string("SQLite format 3\0", 16) + std::string(4096, 'g'), Refusal::cutShort},
-        {databaseBytes([](Database&) {}), Refusal::emptyDatabase},
-        // As its browser leaves it while it runs, with all that it wrote in the file beside it.
-        {whileOpen([](Database& database) { makeFirefoxTables(database, true); }), Refusal::emptyDatabase},
+        {withRollbackJournal(databaseBytes([](Database&) {})), Refusal::emptyDatabase},
         // Cut short, within its header, its first page or at the end of a later one.
         {firefoxHistoryOnly.substr(0, 60), Refusal::cutShort},
         {firefoxHistoryOnly.substr(0, 600), Refusal::cutShort},
