@@ -9,6 +9,7 @@ const limits = {
     links: 80,
     linkText: 120,
     metaValue: 240,
+    longestTitle: 1000,
     readerText: 100000,
     formControls: 40,
     formLabel: 80,
@@ -141,6 +142,8 @@ const isShorterName = (names, words) => names.split(nameParts).every((name) => b
  * heading within a longer phrase.
  */
 function titleRepeats(title, heading) {
+    // A title that long is no heading beside a name, and each place of the heading in it would be read to its ends.
+    if (title.length > limits.longestTitle) return false;
     const words = bareWords(heading);
     if (!words) return false;
     const text = folded(title);
