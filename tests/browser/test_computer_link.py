@@ -2,6 +2,7 @@
 
 import asyncio
 import base64
+import contextlib
 import json
 import os
 import re
@@ -425,6 +426,34 @@ class Flood:
         assert not self._thread.is_alive(), "the flood did not end"
 
 
+class SilentWithTheKey:
+    """Clients with the key, from the paired computer's own address, that shake hands and say nothing until the host
+    closes them, and then come again."""
+
+    def __init__(self, key, identity, clients):
+        self.handshakes = 0
+        self._stop = threading.Event()
+        self._threads = [threading.Thread(target=self._run, args=(key, identity), daemon=True)
+                         for _ in range(clients)]
+        for each in self._threads:
+            each.start()
+
+    def _run(self, key, identity):
+        while not self._stop.is_set():
+            with contextlib.suppress(AssertionError):
+                process = shaken_hands(key, identity)
+                self.handshakes += 1
+                while process.poll() is None and not self._stop.wait(0.05):
+                    pass
+                process.kill()
+                process.wait()
+
+    def stop(self):
+        self._stop.set()
+        for each in self._threads:
+            each.join(30)
+
+
 def health_within(key, identity, seconds):
     """How long the host took to answer /health to a client with the key, or None when it did not in time."""
     started = time.monotonic()
@@ -438,22 +467,28 @@ def health_within(key, identity, seconds):
     return time.monotonic() - started if b"200 OK" in answer else None
 
 
-@pytest.mark.parametrize("clients, addresses", [(20, 1), (100, 1), (500, 4)])
-def test_a_flood_of_clients_without_the_key_never_keeps_the_paired_computer_out(browser, build_dir, clients, addresses):
+# The last: a flood from as many addresses as clients, each as like the paired computer as a client without the key
+# can be, while the paired computer's own address holds places with the key.
+@pytest.mark.parametrize("clients, addresses, silent", [(20, 1, 0), (100, 1, 0), (500, 4, 0), (100, 100, 3)])
+def test_a_flood_of_clients_without_the_key_never_keeps_the_paired_computer_out(browser, build_dir, clients, addresses,
+                                                                                silent):
     a = browser
     install_test_model(a, build_dir)
     a.seed({"hwkx.computerLink.serving": True})
     a.start()
     pairing = decoded(share(a))
     key, identity = base64.urlsafe_b64decode(pairing["key"] + "="), pairing["id"]
-    flood = Flood(clients, [f"127.0.0.{2 + number}" for number in range(addresses)])
+    flood = Flood(clients, [f"127.0.{number // 200}.{2 + number % 200}" for number in range(addresses)])
+    keyed = SilentWithTheKey(key, identity, silent)
     try:
-        wait_until(lambda: flood.tries > 2 * clients, "the flood to reconnect")
+        wait_until(lambda: flood.tries > 2 * clients and keyed.handshakes >= silent, "the flood to reconnect")
         answers = [health_within(key, identity, 15) for _ in range(10)]
     finally:
         flood.stop()
+        keyed.stop()
     times = sorted(round(each, 2) for each in answers if each is not None)
-    figures = f"{clients} clients from {addresses} address(es), {flood.tries} tries: {len(times)} of 10 answered, {times}"
+    figures = (f"{clients} clients from {addresses} address(es) and {silent} silent with the key, {flood.tries} tries: "
+               f"{len(times)} of 10 answered, {times}")
     (build_dir / "test-results" / "computer-link-flood.txt").open("a").write(figures + "\n")
     assert len(times) >= 8, figures
 

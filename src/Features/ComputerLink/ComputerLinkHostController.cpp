@@ -22,6 +22,7 @@
 #include <fmt/format.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -196,14 +197,16 @@ struct ComputerLinkHostController::Shared {
     std::thread thread;
 
     /// Takes a new connection's place among the `mostConnections`: none when every place is held by a client that has
-    /// sent its whole request. While the host is full, a connection still shaking hands makes room, else one that has
-    /// the key and has yet to send its request: of those, one from the address that holds the most places, and of
-    /// its, the one that has waited longest. So clients without the key, or with it and silent, however many and
-    /// however renewed, never keep out one that asks from another address; a flood from one address, or from a
-    /// few, makes room only of itself.
+    /// sent its whole request or whose bytes are being read. While the host is full, a connection still shaking hands
+    /// makes room, else one that has the key and has yet to send its request: of those, one that waits for its
+    /// client, from the address that holds the most such places, and of its, the one that has waited longest. So
+    /// clients without the key, or with it and silent, however many and however renewed, never keep out one that
+    /// asks: a flood from one address, or from a few, makes room only of itself, and one from many addresses can't
+    /// end a handshake while it reads the hello that proves the key.
     std::optional<std::uint64_t> admit(int socket, const std::string& peer);
-    /// The connection has proved the key: it makes room only when no connection without it can.
-    void shookHands(std::uint64_t number);
+    /// What the connection's handshake does. Once its hello has proved the key, it makes room only when no connection
+    /// without the key can.
+    void stepped(std::uint64_t number, TLS::HandshakeStep);
     /// The connection has sent its whole request, and keeps its place until it ends.
     void settled(std::uint64_t number);
     void leave(std::uint64_t number);
@@ -246,6 +249,8 @@ private:
         int waiting;
         std::string peer;
         bool hasKey = false;
+        /// Its thread takes up what the client has sent.
+        bool isReading = false;
     };
 
     /// The place that makes room for a newcomer from `peer`, among those that `mayGo` lets go.
@@ -258,14 +263,26 @@ private:
 
 std::vector<ComputerLinkHostController::Shared::Place>::iterator
 ComputerLinkHostController::Shared::leaving(const std::string& peer, const std::function<bool(const Place&)>& mayGo) {
-    // The newcomer counts for its address.
+    // A place whose client has spoken and is being heard stays: its bytes wait for its thread, or its thread reads
+    // them. A client with the key sends its hello as soon as it has connected.
+    const auto goes = [&mayGo](const Place& place) {
+        int unread = 0;
+        return mayGo(place) && !place.isReading && !(ioctl(place.waiting, FIONREAD, &unread) == 0 && unread > 0);
+    };
+    // The newcomer counts for its address. Only places that could go count, so that the connections that an address
+    // holds with the key never make its handshakes the first to go.
     std::map<std::string_view, int> held{{peer, 1}};
-    for (const auto& place : places_)
-        ++held[place.peer];
+    std::vector<std::vector<Place>::iterator> candidates;
+    for (auto place = places_.begin(); place != places_.end(); ++place) {
+        if (goes(*place)) {
+            ++held[place->peer];
+            candidates.push_back(place);
+        }
+    }
     auto chosen = places_.end();
     // In the order of arrival, so the first found of an address is its oldest.
-    for (auto place = places_.begin(); place != places_.end(); ++place) {
-        if (mayGo(*place) && (chosen == places_.end() || held[place->peer] > held[chosen->peer]))
+    for (const auto place : candidates) {
+        if (chosen == places_.end() || held[place->peer] > held[chosen->peer])
             chosen = place;
     }
     return chosen;
@@ -292,10 +309,12 @@ std::optional<std::uint64_t> ComputerLinkHostController::Shared::admit(int socke
     return lastPlace_;
 }
 
-void ComputerLinkHostController::Shared::shookHands(std::uint64_t number) {
+void ComputerLinkHostController::Shared::stepped(std::uint64_t number, TLS::HandshakeStep step) {
     const std::scoped_lock lock(placesMutex_);
-    if (const auto place = std::ranges::find(places_, number, &Place::number); place != places_.end())
-        place->hasKey = true;
+    if (const auto place = std::ranges::find(places_, number, &Place::number); place != places_.end()) {
+        place->isReading = step == TLS::HandshakeStep::reading;
+        place->hasKey = place->hasKey || step == TLS::HandshakeStep::keyShown;
+    }
 }
 
 void ComputerLinkHostController::Shared::settled(std::uint64_t number) {
@@ -497,8 +516,9 @@ void ComputerLinkHostController::listen(int port) {
             std::thread([shared, listener, socket = accepted->socket, place = *place] {
                 const ScopeExit leave([&] { shared->leave(place); });
                 try {
-                    auto connection = listener->handshake(socket, firstBytesTimeout, handshakeTimeout);
-                    shared->shookHands(place);
+                    auto connection =
+                        listener->handshake(socket, firstBytesTimeout, handshakeTimeout,
+                                            [&](TLS::HandshakeStep step) { shared->stepped(place, step); });
                     shared->serve(std::move(connection), place);
                 } catch (const std::exception&) {
                     // A client without the key, or one that went away. What it sent is not written down.

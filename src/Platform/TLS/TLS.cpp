@@ -310,7 +310,13 @@ Listener::Listener(int port, KeyLookup keys) : port_(port), keys_(std::move(keys
             .sin_family = AF_INET, .sin_port = htons(static_cast<std::uint16_t>(port)), .sin_addr = {INADDR_ANY}};
         bound = socket.value >= 0 && ::bind(socket.value, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0;
     }
-    if (!bound || ::listen(socket.value, 16) != 0) {
+    // A connection is handed over once its first bytes are in, or after a second without: a client with the key,
+    // which sends its hello at once, then takes its place with the hello to be read, and one that says nothing waits
+    // that second in the system. Those that wait count in the backlog; past it, the system hands them over at once.
+    const int deferredSeconds = 1;
+    const int backlog = 512;
+    setsockopt(socket.value, IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferredSeconds, sizeof deferredSeconds);
+    if (!bound || ::listen(socket.value, backlog) != 0) {
         if (errno == EADDRINUSE)
             throw Error(Error::Kind::addressInUse, "The port is in use.");
         throw Error(Error::Kind::unreachable, "The port could not be opened.");
@@ -350,7 +356,8 @@ std::optional<Listener::Accepted> Listener::acceptSocket() {
     }
 }
 
-Connection Listener::handshake(int socket, Duration firstBytes, Duration timeout) {
+Connection Listener::handshake(int socket, Duration firstBytes, Duration timeout,
+                               const std::function<void(HandshakeStep)>& stepped) {
     Descriptor owned{socket};
     sockaddr_storage address{};
     socklen_t size = sizeof address;
@@ -390,7 +397,13 @@ Connection Listener::handshake(int socket, Duration firstBytes, Duration timeout
         throw Error(Error::Kind::connectionLost, "No connection could be opened.");
     SSL_set_fd(ssl, socket);
     Connection connection(owned.release(), ssl, digitsOfAddress(address));
+    const auto step = [&](HandshakeStep each) {
+        if (stepped)
+            stepped(each);
+    };
+    bool hasShownKey = false;
     while (true) {
+        step(HandshakeStep::reading);
         const int result = SSL_accept(ssl);
         if (result == 1)
             break;
@@ -398,6 +411,13 @@ Connection Listener::handshake(int socket, Duration firstBytes, Duration timeout
         if (reason != SSL_ERROR_WANT_READ && reason != SSL_ERROR_WANT_WRITE)
             throw failure(ssl, result, Error::Kind::handshakeFailed, "The client did not have the key.");
         ERR_clear_error();
+        // Once the hello's binder has matched the key, the server's answer is out and only the client's end is due.
+        if (!hasShownKey && SSL_session_reused(ssl)) {
+            hasShownKey = true;
+            step(HandshakeStep::keyShown);
+        } else {
+            step(HandshakeStep::waiting);
+        }
         if (!await(reason == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline))
             throw timedOut();
     }
@@ -405,6 +425,8 @@ Connection Listener::handshake(int socket, Duration firstBytes, Duration timeout
     setTimeouts(socket, timeout);
     if (!SSL_session_reused(ssl))
         throw Error(Error::Kind::handshakeFailed, "The client did not use the key.");
+    // What follows waits for the client.
+    step(hasShownKey ? HandshakeStep::waiting : HandshakeStep::keyShown);
     return connection;
 }
 

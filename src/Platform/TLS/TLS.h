@@ -97,6 +97,15 @@ Connection connect(const std::string& address, int port, const PreSharedKey& key
 /// The key for an identity that a client offers; none refuses it.
 using KeyLookup = std::function<std::optional<std::string>(std::string_view identity)>;
 
+enum class HandshakeStep {
+    /// The handshake takes up what the client has sent.
+    reading,
+    /// It waits for the client, as does what follows the handshake.
+    waiting,
+    /// The client's hello has proved the key, a round trip before the handshake ends; it waits for the client.
+    keyShown,
+};
+
 /// Listens on every address of this computer.
 class Listener {
 public:
@@ -115,7 +124,9 @@ public:
     std::optional<Accepted> acceptSocket();
     /// Takes the socket over and does the handshake. The client's first bytes must come within `firstBytes`, and the
     /// whole handshake end within `timeout`, however slowly the bytes trickle in. A client without the key fails here.
-    Connection handshake(int socket, Duration firstBytes, Duration timeout);
+    /// `stepped` hears what the handshake does, in the thread that calls this.
+    Connection handshake(int socket, Duration firstBytes, Duration timeout,
+                         const std::function<void(HandshakeStep)>& stepped = {});
     /// Ends `acceptSocket` in any thread.
     void close();
 
