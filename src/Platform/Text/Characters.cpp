@@ -167,8 +167,9 @@ constexpr std::array<std::string_view, 56> germanSentenceStarts = {
 
 /// Whether `rest` begins with one of `words` as a whole word.
 bool beginsWithWord(std::string_view rest, std::span<const std::string_view> words) {
-    const auto end = rest.find_first_of(" \t\n\r,.;:!?");
-    const auto word = rest.substr(0, end);
+    // No word of the list is longer than this.
+    const auto start = rest.substr(0, 12);
+    const auto word = start.substr(0, start.find_first_of(" \t\n\r,.;:!?"));
     return std::ranges::find(words, word) != words.end();
 }
 
