@@ -74,7 +74,8 @@ public:
 
     /// The line without the numbers at its start and end, when more than one word is left: "Annual Report 2025 · 3"
     /// and "4 – Annual Report 2025" are "Annual Report" on every page, while "Chapter 3" stays a line of its own.
-    static std::string keyOf(const std::string& line) {
+    static std::string keyOf(const std::string& whole) {
+        const auto line = withoutPageMarkAtEdges(whole);
         // Read a character at a time, as a pattern would take time that grows with the square of a line of numbers
         // or worse.
         const auto isEdge = [](char32_t c) {
@@ -106,10 +107,57 @@ public:
         if (endsWithNumber)
             rest = rest.substr(0, *edgeStart);
         const auto bare = Text::trim(rest);
-        return Text::words(bare).size() < 2 ? line : std::string(bare);
+        return Text::words(bare).size() < 2 ? whole : std::string(bare);
     }
 
 private:
+    /// The line without a page mark of words at its start or end: "Page 3 — Annual Report" and "Annual Report · Seite 3
+    /// von 8" are "— Annual Report" and "Annual Report ·".
+    static std::string_view withoutPageMarkAtEdges(std::string_view line) {
+        static constexpr std::array<std::string_view, 25> pageWords = {
+            "page",   "pages", "pg",    "pg.",   "p.",        "pp.",      "seite", "s.",     "página",
+            "pagina", "pág.",  "pag.",  "blz.",  "bladzijde", "strona",   "str.",  "strana", "sida",
+            "side",   "sivu",  "oldal", "sayfa", "стр.",      "страница", "σελίδα"};
+        static constexpr std::array<std::string_view, 12> ofWords = {"of", "von", "de", "di", "sur", "van",
+                                                                     "z",  "av",  "af", "из", "από", "/"};
+        const auto isIn = [](const auto& list, std::string_view word) {
+            return std::ranges::find(list, Text::lowercased(word)) != list.end();
+        };
+        const auto isNumber = [](std::string_view word) {
+            return !word.empty() &&
+                   (Text::consistsOf(word, [](char32_t c) { return Text::isNumber(c) || c == '/'; }) ||
+                    Text::consistsOf(word,
+                                     [](char32_t c) {
+                                         return std::u32string_view(U"ivxlcdm").find(c) != std::u32string_view::npos;
+                                     }) ||
+                    Text::consistsOf(word, [](char32_t c) {
+                        return std::u32string_view(U"IVXLCDM").find(c) != std::u32string_view::npos;
+                    }));
+        };
+        const auto words = Text::words(line);
+        std::size_t first = 0;
+        std::size_t last = words.size();
+        // "Page 3" or "Page 3 of 8", with a word for "page" before it, at either end and with words left between.
+        const auto markFrom = [&](std::size_t at) -> std::size_t {
+            if (at + 1 >= last || !isIn(pageWords, words[at]) || !isNumber(words[at + 1]))
+                return 0;
+            return at + 3 < last && isIn(ofWords, words[at + 2]) && isNumber(words[at + 3]) ? 4 : 2;
+        };
+        if (const auto length = markFrom(0); length > 0 && length < last)
+            first = length;
+        for (std::size_t length : {4, 2}) {
+            if (last >= first + length + 1 && markFrom(last - length) == length) {
+                last -= length;
+                break;
+            }
+        }
+        if (first == 0 && last == words.size())
+            return line;
+        const auto start = static_cast<std::size_t>(words[first].data() - line.data());
+        const auto end = static_cast<std::size_t>(words[last - 1].data() - line.data()) + words[last - 1].size();
+        return line.substr(start, end - start);
+    }
+
     std::map<std::pair<std::size_t, std::string>, std::size_t> pages_;
     /// As `pages_`, for the first page and every second one after it, and for the others.
     std::array<std::map<std::pair<std::size_t, std::string>, std::size_t>, 2> pagesOnSide_;

@@ -123,6 +123,18 @@ TEST_F(PDFIntelligence, ARunningHeadWithItsPageNumberAndPageMarksOfManyLanguages
                             PDFHeading{5, "New Quays"}, PDFHeading{6, "Staff"}, PDFHeading{7, "Closing Words"},
                             PDFHeading{8, "Appendix"}));
 
+    // A running head with its page's mark of words at one end.
+    for (const auto* head :
+         {"Page {} \u2014 Annual Report", "Annual Report \u00b7 Page {} of 5", "Seite {} | Jahresbericht"}) {
+        const auto summary = PDFIntelligenceService::summarize("head.pdf", 5, [&](int page) {
+            return page == 0 ? std::string("The Harbour Year\n")
+                             : fmt::format("{}\nPart {}\n", fmt::format(fmt::runtime(head), page + 1), page + 1);
+        });
+        ASSERT_EQ(summary.headings.size(), 5U) << head;
+        EXPECT_EQ(summary.headings[1], (PDFHeading{2, "Part 2"})) << head;
+        EXPECT_EQ(summary.headings[4], (PDFHeading{5, "Part 5"})) << head;
+    }
+
     // Page marks set between dashes or brackets, without the word for "page", or in other scripts.
     const std::vector<std::string> marks = {"\u2014 Page 2 of 9 \u2014",
                                             "3 of 9",
