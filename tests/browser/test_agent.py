@@ -654,7 +654,12 @@ def test_an_address_shows_what_would_hide_in_it_on_the_card_in_the_timeline_and_
 def test_an_answer_applies_to_the_navigation_it_was_asked_for_and_a_card_names_who_sends_the_task_on(browser, web):
     after = DEALS + "after"
     web.page(DEALS, "<p>Deals</p>", title="Deals")
-    web.page(after, "<p>After</p>", title="After")
+    # Its frames navigate all the while, which leaves the engine's address for the view behind the loads after it.
+    web.page(after, "<p>After</p>", title="After",
+             script="addEventListener('load', () => { const frame = document.body.appendChild("
+                    "document.createElement('iframe')); let k = 0;"
+                    "setInterval(() => { frame.src = '/frame?k=' + ++k; }, 2); })")
+    web.route(DEALS + "frame", Response(status=204))
     # The page leaves for a new site, and a little later, whether or not the person has answered, for a page of its
     # own site. Leaving stops the page's own requests, so it waits by itself.
     web.page(DEALS + "late", "<p>Late</p>", title="Late",

@@ -100,8 +100,16 @@ Task<NavigationDecision> WebViewCoordinator::decideNavigation(NavigationAction a
             stop.privateAddress = co_await bindings_.agentPrivateAddress(action.url, tab_.id);
             stops = stop.privateAddress.has_value();
         }
-        if (stops)
-            co_return NavigationDecision::divertMainFrame([this, stop] { noteAgentStop(stop); });
+        // The view's own address can lag behind the main frame's load while its sub-frames navigate, so the address
+        // that redirects is the one at which the main frame stops, when that is another.
+        if (stops) {
+            co_return NavigationDecision::divertMainFrameAt([this, stop](const URL& stoppedAt) mutable {
+                if (stop.arrival == AgentArrival::redirect &&
+                    stoppedAt.withFragment(std::nullopt) != stop.url.withFragment(std::nullopt))
+                    stop.from = stoppedAt.host();
+                noteAgentStop(stop);
+            });
+        }
     }
     if (!action.isRedirect && action.hasUserGesture) {
         rewritten_.clear();

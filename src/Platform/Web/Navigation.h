@@ -41,10 +41,17 @@ struct NavigationDecision {
     /// `instead` is called; so a sub-frame can never bring that call about. The stop holds for this navigation alone,
     /// whatever other navigations the page's frames make. A page with very many such navigations under way gets the
     /// next refused outright, in every frame.
-    static NavigationDecision divertMainFrame(std::function<void()> instead) { return {true, std::move(instead)}; }
+    static NavigationDecision divertMainFrame(std::function<void()> instead) {
+        return {true, [instead = std::move(instead)](const URL&) { instead(); }};
+    }
+    /// As `divertMainFrame`, with the address at which the main frame was stopped: the navigation's own, or for a
+    /// redirect the address that redirects, which the engine names even when its own address for the view lags.
+    static NavigationDecision divertMainFrameAt(std::function<void(const URL& stoppedAt)> instead) {
+        return {true, std::move(instead)};
+    }
 
     bool isAllowed = false;
-    std::function<void()> diversion;
+    std::function<void(const URL& stoppedAt)> diversion;
 };
 
 /// The answer to the main frame's request, before anything of it is shown.

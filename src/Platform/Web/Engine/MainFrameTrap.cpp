@@ -73,7 +73,7 @@ Task<ContentRuleList> listFor(std::string identifier, std::string address) {
 
 MainFrameTrap::MainFrameTrap(WebKitUserContentManager* manager) : manager_(manager), view_(nextView()) {}
 
-Task<bool> MainFrameTrap::set(URL url, std::function<void()> whenCaught) {
+Task<bool> MainFrameTrap::set(URL url, std::function<void(const URL&)> whenCaught) {
     if (traps_.size() >= mostTraps)
         co_return false;
     const auto identifier = identifierFor(view_, ++lastIdentifier_);
@@ -109,7 +109,7 @@ void MainFrameTrap::noteCommitted() {
     }
 }
 
-std::function<void()> MainFrameTrap::takeCatch(const URL& url) {
+std::function<void(const URL&)> MainFrameTrap::takeCatch(const URL& url) {
     const auto trap = std::ranges::find(traps_, url.withFragment(std::nullopt), &Trap::url);
     if (trap == traps_.end())
         return nullptr;

@@ -22,7 +22,7 @@ public:
     explicit MainFrameTrap(WebKitUserContentManager* manager);
 
     /// False when the page has so many stops waiting that this one is refused instead, in every frame.
-    Task<bool> set(URL, std::function<void()> whenCaught);
+    Task<bool> set(URL, std::function<void(const URL&)> whenCaught);
     /// The address is let through now, so what stopped it before has nothing left to stop.
     void lift(const URL&);
     /// The main frame begins a load, and then shows it: the stops set before that load began were not of its load,
@@ -32,14 +32,14 @@ public:
 
     /// Ends the oldest stop for an address at which the main frame has stopped, and gives what was to happen then.
     /// Empty when there is none.
-    std::function<void()> takeCatch(const URL&);
+    std::function<void(const URL&)> takeCatch(const URL&);
 
 private:
     struct Trap {
         std::uint64_t serial;
         std::string identifier;
         URL url;
-        std::function<void()> whenCaught;
+        std::function<void(const URL&)> whenCaught;
     };
 
     void remove(std::vector<Trap>::iterator);

@@ -145,7 +145,7 @@ Task<> NavigationClient::decideAction(GRef<WebKitPolicyDecision> pending, Naviga
     if (!decision.isAllowed)
         co_return;
     if (decision.diversion && isWindow_ && !hasCommitted_) {
-        tasks_.spawn(runDiversion(std::move(decision.diversion)));
+        tasks_.spawn(runDiversion(std::move(decision.diversion), action.url));
         co_return;
     }
 
@@ -244,12 +244,15 @@ void NavigationClient::loadFailed(WebKitLoadEvent event, const char* uri, const 
 
 bool NavigationClient::divert(const std::optional<URL>& url) {
     auto diversion = url ? trap_.takeCatch(*url) : nullptr;
+    auto stoppedAt = url;
     // After a redirect the engine names the address before it. With several, one of them was a sub-frame's.
-    if (!diversion && redirects_.size() == 1)
+    if (!diversion && redirects_.size() == 1) {
         diversion = trap_.takeCatch(redirects_.front());
+        stoppedAt = stoppedAt.value_or(redirects_.front());
+    }
     if (!diversion)
         return false;
-    tasks_.spawn(runDiversion(std::move(diversion)));
+    tasks_.spawn(runDiversion(std::move(diversion), *stoppedAt));
     return true;
 }
 
@@ -262,10 +265,10 @@ Task<> NavigationClient::releaseUnusedProcesses() {
     webkit_website_data_manager_clear(data, WEBKIT_WEBSITE_DATA_MEMORY_CACHE, 0, nullptr, nullptr, nullptr);
 }
 
-Task<> NavigationClient::runDiversion(std::function<void()> diversion) {
+Task<> NavigationClient::runDiversion(std::function<void(const URL&)> diversion, URL stoppedAt) {
     // The engine has yet to wind up the failed load.
     co_await yield();
-    diversion();
+    diversion(stoppedAt);
 }
 
 } // namespace Harnwick

@@ -34,7 +34,7 @@ private:
     /// Whether the load is that of the empty page that stands for a failed one.
     bool isFailurePage(WebKitLoadEvent);
     bool divert(const std::optional<URL>&);
-    Task<> runDiversion(std::function<void()>);
+    Task<> runDiversion(std::function<void(const URL&)>, URL stoppedAt);
     Task<> releaseUnusedProcesses();
 
     WebKitWebView* view_;
