@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <condition_variable>
 #include <future>
 #include <map>
 #include <mutex>
@@ -42,6 +43,10 @@ constexpr Logger linkLog(AppLog::subsystem, "computerlink");
 /// first bytes as soon as it has connected, and its request as soon as it has shaken hands.
 constexpr Duration firstBytesTimeout = 3s;
 constexpr Duration handshakeTimeout = 10s;
+/// How long a newcomer to a full host waits for a place whose client's bytes are being read to be done with them,
+/// before that place makes room after all. Reading a hello takes milliseconds; the wait is for a thread that a busy
+/// computer has yet to run.
+constexpr Duration readingPatience = 1s;
 constexpr Duration idleTimeout = 30s;
 constexpr Duration mainThreadTimeout = 10s;
 constexpr std::size_t readSize = 64 * 1024;
@@ -202,7 +207,8 @@ struct ComputerLinkHostController::Shared {
     /// client, from the address that holds the most such places, and of its, the one that has waited longest. So
     /// clients without the key, or with it and silent, however many and however renewed, never keep out one that
     /// asks: a flood from one address, or from a few, makes room only of itself, and one from many addresses can't
-    /// end a handshake while it reads the hello that proves the key.
+    /// end a handshake while it reads the hello that proves the key. When only such a place could go, the newcomer
+    /// waits for it to be read, up to `readingPatience`, and is not turned away for it.
     std::optional<std::uint64_t> admit(int socket, const std::string& peer);
     /// What the connection's handshake does. Once its hello has proved the key, it makes room only when no connection
     /// without the key can.
@@ -253,21 +259,29 @@ private:
         bool isReading = false;
     };
 
-    /// The place that makes room for a newcomer from `peer`, among those that `mayGo` lets go.
-    std::vector<Place>::iterator leaving(const std::string& peer, const std::function<bool(const Place&)>& mayGo);
+    /// The place that makes room for a newcomer from `peer`, among those that `mayGo` lets go: with `sparesReading`,
+    /// none whose client's bytes are being read.
+    std::vector<Place>::iterator leaving(const std::string& peer, const std::function<bool(const Place&)>& mayGo,
+                                         bool sparesReading);
+    /// The place that makes room for a newcomer from `peer`, as `admit` chooses it.
+    std::vector<Place>::iterator makingRoom(const std::string& peer, bool sparesReading);
 
     std::mutex placesMutex_;
+    /// Told when a place's handshake steps on or the place ends.
+    std::condition_variable placesChanged_;
     std::vector<Place> places_;
     std::uint64_t lastPlace_ = 0;
 };
 
 std::vector<ComputerLinkHostController::Shared::Place>::iterator
-ComputerLinkHostController::Shared::leaving(const std::string& peer, const std::function<bool(const Place&)>& mayGo) {
+ComputerLinkHostController::Shared::leaving(const std::string& peer, const std::function<bool(const Place&)>& mayGo,
+                                            bool sparesReading) {
     // A place whose client has spoken and is being heard stays: its bytes wait for its thread, or its thread reads
     // them. A client with the key sends its hello as soon as it has connected.
-    const auto goes = [&mayGo](const Place& place) {
+    const auto goes = [&mayGo, sparesReading](const Place& place) {
         int unread = 0;
-        return mayGo(place) && !place.isReading && !(ioctl(place.waiting, FIONREAD, &unread) == 0 && unread > 0);
+        return mayGo(place) && (!sparesReading || (!place.isReading && !(ioctl(place.waiting, FIONREAD, &unread) == 0 &&
+                                                                           unread > 0)));
     };
     // The newcomer counts for its address. Only places that could go count, so that the connections that an address
     // holds with the key never make its handshakes the first to go.
@@ -288,13 +302,28 @@ ComputerLinkHostController::Shared::leaving(const std::string& peer, const std::
     return chosen;
 }
 
+std::vector<ComputerLinkHostController::Shared::Place>::iterator
+ComputerLinkHostController::Shared::makingRoom(const std::string& peer, bool sparesReading) {
+    // One still shaking hands before one that has the key and has not sent its request yet.
+    const auto oldest =
+        leaving(peer, [](const Place& place) { return place.waiting >= 0 && !place.hasKey; }, sparesReading);
+    if (oldest != places_.end())
+        return oldest;
+    return leaving(peer, [](const Place& place) { return place.waiting >= 0; }, sparesReading);
+}
+
 std::optional<std::uint64_t> ComputerLinkHostController::Shared::admit(int socket, const std::string& peer) {
-    const std::scoped_lock lock(placesMutex_);
+    std::unique_lock lock(placesMutex_);
+    // While only a place whose client's bytes are being read could make room, wait for it to be done with them.
+    const auto until = std::chrono::steady_clock::now() + readingPatience;
+    while (places_.size() >= mostConnections && makingRoom(peer, true) == places_.end() &&
+           makingRoom(peer, false) != places_.end() &&
+           placesChanged_.wait_until(lock, until) == std::cv_status::no_timeout) {
+    }
     if (places_.size() >= mostConnections) {
-        // One still shaking hands before one that has the key and has not sent its request yet.
-        auto oldest = leaving(peer, [](const Place& place) { return place.waiting >= 0 && !place.hasKey; });
+        auto oldest = makingRoom(peer, true);
         if (oldest == places_.end())
-            oldest = leaving(peer, [](const Place& place) { return place.waiting >= 0; });
+            oldest = makingRoom(peer, false);
         if (oldest == places_.end())
             return std::nullopt;
         // Its thread's handshake or read ends at once, and its thread with it.
@@ -315,6 +344,7 @@ void ComputerLinkHostController::Shared::stepped(std::uint64_t number, TLS::Hand
         place->isReading = step == TLS::HandshakeStep::reading;
         place->hasKey = place->hasKey || step == TLS::HandshakeStep::keyShown;
     }
+    placesChanged_.notify_all();
 }
 
 void ComputerLinkHostController::Shared::settled(std::uint64_t number) {
@@ -330,6 +360,7 @@ void ComputerLinkHostController::Shared::leave(std::uint64_t number) {
             ::close(place->waiting);
         places_.erase(place);
     }
+    placesChanged_.notify_all();
 }
 
 void ComputerLinkHostController::Shared::serve(TLS::Connection connection, std::uint64_t place) {
