@@ -280,8 +280,8 @@ ComputerLinkHostController::Shared::leaving(const std::string& peer, const std::
     // them. A client with the key sends its hello as soon as it has connected.
     const auto goes = [&mayGo, sparesReading](const Place& place) {
         int unread = 0;
-        return mayGo(place) && (!sparesReading || (!place.isReading && !(ioctl(place.waiting, FIONREAD, &unread) == 0 &&
-                                                                           unread > 0)));
+        return mayGo(place) &&
+               (!sparesReading || (!place.isReading && !(ioctl(place.waiting, FIONREAD, &unread) == 0 && unread > 0)));
     };
     // The newcomer counts for its address. Only places that could go count, so that the connections that an address
     // holds with the key never make its handshakes the first to go.
