@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 namespace Harnwick {
 namespace {
 
@@ -12,14 +14,15 @@ using namespace BrowserDataImport;
 using namespace Testing;
 using Source = BrowserImportPayload::Source;
 
-/// A database file made by `fill`, as bytes.
-std::string databaseBytes(const std::function<void(Database&)>& fill) {
+/// A database file made by `fill`, as bytes: once the database is closed, or, with `isOpen`, as the file is while the
+/// database is open and nothing has been written back to it.
+std::string databaseBytes(const std::function<void(Database&)>& fill, bool isOpen = false) {
     const TemporaryDirectory folder;
     const auto file = folder.path() / "made.sqlite";
-    {
-        Database database(file);
-        database.transaction([&] { fill(database); });
-    }
+    std::optional<Database> database(std::in_place, file);
+    database->transaction([&] { fill(*database); });
+    if (!isOpen)
+        database.reset();
     return Files::read(file);
 }
 
@@ -27,15 +30,6 @@ std::string databaseBytes(const std::function<void(Database&)>& fill) {
 std::string withRollbackJournal(std::string data) {
     data[18] = data[19] = 1;
     return data;
-}
-
-/// The database file as it is while the database is open and nothing has been written back to it.
-std::string whileOpen(const std::function<void(Database&)>& fill) {
-    const TemporaryDirectory folder;
-    const auto file = folder.path() / "open.sqlite";
-    Database database(file);
-    database.transaction([&] { fill(database); });
-    return Files::read(file);
 }
 
 std::vector<std::string> leftoverCopies() {
@@ -146,7 +140,7 @@ TEST(SQLiteReaders, TellADatabaseWrittenThroughALog) {
     EXPECT_TRUE(parse(logged, "History").keepsALog);
     EXPECT_FALSE(parse(withRollbackJournal(logged), "History").keepsALog);
     // As its browser leaves it while it runs, with all that it wrote, its tables too, in the log beside it.
-    const auto open = parse(whileOpen(makeChromiumTables), "History");
+    const auto open = parse(databaseBytes(makeChromiumTables, true), "History");
     EXPECT_TRUE(open.keepsALog);
     EXPECT_TRUE(open.bookmarks.empty() && open.history.empty());
 }
