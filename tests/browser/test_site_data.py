@@ -37,6 +37,11 @@ def history_of(browser):
         return [url for (url,) in store.execute("SELECT urlString FROM HistoryItem")]
 
 
+def visits_to(browser, url):
+    with contextlib.closing(sqlite3.connect(browser.data_dir / "Store/Harnwick.store")) as store:
+        return sum(count for (count,) in store.execute("SELECT visitCount FROM HistoryItem WHERE urlString = ?", (url,)))
+
+
 def flip_privacy_switch(browser, title, key, stored):
     """Flips a switch of the Privacy pane, and waits until it has stored its new value."""
     browser.key("ctrl+comma")
@@ -90,6 +95,8 @@ def test_shredding_a_site_removes_its_data_before_the_reload(browser, web, priva
     web.wait_loaded(SHOP)
     browser.press("Reload")
     assert cookie_sent(web, 2) == COOKIE
+    if not private:
+        wait_until(lambda: visits_to(browser, SHOP) == 2, "the reload's visit recorded")
 
     browser.press("Tracker Shield")
     browser.find("This site: shop.example")
@@ -98,7 +105,9 @@ def test_shredding_a_site_removes_its_data_before_the_reload(browser, web, priva
     assert cookie_sent(web, 3) is None
     wait_until(lambda: forgotten(browser) == 1, "the shred counted")
     if not private:
-        assert bool([url for url in history_of(browser) if "shop.example" in url]) == (not with_history)
+        # The reload that follows the shred is a visit of its own, recorded once the page has loaded; what came
+        # before it is gone with the history, or kept with it.
+        wait_until(lambda: visits_to(browser, SHOP) == (1 if with_history else 3), "the visit after the shred")
 
 
 def files_with(folders, text):
