@@ -206,7 +206,7 @@ def test_the_reader_shows_the_article_in_its_own_type(browser, web):
     browser.wait_for_text("six hundred million light years")
     browser.picture("reader")
     browser.press("Serif")
-    assert browser.defaults()["hwkx.reader.serif"] is False
+    browser.wait_stored({"hwkx.reader.serif": False})
 
 
 def test_the_reader_follows_the_page_from_heading_to_paragraph_without_its_marks(browser, web):

@@ -30,7 +30,7 @@ def test_a_new_user_chooses_an_engine_and_a_model_then_browses_and_is_not_asked_
         browser.find({"promise": "Privacy promise", "search": "Choose a search engine"}[page])
         browser.pictures(page)
     browser.press("Startpage")
-    assert browser.defaults()["hwkx.search"] == "startpage"
+    browser.wait_stored({"hwkx.search": "startpage"})
 
     browser.press("Continue")
     browser.find("Choose an assistant")

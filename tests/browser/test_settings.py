@@ -305,7 +305,7 @@ def test_the_chosen_engine_takes_typed_searches_and_history_opens_a_visit(browse
     open_settings(browser)
     browser.press("Search")
     browser.choose("Search engine", "Bing")
-    assert browser.defaults()["hwkx.search"] == "bing"
+    browser.wait_stored({"hwkx.search": "bing"})
     browser.press("Done")
     browser.fill("Address or search", "barn owl")
     browser.key("Return")
@@ -794,8 +794,7 @@ def test_redirect_skipping_the_lite_search_and_the_theme_follow_their_controls(b
     browser.choose("Accent", "Grape")
     browser.find("Charcoal", "heading")
     browser.picture("appearance-chosen-dark")
-    assert {key: browser.defaults()[key] for key in ["hwkx.appearance", "hwkx.background", "hwkx.accent"]} == {
-        "hwkx.appearance": "dark", "hwkx.background": "charcoal", "hwkx.accent": "grape"}
+    browser.wait_stored({"hwkx.appearance": "dark", "hwkx.background": "charcoal", "hwkx.accent": "grape"})
     browser.press("Done")
 
     browser.fill("Address or search", wrapped)

@@ -96,6 +96,17 @@ class Browser(Scope):
         path = self.config_dir / "defaults.json"
         return json.loads(path.read_text()) if path.exists() else {}
 
+    def wait_stored(self, values):
+        """Waits until the user defaults on disk hold these values, since a click is taken in the program's own
+        time."""
+        __tracebackhide__ = True
+
+        def stored():
+            on_disk = self.defaults()
+            return all(key in on_disk and on_disk[key] == value for key, value in values.items())
+
+        wait_until(stored, lambda: f"{values} to be stored, not {({key: self.defaults().get(key) for key in values})}")
+
     def seed(self, values):
         """Sets user defaults for the next start. None removes a key."""
         assert not self.running, "a running browser would overwrite them"
