@@ -103,6 +103,12 @@ def click(x, y, button=1, count=1):
     _last_click[button] = x, y, time.monotonic()
 
 
+def nudge():
+    """Moves the pointer a pixel and back, as a hand on the mouse does between two clicks."""
+    xdotool("mousemove_relative", 1, 0)
+    xdotool("mousemove_relative", "--", -1, 0)
+
+
 class _Image(ctypes.Structure):
     """The start of Xlib's XImage, as far as the pixels."""
     _fields_ = [(name, ctypes.c_int) for name in ("width", "height", "xoffset", "format")] + [
