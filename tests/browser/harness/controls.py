@@ -189,19 +189,10 @@ class Scope:
         "Close Tab")`."""
         __tracebackhide__ = True
         self.press(name)
-
-        def on_popover(option):
-            return any(each.is_popover for each in _surfaces(self.find_all(option)))
-
         for option in path:
-            wait_until(lambda: on_popover(option), lambda: self._missing(option, " in a pop-up"))
+            wait_until(lambda: any(each.is_popover for each in _surfaces(self.find_all(option))),
+                       lambda: self._missing(option, " in a pop-up"))
             self.press(option)
-        if path:
-            wait_until(lambda: not on_popover(path[-1]), f"the pop-up of {path[-1]!r} to close")
-            # When a click's press and release reach the toolkit apart, a choice that it makes in a drop-down list
-            # loses the next event of the pointer or the keyboard, as it does for a person's slower click (GTK 4.8 on
-            # X11). A person's hand moves the pointer on before the next click, and so does this.
-            screen.nudge()
 
     def outline(self):
         """Every named control that is shown, one to a line: for finding out what a test can ask for."""

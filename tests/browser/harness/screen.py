@@ -94,19 +94,21 @@ DOUBLE_CLICK_TIME, DOUBLE_CLICK_DISTANCE = 0.4, 5
 _last_click = {}
 
 
+def nudge():
+    """Moves the pointer a pixel, as a hand on the mouse does before it clicks. When a click's press and release reach
+    the toolkit apart, a choice that it makes in a drop-down list loses the next event of the pointer or the keyboard
+    (GTK 4.8 on X11): then the move is what is lost, and not the click that follows."""
+    xdotool("mousemove_relative", 1, 0)
+
+
 def click(x, y, button=1, count=1):
     """Clicks `count` times at a point of the screen. A click on the spot of the last one waits until it would no longer
     be taken for the second of a double click, as a person's next click would not."""
     if (last := _last_click.get(button)) and max(abs(x - last[0]), abs(y - last[1])) <= DOUBLE_CLICK_DISTANCE:
         time.sleep(max(0.0, last[2] + DOUBLE_CLICK_TIME - time.monotonic()))
+    nudge()
     xdotool("mousemove", x, y, "click", "--repeat", count, "--delay", 20, button)
     _last_click[button] = x, y, time.monotonic()
-
-
-def nudge():
-    """Moves the pointer a pixel and back, as a hand on the mouse does between two clicks."""
-    xdotool("mousemove_relative", 1, 0)
-    xdotool("mousemove_relative", "--", -1, 0)
 
 
 class _Image(ctypes.Structure):
