@@ -1,6 +1,7 @@
 #include "Core/Security/URLValidator.h"
 #include "Core/Utilities/AppLaunch.h"
 #include "Environment/AppEnvironment.h"
+#include "Platform/Observation/Effect.h"
 #include "Platform/Storage/Directories.h"
 #include "Platform/Text/Text.h"
 
@@ -11,6 +12,9 @@ using namespace std::chrono_literals;
 
 /// The page that the assistant's self test reads.
 constexpr std::string_view selfTestPage = "https://en.wikipedia.org/wiki/Web_browser";
+
+/// How long a staged summary waits, after its delay, for the page that it reads to finish loading.
+constexpr Duration pageLoadLimit = 60s;
 
 /// Only what a tab may load; an address that would run script in the page is no address here.
 std::optional<URL> launchAddress(std::string_view text) {
@@ -91,6 +95,11 @@ void AppEnvironment::summarizeSelectedTabAfter(Duration delay, bool startsChat) 
     tasks_.spawn([this, delay, startsChat]() -> Task<> {
         // A closed window ends the wait, and the summary with it.
         co_await sleepFor(delay);
+        // A busy machine may not have the page yet; a summary of nothing would say nothing of it.
+        co_await until(pageLoadLimit, [this] {
+            const auto tab = tabs.selectedTab();
+            return !tab || tab->isHome() || tab->showsResults() || (*tab->loadsStarted > 0 && !*tab->isLoading);
+        });
         const auto tab = tabs.selectedTab();
         std::vector<SourcePage> pages;
         if (tab) {

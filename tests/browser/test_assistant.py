@@ -588,7 +588,8 @@ def test_a_staged_summary_or_the_self_test_opens_the_assistant_and_summarises_th
     else:
         url = "https://en.wikipedia.org/wiki/Web_browser"
         browser.environment["HWKX_SELFTEST_AI"] = "1"
-    web.page(url, BODY, title="Harbour ferry")
+    # A page that comes later than the summary's delay, as on a busy machine, is still what the summary reads.
+    web.page(url, BODY, title="Harbour ferry", slowness=8)
     browser.seed({"hwkx.onboarding": None})
     browser.start()
     web.wait_loaded(url)

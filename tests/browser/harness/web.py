@@ -16,6 +16,7 @@ import ssl
 import subprocess
 import sys
 import threading
+import time
 import traceback
 from pathlib import Path
 from urllib.parse import parse_qsl, urlsplit
@@ -89,12 +90,16 @@ class Web:
         self._routes.insert(0, (pattern, answer))
         return answer
 
-    def page(self, url, body="", title="Test page", script="", headers=None):
-        """Serves a page whose scripts can call `report(name, value)`, and returns its address."""
-        self.route(url, Response(
+    def page(self, url, body="", title="Test page", script="", headers=None, slowness=0):
+        """Serves a page whose scripts can call `report(name, value)`, and returns its address.
+
+        A `slowness` in seconds holds each answer back, as a slow server's is.
+        """
+        answer = Response(
             f"<!doctype html><html lang=en><title>{html.escape(title)}</title><script>{REPORT_SCRIPT}</script>"
             f"<body>{body}<script>addEventListener('load', () => report('load ' + location.href));\n{script}</script>",
-            headers=headers or {}))
+            headers=headers or {})
+        self.route(url, (lambda request: time.sleep(slowness) or answer) if slowness else answer)
         return url
 
     def file(self, url, path, type=None, headers=None):
