@@ -254,11 +254,12 @@ def test_a_download_cut_off_by_a_crash_leaves_no_files_behind(browser, web):
     web.wait_loaded(START)
     browser.page().click(at=(100, 100))
     folder = browser.home / "Downloads"
-    wait_until(lambda: folder.is_dir() and len(list(folder.iterdir())) == 2, "the download to begin")
+    remains = lambda: sorted((each.name, each.stat().st_size) for each in folder.iterdir()) if folder.is_dir() else []
+    # The first half, all that was sent, is written to the partial file, and the final name is held empty.
+    wait_until(lambda: remains() == [("big.bin", 0), ("big.bin.wkdownload", 100_000)], "the first half to arrive")
     browser.kill()
     gate.set()
-    assert sorted((each.name, each.stat().st_size) for each in folder.iterdir()) == [
-        ("big.bin", 0), ("big.bin.wkdownload", 100_000)]
+    assert remains() == [("big.bin", 0), ("big.bin.wkdownload", 100_000)]
 
     browser.start()
     wait_until(lambda: not any(folder.iterdir()), "the remains to go")

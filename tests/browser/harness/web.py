@@ -239,8 +239,12 @@ class _Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
     def respond(self):
-        request = Request(self.command, f"{self.server.scheme}://{self.headers['Host']}{self.path}", self.headers,
-                          self.rfile.read(int(self.headers.get("Content-Length", 0))))
+        length = int(self.headers.get("Content-Length", 0))
+        body = self.rfile.read(length)
+        if len(body) < length:
+            # A page that is left as it reports hangs up before its body is sent.
+            raise ConnectionResetError("the client hung up within the body of its request")
+        request = Request(self.command, f"{self.server.scheme}://{self.headers['Host']}{self.path}", self.headers, body)
         response = self.server.web._answer(request)
         try:
             if isinstance(response.body, Path):
