@@ -46,10 +46,18 @@ def processor_seconds(browser):
     return ticks / os.sysconf("SC_CLK_TCK")
 
 
-def is_at_rest(browser):
-    before = processor_seconds(browser)
-    time.sleep(1)
-    return processor_seconds(browser) - before < 0.03
+def is_at_rest(browser, seconds=3):
+    """Whether the program and its processes used next to no processor time in each of `seconds` seconds.
+
+    A second is not enough: a second or two after a page has loaded, the engine may draw for a few seconds more, a bare
+    web view as well.
+    """
+    for _ in range(seconds):
+        before = processor_seconds(browser)
+        time.sleep(1)
+        if processor_seconds(browser) - before >= 0.03:
+            return False
+    return True
 
 
 def measure(browser, web, profile=None):
