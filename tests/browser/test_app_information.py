@@ -153,6 +153,10 @@ def test_tips_legal_texts_about_and_the_platform_screens_say_what_ships(browser)
                             ("App Store", "Privacy claims"), ("macOS", "Available in this scheme")):
         browser.press(screen)
         browser.find(control)
+        if screen == "Localization":
+            # The Spanish catalog is the one that the build put beside the program.
+            browser.find("Yes")
+            browser.wait_for_text("Spanish is included for chrome keys such as Send.")
         browser.pictures(f"{screen}")
         if screen == "macOS":
             browser.press("Encrypted backup (a file you save)")

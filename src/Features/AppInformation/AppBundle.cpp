@@ -1,6 +1,7 @@
 #include "Features/AppInformation/AppBundle.h"
 
 #include "Features/AppInformation/Resources.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Text.h"
 
 #include <map>
@@ -27,6 +28,7 @@ const AppBundle& AppBundle::main() {
                 return std::nullopt;
             return std::string(found->second());
         },
+        .hasCatalog = Localization::hasCatalog,
     };
     return bundle;
 }

@@ -15,6 +15,8 @@ struct AppBundle {
     bool supportsMultipleWindows = false;
     /// A text by its path, such as "Legal/Terms.md"; none when it is missing or is not UTF-8.
     std::function<std::optional<std::string>(std::string_view path)> resource;
+    /// The message catalog of a language, such as "es", is installed.
+    std::function<bool(std::string_view language)> hasCatalog;
 
     /// The program's own.
     static const AppBundle& main();

@@ -46,4 +46,8 @@ Path resources() {
     return installationPrefix() / "share/harnwick";
 }
 
+Path locales() {
+    return installationPrefix() / "share/locale";
+}
+
 } // namespace Harnwick::Directories

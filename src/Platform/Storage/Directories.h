@@ -19,5 +19,7 @@ Path downloads();
 Path helpers();
 /// share/harnwick: files that come with the program.
 Path resources();
+/// share/locale: the program's message catalogs.
+Path locales();
 
 } // namespace Harnwick::Directories

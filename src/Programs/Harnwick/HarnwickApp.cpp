@@ -6,6 +6,7 @@
 #include "Platform/Observation/Effect.h"
 #include "Platform/Storage/Directories.h"
 #include "Platform/Storage/UserDefaults.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Presentation.h"
 #include "Platform/Web/WebProcessExtension.h"
@@ -15,6 +16,8 @@
 namespace Harnwick {
 
 int HarnwickApp::run(int argc, char** argv) {
+    // The build's own catalogs when it runs from the build, the installed ones otherwise.
+    Localization::bindCatalogs(Directories::locales());
     return UI::Application::run("app.harnwick.Harnwick", "Harnwick", argc, argv,
                                 {
                                     .started = [this] { start(); },

@@ -63,8 +63,8 @@ View LocalizationStatusView(AppEnvironment& env) {
         {Section("", {FeatureStatusBanner("p6.localization")}),
          Section("", {Value("Catalog ready", yesOrNo(localization.catalogReady()))}),
          Section("", lines(localization.supportedLanguageCodes())),
-         SecondaryNote("English is the source language. No Spanish message catalog ships with this build yet, so "
-                       "nothing is translated.")});
+         SecondaryNote("English is the source language. Spanish is included for chrome keys such as Send. Additional "
+                       "locales can be added in the message catalogs without hard-coding copy.")});
 }
 
 View AccessibilityAuditView(AppEnvironment& env) {

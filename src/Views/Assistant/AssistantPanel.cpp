@@ -2,6 +2,7 @@
 
 #include "Environment/AppEnvironment.h"
 #include "Features/Grounding/EvidenceAnswer.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Markdown.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
@@ -66,7 +67,7 @@ View SourceChips(const std::vector<AnswerSource>& sources, const std::function<v
     std::vector<View> chips;
     for (const auto& source : sources) {
         const auto show = [showEvidence, source] { showEvidence(source); };
-        chips.push_back(Button(fmt::format("Source {} — {}", chips.size() + 1, source.title), show).style("chip"));
+        chips.push_back(Button(tr("Source {} — {}", chips.size() + 1, source.title), show).style("chip"));
     }
     return Wrap(6, {std::move(chips)});
 }
@@ -81,7 +82,7 @@ View Bubble(AppEnvironment& env, const Message& message, std::function<void(Answ
     const auto bubble =
         VStack(0, {text})
             .style(isUser ? "bubble user-bubble" : "bubble assistant-bubble")
-            .spokenAs(fmt::format("{}: {}", isUser ? "You" : "Assistant", plainText(parseMarkdown(message.text))))
+            .spokenAs(fmt::format("{}: {}", tr(isUser ? "You" : "Assistant"), plainText(parseMarkdown(message.text))))
             .identifier(isUser ? "userMessage" : "assistantMessage")
             .align(isUser ? Align::end : Align::fill)
             .margin(isUser ? Insets{.leading = 40} : Insets{.trailing = 12});
@@ -121,17 +122,17 @@ View MessageList(AppEnvironment& env, std::function<void(AnswerSource)> showEvid
     const auto streaming =
         VStack(0, {MarkdownText([&assistant] { return *assistant.streamingText; }, {}).margin(10, 12)})
             .style("bubble assistant-bubble")
-            .spokenAs("Answer so far")
+            .spokenAs(tr("Answer so far"))
             .margin({.trailing = 12})
             .visible([&assistant] { return !assistant.streamingText->empty(); });
     const auto progress =
         HStack(8, {Spinner(), Footnote([&assistant] {
-                       return assistant.progressLabel->empty() ? "Preparing answer…" : *assistant.progressLabel;
+                       return tr(assistant.progressLabel->empty() ? "Preparing answer…" : *assistant.progressLabel);
                    })})
             .visible([&assistant] { return *assistant.isWorking && assistant.streamingText->empty(); });
     const auto isEmpty = [&assistant] { return assistant.messages->empty() && !*assistant.isWorking; };
-    const auto empty = EmptyState(Symbol("sparkles"), "Ask about this page",
-                                  "Answers are checked against the page and cite the passages they come from.")
+    const auto empty = EmptyState(Symbol("sparkles"), tr("Ask about this page"),
+                                  tr("Answers are checked against the page and cite the passages they come from."))
                            .visible(isEmpty);
     const auto content = VStack(12, {empty, ForEach(turns, bubble), streaming, progress,
                                      ErrorText([&assistant] { return *assistant.errorMessage; }),
@@ -152,7 +153,7 @@ View MessageList(AppEnvironment& env, std::function<void(AnswerSource)> showEvid
 View PageActions(AppEnvironment& env) {
     auto& assistant = env.ai.assistant;
     const auto button = [&env](PageAIAction action) {
-        return Button(std::string(titleOf(action)), [&env, action] { env.askAssistant("", action); })
+        return Button(tr(titleOf(action)), [&env, action] { env.askAssistant("", action); })
             .style("chip")
             // A question typed next is asked with the action in use.
             .styleIf("action-in-use", [&env, action] { return *env.ai.assistant.selectedAction == action; })
@@ -164,16 +165,16 @@ View PageActions(AppEnvironment& env) {
             menu.push_back(MenuSection(mapped(actions,
                                               [&](PageAIAction action) {
                                                   return MenuItem{
-                                                      .title = std::string(titleOf(action)),
+                                                      .title = tr(titleOf(action)),
                                                       .action = [&env, action] { env.askAssistant("", action); },
                                                       .isEnabled = !isBusy(assistant)};
                                               }),
-                                       title));
+                                       tr(title)));
         }
         return menu;
     };
     // Onto a second line where the panel is narrow or the text large, so that no action is hidden or cut.
-    return Wrap(6, {mapped(quickActions, button), MenuButton("More", more)}).margin(6, 12);
+    return Wrap(6, {mapped(quickActions, button), MenuButton(tr("More"), more)}).margin(6, 12);
 }
 
 View ContextTabs(AppEnvironment& env) {
@@ -205,22 +206,22 @@ View ContextTabs(AppEnvironment& env) {
                             .isEnabled = isChosen || ids.size() < mostContextTabs,
                             .isChecked = isChosen};
         });
-        const auto note =
-            MenuNote("Up to three extra tabs are read for the next answer. Private tabs never mix with regular ones.");
+        const auto note = MenuNote(
+            tr("Up to three extra tabs are read for the next answer. Private tabs never mix with regular ones."));
         return Menu{MenuSection(std::move(tabs)), MenuSection({note})};
     };
     const auto chip = [&env](const TabManager::Tab& tab) {
         return Button([tab] { return *tab->title; }, Symbol("xmark.circle.fill"),
                       [&env, id = tab->id] { env.assistantContextTabIDs.update([&](auto& ids) { ids.erase(id); }); })
-            .spokenAs([tab] { return "Remove " + *tab->title + " from context"; })
+            .spokenAs([tab] { return tr("Remove {} from context", *tab->title); })
             .style("chip");
     };
     const auto count = [attached] {
         const auto extra = attached().size();
-        return extra == 0 ? std::string() : fmt::format("{} tabs will be read", extra + 1);
+        return extra == 0 ? std::string() : tr("{} tabs will be read", extra + 1);
     };
-    const auto add = MenuButton([attached] { return attached().empty() ? "Add tabs" : "Tabs"; }, picker)
-                         .tooltip("Attach other open tabs as evidence for the next answer")
+    const auto add = MenuButton([attached] { return tr(attached().empty() ? "Add tabs" : "Tabs"); }, picker)
+                         .tooltip(tr("Attach other open tabs as evidence for the next answer"))
                          .enabled([candidates] { return !candidates().empty(); });
     return Wrap(6, {add, ForEach(attached, chip), Footnote(count)}).margin({.trailing = 12, .leading = 12});
 }
@@ -256,16 +257,17 @@ View Composer(AppEnvironment& env, const std::shared_ptr<FocusReturn>& focusRetu
     };
     const auto shortcuts =
         ScrollSideways(HStack(6, {ForEach([&assistant] { return assistant.shortcutSuggestions(); }, shortcut)}))
-            .spokenAs("Saved prompt shortcuts")
+            .spokenAs(tr("Saved prompt shortcuts"))
             .visible([&assistant] { return !assistant.shortcutSuggestions().empty(); })
             .margin(0, 12);
-    const auto field = TextEditor("Ask about this page", Binding<std::string>(assistant.input), 1, 5,
-                                  {.name = "Ask about this page", .onSubmit = send})
+    const auto field = TextEditor(tr("Ask about this page"), Binding<std::string>(assistant.input), 1, 5,
+                                  {.name = tr("Ask about this page"), .onSubmit = send})
                            .identifier("assistant.input")
                            .expandWidth();
-    const auto sendButton = IconButton("Send", Symbol("arrow.up.circle.fill"), send).enabled(canSend);
-    const auto browseAndAct = HStack(6, {Footnote("Browse & act"), SwitchControl("Browse & act", runner.isEnabled)})
-                                  .tooltip("Send hands the goal to the agent, which acts in your tabs and asks first");
+    const auto sendButton = IconButton(tr("Send"), Symbol("arrow.up.circle.fill"), send).enabled(canSend);
+    const auto browseAndAct =
+        HStack(6, {Footnote(tr("Browse & act")), SwitchControl(tr("Browse & act"), runner.isEnabled)})
+            .tooltip(tr("Send hands the goal to the agent, which acts in your tabs and asks first"));
     // Asked for before the field is shown, or while it is.
     const auto takeFocus = [&env, field, focusReturn] {
         if (*env.focusAssistant && focusReturn->lend(field))
@@ -285,9 +287,9 @@ Menu chatOptions(AppEnvironment& env) {
     auto& ai = env.ai;
     Menu menu;
     if (*env.settings.allowMemory)
-        menu.push_back({.title = "Remember last answer",
+        menu.push_back({.title = tr("Remember last answer"),
                         .action = [&env] { env.ai.assistant.rememberLastAnswer(env.isBrowsingPrivately()); }});
-    menu.push_back({.title = "New chat", .action = [&env] { env.startNewChat(); }});
+    menu.push_back({.title = tr("New chat"), .action = [&env] { env.startNewChat(); }});
     Menu chats;
     try {
         for (const auto& conversation : ai.chatLibrary.conversations()) {
@@ -302,7 +304,7 @@ Menu chatOptions(AppEnvironment& env) {
     } catch (const std::exception&) {
         chats.clear();
     }
-    menu.push_back(Submenu("Previous chats", std::move(chats)));
+    menu.push_back(Submenu(tr("Previous chats"), std::move(chats)));
     Menu prompts;
     try {
         for (const auto& prompt : ai.savedPrompts.all())
@@ -311,10 +313,10 @@ Menu chatOptions(AppEnvironment& env) {
     } catch (const std::exception&) {
         prompts.clear();
     }
-    menu.push_back(Submenu("Saved prompts", std::move(prompts)));
+    menu.push_back(Submenu(tr("Saved prompts"), std::move(prompts)));
     menu.push_back(MenuSection({
-        {.title = "Local Models", .action = [&env] { showSheet(ModelsSettingsView(env)); }},
-        {.title = "Private AI Server", .action = [&env] { showSheet(PrivateAIServerView(env)); }},
+        {.title = tr("Local Models"), .action = [&env] { showSheet(ModelsSettingsView(env)); }},
+        {.title = tr("Private AI Server"), .action = [&env] { showSheet(PrivateAIServerView(env)); }},
     }));
     return menu;
 }
@@ -323,7 +325,7 @@ std::vector<View> trailingControls(AppEnvironment& env, bool isSheet) {
     auto& assistant = env.ai.assistant;
     // An icon, which a narrow header cannot cut as it would a word.
     // The agent's task first, so that the assistant's answer cannot start again under it.
-    const auto stop = IconButton("Stop", Symbol("stop.fill"),
+    const auto stop = IconButton(tr("Stop"), Symbol("stop.fill"),
                                  [&env, &assistant] {
                                      env.agent.runner.stop();
                                      assistant.stop();
@@ -332,9 +334,9 @@ std::vector<View> trailingControls(AppEnvironment& env, bool isSheet) {
                           .identifier("assistant.stop")
                           .visible([&env, &assistant] { return *assistant.isWorking || *env.agent.runner.isRunning; });
     std::vector<View> controls{
-        stop, MenuButton("Chat options", Symbol("ellipsis.circle"), [&env] { return chatOptions(env); })};
+        stop, MenuButton(tr("Chat options"), Symbol("ellipsis.circle"), [&env] { return chatOptions(env); })};
     if (!isSheet)
-        controls.push_back(IconButton("Fullscreen chat", Symbol("arrow.up.left.and.arrow.down.right"), [&env] {
+        controls.push_back(IconButton(tr("Fullscreen chat"), Symbol("arrow.up.left.and.arrow.down.right"), [&env] {
                                env.assistantFullscreen.set(true);
                            }).visible([&assistant] { return !*assistant.isWorking; }));
     return controls;
@@ -370,18 +372,18 @@ View AssistantPanel(AppEnvironment& env) {
         focusReturn->giveBack();
     };
     // An icon, since the panel leaves its header little room beside the window's own buttons.
-    const auto close = IconButton("Close", Symbol("sidebar.right"), hide);
+    const auto close = IconButton(tr("Close"), Symbol("sidebar.right"), hide);
     return ChatView(env, focusReturn)
-        .title("Assistant")
+        .title(tr("Assistant"))
         .toolbar({close}, trailingControls(env, false))
         .shortcut("Escape", hide)
         .shortcut(askKeys, hide);
 }
 
 View AssistantSheet(AppEnvironment& env) {
-    const auto close = DoneButton("Close");
+    const auto close = DoneButton(tr("Close"));
     return AssistantChatView(env)
-        .title("Assistant")
+        .title(tr("Assistant"))
         .toolbar({close}, trailingControls(env, true))
         .shortcut(askKeys, [&env] { env.showAssistant.set(false); });
 }

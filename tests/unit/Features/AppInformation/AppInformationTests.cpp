@@ -3,9 +3,14 @@
 #include "Features/AppInformation/LocalizationService.h"
 #include "Features/AppInformation/SchemaMigrationService.h"
 #include "Features/AppInformation/WhatsNewService.h"
+#include "Platform/Base/ScopeExit.h"
+#include "Platform/Storage/Directories.h"
+#include "Platform/Text/Localization.h"
 #include "support/TestSupport.h"
 
+#include <clocale>
 #include <map>
+#include <set>
 
 namespace Harnwick {
 namespace {
@@ -56,8 +61,53 @@ TEST(AppInformation, ReadsEachTextFromItsPlaceInOrderAndFallsBackToItsSentence) 
     EXPECT_EQ(AppStorePackageService(empty).reviewNotes(),
               "Review notes\nThe app is a WebKitGTK browser with on-device AI. There is no account. Default AI "
               "policy is Never Use Cloud. Private Mode is not anonymity.");
-    EXPECT_FALSE(LocalizationService(empty).catalogReady());
-    EXPECT_TRUE(LocalizationService(bundleWith({{"es.lproj", ""}})).catalogReady());
+}
+
+TEST(LocalizationService, IsReadyWithTheSpanishCatalogAlone) {
+    EXPECT_FALSE(LocalizationService(bundleWith({})).catalogReady());
+    const auto catalogs = [](std::set<std::string, std::less<>> languages) {
+        return AppBundle{.hasCatalog = [languages](std::string_view language) { return languages.contains(language); }};
+    };
+    const auto english = catalogs({"en"});
+    EXPECT_FALSE(LocalizationService(english).catalogReady());
+    const auto spanish = catalogs({"es"});
+    EXPECT_TRUE(LocalizationService(spanish).catalogReady());
+}
+
+/// Switches the process to `locale`, with `languages` ahead of it as a desktop's language list puts them.
+void useLocale(const char* locale, const char* languages = nullptr) {
+    if (languages)
+        setenv("LANGUAGE", languages, 1);
+    else
+        unsetenv("LANGUAGE");
+    // Through another locale, so that the translations looked up before are looked up again.
+    setlocale(LC_ALL, "C");
+    ASSERT_NE(setlocale(LC_ALL, locale), nullptr) << locale << " is not installed (scripts/install-packages test)";
+}
+
+TEST(LocalizationService, GivesEachKeyInTheLocalesLanguageAndTheKeyWhereItHasNone) {
+    Localization::bindCatalogs(Directories::locales());
+    ScopeExit restore([] { useLocale("C.UTF-8"); });
+    useLocale("es_ES.UTF-8");
+    EXPECT_EQ(LocalizationService::spanishSend(), "Enviar");
+    for (const auto& [key, text] : std::vector<std::pair<std::string, std::string>>{
+             {"Send", "Enviar"},
+             {"Source {} — {}", "Fuente {} — {}"},
+             {"A text that no catalog holds", "A text that no catalog holds"},
+             {"send", "send"},
+             // The empty key is where a catalog keeps its header.
+             {"", ""},
+         })
+        EXPECT_EQ(LocalizationService::string(key), text) << key;
+
+    // The English catalog gives the ids their texts, and English keys stay as they are.
+    useLocale("es_ES.UTF-8", "en");
+    EXPECT_EQ(LocalizationService::string("assistant.send"), "Send");
+    EXPECT_EQ(LocalizationService::string("Send"), "Send");
+    // Without a language, as under the C locale, every key is its own text.
+    useLocale("C.UTF-8");
+    EXPECT_EQ(LocalizationService::string("Send"), "Send");
+    EXPECT_EQ(LocalizationService::string("Ask about this page"), "Ask about this page");
 }
 
 TEST(AppInformation, TheProgramShipsEveryTextItsScreensRead) {
@@ -67,6 +117,8 @@ TEST(AppInformation, TheProgramShipsEveryTextItsScreensRead) {
         EXPECT_TRUE(bundle.resource(path).has_value()) << path;
     EXPECT_FALSE(bundle.resource("Legal/Licenses.md").has_value());
     EXPECT_TRUE(bundle.supportsMultipleWindows);
+    Localization::bindCatalogs(Directories::locales());
+    EXPECT_TRUE(LocalizationService().catalogReady());
 }
 
 TEST(SchemaMigrationService, TheCurrentSchemaIsPastTwoAndHoldsTheShareInbox) {

@@ -1,0 +1,45 @@
+#include "Platform/Text/Localization.h"
+
+#include <libintl.h>
+
+#include <system_error>
+
+namespace Harnwick::Localization {
+namespace {
+
+const std::string domainName(domain);
+
+std::filesystem::path& boundFolder() {
+    static std::filesystem::path folder;
+    return folder;
+}
+
+} // namespace
+
+void bindCatalogs(const std::filesystem::path& folder) {
+    boundFolder() = folder;
+    bindtextdomain(domainName.c_str(), folder.c_str());
+    // Whatever the locale's own encoding, the toolkit takes UTF-8.
+    bind_textdomain_codeset(domainName.c_str(), "UTF-8");
+}
+
+const std::filesystem::path& catalogFolder() {
+    return boundFolder();
+}
+
+bool hasCatalog(std::string_view language) {
+    if (boundFolder().empty() || language.empty())
+        return false;
+    std::error_code error;
+    const auto file = boundFolder() / std::string(language) / "LC_MESSAGES" / (domainName + ".mo");
+    return std::filesystem::is_regular_file(file, error);
+}
+
+std::string text(std::string_view key) {
+    if (key.empty())
+        return {};
+    const std::string owned(key);
+    return dgettext(domainName.c_str(), owned.c_str());
+}
+
+} // namespace Harnwick::Localization
