@@ -3,6 +3,7 @@
 #include "Features/LibraryIndex/SemanticPageSearchService.h"
 #include "Features/LibraryIndex/SemanticSearchService.h"
 #include "Features/Retrieval/Chunker.h"
+#include "HeldOutNotes.h"
 #include "Platform/Async/MainLoop.h"
 #include "Platform/Inference/SentenceEmbedder.h"
 #include "Platform/Storage/Directories.h"
@@ -429,13 +430,12 @@ Path candidateFile(const SentenceModel& model) {
 }
 
 struct NoteLibrary {
-    explicit NoteLibrary(EmbeddingProvider& embeddings) : rag{vectors, embeddings, settings} {
+    /// With the titles of `titles` as notes.
+    NoteLibrary(EmbeddingProvider& embeddings, const std::vector<std::string>& titles)
+        : rag{vectors, embeddings, settings} {
         settings.storeEmbeddings.set(true);
-        for (const auto& note : paraphrases)
-            notes.create({.title = note.title});
-        // Notes on other things, as a library has them.
-        for (std::size_t number = 0; number < topics.size(); ++number)
-            notes.create({.title = topics[number]});
+        for (const auto& title : titles)
+            notes.create({.title = title});
     }
 
     TemporaryDirectory folder;
@@ -508,7 +508,10 @@ void findNotesInOtherWords(benchmark::State& state, std::size_t candidate) {
                 description.leastSimilarity = bar;
             SentenceEmbedder embedder(file, description);
             SentenceEmbeddings embeddings(embedder);
-            NoteLibrary library(embeddings);
+            // The notes searched for, and notes on other things, as a library has them.
+            auto titles = mapped(paraphrases, [](const Paraphrases& note) { return std::string(note.title); });
+            std::ranges::copy(topics, std::back_inserter(titles));
+            NoteLibrary library(embeddings, titles);
             wait(embeddings.embed({"warm"}), 600s);
             const auto start = Date::now();
             const auto items = wait(library.service.ingestLibrary(false), 3600s);
@@ -571,6 +574,69 @@ BENCHMARK_CAPTURE(findNotesInOtherWords, installed_multilingual_MiniLM_L12, 1)
     ->UseRealTime()
     ->Iterations(1);
 BENCHMARK_CAPTURE(findNotesInOtherWords, e5_small, 2)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+/// The notes of a held-out set, each a title over a line of text, found by the searches in eight languages through the
+/// library index and ranked as the Library Index screen ranks them; the scores that its rows show, against the bar.
+void findHeldOutNotes(benchmark::State& state) {
+    if (skipWithoutModel(state))
+        return;
+    auto& embeddings = sentenceEmbeddings();
+    const auto bar = embeddings.leastSimilarity();
+    for (auto _ : state) {
+        NoteLibrary library(embeddings, {});
+        auto& service = library.service;
+        for (const auto& note : HeldOutNotes::notes)
+            library.notes.create({.title = note.title, .markdown = note.body});
+        wait(service.ingestLibrary(false), 3600s);
+
+        std::map<std::string, std::array<int, 3>> byLanguage; // found, first, asked
+        float lowestShown = 1;
+        int shownUnderBar = 0;
+        for (const auto& search : HeldOutNotes::searches) {
+            const auto hits = rerank(search.words, wait(service.search(search.words), 600s));
+            const auto isNote = [&](const RankedChunk& hit) {
+                return hit.chunk.kind == "note" && hit.chunk.pageTitle == search.title;
+            };
+            const auto hit = std::ranges::find_if(hits, isNote);
+            auto& [found, first, asked] = byLanguage[search.language];
+            found += hit != hits.end();
+            first += !hits.empty() && isNote(hits.front());
+            ++asked;
+            if (hit == hits.end())
+                std::fprintf(stderr, "\"%s\" (%s) did not find \"%s\"\n", search.words, search.language, search.title);
+            else if (!isNote(hits.front()))
+                std::fprintf(stderr, "\"%s\" (%s) found \"%s\" before \"%s\"\n", search.words, search.language,
+                             hits.front().chunk.pageTitle.c_str(), search.title);
+            for (const auto& shown : hits) {
+                lowestShown = std::min(lowestShown, shown.score);
+                shownUnderBar += shown.score < bar;
+            }
+        }
+        int noisy = 0;
+        for (const auto& search : HeldOutNotes::unrelated) {
+            const auto hits = wait(service.search(search.words), 600s);
+            noisy += !hits.empty();
+            if (!hits.empty())
+                std::fprintf(stderr, "unrelated \"%s\" found \"%s\" at %.3f\n", search.words,
+                             hits.front().chunk.pageTitle.c_str(), hits.front().score);
+        }
+
+        std::array<int, 3> all{};
+        for (const auto& [language, counts] : byLanguage) {
+            for (std::size_t index = 0; index < all.size(); ++index)
+                all[index] += counts[index];
+            state.counters["found_" + language] = double(counts[0]) / counts[2];
+            state.counters["first_" + language] = double(counts[1]) / counts[2];
+        }
+        state.counters["found"] = double(all[0]) / all[2];
+        state.counters["first"] = double(all[1]) / all[2];
+        state.counters["unrelated_found"] = noisy;
+        state.counters["rows_shown_under_bar"] = shownUnderBar;
+        state.counters["lowest_shown_score"] = lowestShown;
+    }
+    state.counters["bar"] = bar;
+}
+BENCHMARK(findHeldOutNotes)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 } // namespace Harnwick

@@ -72,13 +72,16 @@ def test_the_library_index_finds_a_note_by_meaning_once_and_never_indexes_privat
         # A note may be a title alone.
         store.execute("INSERT INTO Note (id, title, markdown, createdAt, updatedAt) VALUES (?, 'Python tips', '', ?, ?)",
                       (str(uuid.uuid4()).upper(), now, now))
+        # Or a title over lines that say other things.
+        store.execute("INSERT INTO Note (id, title, markdown, createdAt, updatedAt) VALUES (?, 'Holiday ideas', ?, ?, ?)",
+                      (str(uuid.uuid4()).upper(), "Book the sleeper train early; ask Sam about the cottage.", now, now))
         store.execute("INSERT INTO Bookmark (id, urlString, title, createdAt, tags, notes) "
                       "VALUES (?, ?, 'Car tyres for the winter', ?, '', '')", (str(uuid.uuid4()).upper(), TYRES, now))
     browser.start()
     open_screen(browser, "Library Index")
     index = "Index bookmarks, notes, chats, downloads, and research"
     browser.press(index)
-    browser.wait_for_text("Indexed 3 library items on-device.", timeout=SLOW)
+    browser.wait_for_text("Indexed 4 library items on-device.", timeout=SLOW)
 
     for run in range(2):
         browser.fill("Search the local library", "baking bread")
@@ -90,13 +93,19 @@ def test_the_library_index_finds_a_note_by_meaning_once_and_never_indexes_privat
         if run == 0:
             browser.pictures("library-index")
             # The search cleared the message.
-            assert not browser.has("Indexed 3 library items on-device.")
+            assert not browser.has("Indexed 4 library items on-device.")
             browser.press(index)
-            browser.wait_for_text("Indexed 3 library items on-device.", timeout=SLOW)
+            browser.wait_for_text("Indexed 4 library items on-device.", timeout=SLOW)
 
     browser.fill("Search the local library", "programming advice")
     browser.press("Search")
     wait_until(lambda: rows(browser, r"^Python tips, note · \d[.,]\d\d$"), "the note by its title")
+    browser.fill("Search the local library", "vacation plans")
+    browser.press("Search")
+    wait_until(lambda: rows(browser, r"^Holiday ideas, note · \d[.,]\d\d$"), "the note by its title over other lines")
+    # Each row shows the score that what is found must reach.
+    scores = [float(name.rsplit(" ", 1)[1].replace(",", ".")) for name in rows(browser, r" · \d[.,]\d\d$")]
+    assert min(scores) >= 0.35, scores
 
     browser.fill("Search the local library", "snow tyres for my car")
     browser.press("Search")

@@ -86,7 +86,8 @@ Task<std::size_t> LibraryIndexService::ingestLibrary(bool isPrivate) {
             co_await handOver("note",
                               {.text = joinedLines({note.title, note.markdown}),
                                .title = note.title,
-                               .urlString = note.sourceURLString.value_or("note://" + note.id.string())},
+                               .urlString = note.sourceURLString.value_or("note://" + note.id.string()),
+                               .titleStandsAlone = true},
                               replacing);
             ++count;
         }
@@ -145,7 +146,8 @@ Task<> LibraryIndexService::handOver(std::string kind, Item item, RowID replacin
     co_await services_.rag.replace({.text = std::move(item.text),
                                     .title = std::move(item.title),
                                     .urlString = std::move(item.urlString),
-                                    .kind = std::move(kind)},
+                                    .kind = std::move(kind),
+                                    .titleStandsAlone = item.titleStandsAlone},
                                    replacing);
 }
 

@@ -58,6 +58,7 @@ private:
         std::string text;
         std::string title;
         std::string urlString;
+        bool titleStandsAlone = false;
     };
 
     /// In place of what was stored for the same item up to `replacing`.

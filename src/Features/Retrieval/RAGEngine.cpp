@@ -38,6 +38,31 @@ std::set<std::string> wordsOf(std::string_view text) {
     return {words.begin(), words.end()};
 }
 
+bool isTitleAlone(const EmbeddingChunk& chunk) {
+    return chunk.chunkNumber == 0 && chunk.text == chunk.pageTitle;
+}
+
+/// A title that stands alone and a passage of its item, both found, are one hit: the passage, as near as the nearer of
+/// the two.
+std::vector<RankedChunk> withTitlesFolded(std::vector<RankedChunk> hits) {
+    for (const auto& title : hits) {
+        if (!isTitleAlone(title.chunk))
+            continue;
+        const auto passage = std::ranges::find_if(hits, [&](const RankedChunk& hit) {
+            return hit.chunk.documentID == title.chunk.documentID && !isTitleAlone(hit.chunk);
+        });
+        if (passage != hits.end())
+            passage->score = std::max(passage->score, title.score);
+    }
+    std::erase_if(hits, [&](const RankedChunk& title) {
+        return isTitleAlone(title.chunk) && std::ranges::any_of(hits, [&](const RankedChunk& hit) {
+                   return hit.chunk.documentID == title.chunk.documentID && !isTitleAlone(hit.chunk);
+               });
+    });
+    std::ranges::stable_sort(hits, std::greater(), &RankedChunk::score);
+    return hits;
+}
+
 } // namespace
 
 RAGEngine::RAGEngine(VectorStore& store, EmbeddingProvider& embeddings, const SettingsStore& settings)
@@ -114,14 +139,16 @@ Task<std::vector<RankedChunk>> RAGEngine::searchRanked(std::string query) {
         co_return {};
     auto vector = co_await embeddings_.embedQuery(std::move(query));
     auto hits = co_await store_.search(std::move(vector), embeddings_.modelName(), mostHits);
-    co_return filtered(std::move(hits),
-                       [least = embeddings_.leastSimilarity()](const RankedChunk& hit) { return hit.score >= least; });
+    std::erase_if(hits, [least = embeddings_.leastSimilarity()](const RankedChunk& hit) { return hit.score < least; });
+    co_return withTitlesFolded(std::move(hits));
 }
 
 Task<> RAGEngine::index(Document document, std::function<bool()> isAllowed, std::optional<RowID> replacing) {
     if (!isAllowed() || (document.text.empty() && !replacing))
         co_return;
     auto texts = Chunker::chunk(document.text);
+    if (document.titleStandsAlone && !document.title.empty() && !texts.empty() && texts.front() != document.title)
+        texts.insert(texts.begin(), document.title);
     const auto clearings = store_.clearings();
     std::vector<Embedding> vectors;
     if (!texts.empty())
@@ -153,13 +180,21 @@ Task<> RAGEngine::index(Document document, std::function<bool()> isAllowed, std:
 std::vector<RankedChunk> rerank(std::string_view query, std::vector<RankedChunk> hits) {
     auto queryWords = wordsOf(query);
     std::erase_if(queryWords, [](const std::string& word) { return Text::count(word) < 3; });
-    for (auto& [chunk, score] : hits) {
-        const auto words = wordsOf(chunk.text);
+    // The order takes the words that a passage shares with the search into account; the score stays the model's, the
+    // one that the bar of what is found is set on.
+    const auto ranking = [&](const RankedChunk& hit) {
+        const auto words = wordsOf(hit.chunk.text);
         const auto shared = std::ranges::count_if(queryWords, [&](const auto& word) { return words.contains(word); });
         const float share = queryWords.empty() ? 0 : static_cast<float>(shared) / static_cast<float>(queryWords.size());
-        score = score * (1 - weightOfWords) + share * weightOfWords;
-    }
-    std::ranges::stable_sort(hits, std::greater(), &RankedChunk::score);
+        return hit.score * (1 - weightOfWords) + share * weightOfWords;
+    };
+    std::vector<std::pair<float, RankedChunk>> ranked;
+    for (auto& hit : hits)
+        ranked.emplace_back(ranking(hit), std::move(hit));
+    std::ranges::stable_sort(ranked, std::greater(), &std::pair<float, RankedChunk>::first);
+    hits.clear();
+    for (auto& [order, hit] : ranked)
+        hits.push_back(std::move(hit));
     return hits;
 }
 

@@ -18,6 +18,9 @@ public:
         std::string urlString;
         /// Such as "note" or "download".
         std::string kind;
+        /// The title is embedded on its own as well, for a title that sums its item up whatever the text under it
+        /// says: a search finds the item by the title's meaning or by the text's.
+        bool titleStandsAlone = false;
     };
 
     /// How far embedding the stored chunks again with the installed model has come.

@@ -119,6 +119,8 @@ TEST_F(LibraryIndex, EachRecordBecomesTheTextThatStandsForIt) {
     const auto chunks = index();
     const auto has = [&](const std::string& line) { return std::ranges::count(chunks, line); };
     EXPECT_EQ(has("bookmark | Sourdough | https://bread.example/ | Sourdough\nhttps://bread.example/\nx y"), 1);
+    // A note's title stands alone as well.
+    EXPECT_EQ(has("note | Empty |  | Empty"), 1);
     EXPECT_EQ(has("note | Empty |  | Empty\ne"), 1);
     EXPECT_EQ(has("note | Keyless | note://" + withoutSource.id.string() + " | Keyless\nk"), 1);
     EXPECT_THAT(withoutSource.id.string(),
@@ -168,9 +170,9 @@ TEST_F(LibraryIndex, ARunReplacesEarlierRunsAndTakesOutWhatIsGone) {
     notes.remove(note);
     bookmarks.remove(URL("https://tyres.example/"));
     run();
+    const auto kept = "note | Kept | note://" + notes.all().at(0).id.string() + " | Kept";
     EXPECT_THAT(index(),
-                UnorderedElementsAre("note | Kept | note://" + notes.all().at(0).id.string() + " | Kept\nStill here.",
-                                     "web page |  | https://news.example/ | A page."));
+                UnorderedElementsAre(kept, kept + "\nStill here.", "web page |  | https://news.example/ | A page."));
 }
 
 TEST_F(LibraryIndex, PrivateBrowsingEmbeddingsOffAndAMissingModelLoseNothing) {
@@ -218,6 +220,8 @@ struct LibraryIndexByMeaning : LibraryIndex {
 
 TEST_F(LibraryIndexByMeaning, FindsNotesByWhatTheyMeanAndNotByWhatTheyDoNot) {
     notes.create({.title = "Python tips"});
+    // Found by its title's meaning, which the lines under it do not share, and as one row.
+    notes.create({.title = "Holiday ideas", .markdown = "Book the sleeper train early; ask Sam about the cottage."});
     notes.create({.title = "Sourdough",
                   .markdown = "Feed the starter with flour and water, then let the dough rise overnight."});
     notes.create({.title = "Garden", .markdown = "Prune the roses in late winter, before the buds swell."});
@@ -233,10 +237,11 @@ TEST_F(LibraryIndexByMeaning, FindsNotesByWhatTheyMeanAndNotByWhatTheyDoNot) {
         {"programming advice", "Python tips", true},  {"coding best practices", "Python tips", true},
         {"baking bread at home", "Sourdough", true},  {"when to cut back rose bushes", "Garden", true},
         {"what time do boats depart", "Ferry", true}, {"programming advice", "Garden", false},
-        {"baking bread at home", "Ferry", false},
+        {"baking bread at home", "Ferry", false},     {"vacation plans", "Holiday ideas", true},
+        {"Urlaubsplanung", "Holiday ideas", true},
     };
     for (const auto& [query, note, isFound] : cases) {
-        const auto hits = wait(service.search(query));
+        const auto hits = rerank(query, wait(service.search(query)));
         EXPECT_EQ(std::ranges::count(hits, note, [](const RankedChunk& hit) { return hit.chunk.pageTitle; }),
                   isFound ? 1 : 0)
             << query << " / " << note;

@@ -194,9 +194,11 @@ TEST_F(Retrieval, AChangeOfModelEmbedsTheStoredChunksAgainAndLosesNone) {
     EXPECT_THAT(swapped.progress, ElementsAre(Step{0, 70}, Step{32, 70}, Step{0, 38}, Step{32, 38}));
 }
 
-TEST(Rerank, SharedWordsLiftAChunk) {
+TEST(Rerank, SharedWordsLiftAChunkAndItKeepsTheModelsScore) {
     const auto ranked = rerank("solar panel", {{{.text = "Wind."}, 0.5F}, {{.text = "A Solar-panel."}, 0.4F}});
-    EXPECT_FLOAT_EQ(ranked.at(0).score, 0.55F);
+    EXPECT_EQ(ranked.at(0).chunk.text, "A Solar-panel.");
+    // The score that the bar of what is found was set on, which a row shows.
+    EXPECT_FLOAT_EQ(ranked.at(0).score, 0.4F);
 }
 
 TEST(OriginalPagePolicy, AllowsOnlyPlainHTTPSToPublicNames) {
