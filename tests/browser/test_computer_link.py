@@ -388,42 +388,73 @@ def test_clients_without_the_key_never_keep_the_users_computer_out(browser, buil
 
 
 class Flood:
-    """Clients without the key that reconnect as soon as the host lets them go, from a few addresses of their own:
-    some say nothing, some stall in a hello, and some shake hands without the key."""
+    """Clients without the key that reconnect as soon as the host lets them go, `each` from every one of `addresses`:
+    "partial" ones stall in a hello, "whole" ones send a whole hello without the key, and "mixed" ones say nothing,
+    stall or send a whole hello in turn. They give up after `seconds`."""
 
-    def __init__(self, clients, addresses):
+    def __init__(self, kind, addresses, each, seconds=300):
         self.tries = 0
-        self._stop = threading.Event()
+        self._stopped = False
+        self._deadline = time.monotonic() + seconds
         self._loop = asyncio.new_event_loop()
-        self._thread = threading.Thread(target=self._run, args=(clients, addresses), daemon=True)
+        clients = [(number, address) for number, address in enumerate(address for address in addresses
+                                                                      for _ in range(each))]
+        self._thread = threading.Thread(target=self._run, args=(kind, clients), daemon=True)
         self._thread.start()
 
-    def _run(self, clients, addresses):
+    def _run(self, kind, clients):
         asyncio.set_event_loop(self._loop)
-        self._loop.run_until_complete(asyncio.gather(
-            *(self._client(number, addresses[number % len(addresses)]) for number in range(clients))))
+        self._loop.run_until_complete(self._every(kind, clients))
+        self._loop.close()
 
-    async def _client(self, number, address):
+    async def _every(self, kind, clients):
+        self._clients = [asyncio.create_task(self._client(kind, number, address)) for number, address in clients]
+        await asyncio.gather(*self._clients, return_exceptions=True)
+
+    async def _client(self, kind, number, address):
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
         context.check_hostname, context.verify_mode = False, ssl.CERT_NONE
-        while not self._stop.is_set():
+        host = "::1" if ":" in address else "127.0.0.1"
+        opening = {"partial": 1, "whole": 2}.get(kind, number % 3)
+        while not self._stopped and time.monotonic() < self._deadline:
             self.tries += 1
+            writer = None
             try:
-                if number % 3 == 2:
+                if opening == 2:
                     _, writer = await asyncio.wait_for(asyncio.open_connection(
-                        "127.0.0.1", 4851, ssl=context, local_addr=(address, 0)), 20)
+                        host, 4851, ssl=context, local_addr=(address, 0)), 20)
                 else:
-                    reader, writer = await asyncio.open_connection("127.0.0.1", 4851, local_addr=(address, 0))
-                    writer.write(b"\x16\x03\x01\x02\x00" if number % 3 else b"")
+                    reader, writer = await asyncio.open_connection(host, 4851, local_addr=(address, 0))
+                    writer.write(b"\x16\x03\x01\x02\x00" if opening else b"")
                     await asyncio.wait_for(reader.read(), 20)
-                writer.close()
             except (OSError, ssl.SSLError, asyncio.TimeoutError):
                 pass
+            finally:
+                if writer:
+                    writer.close()
 
     def stop(self):
-        self._stop.set()
+        # A cancellation that comes as a wait ends can be lost: the flag ends the client at its next round.
+        self._stopped = True
+        self._loop.call_soon_threadsafe(lambda: [each.cancel() for each in self._clients])
         self._thread.join(60)
         assert not self._thread.is_alive(), "the flood did not end"
+
+
+class BusyCores:
+    """Puts the program on two cores that two busy loops share with it, until `stop`."""
+
+    def __init__(self, browser, cores="0,1"):
+        for process in browser.processes():
+            subprocess.run(["taskset", "--all-tasks", "--pid", "--cpu-list", cores, str(process)], check=True,
+                           capture_output=True)
+        self._loops = [subprocess.Popen(["taskset", "--cpu-list", cores, "timeout", "900", "python3", "-c",
+                                         "while True: pass"]) for _ in cores.split(",")]
+
+    def stop(self):
+        for each in self._loops:
+            each.kill()
+            each.wait()
 
 
 class SilentWithTheKey:
@@ -467,30 +498,60 @@ def health_within(key, identity, seconds):
     return time.monotonic() - started if b"200 OK" in answer else None
 
 
-# The last: a flood from as many addresses as clients, each as like the paired computer as a client without the key
-# can be, while the paired computer's own address holds places with the key.
-@pytest.mark.parametrize("clients, addresses, silent", [(20, 1, 0), (100, 1, 0), (500, 4, 0), (100, 100, 3)])
-def test_a_flood_of_clients_without_the_key_never_keeps_the_paired_computer_out(browser, build_dir, clients, addresses,
-                                                                                silent):
+def addresses(count):
+    return [f"127.0.{number // 200}.{2 + number % 200}" for number in range(count)]
+
+
+# Each: a name, the kind of its clients, their addresses, how many from each, and how many clients with the key, from
+# the paired computer's own address, shake hands and then say nothing meanwhile.
+FLOODS = [
+    ("20 mixed from 1 address", "mixed", addresses(1), 20, 0),
+    ("200 x 1 partial hellos from 200 addresses", "partial", addresses(200), 1, 0),
+    ("200 x 2 partial hellos from 200 addresses", "partial", addresses(200), 2, 0),
+    ("50 x 4 partial hellos from 50 addresses", "partial", addresses(50), 4, 0),
+    ("400 partial hellos from 1 address", "partial", addresses(1), 400, 0),
+    ("400 partial hellos from 4 addresses", "partial", addresses(4), 100, 0),
+    ("200 x 1 whole hellos from 200 addresses", "whole", addresses(200), 1, 0),
+    ("200 whole hellos from 1 address", "whole", addresses(1), 200, 0),
+    ("200 whole hellos from 4 addresses", "whole", addresses(4), 50, 0),
+    ("200 mixed from ::1 and 4 addresses", "mixed", ["::1", *addresses(4)], 40, 0),
+    ("500 mixed from 4 addresses", "mixed", addresses(4), 125, 0),
+    ("100 mixed from 100 addresses, 3 silent with the key", "mixed", addresses(100), 1, 3),
+]
+
+
+@pytest.mark.parametrize("busy", [False, True], ids=["free cores", "two busy cores"])
+def test_no_flood_of_clients_without_the_key_keeps_the_paired_computer_out(browser, build_dir, busy):
     a = browser
     install_test_model(a, build_dir)
     a.seed({"hwkx.computerLink.serving": True})
     a.start()
     pairing = decoded(share(a))
     key, identity = base64.urlsafe_b64decode(pairing["key"] + "="), pairing["id"]
-    flood = Flood(clients, [f"127.0.{number // 200}.{2 + number % 200}" for number in range(addresses)])
-    keyed = SilentWithTheKey(key, identity, silent)
+    cores = BusyCores(a) if busy else None
+    failures = []
     try:
-        wait_until(lambda: flood.tries > 2 * clients and keyed.handshakes >= silent, "the flood to reconnect")
-        answers = [health_within(key, identity, 15) for _ in range(10)]
+        for name, kind, sources, each, silent in FLOODS:
+            clients = len(sources) * each
+            flood = Flood(kind, sources, each)
+            keyed = SilentWithTheKey(key, identity, silent)
+            try:
+                wait_until(lambda: flood.tries > 2 * clients and keyed.handshakes >= silent, "the flood to reconnect",
+                           timeout=120)
+                answers = [health_within(key, identity, 15) for _ in range(10)]
+            finally:
+                flood.stop()
+                keyed.stop()
+            times = sorted(round(each, 2) for each in answers if each is not None)
+            figures = (f"{'two busy cores' if busy else 'free cores'}, {name}, {flood.tries} tries: "
+                       f"{len(times)} of 10 answered within 15 s, {times}")
+            (build_dir / "test-results" / "computer-link-flood.txt").open("a").write(figures + "\n")
+            if len(times) < 8:
+                failures.append(figures)
     finally:
-        flood.stop()
-        keyed.stop()
-    times = sorted(round(each, 2) for each in answers if each is not None)
-    figures = (f"{clients} clients from {addresses} address(es) and {silent} silent with the key, {flood.tries} tries: "
-               f"{len(times)} of 10 answered, {times}")
-    (build_dir / "test-results" / "computer-link-flood.txt").open("a").write(figures + "\n")
-    assert len(times) >= 8, figures
+        if cores:
+            cores.stop()
+    assert not failures, "\n".join(failures)
 
 
 def connections_to(port):

@@ -2,6 +2,7 @@
 #include "Features/ComputerLink/LinkMessages.h"
 #include "Features/ComputerLink/LinkRequestParser.h"
 #include "Features/ComputerLink/PairingCode.h"
+#include "Platform/TLS/TLS.h"
 #include "Require.h"
 
 #include <stdexcept>
@@ -66,6 +67,11 @@ void checkCode(std::string_view text) {
     }
 }
 
+/// Each identity that a hello names takes at least its length and its age, six bytes.
+void checkHello(std::string_view bytes) {
+    require(TLS::offeredIdentities(bytes).size() <= bytes.size() / 6);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -75,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto cut = std::min<std::size_t>(data[0], bytes.size());
     checkRequest(bytes, cut);
     checkAnswer(bytes, cut);
+    checkHello(bytes);
     checkCode(bytes);
     checkCode(PairingCode::prefix + Base64URL::encode(bytes));
     return 0;

@@ -27,7 +27,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <condition_variable>
 #include <future>
 #include <map>
 #include <mutex>
@@ -43,13 +42,10 @@ constexpr Logger linkLog(AppLog::subsystem, "computerlink");
 /// first bytes as soon as it has connected, and its request as soon as it has shaken hands.
 constexpr Duration firstBytesTimeout = 3s;
 constexpr Duration handshakeTimeout = 10s;
-/// How long a newcomer to a full host waits for a place whose client's bytes are being read to be done with them,
-/// before that place makes room after all. Reading a hello takes milliseconds; the wait is for a thread that a busy
-/// computer has yet to run.
-constexpr Duration readingPatience = 1s;
 constexpr Duration idleTimeout = 30s;
 constexpr Duration mainThreadTimeout = 10s;
 constexpr std::size_t readSize = 64 * 1024;
+/// Of those that have yet to prove the key, and again of those that have.
 constexpr int mostConnections = 8;
 
 struct Token {
@@ -201,17 +197,16 @@ struct ComputerLinkHostController::Shared {
     std::shared_ptr<TLS::Listener> listener;
     std::thread thread;
 
-    /// Takes a new connection's place among the `mostConnections`: none when every place is held by a client that has
-    /// sent its whole request or whose bytes are being read. While the host is full, a connection still shaking hands
-    /// makes room, else one that has the key and has yet to send its request: of those, one that waits for its
-    /// client, from the address that holds the most such places, and of its, the one that has waited longest. So
-    /// clients without the key, or with it and silent, however many and however renewed, never keep out one that
-    /// asks: a flood from one address, or from a few, makes room only of itself, and one from many addresses can't
-    /// end a handshake while it reads the hello that proves the key. When only such a place could go, the newcomer
-    /// waits for it to be read, up to `readingPatience`, and is not turned away for it.
-    std::optional<std::uint64_t> admit(int socket, const std::string& peer);
-    /// What the connection's handshake does. Once its hello has proved the key, it makes room only when no connection
-    /// without the key can.
+    /// Takes a new connection's place, or none. Connections that have yet to prove the key hold at most
+    /// `mostConnections` places, and those that have proved it as many more, so that no number of clients without the
+    /// key ever takes the place of one that has it: a connection that has proved the key makes room only for another
+    /// that has, once that one has. While the places of the first kind are full, one whose hello offers none of our
+    /// keys, from the address that holds the most such places, and of its the oldest, makes room for a newcomer; but
+    /// for a newcomer that offers none, never one whose client's bytes are being read nor one that offers ours.
+    /// A newcomer that nothing makes room for is turned away at once: the listener never waits for a place.
+    std::optional<std::uint64_t> admit(const TLS::Listener::Accepted& accepted);
+    /// What the connection's handshake does. Once its hello has proved the key, it takes a place among those that
+    /// have, where the oldest that has yet to send its request makes room for it when they are full.
     void stepped(std::uint64_t number, TLS::HandshakeStep);
     /// The connection has sent its whole request, and keeps its place until it ends.
     void settled(std::uint64_t number);
@@ -254,41 +249,33 @@ private:
         /// A copy of the socket until the request is in, through which another thread can end it; -1 after.
         int waiting;
         std::string peer;
+        /// Its hello offers one of our keys, which it has yet to prove.
+        bool offersKey = false;
+        /// Its hello has proved the key.
         bool hasKey = false;
         /// Its thread takes up what the client has sent.
         bool isReading = false;
     };
 
-    /// The place that makes room for a newcomer from `peer`, among those that `mayGo` lets go: with `sparesReading`,
-    /// none whose client's bytes are being read.
-    std::vector<Place>::iterator leaving(const std::string& peer, const std::function<bool(const Place&)>& mayGo,
-                                         bool sparesReading);
-    /// The place that makes room for a newcomer from `peer`, as `admit` chooses it.
-    std::vector<Place>::iterator makingRoom(const std::string& peer, bool sparesReading);
+    /// The place that makes room among those that `mayGo` lets go, for a newcomer from `peer`; `places_.end()` when
+    /// none may.
+    std::vector<Place>::iterator leaving(const std::string& peer, const std::function<bool(const Place&)>& mayGo);
+    /// Ends a place's connection: its thread's handshake or read ends at once, and its thread with it.
+    void end(std::vector<Place>::iterator place);
 
     std::mutex placesMutex_;
-    /// Told when a place's handshake steps on or the place ends.
-    std::condition_variable placesChanged_;
     std::vector<Place> places_;
     std::uint64_t lastPlace_ = 0;
 };
 
 std::vector<ComputerLinkHostController::Shared::Place>::iterator
-ComputerLinkHostController::Shared::leaving(const std::string& peer, const std::function<bool(const Place&)>& mayGo,
-                                            bool sparesReading) {
-    // A place whose client has spoken and is being heard stays: its bytes wait for its thread, or its thread reads
-    // them. A client with the key sends its hello as soon as it has connected.
-    const auto goes = [&mayGo, sparesReading](const Place& place) {
-        int unread = 0;
-        return mayGo(place) &&
-               (!sparesReading || (!place.isReading && !(ioctl(place.waiting, FIONREAD, &unread) == 0 && unread > 0)));
-    };
+ComputerLinkHostController::Shared::leaving(const std::string& peer, const std::function<bool(const Place&)>& mayGo) {
     // The newcomer counts for its address. Only places that could go count, so that the connections that an address
-    // holds with the key never make its handshakes the first to go.
+    // holds with the key never make its others the first to go.
     std::map<std::string_view, int> held{{peer, 1}};
     std::vector<std::vector<Place>::iterator> candidates;
     for (auto place = places_.begin(); place != places_.end(); ++place) {
-        if (goes(*place)) {
+        if (place->waiting >= 0 && mayGo(*place)) {
             ++held[place->peer];
             candidates.push_back(place);
         }
@@ -302,49 +289,62 @@ ComputerLinkHostController::Shared::leaving(const std::string& peer, const std::
     return chosen;
 }
 
-std::vector<ComputerLinkHostController::Shared::Place>::iterator
-ComputerLinkHostController::Shared::makingRoom(const std::string& peer, bool sparesReading) {
-    // One still shaking hands before one that has the key and has not sent its request yet.
-    const auto oldest =
-        leaving(peer, [](const Place& place) { return place.waiting >= 0 && !place.hasKey; }, sparesReading);
-    if (oldest != places_.end())
-        return oldest;
-    return leaving(peer, [](const Place& place) { return place.waiting >= 0; }, sparesReading);
+void ComputerLinkHostController::Shared::end(std::vector<Place>::iterator place) {
+    ::shutdown(place->waiting, SHUT_RDWR);
+    ::close(place->waiting);
+    places_.erase(place);
 }
 
-std::optional<std::uint64_t> ComputerLinkHostController::Shared::admit(int socket, const std::string& peer) {
-    std::unique_lock lock(placesMutex_);
-    // While only a place whose client's bytes are being read could make room, wait for it to be done with them.
-    const auto until = std::chrono::steady_clock::now() + readingPatience;
-    while (places_.size() >= mostConnections && makingRoom(peer, true) == places_.end() &&
-           makingRoom(peer, false) != places_.end() &&
-           placesChanged_.wait_until(lock, until) == std::cv_status::no_timeout) {
-    }
-    if (places_.size() >= mostConnections) {
-        auto oldest = makingRoom(peer, true);
-        if (oldest == places_.end())
-            oldest = makingRoom(peer, false);
-        if (oldest == places_.end())
+std::optional<std::uint64_t> ComputerLinkHostController::Shared::admit(const TLS::Listener::Accepted& accepted) {
+    const std::scoped_lock lock(placesMutex_);
+    const auto unproved = std::ranges::count_if(places_, [](const Place& place) { return !place.hasKey; });
+    if (unproved >= mostConnections) {
+        // A place whose client has spoken and is being heard stays: its bytes wait for its thread, or its thread reads
+        // them. A client with the key sends its hello as soon as it has connected.
+        const auto isHeard = [](const Place& place) {
+            int unread = 0;
+            return place.isReading || (ioctl(place.waiting, FIONREAD, &unread) == 0 && unread > 0);
+        };
+        const auto mayGo = [&](bool offersKey, bool evenHeard) {
+            return [&isHeard, offersKey, evenHeard](const Place& place) {
+                return !place.hasKey && place.offersKey == offersKey && (evenHeard || !isHeard(place));
+            };
+        };
+        auto leaves = leaving(accepted.peer, mayGo(false, false));
+        // One that offers our key goes before none of those that offer none: on a busy computer, the threads of all
+        // of them may have yet to read what their clients sent.
+        if (leaves == places_.end() && accepted.offersKnownKey)
+            leaves = leaving(accepted.peer, mayGo(false, true));
+        if (leaves == places_.end() && accepted.offersKnownKey)
+            leaves = leaving(accepted.peer, mayGo(true, false));
+        if (leaves == places_.end())
             return std::nullopt;
-        // Its thread's handshake or read ends at once, and its thread with it.
-        ::shutdown(oldest->waiting, SHUT_RDWR);
-        ::close(oldest->waiting);
-        places_.erase(oldest);
+        end(leaves);
     }
-    const int copy = fcntl(socket, F_DUPFD_CLOEXEC, 0);
+    const int copy = fcntl(accepted.socket, F_DUPFD_CLOEXEC, 0);
     if (copy < 0)
         return std::nullopt;
-    places_.push_back({.number = ++lastPlace_, .waiting = copy, .peer = peer});
+    places_.push_back(
+        {.number = ++lastPlace_, .waiting = copy, .peer = accepted.peer, .offersKey = accepted.offersKnownKey});
     return lastPlace_;
 }
 
 void ComputerLinkHostController::Shared::stepped(std::uint64_t number, TLS::HandshakeStep step) {
     const std::scoped_lock lock(placesMutex_);
-    if (const auto place = std::ranges::find(places_, number, &Place::number); place != places_.end()) {
-        place->isReading = step == TLS::HandshakeStep::reading;
-        place->hasKey = place->hasKey || step == TLS::HandshakeStep::keyShown;
-    }
-    placesChanged_.notify_all();
+    const auto place = std::ranges::find(places_, number, &Place::number);
+    if (place == places_.end())
+        return;
+    place->isReading = step == TLS::HandshakeStep::reading;
+    if (step != TLS::HandshakeStep::keyShown || place->hasKey)
+        return;
+    place->hasKey = true;
+    const auto proved = std::ranges::count_if(places_, [](const Place& each) { return each.hasKey; });
+    if (proved <= mostConnections)
+        return;
+    // Of the others that have proved the key and not yet sent their request; else this one.
+    const auto leaves =
+        leaving(place->peer, [number](const Place& each) { return each.hasKey && each.number != number; });
+    end(leaves != places_.end() ? leaves : place);
 }
 
 void ComputerLinkHostController::Shared::settled(std::uint64_t number) {
@@ -360,13 +360,12 @@ void ComputerLinkHostController::Shared::leave(std::uint64_t number) {
             ::close(place->waiting);
         places_.erase(place);
     }
-    placesChanged_.notify_all();
 }
 
 void ComputerLinkHostController::Shared::serve(TLS::Connection connection, std::uint64_t place) {
     LinkRequestParser parser;
-    // Until its request is in, a connection that has the key holds its place no longer than one still shaking hands,
-    // and makes room for a newcomer in the same way.
+    // A client with the key that says nothing holds its place no longer than one still shaking hands, and makes room
+    // for another with the key.
     for (bool isFirst = true; parser.state() == LinkRequestParser::State::incomplete; isFirst = false) {
         const auto bytes = connection.read(readSize, isFirst ? firstBytesTimeout : idleTimeout);
         if (bytes.empty())
@@ -539,7 +538,7 @@ void ComputerLinkHostController::listen(int port) {
     shared_->listener = listener;
     shared_->thread = std::thread([shared = shared_, listener] {
         while (const auto accepted = listener->acceptSocket()) {
-            const auto place = shared->admit(accepted->socket, accepted->peer);
+            const auto place = shared->admit(*accepted);
             if (!place) {
                 ::close(accepted->socket);
                 continue;

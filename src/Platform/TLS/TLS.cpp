@@ -290,6 +290,79 @@ Connection connect(const std::string& address, int port, const PreSharedKey& key
 
 // The server
 
+namespace {
+
+/// Reads a hello from the front, failing once past its end.
+class Reader {
+public:
+    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+
+    std::optional<std::size_t> number(std::size_t size) {
+        if (bytes_.size() < size)
+            return std::nullopt;
+        std::size_t value = 0;
+        for (std::size_t index = 0; index < size; ++index)
+            value = value << 8 | static_cast<unsigned char>(bytes_[index]);
+        bytes_.remove_prefix(size);
+        return value;
+    }
+    std::optional<std::string_view> bytes(std::size_t size) {
+        if (bytes_.size() < size)
+            return std::nullopt;
+        const auto taken = bytes_.substr(0, size);
+        bytes_.remove_prefix(size);
+        return taken;
+    }
+    /// What follows a length of `lengthSize` bytes, as long as it says.
+    std::optional<Reader> part(std::size_t lengthSize) {
+        const auto length = number(lengthSize);
+        const auto taken = length ? bytes(*length) : std::nullopt;
+        return taken ? std::optional(Reader(*taken)) : std::nullopt;
+    }
+    bool isEmpty() const { return bytes_.empty(); }
+    std::string_view rest() const { return bytes_; }
+
+private:
+    std::string_view bytes_;
+};
+
+} // namespace
+
+std::vector<std::string> offeredIdentities(std::string_view bytes) {
+    constexpr std::size_t handshakeRecord = 22;
+    constexpr std::size_t clientHello = 1;
+    constexpr std::size_t preSharedKeyExtension = 41;
+    Reader record(bytes);
+    if (record.number(1) != handshakeRecord || !record.number(2))
+        return {};
+    auto message = record.part(2);
+    if (!message || message->number(1) != clientHello)
+        return {};
+    // The version and the random bytes, then the session's id, the suites and the compressions.
+    auto hello = message->part(3);
+    if (!hello || !hello->bytes(2 + 32) || !hello->part(1) || !hello->part(2) || !hello->part(1))
+        return {};
+    auto extensions = hello->part(2);
+    while (extensions && !extensions->isEmpty()) {
+        const auto type = extensions->number(2);
+        auto extension = extensions->part(2);
+        if (!type || !extension)
+            return {};
+        if (*type != preSharedKeyExtension)
+            continue;
+        auto offered = extension->part(2);
+        std::vector<std::string> identities;
+        while (offered && !offered->isEmpty()) {
+            const auto identity = offered->part(2);
+            if (!identity || !offered->bytes(4))
+                return {};
+            identities.emplace_back(identity->rest());
+        }
+        return identities;
+    }
+    return {};
+}
+
 Listener::Listener(int port, KeyLookup keys) : port_(port), keys_(std::move(keys)) {
     Descriptor socket{::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0)};
     const int yes = 1;
@@ -348,8 +421,16 @@ std::optional<Listener::Accepted> Listener::acceptSocket() {
         sockaddr_storage address{};
         socklen_t size = sizeof address;
         const int client = accept4(socket_, reinterpret_cast<sockaddr*>(&address), &size, SOCK_CLOEXEC);
-        if (client >= 0)
-            return Accepted{client, digitsOfAddress(address)};
+        if (client >= 0) {
+            // A hello fits in one packet, which the system has in before it hands the connection over.
+            std::array<char, 4096> first{};
+            const auto count = recv(client, first.data(), first.size(), MSG_PEEK | MSG_DONTWAIT);
+            const auto identities =
+                offeredIdentities(std::string_view(first.data(), count > 0 ? static_cast<std::size_t>(count) : 0));
+            const bool known =
+                std::ranges::any_of(identities, [this](const auto& each) { return keys_(each).has_value(); });
+            return Accepted{client, digitsOfAddress(address), known};
+        }
         if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE)
             continue;
         return std::nullopt;

@@ -106,6 +106,10 @@ enum class HandshakeStep {
     keyShown,
 };
 
+/// The identities of the pre-shared keys that a client's hello offers, when `bytes` begin with its first record and
+/// that holds the hello whole; none otherwise.
+std::vector<std::string> offeredIdentities(std::string_view bytes);
+
 /// Listens on every address of this computer.
 class Listener {
 public:
@@ -119,6 +123,9 @@ public:
         int socket;
         /// The client's address, in digits.
         std::string peer;
+        /// Its first bytes, already in, are a hello that offers a key of ours by its identity. Anyone who has seen a
+        /// hello of the paired computer can offer it too: it proves nothing until the handshake has.
+        bool offersKnownKey = false;
     };
     /// The next TCP connection, without its handshake; none once `close` was called.
     std::optional<Accepted> acceptSocket();

@@ -183,6 +183,49 @@ TEST_F(Link, ClientsWithoutTheKeyNeverKeepOutOneThatHasIt) {
     EXPECT_LT(std::chrono::steady_clock::now() - begun, 14s);
 }
 
+/// The first record that a client with `key` sends, as a host would have it in.
+std::string helloOf(const TLS::PreSharedKey& key) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{.sin_family = AF_INET};
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    socklen_t size = sizeof address;
+    EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::listen(listener, 1);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    auto client = std::async(std::launch::async, [&key, port = ntohs(address.sin_port)] {
+        EXPECT_THROW(TLS::connect("127.0.0.1", port, key, 2s), TLS::Error);
+    });
+    const int connection = ::accept(listener, nullptr, nullptr);
+    std::string hello;
+    std::array<char, 4096> buffer{};
+    const auto recordSize = [&hello] {
+        return 5 + (std::size_t{static_cast<unsigned char>(hello[3])} << 8 | static_cast<unsigned char>(hello[4]));
+    };
+    while (hello.size() < 5 || hello.size() < recordSize()) {
+        const auto count = ::recv(connection, buffer.data(), buffer.size(), 0);
+        if (count <= 0)
+            break;
+        hello.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+    ::close(connection);
+    ::close(listener);
+    client.wait();
+    return hello;
+}
+
+TEST(LinkHello, NamesTheIdentityOfItsKeyOnlyWhenItIsInWhole) {
+    const auto hello = helloOf({"host-1", TLS::randomKey()});
+    EXPECT_EQ(TLS::offeredIdentities(hello), std::vector<std::string>{"host-1"});
+    // Every piece of it that is cut short, and the same bytes with a record or message of another type, name none.
+    for (std::size_t size = 0; size < hello.size(); ++size)
+        EXPECT_TRUE(TLS::offeredIdentities(hello.substr(0, size)).empty()) << size;
+    for (const std::size_t at : {0, 5}) {
+        auto other = hello;
+        other[at] = 23;
+        EXPECT_TRUE(TLS::offeredIdentities(other).empty()) << at;
+    }
+}
+
 TEST_F(Link, GeneratesOneAtATimeAndStopsWithTheConnection) {
     EXPECT_EQ(outcomeOf(linked().streamGenerate(
                   {.userPrompt = "Say it.", .toolGrammar = sayZebra, .toolCallRequired = true})),
