@@ -1,18 +1,12 @@
 #include "Platform/Text/ICU.h"
-#include "Platform/Text/Resources.h"
 #include "Platform/Text/Text.h"
 
 #include <unicode/brkiter.h>
-#include <unicode/filteredbrk.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <array>
-#include <cctype>
-#include <map>
 #include <memory>
-#include <span>
 
 namespace Harnwick::Text {
 namespace {
@@ -42,50 +36,6 @@ icu::BreakIterator& breaksOf(std::string_view text) {
     ICU::check(status);
     iterator->setText(ICU::inPlace(text).getAlias(), status);
     return *iterator;
-}
-
-/// This thread's sentence iterator, which ends no sentence at a common abbreviation (one a line of the list) or an
-/// initial, set to `text`. ICU's own lists of abbreviations differ from language to language in ways that are hard to
-/// foresee, so one list serves all.
-icu::BreakIterator& sentenceBreaksOf(std::string_view text) {
-    UErrorCode status = U_ZERO_ERROR;
-    thread_local const std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::FilteredBreakIteratorBuilder> builder(
-            icu::FilteredBreakIteratorBuilder::createEmptyInstance(status));
-        ICU::check(status);
-        for (const auto abbreviation : words(Resources::Abbreviations_txt(), isNewline))
-            builder->suppressBreakAfter(ICU::fromUTF8(abbreviation), status);
-        // Initials, as in "J. K. Rowling".
-        for (char letter = 'A'; letter <= 'Z'; ++letter)
-            builder->suppressBreakAfter(icu::UnicodeString(static_cast<UChar>(letter)) + u'.', status);
-        ICU::check(status);
-        std::unique_ptr<icu::BreakIterator> plain(
-            icu::BreakIterator::createSentenceInstance(icu::Locale::getRoot(), status));
-        ICU::check(status);
-        std::unique_ptr<icu::BreakIterator> filtered(builder->wrapIteratorWithFilter(plain.release(), status));
-        ICU::check(status);
-        return filtered;
-    }();
-    iterator->setText(ICU::inPlace(text).getAlias(), status);
-    ICU::check(status);
-    return *iterator;
-}
-
-/// The languages that write an ordinal number as a numeral and a full stop.
-constexpr std::array<std::string_view, 19> ordinalsWithFullStop = {
-    "cs", "da", "de", "et", "eu", "fi", "fo", "hr", "hu", "is", "lv", "nb", "nn", "no", "pl", "sk", "sl", "sr", "tr"};
-
-/// Whether `sentence` ends in a number of one to three digits and a full stop, the white space after it aside.
-bool endsInOrdinal(std::string_view sentence) {
-    auto end = sentence.find_last_not_of(" \t\n\r");
-    if (end == std::string_view::npos || sentence[end] != '.')
-        return false;
-    std::size_t digits = 0;
-    while (end > digits && std::isdigit(static_cast<unsigned char>(sentence[end - digits - 1])))
-        ++digits;
-    const auto start = end - digits;
-    return digits >= 1 && digits <= 3 && (start == 0 || sentence[start - 1] == ' ');
 }
 
 /// Steps through a text's characters, and asks ICU only where a byte outside ASCII is near.
@@ -153,80 +103,6 @@ std::vector<std::string_view> characters(std::string_view text) {
     CharacterWalker walker(text);
     for (std::size_t start = 0; walker.advance(); start = walker.offset())
         result.push_back(text.substr(start, walker.offset() - start));
-    return result;
-}
-
-/// German words that begin a sentence and never follow an ordinal number, which comes before a noun or an adjective:
-/// after "Kinder zahlen 3." the sentence "Im Winter…" is one of its own, while "am 3. Oktober" goes on.
-constexpr std::array<std::string_view, 56> germanSentenceStarts = {
-    "Aber", "Alle",  "Als", "Am",   "Auch",  "Auf",  "Bei",     "Da",    "Dabei", "Daher",  "Damit",  "Dann",
-    "Das",  "Dem",   "Den", "Denn", "Der",   "Des",  "Deshalb", "Die",   "Diese", "Dieser", "Dieses", "Doch",
-    "Dort", "Du",    "Ein", "Eine", "Einer", "Er",   "Es",      "Heute", "Hier",  "Ich",    "Ihr",    "Im",
-    "In",   "Jetzt", "Man", "Mit",  "Nach",  "Noch", "Nun",     "Oder",  "Seit",  "Sie",    "So",     "Um",
-    "Und",  "Viele", "Vor", "Was",  "Wenn",  "Wie",  "Wir",     "Zum"};
-
-/// Whether `rest` begins with one of `words` as a whole word.
-bool beginsWithWord(std::string_view rest, std::span<const std::string_view> words) {
-    // No word of the list is longer than this.
-    const auto start = rest.substr(0, 12);
-    const auto word = start.substr(0, start.find_first_of(" \t\n\r,.;:!?"));
-    return std::ranges::find(words, word) != words.end();
-}
-
-/// Whether a Japanese sentence goes on after the quotation that ends it, as "「…ください。」と言った" does: a full
-/// stop, question or exclamation mark within the closing corner bracket, and the particle "と" or "って" at once after
-/// it.
-bool goesOnAfterQuotation(std::string_view sentence, std::string_view rest) {
-    constexpr std::array<std::string_view, 6> quotationEnds = {"\u3002\u300D", "\uFF01\u300D", "\uFF1F\u300D",
-                                                               "\u3002\u300F", "\uFF01\u300F", "\uFF1F\u300F"};
-    const bool endsQuotation =
-        std::ranges::any_of(quotationEnds, [&](std::string_view end) { return sentence.ends_with(end); });
-    return endsQuotation && (rest.starts_with("\u3068") || rest.starts_with("\u3063\u3066"));
-}
-
-/// Adds `sentence` to `result`, parted after each ellipsis character that a capital letter follows after white space,
-/// as Unicode's rules part three full stops there but not the one character.
-void addPartedAtEllipses(std::string_view sentence, std::vector<std::string_view>& result) {
-    constexpr std::string_view ellipsis = "\u2026";
-    for (auto at = sentence.find(ellipsis); at != std::string_view::npos; at = sentence.find(ellipsis, at + 1)) {
-        auto next = at + ellipsis.size();
-        bool isSpaced = false;
-        char32_t codePoint = 0;
-        while (next < sentence.size()) {
-            auto after = next;
-            codePoint = nextCodePoint(sentence, after);
-            if (!isWhitespace(codePoint))
-                break;
-            isSpaced = true;
-            next = after;
-        }
-        if (isSpaced && next < sentence.size() && isUppercase(codePoint)) {
-            result.push_back(sentence.substr(0, next));
-            sentence.remove_prefix(next);
-            at = 0;
-        }
-    }
-    result.push_back(sentence);
-}
-
-std::vector<std::string_view> sentences(std::string_view text, std::string_view language) {
-    const auto primary = language.substr(0, language.find_first_of("-_"));
-    const bool joinsOrdinals = std::ranges::find(ordinalsWithFullStop, primary) != ordinalsWithFullStop.end();
-    std::vector<std::string_view> result;
-    auto& breaks = sentenceBreaksOf(text);
-    std::size_t start = 0;
-    for (int32_t end = 0; (end = breaks.next()) != icu::BreakIterator::DONE;) {
-        const auto sentence = text.substr(start, static_cast<std::size_t>(end) - start);
-        const auto rest = text.substr(static_cast<std::size_t>(end));
-        const bool isOrdinal = joinsOrdinals && !rest.empty() && endsInOrdinal(sentence) &&
-                               !(primary == "de" && beginsWithWord(rest, germanSentenceStarts));
-        if (isOrdinal || goesOnAfterQuotation(sentence, rest))
-            continue;
-        addPartedAtEllipses(sentence, result);
-        start = static_cast<std::size_t>(end);
-    }
-    if (start < text.size())
-        addPartedAtEllipses(text.substr(start), result);
     return result;
 }
 

@@ -125,6 +125,16 @@ TEST_F(FactCheckTest, ClaimsEndWhereTheLanguageOfThePageEndsASentence) {
          "die F\u00e4hre nur zweimal am Tag, z. B. am 24. Dezember.",
          {"Die Fahrt zur Insel kostet 5 Euro, und Kinder unter zw\u00f6lf Jahren zahlen nur 3",
           "Im Winter f\u00e4hrt die F\u00e4hre nur zweimal am Tag, z. B. am 24. Dezember"}},
+        {"abbreviations before a sentence and within one",
+         "The harbour office stands at the far end of Harbour St. Its staff answer calls about the ferries "
+         "from 6 a.m. Monday to Friday and until noon on Saturday.",
+         {"The harbour office stands at the far end of Harbour St",
+          "Its staff answer calls about the ferries from 6 a.m. Monday to Friday and until noon on Saturday"}},
+        {"a German number before a sentence",
+         "Die kleine F\u00e4hre zur Insel legt jeden Morgen ab vom Anleger 3. Von dort geht es in zwanzig Minuten "
+         "hin\u00fcber zum alten Hafen der Insel.",
+         {"Die kleine F\u00e4hre zur Insel legt jeden Morgen ab vom Anleger 3",
+          "Von dort geht es in zwanzig Minuten hin\u00fcber zum alten Hafen der Insel"}},
         {"Japanese full stops",
          "東京の港では毎朝早くから漁船が戻ってきて、市場には新鮮な魚がたくさん並ぶので、多くの観光客が朝から訪れます。"
          "夏になると島へ向かうフェリーの便が増えて、家族連れや学生のグループが週末ごとに港の待合室を埋めるようになりま"

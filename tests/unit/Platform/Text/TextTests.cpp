@@ -43,6 +43,76 @@ TEST(Text, WordBoundariesKeepWordsAndNumbersWhole) {
     }
 }
 
+TEST(Text, ASentenceEndsAfterAnAbbreviationOnlyBeforeAWordThatBeginsOne) {
+    struct Case {
+        std::string_view language, text;
+        std::vector<std::string_view> sentences;
+    };
+    const Case cases[] = {
+        {"en", "The office is open at 6 a.m. Monday to Friday.", {"The office is open at 6 a.m. Monday to Friday."}},
+        {"en", "It is on Harbour St. Its staff answer calls.", {"It is on Harbour St.", "Its staff answer calls."}},
+        {"en",
+         "Named after John Smith Jr. It carries 90 people.",
+         {"Named after John Smith Jr.", "It carries 90 people."}},
+        {"en", "The shop is on Mill St. It\u2019s open daily.", {"The shop is on Mill St.", "It\u2019s open daily."}},
+        {"en",
+         "Parking is on Harbour Dr. The gate opens at nine.",
+         {"Parking is on Harbour Dr.", "The gate opens at nine."}},
+        {"en", "Meet at 5 p.m. After that the hall is shut.", {"Meet at 5 p.m.", "After that the hall is shut."}},
+        {"en", "They sold it to Acme Inc. Their office closed.", {"They sold it to Acme Inc.", "Their office closed."}},
+        {"en", "It opened in the U.S. In winter it shuts.", {"It opened in the U.S.", "In winter it shuts."}},
+        {"en", "We kept Plan B. It was never needed.", {"We kept Plan B.", "It was never needed."}},
+        {"en", "Boats sail to St. Louis and to Mt. Vernon.", {"Boats sail to St. Louis and to Mt. Vernon."}},
+        {"en", "The U.S. Coast Guard and Dr. Patel came.", {"The U.S. Coast Guard and Dr. Patel came."}},
+        // An initial stays one even where it spells a word, and a title before a name is never an end.
+        {"en", "By J. A. Smith and Mr. The Rev. Jones.", {"By J. A. Smith and Mr. The Rev. Jones."}},
+        {"en", "Read a paper, e.g. The Times of Monday.", {"Read a paper, e.g. The Times of Monday."}},
+        {"de", "Sie legt vom Anleger 3. Von dort geht es los.", {"Sie legt vom Anleger 3.", "Von dort geht es los."}},
+        {"de", "Sie hält an Steg 12. Danach fährt sie weiter.", {"Sie hält an Steg 12.", "Danach fährt sie weiter."}},
+        {"de", "Kinder zahlen 3. Im Winter ist es teurer.", {"Kinder zahlen 3.", "Im Winter ist es teurer."}},
+        {"de", "Das Fest ist am 3. Oktober und am 1. Mai.", {"Das Fest ist am 3. Oktober und am 1. Mai."}},
+        {"de", "Vgl. Abb. 3 und z. B. Kap. 2 im Anhang.", {"Vgl. Abb. 3 und z. B. Kap. 2 im Anhang."}},
+        {"de-AT",
+         "Die Fähre fährt um 9 Uhr ab Nr. 4. Wir warten.",
+         {"Die Fähre fährt um 9 Uhr ab Nr. 4.", "Wir warten."}},
+        {"fr", "M. Dupont ouvre la boutique rue St. Jean.", {"M. Dupont ouvre la boutique rue St. Jean."}},
+        {"fr",
+         "Rendez-vous rue St. Jean. L\u2019entrée est à gauche.",
+         {"Rendez-vous rue St. Jean.", "L\u2019entrée est à gauche."}},
+        {"es", "El Sr. García vive en la Avda. Colón.", {"El Sr. García vive en la Avda. Colón."}},
+        {"es", "Abre a las 9 a.m. Los domingos cierra.", {"Abre a las 9 a.m.", "Los domingos cierra."}},
+        {"es", "Llegó a EE.UU. En 2019 abrió la tienda.", {"Llegó a EE.UU.", "En 2019 abrió la tienda."}},
+        {"es", "Vive en la calle Mayor, núm. 5. ¿Dónde está?", {"Vive en la calle Mayor, núm. 5.", "¿Dónde está?"}},
+        {"it",
+         "Il Sig. Rossi apre alle 9. Il negozio chiude alle 20.",
+         {"Il Sig. Rossi apre alle 9.", "Il negozio chiude alle 20."}},
+        {"nb",
+         "Ferja går fra kai 2. Den kommer tilbake i kveld.",
+         {"Ferja går fra kai 2.", "Den kommer tilbake i kveld."}},
+        {"pl",
+         "Prom odpływa z nabrzeża 4. Potem płynie na wyspę.",
+         {"Prom odpływa z nabrzeża 4.", "Potem płynie na wyspę."}},
+        {"pl", "Festyn trwa do 3. Maja na rynku.", {"Festyn trwa do 3. Maja na rynku."}},
+        // With no language, any language's small words end a sentence.
+        {"", "It is on Harbour St. Its staff answer calls.", {"It is on Harbour St.", "Its staff answer calls."}},
+        {"", "Boats sail to St. Louis daily.", {"Boats sail to St. Louis daily."}},
+        // Thai parts its sentences with a space, but not a word from a number.
+        {"th", "ร้านเปิดทุกวันตั้งแต่เช้า วันอาทิตย์ร้านปิด", {"ร้านเปิดทุกวันตั้งแต่เช้า ", "วันอาทิตย์ร้านปิด"}},
+        {"", "ตั๋วราคา 50 บาท  เด็กเข้าฟรี", {"ตั๋วราคา 50 บาท  ", "เด็กเข้าฟรี"}},
+    };
+    for (const auto& [language, text, expected] : cases) {
+        std::vector<std::string_view> trimmed;
+        for (const auto sentence : Text::sentences(text, language))
+            trimmed.push_back(Text::trim(sentence));
+        for (auto& sentence : trimmed)
+            sentence = Text::trim(sentence);
+        std::vector<std::string_view> wanted;
+        for (const auto sentence : expected)
+            wanted.push_back(Text::trim(sentence));
+        EXPECT_EQ(trimmed, wanted) << language << ": " << text;
+    }
+}
+
 TEST(Text, BrokenBytesAreSurvived) {
     const std::string broken("a\xFF\0b\xE2\x82", 6);
     EXPECT_EQ(Text::repaired(broken), "a\uFFFD\uFFFDb\uFFFD");
