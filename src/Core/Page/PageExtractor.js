@@ -115,44 +115,91 @@ const isLine = (kind) => kind === "heading" || kind === "listItem";
 /** A text in small letters, without accents, direction marks or an entity that the page wrote twice ("&amp;amp;"). */
 const folded = (text) =>
     collapse(text.replace(/&amp;/g, "&"))
-        .normalize("NFD")
+        .normalize("NFKD")
         .replace(/[\p{Mn}\p{Cf}]/gu, "")
+        .replace(/[\u2018\u2019\u02bc]/gu, "'")
         .toLowerCase();
 
-const edgeMarks = /^[\p{P}\p{S}\s]+|[\p{P}\p{S}\s]+$/gu;
+const wordSegmenter = new Intl.Segmenter(undefined, { granularity: "word" });
 
-/** A text's words, folded, without the punctuation and quotes around them. */
-const bareWords = (text) => folded(text).replace(edgeMarks, "");
+/** A text's words as Unicode parts them, folded: no mark, quote, symbol or emoji between them counts. */
+const wordsOf = (text) =>
+    [...wordSegmenter.segment(folded(text))].filter((part) => part.isWordLike).map((part) => part.segment);
 
-/**
- * The marks that set a site's or a section's name apart in a title: "Heading | Site", "Site — Heading", "Site: Heading",
- * "Site :: Heading", "Site › Section › Heading", "Heading (Site)", "サイト｜見出し".
- */
-const nameMark = String.raw`(?:\s?\||\s[\-\u2013\u2014\u00b7\u2022\u00bb\u00ab\u203a\u2039\u22c5\u2219/~]|::?|[\uff5c\uff1a\u30fb])`;
-const nameBefore = new RegExp(String.raw`(?:${nameMark}|[)\]\uff09\u3011])[\s\p{Ps}\p{Pi}"']*$`, "u");
-const nameAfter = new RegExp(String.raw`^[\s\p{Pe}\p{Pf}"'.!?\u3002]*(?:${nameMark}|\s*[(\[\uff08\u3010])`, "u");
-const nameParts = new RegExp(`${nameMark}|[()\\[\\]\uff08\uff09\u3010\u3011]`, "gu");
-
-/** Whether `names` is empty or only names no longer than `words`, as a site's or a section's name beside a heading. */
-const isShorterName = (names, words) => names.split(nameParts).every((name) => bareWords(name).length <= words.length);
+const maximumNames = 200;
+const longestName = 80;
 
 /**
- * Whether the title is the heading, or the heading beside names that are no longer than it, as a site's name or a
- * section's is. A title that a short heading ("Home", "News") only ends with is kept, and so is one that holds the
- * heading within a longer phrase.
+ * The names that the page gives its site and its sections: in its metadata, in the links to its front page, and in
+ * those of its navigation and breadcrumbs. Each is a list of words.
  */
-function titleRepeats(title, heading) {
+function siteNames() {
+    const names = ["og:site_name", "application-name", "apple-mobile-web-app-title"].map(articleMeta);
+    const navigation = [
+        "a[rel~=home]",
+        "header a[href]",
+        "nav a[href]",
+        "[role=navigation] a[href]",
+        "[class*=breadcrumb i] a[href]",
+        "[aria-label*=breadcrumb i] a[href]",
+    ].join(", ");
+    const isFrontPage = (link) => {
+        try {
+            const url = new URL(link.href);
+            return url.host === location.host && url.pathname === "/";
+        } catch {
+            return false;
+        }
+    };
+    const links = [...document.querySelectorAll(navigation), ...firstElements("a[href]", limits.links).filter(isFrontPage)];
+    for (const link of links.slice(0, maximumNames)) {
+        names.push(collapse(link.textContent), link.getAttribute("title"), link.querySelector("img[alt]")?.alt);
+    }
+    const kept = names.filter((name) => name && name.length <= longestName);
+    // "Le Monde.fr" names the site that a title calls "Le Monde".
+    const withoutDomain = kept.map((name) => name.replace(/\.\p{L}{2,6}$/u, ""));
+    return [...kept, ...withoutDomain].map(wordsOf);
+}
+
+/** The host's names as words run together: "diariodelsur" for www.diariodelsur.es, and the whole host. */
+function hostNames() {
+    const labels = location.hostname.toLowerCase().split(".").filter((label) => label && label !== "www");
+    return new Set([...labels.slice(0, -1), labels.join("")]);
+}
+
+const isSameWords = (words, from, name) => name.length > 0 && name.every((word, index) => words[from + index] === word);
+
+/** Whether `words` from `from` to `to` are one site's or section's name after another and nothing else. */
+function isOnlyNames(words, from, to, names, hosts) {
+    const reaches = [true];
+    for (let at = from; at < to; at++) {
+        if (!reaches[at - from]) continue;
+        for (const name of names) {
+            if (at + name.length <= to && isSameWords(words, at, name)) reaches[at + name.length - from] = true;
+        }
+        for (let end = at + 1; end <= to; end++) {
+            if (hosts.has(words.slice(at, end).join(""))) reaches[end - from] = true;
+        }
+    }
+    return reaches[to - from] === true;
+}
+
+/**
+ * Whether the title says nothing but the heading and the names of its site or section, word for word: such a title
+ * is left to the heading. A title with a word of its own ("The market: what to buy" over "The market") is kept, and
+ * so is one that a short heading ("News") only ends with.
+ */
+function titleRepeats(title, heading, names, hosts) {
     // A title that long is no heading beside a name, and each place of the heading in it would be read to its ends.
     if (title.length > limits.longestTitle) return false;
-    const words = bareWords(heading);
-    if (!words) return false;
-    const text = folded(title);
-    for (let at = text.indexOf(words); at >= 0; at = text.indexOf(words, at + 1)) {
-        const before = text.slice(0, at);
-        const after = text.slice(at + words.length);
-        const isApartBefore = !before.replace(edgeMarks, "") || nameBefore.test(before);
-        const isApartAfter = !after.replace(edgeMarks, "") || nameAfter.test(after);
-        if (isApartBefore && isApartAfter && isShorterName(before, words) && isShorterName(after, words)) return true;
+    const words = wordsOf(heading);
+    if (words.length === 0) return false;
+    const titleWords = wordsOf(title);
+    for (let at = 0; at + words.length <= titleWords.length; at++) {
+        if (!isSameWords(titleWords, at, words)) continue;
+        const end = at + words.length;
+        if (isOnlyNames(titleWords, 0, at, names, hosts) && isOnlyNames(titleWords, end, titleWords.length, names, hosts))
+            return true;
     }
     return false;
 }
@@ -163,7 +210,10 @@ function titleRepeats(title, heading) {
  * holds it once and in its place.
  */
 function readerText(title, blocks) {
-    const isRepeated = blocks.some((block) => block.kind === "heading" && titleRepeats(title, block.text));
+    const headings = blocks.filter((block) => block.kind === "heading");
+    const names = headings.length > 0 ? siteNames() : [];
+    const hosts = hostNames();
+    const isRepeated = headings.some((block) => titleRepeats(title, block.text, names, hosts));
     let text = `${isRepeated ? "" : title}\n\n`;
     blocks.forEach((block, index) => {
         if (index > 0) text += isLine(block.kind) && block.kind === blocks[index - 1].kind ? "\n" : "\n\n";

@@ -80,59 +80,85 @@ TEST_F(PageExtractor, ReadsTheTextInTheOrderOfThePage) {
 
 TEST_F(PageExtractor, LeavesOutATitleThatIsItsHeadingBesideTheNameOfTheSite) {
     const std::string heading = "El mercado del pueblo";
+    // The ways a page names its site and its sections: its metadata, its front page's link, its navigation.
+    const std::string named = "<meta property=og:site_name content='Diario del Sur'>";
+    const std::string linked = "<header><a href='/'><img alt='Le Monde' src='data:,'></a></header>";
+    const std::string navigation = "<nav aria-label=Breadcrumb><a href='/noticias/'>Noticias</a></nav>";
+    const std::string everything = named + linked + navigation;
     struct Case {
         std::string title;
         bool isKept;
         /// As the page's HTML writes it, when it is not the one above.
         std::string pageHeading = {};
+        std::string site = {};
+        std::string address = "https://www.sur.example/mercado";
     };
     const Case cases[] = {
         {heading + " | Diario del Sur", false},
         {heading + " - Diario del Sur", false},
         {heading + " \u2014 Diario del Sur", false},
-        {heading + " \u2013 Diario", false},
         {heading + " \u00b7 Sur", false},
         {"Diario del Sur | " + heading, false},
         {"Sur: " + heading, false},
         {heading + ".", false},
-        {heading + ":", false},
         {"\u201c" + heading + "\u201d", false},
         {"\u00ab " + heading + " \u00bb", false},
-        {"'" + heading + "'", false},
         {"  EL MERCADO  del pueblo ", false},
         {heading + " :: Diario del Sur", false},
-        {heading + " / Sur", false},
         {"Sur \u203a Noticias \u203a " + heading, false},
         {heading + "|Sur", false},
         {"Diario del Sur | " + heading + " | Noticias", false},
         {heading + " (Diario del Sur)", false},
-        {"[Sur] " + heading, false},
+        {"[Le Monde] " + heading, false},
         {"\u300c" + heading + "\u300d", false},
-        {"El Mercado Del Pueblo \u2013 Wikipedia", false},
+        {heading + " \uff0d Diario del Sur", false},
+        {heading + " | sur.example", false},
+        {"El Mercado Del Pueblo \u2013 Wikipedia", false, {}, "<meta name=application-name content=Wikipedia>"},
         {"Le marche du village | Le Monde", false, "Le march\u00e9 du village"},
+        {"Le march\u00e9 du village | Le Monde", false, "Le march\u00e9 du village",
+         "<meta property=og:site_name content='Le Monde.fr'>"},
         {"Fish &amp;amp; chips on the pier - Sur", false, "Fish &amp; chips on the pier"},
         {"Review: the new island ferry | Sur", false, "Review: the new island ferry"},
-        {"\u200f\u0627\u0644\u0633\u0648\u0642 \u0627\u0644\u0642\u0631\u0648\u064a \u0641\u064a "
-         "\u0627\u0644\u0635\u0628\u0627\u062d | \u0635\u062d\u064a\u0641\u0629",
-         false,
-         "\u0627\u0644\u0633\u0648\u0642 \u0627\u0644\u0642\u0631\u0648\u064a \u0641\u064a "
-         "\u0627\u0644\u0635\u0628\u0627\u062d"},
-        {"\u6751\u306e\u671d\u5e02\u304c\u59cb\u307e\u308a\u307e\u3057\u305f\uff5c\u5357\u65e5\u5831", false,
-         "\u6751\u306e\u671d\u5e02\u304c\u59cb\u307e\u308a\u307e\u3057\u305f"},
+        // The heading's own marks, which the title may leave out or write otherwise.
+        {"\u00bfAbre el mercado del pueblo? | Sur", false, "\u00bfAbre el mercado del pueblo?"},
+        {"El mercado del pueblo abre hoy | Sur", false, "El mercado del pueblo abre hoy\u2026"},
+        {"Las ventas suben un 12 | Sur", false, "Las ventas suben un 12%"},
+        {"\u00a1Vuelve el mercado! | Sur", false, "\u00a1Vuelve el mercado! \U0001F389"},
+        {"El \"Mercado\" del pueblo | Sur", false, "El \u201cMercado\u201d del pueblo"},
+        {"El \u00abMercado\u00bb del pueblo | Sur", false, "El \u201cMercado\u201d del pueblo"},
+        {"Contacto | Ayuntamiento de Villanueva de la Serena", false, "Contacto",
+         "<meta property=og:site_name content='Ayuntamiento de Villanueva de la Serena'>"},
+        {"Contacto - Villanueva de la Serena", false, "Contacto", "<p>",
+         "https://www.villanuevadelaserena.es/contacto"},
+        {"\u0647\u0644 \u064a\u0641\u062a\u062d \u0627\u0644\u0633\u0648\u0642 | \u0635\u062d\u064a\u0641\u0629", false,
+         "\u0647\u0644 \u064a\u0641\u062a\u062d \u0627\u0644\u0633\u0648\u0642\u061f",
+         "<meta property=og:site_name content='\u0635\u062d\u064a\u0641\u0629'>"},
+        {"\u5e02\u5834\u306f\u958b\u3044\u3066\u3044\u307e\u3059\u304b\uff5c\u5357\u65e5\u5831", false,
+         "\u5e02\u5834\u306f\u958b\u3044\u3066\u3044\u307e\u3059\u304b\uff1f",
+         "<meta property=og:site_name content='\u5357\u65e5\u5831'>"},
+        {"\u5e02\u573a\u5f00\u95e8\u4e86 - \u5357\u65b9\u65e5\u62a5", false, "\u5e02\u573a\u5f00\u95e8\u4e86\uff01",
+         "<meta property=og:site_name content='\u5357\u65b9\u65e5\u62a5'>"},
         {"\u3010\u5357\u65e5\u5831\u3011\u6751\u306e\u671d\u5e02\u304c\u59cb\u307e\u308a\u307e\u3057\u305f", false,
-         "\u6751\u306e\u671d\u5e02\u304c\u59cb\u307e\u308a\u307e\u3057\u305f"},
-        // A title of its own, and one that the heading is only a short part of.
+         "\u6751\u306e\u671d\u5e02\u304c\u59cb\u307e\u308a\u307e\u3057\u305f",
+         "<meta property=og:site_name content='\u5357\u65e5\u5831'>"},
+        // A title with words of its own, the heading as a part of a longer phrase, a name the page never gives.
         {"El mercado", true},
+        {heading + ": qu\u00e9 comprar", true},
+        {heading + " - cerrado hoy", true},
         {heading + " y la plaza", true},
         {"Noticias | " + heading + " de la sierra y de la costa", true},
-        {"Noticias (" + heading + " de la sierra)", true},
         {"Diario del Sur y de la Sierra Alta | " + heading, true},
+        {heading + " | Diario del Norte", true},
+        {heading + " | Diario del Sur", true, {}, "<meta name=description content='Diario del Sur'>"},
     };
     const std::string paragraph = "The ferry has crossed the bay every half hour since the old pier was rebuilt.";
     for (const auto& each : cases) {
         SCOPED_TRACE(each.title);
         const auto& html = each.pageHeading.empty() ? heading : each.pageHeading;
-        const auto page = extract("<title>" + each.title + "</title><h1>" + html + "</h1><p>" + paragraph + "</p>");
+        const auto& site = each.site.empty() ? everything : each.site;
+        const auto page =
+            extract("<title>" + each.title + "</title>" + site + "<h1>" + html + "</h1><p>" + paragraph + "</p>",
+                    URL(each.address));
         const auto& text = page.value().readerText;
         const auto& shown = page.value().headings.at(0);
         EXPECT_EQ(text.starts_with("\n\n" + shown), !each.isKept);
@@ -140,9 +166,11 @@ TEST_F(PageExtractor, LeavesOutATitleThatIsItsHeadingBesideTheNameOfTheSite) {
             EXPECT_EQ(text.find(shown), text.rfind(shown));
     }
     // A short heading that the title ends with, such as a section's, does not take the title away.
-    EXPECT_THAT(
-        extract("<title>Markets fall again | News</title><h2>News</h2><p>" + paragraph + "</p>").value().readerText,
-        testing::StartsWith("Markets fall again | News\n\n"));
+    EXPECT_THAT(extract("<title>Markets fall again | News</title><nav><a href=/news>News</a></nav><h2>News</h2><p>" +
+                        paragraph + "</p>")
+                    .value()
+                    .readerText,
+                testing::StartsWith("Markets fall again | News\n\n"));
 }
 
 TEST_F(PageExtractor, JoinsInlineTextAsThePageShowsIt) {
