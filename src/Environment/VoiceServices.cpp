@@ -13,8 +13,8 @@ std::vector<Path> VoiceServices::speechModels(SpeechModelChoice choice) {
     const bool accurate = choice == SpeechModelChoice::accurate;
     std::vector<Path> files;
     for (const auto& folder : {own, installed}) {
-        const auto small = folder / "whisper-small.bin";
-        std::vector<Path> quick = {folder / "whisper-base.bin"};
+        const auto small = folder / (nameOf(SpeechModelChoice::accurate) + ".bin");
+        std::vector<Path> quick = {folder / (nameOf(SpeechModelChoice::quick) + ".bin")};
         if (folder == own)
             quick.push_back(own / "whisper-tiny.bin");
         if (accurate)
@@ -24,6 +24,34 @@ std::vector<Path> VoiceServices::speechModels(SpeechModelChoice choice) {
             files.push_back(small);
     }
     return files;
+}
+
+std::optional<Path> VoiceServices::modelThatHears(SpeechModelChoice choice) {
+    for (auto& file : speechModels(choice)) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(file, error))
+            return std::move(file);
+    }
+    return std::nullopt;
+}
+
+bool VoiceServices::isInstalled(SpeechModelChoice choice) {
+    return std::ranges::any_of(speechModels(choice), [choice](const Path& file) {
+        std::error_code error;
+        return isOfKind(file, choice) && std::filesystem::is_regular_file(file, error);
+    });
+}
+
+bool VoiceServices::isOfKind(const Path& file, SpeechModelChoice choice) {
+    return (nameOf(file) == nameOf(SpeechModelChoice::accurate)) == (choice == SpeechModelChoice::accurate);
+}
+
+std::string VoiceServices::nameOf(const Path& file) {
+    return file.stem().string();
+}
+
+std::string VoiceServices::nameOf(SpeechModelChoice choice) {
+    return choice == SpeechModelChoice::accurate ? "whisper-small" : "whisper-base";
 }
 
 VoiceServices::VoiceServices(const SettingsStore& settings)

@@ -17,6 +17,16 @@ struct VoiceServices : Pinned {
     /// The speech model files that a capture tries, in turn: the user's own first, then those installed with the
     /// program, each time the chosen kind before the other.
     static std::vector<Path> speechModels(SpeechModelChoice);
+    /// The file that a capture of this choice hears with, the first of `speechModels` that is there; none when no
+    /// speech model is.
+    static std::optional<Path> modelThatHears(SpeechModelChoice);
+    /// Whether a model of the chosen kind is there, the user's own or one installed with the program.
+    static bool isInstalled(SpeechModelChoice);
+    /// Whether the model in this file is of the chosen kind.
+    static bool isOfKind(const Path& file, SpeechModelChoice);
+    /// The name of the model of a file, or of the one that a choice stands for: "whisper-small".
+    static std::string nameOf(const Path& file);
+    static std::string nameOf(SpeechModelChoice);
 
     LiveListenService liveVoice;
     VoiceInterface voice;

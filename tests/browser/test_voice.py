@@ -158,6 +158,49 @@ def test_a_spoken_search_shows_its_words_as_they_are_heard_and_a_question_goes_t
     assert not [request for request in web.requests[before:] if "duckduckgo" in request.url]
 
 
+def installation_without(build_dir, folder, missing):
+    """The program as installed without the file `missing` of its resources: its own copy in `folder`, whose place the
+    program finds its helpers and resources by."""
+    (folder / "bin").mkdir(parents=True)
+    os.link(build_dir / "bin/Harnwick", folder / "bin/Harnwick")
+    (folder / "lib").mkdir()
+    os.symlink((build_dir / "lib/harnwick").resolve(), folder / "lib/harnwick")
+    resources = folder / "share/harnwick"
+    resources.mkdir(parents=True)
+    for entry in (build_dir / "share").iterdir():
+        if entry.name != "harnwick":
+            os.symlink(entry.resolve(), folder / "share" / entry.name)
+    for entry in (build_dir / "share/harnwick").iterdir():
+        if entry.name != missing:
+            os.symlink(entry.resolve(), resources / entry.name)
+    return folder / "bin/Harnwick"
+
+
+def test_a_missing_speech_model_is_named_and_a_search_says_which_model_heard_it(browser, web, sound, build_dir,
+                                                                                tmp_path):
+    if not (build_dir / "share/harnwick/whisper-base.bin").exists():
+        pytest.skip("needs the speech model: scripts/setup-models speech")
+    browser.program = installation_without(build_dir, tmp_path / "installed", "whisper-small.bin")
+    browser.environment.update(sound.environment)
+    browser.start()
+    open_voice(browser)
+    note = browser.wait_for_text("Only whisper-base is installed")
+    assert note.endswith(" Only whisper-base is installed, and it hears you whichever is chosen. To install "
+                         "whisper-small, run scripts/setup-models speech-small in Harnwick's source folder and install "
+                         f"it again, or put whisper-small.bin in {browser.data_dir / 'Models'}."), note
+    browser.pictures("voice-missing-model")
+    browser.press("Done")
+
+    # "More Accurate" is chosen, and whisper-base hears the search, which says so.
+    address = browser.find("Address or search")
+    browser.find("Address bar", "group").press("Voice search")
+    browser.find("Stop listening")
+    sound.say("weather forecast for Paris")
+    browser.wait_for_text("Heard by whisper-base: whisper-small is not installed (Settings, Voice).")
+    assert web.wait_for(RESULTS).query["q"]
+    assert address.text
+
+
 def test_when_hearing_fails_the_user_is_told_why_and_nothing_is_sent(browser, web, sound, build_dir):
     hearing(browser, sound, build_dir)
     browser.start()

@@ -1,8 +1,11 @@
 #include "Views/Voice/VoiceInterfaceView.h"
 
+#include "Core/Persistence/AppDirectories.h"
 #include "Environment/AppEnvironment.h"
 #include "Platform/UI/UI.h"
 #include "Views/Roadmap/FeatureStatusBanner.h"
+
+#include <fmt/format.h>
 
 namespace Harnwick {
 
@@ -25,6 +28,26 @@ Task<> summarizeSelectedTab(AppEnvironment& env) {
         pages.push_back({std::move(*content), tab->id});
     env.startConversationIfNone();
     env.ai.assistant.run(std::move(pages), tab->isPrivate || *env.tabs.isPrivateWindow, PageAIAction::summarize);
+}
+
+/// What the picker offers, and which of its models are on this computer, with the way to the one that is not.
+std::string speechModelNote() {
+    using enum SpeechModelChoice;
+    const auto offer = std::string("More accurate (whisper-small, 488 MB) hears more words right; quicker "
+                                   "(whisper-base, 148 MB) answers sooner on a slow computer.");
+    const bool hasSmall = VoiceServices::isInstalled(accurate);
+    const bool hasBase = VoiceServices::isInstalled(quick);
+    if (hasSmall && hasBase)
+        return offer + " Both are installed.";
+    if (!hasSmall && !hasBase)
+        return offer + " Neither is installed, so spoken input is unavailable: run scripts/setup-models speech "
+                       "speech-small in Harnwick's source folder and install it again.";
+    const auto installed = VoiceServices::nameOf(hasSmall ? accurate : quick);
+    const auto missing = VoiceServices::nameOf(hasSmall ? quick : accurate);
+    return fmt::format("{} Only {} is installed, and it hears you whichever is chosen. To install {}, run "
+                       "scripts/setup-models {} in Harnwick's source folder and install it again, or put {}.bin in {}.",
+                       offer, installed, missing, hasSmall ? "speech" : "speech-small", missing,
+                       AppDirectories::models().string());
 }
 
 /// Starts what the command asks for and says so at once.
@@ -112,9 +135,7 @@ View VoiceInterfaceView(AppEnvironment& env) {
                                  })
                               .enabled([&liveVoice, listening] { return listening.get() || !liveVoice.isListening(); }),
                           Button("Speak last assistant answer", [&env] { env.voice.voice.speak(lastAnswer(env)); })}),
-                 Section("", {Picker("Speech model", choicesOf(env.settings.speechModel),
-                                     "More accurate (whisper-small, 488 MB) hears more words right; quicker "
-                                     "(whisper-base, 148 MB) answers sooner on a slow computer.")}),
+                 Section("", {Picker("Speech model", choicesOf(env.settings.speechModel), speechModelNote())}),
                  Footnote("Speech is recognised and spoken on this computer only. If that is unavailable, type your "
                           "command. Commands map to existing browser actions. The microphone is never required to type "
                           "a command."),

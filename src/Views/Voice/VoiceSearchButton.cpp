@@ -14,6 +14,18 @@ using namespace UI;
 
 namespace {
 
+/// A search heard by another model than the chosen one says which, and why.
+void sayWhenAnotherModelHeard(SpeechModelChoice chosen) {
+    const auto heard = VoiceServices::modelThatHears(chosen);
+    if (!heard || VoiceServices::isOfKind(*heard, chosen))
+        return;
+    const auto name = VoiceServices::nameOf(*heard);
+    const auto wanted = VoiceServices::nameOf(chosen);
+    showToast(VoiceServices::isInstalled(chosen)
+                  ? fmt::format("Heard by {} from your own Models folder, which comes before {}.", name, wanted)
+                  : fmt::format("Heard by {}: {} is not installed (Settings, Voice).", name, wanted));
+}
+
 Task<> voiceSearch(AppEnvironment& env, std::string place, Binding<bool> listening,
                    Binding<std::optional<std::string>> voiceError) {
     const ScopeExit done([listening] { listening.set(false); });
@@ -38,6 +50,7 @@ Task<> voiceSearch(AppEnvironment& env, std::string place, Binding<bool> listeni
     const auto text = std::string(Text::trim(transcript));
     if (text.empty())
         co_return;
+    sayWhenAnotherModelHeard(env.settings.speechModel.get());
     const auto intent = VoiceQueryRouter::route(text);
     if (const auto* query = std::get_if<Intent::AIQuery>(&intent)) {
         env.addressText.set(query->question);
