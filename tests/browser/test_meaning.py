@@ -182,6 +182,8 @@ def test_history_search_finds_a_paraphrase_and_opens_only_web_addresses(browser,
     browser.pictures("semantic-search-off")
 
 
+TOKENS = ("Access\n    the bearer token gives is the sum of its access scopes,\n        with each scope written\t"
+          "as a\r\n  short name that the server\u00a0knows.")
 NO_MATCH = "No excerpts on this page matched. Quotes are only shown when they appear in the page text."
 
 
@@ -230,6 +232,21 @@ def test_semantic_find_lists_passages_of_the_page_and_opens_the_find_bar_on_one(
     assert field.text in excerpt.lstrip().split("\n")[0], (field.text, excerpt)
     assert 0 < len(field.text) <= 80
     assert not browser.has("No matches")
+
+    # Preformatted text keeps line breaks and indents where the passage has one space, and the passage is found.
+    tokens = web.page("https://docs.example/tokens", "<pre>" + html.escape(TOKENS) + "</pre>", title="")
+    browser.open(tokens)
+    web.wait_for(tokens)
+    open_screen(browser, "Semantic Find")
+    browser.fill("Where does this page talk about…", "bearer token scopes")
+    browser.press("Find excerpts")
+    wait_until(lambda: passages() and any("bearer" in name for name in rows(browser, r"^Score ")), "the passage", SLOW)
+    passage = next(name for name in rows(browser, r"^Score ") if "bearer" in name)
+    browser.press(passage)
+    browser.wait_gone("Find excerpts")
+    field = browser.find("Find on page", "search box")
+    wait_until(lambda: field.text, "the find text")
+    assert not browser.has("No matches"), field.text
 
 
 def chunk_row(text, kind, title, address, model="all-MiniLM-L6-v2"):

@@ -52,6 +52,13 @@ std::ptrdiff_t indexOf(const Tab& tab, const std::vector<Tab>& tabs) {
     return std::ranges::find(tabs, tab) - tabs.begin();
 }
 
+/// Gives the page's own text of the words of `query`, whatever white space stands between them there, such as a line
+/// break and an indent in preformatted text: the engine's find matches white space only as the page writes it.
+constexpr std::string_view spellingOnPage = R"js(
+const words = query.trim().split(/\s+/).map((word) => word.replace(/[.*+?^${}()|[\]\\]/g, "\\$&"));
+const match = new RegExp(words.join("\\s+"), "iu").exec(document.body ? document.body.innerText : "");
+return match ? match[0] : null;)js";
+
 } // namespace
 
 TabManager::TabManager(bool isPrivate, TabServices services)
@@ -495,7 +502,20 @@ Task<JSON> TabManager::evaluateBundledJavaScriptThenSettle(std::string expressio
 Task<> TabManager::findOnPage(std::string query, bool backwards) {
     findQuery.set(query);
     auto* page = Text::isBlank(query) ? nullptr : selectedPage();
-    findHadMatch.set(page && co_await page->view().find(query, backwards));
+    auto spelled = query;
+    if (page && Text::containsAny(Text::trim(query), Text::isWhitespace)) {
+        const auto answer =
+            co_await orNone(page->view().callFunction(spellingOnPage, JSON::object({{"query", query}})));
+        if (answer && answer->is_string())
+            spelled = answer->get<std::string>();
+        // The tab may have closed or another come forward meanwhile.
+        if (page != selectedPage())
+            co_return;
+    }
+    bool found = page && co_await page->view().find(spelled, backwards);
+    if (page && !found && spelled != query && page == selectedPage())
+        found = co_await page->view().find(query, backwards);
+    findHadMatch.set(found);
 }
 
 Task<std::optional<std::string>> TabManager::currentBarSelection(std::string text) {
