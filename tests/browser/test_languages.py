@@ -1,5 +1,7 @@
 """The program in the language of the desktop: Spanish where its catalog has the text, English where it has none."""
 
+import re
+
 import pytest
 
 SPANISH = {"LANG": "es_ES.UTF-8"}
@@ -10,6 +12,13 @@ def page(web):
     return web.page("https://noticias.example/", "<h1>Hoy</h1><p>El puerto amaneció helado.</p>", title="Hoy")
 
 
+def shows_whole(browser):
+    """Nothing that is shown is cut short."""
+    __tracebackhide__ = True
+    cut = browser.cut_texts()
+    assert not cut, f"cut: {cut}"
+
+
 def test_the_chrome_is_spanish_on_a_spanish_desktop_and_nothing_is_cut(browser, web, page):
     browser.environment.update(SPANISH)
     browser.use_large_text()
@@ -17,16 +26,55 @@ def test_the_chrome_is_spanish_on_a_spanish_desktop_and_nothing_is_cut(browser, 
     web.wait_loaded(page)
     browser.resize(640, 700)
 
+    # The address row and the toolbar of a narrow window.
+    browser.find("Dirección o búsqueda", "text box")
+    for button in ("Atrás", "Adelante", "Recargar", "Preguntar a la IA", "Menú principal"):
+        browser.find(button, "button")
+    assert not browser.has("Address or search") and not browser.has("Main menu")
+    shows_whole(browser)
+    browser.pictures("page-640")
+
     browser.key("ctrl+shift+a")
     question = browser.find("Pregunta sobre esta página", "text box")
     send = browser.find("Enviar", "button")
     assert not send.enabled
-    browser.find("Resumir", "button")
-    browser.find("Más", "button")
+    for button in ("Resumir", "Puntos clave", "Más", "Cerrar"):
+        browser.find(button, "button")
     browser.find("Navegar y actuar", "switch")
     assert not browser.has("Send") and not browser.has("Ask about this page")
-    assert not browser.cut_texts()
+    shows_whole(browser)
     browser.pictures("assistant-640")
     question.click()
     browser.type("hola")
     assert send.enabled
+    browser.key("Escape")
+    browser.wait_gone("Enviar", "button")
+
+    browser.press("Menú principal")
+    for item in ("Nueva ventana", "Modo privado", "Configuración…", "Salir"):
+        browser.find(item)
+    shows_whole(browser)
+    browser.pictures("main-menu-640")
+    browser.press("Página")
+    browser.find("Recargar la página")
+    browser.find("Añadir a marcadores")
+    shows_whole(browser)
+    browser.pictures("page-menu-640")
+    browser.key("Escape")
+    browser.wait_gone("Recargar la página")
+
+    browser.press(re.compile("^Pestañas, "))
+    browser.find("Ocultar las pestañas", "button")
+    browser.find("Nueva pestaña", "button")
+    shows_whole(browser)
+    browser.pictures("tabs-640")
+    browser.key("Escape")
+    browser.wait_gone("Ocultar las pestañas", "button")
+
+    browser.key("ctrl+t")
+    browser.find("Busca con DuckDuckGo o escribe una URL", "text box")
+    browser.find("Modo privado. No es una VPN y no oculta tu dirección IP.", "button")
+    for shortcut in ("Preguntar a la IA", "Historial", "Favoritos"):
+        browser.find(shortcut, "button")
+    shows_whole(browser)
+    browser.pictures("start-page-640")

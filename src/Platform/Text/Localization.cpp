@@ -42,4 +42,13 @@ std::string text(std::string_view key) {
     return dgettext(domainName.c_str(), owned.c_str());
 }
 
+std::string text(std::string_view context, std::string_view key) {
+    if (key.empty())
+        return {};
+    // The catalogs keep such a key after its context and the separator that gettext reserves for it.
+    const auto qualified = std::string(context) + '\x04' + std::string(key);
+    const char* found = dgettext(domainName.c_str(), qualified.c_str());
+    return found == qualified ? std::string(key) : std::string(found);
+}
+
 } // namespace Harnwick::Localization

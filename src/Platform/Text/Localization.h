@@ -23,6 +23,9 @@ bool hasCatalog(std::string_view language);
 
 /// The text of `key` in the current locale's language; the key itself when that language has none.
 std::string text(std::string_view key);
+/// The same for a key that means something else elsewhere, told apart by `context`: "Bookmark" the command, and
+/// "Bookmark" where a suggestion comes from.
+std::string text(std::string_view context, std::string_view key);
 
 } // namespace Harnwick::Localization
 
@@ -31,6 +34,15 @@ namespace Harnwick {
 /// What a screen shows for `key`: `tr("New Tab")`.
 inline std::string tr(std::string_view key) {
     return Localization::text(key);
+}
+
+/// Where the same English text is two things, such as `tr(Context{"command"}, "Bookmark")`.
+struct Context {
+    std::string_view name;
+};
+
+inline std::string tr(Context context, std::string_view key) {
+    return Localization::text(context.name, key);
 }
 
 /// The same for a key with places for values, filled in order: `tr("Source {} — {}", number, title)`. A translation

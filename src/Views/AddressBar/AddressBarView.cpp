@@ -6,6 +6,7 @@
 #include "Features/SearchEngines/BraveSuggestClient.h"
 #include "Features/SearchEngines/VeltroseSearchURL.h"
 #include "Platform/Async/TaskScope.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
 #include "Platform/Web/WebView.h"
@@ -26,9 +27,9 @@ bool isPlainHTTP(const BrowserTab* tab) {
 
 View SecurityIndicator(AppEnvironment& env) {
     auto& tabs = env.tabs;
-    const auto warning = HStack(4, {Icon(Symbol("exclamationmark.triangle"), 14), Label("Not secure")})
+    const auto warning = HStack(4, {Icon(Symbol("exclamationmark.triangle"), 14), Label(tr("Not secure"))})
                              .style("caption not-secure")
-                             .spokenAs("Unencrypted connection. Do not enter payment details.")
+                             .spokenAs(tr("Unencrypted connection. Do not enter payment details."))
                              .visible([&tabs] { return isPlainHTTP(tabs.selectedTab().get()); });
     const auto globe = Icon([&tabs] { return *tabs.isPrivateWindow ? Symbol("eyeglasses") : Symbol("globe"); }, 16)
                            .styleIf("private-tint", [&tabs] { return *tabs.isPrivateWindow; })
@@ -148,8 +149,8 @@ View AddressBarView(AppEnvironment& env) {
     useStyleSheet(Resources::AddressBar_css());
     auto& tabs = env.tabs;
     const auto hasFocus = makeState(false);
-    const auto field = TextField("Search, URL, or ask AI", Binding<std::string>(env.addressText),
-                                 {.name = "Address or search",
+    const auto field = TextField(tr("Search, URL, or ask AI"), Binding<std::string>(env.addressText),
+                                 {.name = tr("Address or search"),
                                   .onSubmit = [&env] { submit(env); },
                                   .isLiteral = true,
                                   .selectsAllOnClick = true,
@@ -162,7 +163,7 @@ View AddressBarView(AppEnvironment& env) {
                                          env.addressBarFocused.set(focused);
                                      }})
                            .onKey([&env](const KeyPress& key) { return key.name == "escape" && escape(env); });
-    const auto stop = IconButton("Stop loading", Symbol("xmark"), [&tabs] {
+    const auto stop = IconButton(tr("Stop loading"), Symbol("xmark"), [&tabs] {
                           if (const auto tab = tabs.selectedTab())
                               if (auto* view = tabs.view(*tab))
                                   view->stopLoading();
@@ -175,12 +176,12 @@ View AddressBarView(AppEnvironment& env) {
     // the assistant from its toolbar at the foot, and the palette from its menu and keys.
     const auto isRegular = [&env] { return !*env.isCompact; };
     const auto commands =
-        IconButton("Commands", Symbol("command"), [&env] { env.showCommandPalette.set(true); }).visible(isRegular);
-    const auto askAI = IconToggle("Ask AI", Symbol("sparkles"), env.showAssistant).visible(isRegular);
+        IconButton(tr("Commands"), Symbol("command"), [&env] { env.showCommandPalette.set(true); }).visible(isRegular);
+    const auto askAI = IconToggle(tr("Ask AI"), Symbol("sparkles"), env.showAssistant).visible(isRegular);
     // The open panel shows the chip whole beside the page, and the field needs the room more.
     const auto chip = PrivacyIndicatorView(env, true).visible([&env] { return !*env.showAssistant; });
     return HStack(6, {capsule.expandWidth(), chip, askAI, commands})
-        .spokenAs([&tabs] { return *tabs.isPrivateWindow ? "Private address bar" : "Address bar"; })
+        .spokenAs([&tabs] { return tr(*tabs.isPrivateWindow ? "Private address bar" : "Address bar"); })
         .keep(observe([&env] { return *env.focusAddressBar; },
                       [&env, field](bool requested) {
                           if (!requested)
@@ -196,7 +197,7 @@ View SuggestionRow(const AddressSuggestion& suggestion, Action choose) {
     const auto lines = VStack(2, {Label(suggestion.title, {.lines = 1}),
                                   Footnote(url.host().empty() ? url.string() : url.host(), {.lines = 1})});
     const auto content = HStack(12, {Icon(isBookmark ? Symbol("star.fill") : Symbol("clock")), lines.expandWidth(),
-                                     Label(suggestion.source).style("source")});
+                                     Label(tr(suggestion.source)).style("source")});
     return CustomButton(suggestion.title, content, std::move(choose)).style("suggestion").refusesFocus();
 }
 
@@ -217,11 +218,10 @@ View AddressSuggestionList(AppEnvironment& env) {
     };
     const auto choiceRow = [&env, &tabs](const AddressChoice& choice) {
         const bool asks = choice.kind == AddressChoice::Kind::ask;
-        const auto lines =
-            VStack(2, {Label(choice.title, {.lines = 1}), Footnote([&env] { return *env.addressText; }, {.lines = 1})});
+        const auto lines = VStack(
+            2, {Label(tr(choice.title), {.lines = 1}), Footnote([&env] { return *env.addressText; }, {.lines = 1})});
         // An answer is asked for where the assistant's route stands now.
-        const auto badge =
-            asks ? Label([&env] { return std::string(titleOf(*env.ai.llm.activeLocation)); }) : Label("Web");
+        const auto badge = asks ? Label([&env] { return tr(titleOf(*env.ai.llm.activeLocation)); }) : Label(tr("Web"));
         const auto content = HStack(
             12, {Icon(asks ? Symbol("sparkles") : Symbol("magnifyingglass")).style(asks ? "ask-icon" : "dim-label"),
                  lines.expandWidth(), badge.style("source")});
@@ -232,7 +232,7 @@ View AddressSuggestionList(AppEnvironment& env) {
             env.addressBarFocused.set(false);
             tabs.submitAddress(text, true);
         };
-        return CustomButton(choice.title, content, run)
+        return CustomButton(tr(choice.title), content, run)
             .style("suggestion")
             .identifier(asks ? "address.askAI" : "address.search")
             .refusesFocus();
@@ -279,7 +279,7 @@ View AddressSuggestionList(AppEnvironment& env) {
     });
     return VStack(0, {rows})
         .style("suggestion-list")
-        .spokenAs("Local suggestions from history and bookmarks")
+        .spokenAs(tr("Local suggestions from history and bookmarks"))
         .visible([=, &env] {
             return *env.addressBarFocused && (!remote->get().empty() || !choices().empty() || !local().empty());
         })

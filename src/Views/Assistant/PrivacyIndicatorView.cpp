@@ -1,6 +1,7 @@
 #include "Views/Assistant/PrivacyIndicatorView.h"
 
 #include "Environment/AppEnvironment.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/UI/UI.h"
 #include "Views/Assistant/Resources.h"
 
@@ -42,7 +43,7 @@ View LinkSwitch(AppEnvironment& env) {
                                  env.computerLink.store.refreshIfLinked();
                                  env.ai.llm.refreshActiveDescriptor();
                              });
-    constexpr auto title = "Use my computer’s model when reachable";
+    const auto title = tr("Use my computer’s model when reachable");
     return HStack(8, {Footnote(title).expandWidth(), SwitchControl(title, isOn)});
 }
 
@@ -53,24 +54,23 @@ View PrivacyIndicatorView(AppEnvironment& env, bool compact) {
     auto& llm = env.ai.llm;
     const auto location = [&llm] { return *llm.activeLocation; };
     const auto icon = Icon([location] { return symbolOf(location()); }, 14);
-    const auto chip = compact ? icon : HStack(4, {icon, Label([location] {
-                                                            return std::string(titleOf(location()));
-                                                        }).style("caption-heading")});
-    const auto name = [location] { return fmt::format("AI mode {}", titleOf(location())); };
+    const auto chip =
+        compact ? icon
+                : HStack(4, {icon, Label([location] { return tr(titleOf(location())); }).style("caption-heading")});
+    const auto name = [location] { return tr("AI mode {}", tr(titleOf(location()))); };
     const auto tone = [location, compact] { return std::string(toneOf(location())) + (compact ? " compact" : ""); };
-    constexpr auto hint = "Shows whether inference is local, private network, cloud, or demo.";
+    const auto hint = tr("Shows whether inference is local, private network, cloud, or demo.");
     const auto details = VStack(
         8, {
                HStack(6, {Icon([location] { return symbolOf(location()); }),
-                          Heading([location] { return std::string(titleOf(location())); })}),
+                          Heading([location] { return tr(titleOf(location())); })}),
                Label([&llm] { return *llm.activeModelName; }),
-               Label([location] { return std::string(explanationOf(location())); }),
+               Label([location] { return tr(explanationOf(location())); }),
                Footnote([&llm] { return *llm.lastRouteReason; }),
                Content(When([&env] { return env.computerLink.store.isLinked(); }, [&env] { return LinkSwitch(env); })),
                Footnote([&llm] {
                    return llm.lastInjection->isSuspicious()
-                              ? "This page contained instruction-like text that was treated "
-                                "as untrusted data."
+                              ? tr("This page contained instruction-like text that was treated as untrusted data.")
                               : "";
                }),
            });

@@ -3,6 +3,7 @@
 #include "Features/Library/StartPageFavoriteBuilder.h"
 #include "Platform/Async/MainLoop.h"
 #include "Platform/Base/OrEmpty.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/UI/UI.h"
 #include "Views/AddressBar/AddressBarView.h"
 #include "Views/Home/Resources.h"
@@ -90,15 +91,15 @@ View Favorites(AppEnvironment& env) {
                 views.push_back(Tile(site->title, disc, site->title, [&env, url = site->url] { env.tabs.load(url); }));
             } else {
                 const auto disc = Icon(Symbol("plus")).style("disc placeholder");
-                views.push_back(Tile("Add a favorite", disc, "Add", showBookmarks));
+                views.push_back(Tile(tr("Add a favorite"), disc, tr("Add"), showBookmarks));
             }
         }
         const auto more = Icon(Symbol("square.grid.2x2.fill"), 18).style("disc more");
-        views.push_back(Tile("More favorites", more, "More", showBookmarks));
+        views.push_back(Tile(tr("More favorites"), more, tr("More"), showBookmarks));
         return views;
     });
     const auto hint =
-        Label("Bookmark a site to pin it here.", {.isCentered = true}).style("favorites-hint").visible([slots] {
+        Label(tr("Bookmark a site to pin it here."), {.isCentered = true}).style("favorites-hint").visible([slots] {
             return std::ranges::none_of(slots(),
                                         [](const auto& slot) { return std::holds_alternative<StartPageSite>(slot); });
         });
@@ -129,7 +130,7 @@ View RecentlyClosed(AppEnvironment& env) {
                     .align(Align::start));
         return views;
     });
-    return VStack(8, {Label("Recently closed").style("closed-heading").align(Align::start), VStack(4, {rows})})
+    return VStack(8, {Label(tr("Recently closed")).style("closed-heading").align(Align::start), VStack(4, {rows})})
         .margin({8, 0, 0, 0})
         .visible([&env, closed] { return !*env.tabs.isPrivateWindow && !closed().empty(); });
 }
@@ -145,12 +146,12 @@ View NewTabPage(AppEnvironment& env) {
 
     const auto brand =
         VStack(14, {NimbrelMark(64).align(Align::center), Label("Veltrose").style("wordmark").align(Align::center),
-                    Label("Private Mode")
+                    Label(tr("Private Mode"))
                         .style("private-badge")
-                        .spokenAs("Private Mode. This does not hide your IP address or act as a VPN.")
+                        .spokenAs(tr("Private Mode. This does not hide your IP address or act as a VPN."))
                         .align(Align::center)
                         .visible(isPrivateSession)})
-            .spokenAs([isPrivateSession] { return isPrivateSession() ? "Veltrose, Private Mode" : "Veltrose"; });
+            .spokenAs([isPrivateSession] { return isPrivateSession() ? tr("Veltrose, Private Mode") : "Veltrose"; });
 
     const auto submit = [&env, searchFocused] {
         // A question goes to the assistant and stays in the field; anything else to the tabs.
@@ -158,8 +159,8 @@ View NewTabPage(AppEnvironment& env) {
         searchFocused.set(false);
     };
     const bool isDuckDuckGo = env.settings.searchEngineID->starts_with("duckduckgo");
-    const auto field = TextField("Search or Enter URL", Binding<std::string>(env.addressText),
-                                 {.name = isDuckDuckGo ? "DuckDuckGo search or enter URL" : "Search or enter URL",
+    const auto field = TextField(tr("Search or Enter URL"), Binding<std::string>(env.addressText),
+                                 {.name = tr(isDuckDuckGo ? "DuckDuckGo search or enter URL" : "Search or enter URL"),
                                   .onSubmit = submit,
                                   .isLiteral = true})
                            .style("bare")
@@ -184,30 +185,31 @@ View NewTabPage(AppEnvironment& env) {
     });
     const auto panel = VStack(0, {suggestionRows})
                            .style("home-suggestions")
-                           .spokenAs("Local suggestions from history and bookmarks")
+                           .spokenAs(tr("Local suggestions from history and bookmarks"))
                            .visible([suggestions] { return !suggestions().empty(); });
 
     const auto shortcuts =
-        HStack(
-            0,
-            {
-                Shortcut(
-                    "Private", Symbol("eyeglasses"), "private", isPrivateSession,
-                    [&env] { env.togglePrivateBrowsing(); },
-                    [isPrivateSession] {
-                        return isPrivateSession()
+        HStack(0,
+               {
+                   Shortcut(
+                       tr("Private"), Symbol("eyeglasses"), "private", isPrivateSession,
+                       [&env] { env.togglePrivateBrowsing(); },
+                       [isPrivateSession] {
+                           return tr(
+                               isPrivateSession()
                                    ? "Exit Private Mode. Private Mode is not a VPN and does not hide your IP address."
-                                   : "Private Mode. This is not a VPN and does not hide your IP address.";
-                    }),
-                Shortcut("Ask AI", Symbol("sparkles"), "ask", false,
-                         [&env] {
-                             env.showAssistant.set(true);
-                             env.startConversationIfNone();
-                         }),
-                Shortcut("History", Symbol("clock"), "history", false, [&env] { env.showHistory.set(true); }),
-                Shortcut("Favorites", Symbol("star.fill"), "favorites", false, [&env] { env.showBookmarks.set(true); }),
-                Shortcut("Tabs", Symbol("square.on.square"), "tabs", false, [&env] { env.showTabs.set(true); }),
-            })
+                                   : "Private Mode. This is not a VPN and does not hide your IP address.");
+                       }),
+                   Shortcut(tr("Ask AI"), Symbol("sparkles"), "ask", false,
+                            [&env] {
+                                env.showAssistant.set(true);
+                                env.startConversationIfNone();
+                            }),
+                   Shortcut(tr("History"), Symbol("clock"), "history", false, [&env] { env.showHistory.set(true); }),
+                   Shortcut(tr("Favorites"), Symbol("star.fill"), "favorites", false,
+                            [&env] { env.showBookmarks.set(true); }),
+                   Shortcut(tr("Tabs"), Symbol("square.on.square"), "tabs", false, [&env] { env.showTabs.set(true); }),
+               })
             .margin({4, 0, 0, 0});
 
     const auto column = VStack(28, {brand, pill, panel, shortcuts, Favorites(env), RecentlyClosed(env), Spacer()})

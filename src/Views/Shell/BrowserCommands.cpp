@@ -1,6 +1,7 @@
 #include "Views/Shell/BrowserCommands.h"
 
 #include "Features/SiteData/CookieControlService.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/UI/UI.h"
 
 #include <fmt/format.h>
@@ -25,7 +26,7 @@ const CommandKeys& keysOf(AppCommand command) {
 
 MenuItem item(AppEnvironment& env, AppCommand command, bool isEnabled = true) {
     const auto& entry = keysOf(command);
-    return {.title = entry.title,
+    return {.title = tr(entry.title),
             .action = [&env, command] { env.perform(command); },
             .shortcut = shownKeys(entry.keys),
             .isEnabled = isEnabled};
@@ -33,13 +34,13 @@ MenuItem item(AppEnvironment& env, AppCommand command, bool isEnabled = true) {
 
 /// A command that the menu offers without a shortcut.
 MenuItem plainItem(AppEnvironment& env, AppCommand command, std::string title) {
-    return {.title = std::move(title), .action = [&env, command] { env.perform(command); }};
+    return {.title = tr(title), .action = [&env, command] { env.perform(command); }};
 }
 
 std::string cookieResult(std::size_t count, const std::string& host) {
     if (count == 0)
-        return host + " had no cookies stored.";
-    return fmt::format("Removed {} {} for {}.", count, count == 1 ? "cookie" : "cookies", host);
+        return tr("{} had no cookies stored.", host);
+    return tr(count == 1 ? "Removed {} cookie for {}." : "Removed {} cookies for {}.", count, host);
 }
 
 Task<> clearCookies(std::string host, WebsiteDataStore store, MenuState& state) {
@@ -75,32 +76,35 @@ Menu pageMenu(AppEnvironment& env, MenuState& state) {
     const bool hasView = env.tabs.view(*tab) != nullptr;
     const bool isBookmarked = hasAddress && env.bookmarks.isBookmarked(**tab->url);
     auto bookmark = item(env, bookmarkPage, hasAddress);
-    bookmark.title = isBookmarked ? "Remove Bookmark" : "Bookmark";
+    bookmark.title = isBookmarked ? tr("Remove Bookmark") : tr(Context{"command"}, "Bookmark");
     const auto host = hasAddress ? (*tab->url)->host() : "";
     const auto store = host.empty() ? std::nullopt : cookieStoreOf(env, *tab);
-    MenuItem cookies{.title = "Clear Cookies for This Site", .isEnabled = store.has_value()};
+    MenuItem cookies{.title = tr("Clear Cookies for This Site"), .isEnabled = store.has_value()};
     if (store)
         cookies.action = [&state, host, store = *store] { state.tasks.spawn(clearCookies(host, store, state)); };
     return {
         MenuSection({item(env, reload, hasAddress), item(env, hardReload, hasAddress), item(env, stopLoading),
                      item(env, back, *tab->canGoBack), item(env, forward, *tab->canGoForward)}),
-        MenuSection({item(env, toggleReader, hasAddress), Submenu("Zoom", zoomMenu(env))}),
+        MenuSection({item(env, toggleReader, hasAddress), Submenu(tr("Zoom"), zoomMenu(env))}),
         MenuSection({item(env, focusAddress), bookmark, item(env, copyURL, hasAddress), cookies}),
         MenuSection({item(env, printPage, hasView),
-                     {.title = "Save as PDF", .action = [&env] { env.savePageAsPDF(); }, .isEnabled = hasView},
-                     {.title = "Save Video", .action = [&env] { env.saveVideo(); }, .isEnabled = hasView}}),
+                     {.title = tr("Save as PDF"), .action = [&env] { env.savePageAsPDF(); }, .isEnabled = hasView},
+                     {.title = tr("Save Video"), .action = [&env] { env.saveVideo(); }, .isEnabled = hasView}}),
     };
 }
 
 Menu tabsMenu(AppEnvironment& env) {
     using enum AppCommand;
     Menu numbered;
-    for (int number = 1; number <= 9; ++number)
-        numbered.push_back(item(env, static_cast<AppCommand>(static_cast<int>(tab1) + number - 1)));
+    for (int number = 1; number <= 9; ++number) {
+        auto entry = item(env, static_cast<AppCommand>(static_cast<int>(tab1) + number - 1));
+        entry.title = number == 9 ? tr("Last Tab") : tr("Tab {}", number);
+        numbered.push_back(std::move(entry));
+    }
     return {
         MenuSection(
             {item(env, closeTab), item(env, reopenClosedTab), plainItem(env, recentlyClosed, "Recently Closed Tabs")}),
-        MenuSection({item(env, nextTab), item(env, previousTab), Submenu("Switch to Tab", std::move(numbered)),
+        MenuSection({item(env, nextTab), item(env, previousTab), Submenu(tr("Switch to Tab"), std::move(numbered)),
                      item(env, moveTabForward), item(env, moveTabBackward)}),
         MenuSection({item(env, showTabs)}),
     };
@@ -113,7 +117,7 @@ Menu assistantMenu(AppEnvironment& env) {
         MenuSection(
             {item(env, summarizePage, hasAddress),
              item(env, keyPoints, hasAddress),
-             {.title = "Translate Page", .action = [&env] { env.perform(translatePage); }, .isEnabled = hasAddress},
+             {.title = tr("Translate Page"), .action = [&env] { env.perform(translatePage); }, .isEnabled = hasAddress},
              plainItem(env, organizeTabs, "Organize Tabs")}),
         MenuSection({plainItem(env, newChat, "New Chat")}),
     };
@@ -181,18 +185,18 @@ Menu BrowserMenu(AppEnvironment& env, const WindowCommands& window, MenuState& s
     const auto tab = env.tabs.selectedTab();
     return {
         MenuSection(
-            {{.title = "New Window", .action = window.newWindow, .shortcut = "<Control>n"},
+            {{.title = tr("New Window"), .action = window.newWindow, .shortcut = "<Control>n"},
              item(env, newTab),
              item(env, newPrivateTab),
              // A check item, so that a screen reader says whether the window browses privately.
-             {.title = "Private Mode", .action = [&env] { env.togglePrivateBrowsing(); }, .isChecked = isPrivate}}),
+             {.title = tr("Private Mode"), .action = [&env] { env.togglePrivateBrowsing(); }, .isChecked = isPrivate}}),
         MenuSection({item(env, askAI), item(env, findOnPage, tab->url->has_value()), item(env, commandPalette)}),
-        MenuSection({Submenu("Page", pageMenu(env, state)), Submenu("Tabs", tabsMenu(env)),
-                     Submenu("Local AI", assistantMenu(env)), Submenu("Library", libraryMenu(env))}),
-        MenuSection({{.title = "Privacy Presets", .action = [&env] { env.showPrivacyPresets.set(true); }},
+        MenuSection({Submenu(tr("Page"), pageMenu(env, state)), Submenu(tr("Tabs"), tabsMenu(env)),
+                     Submenu(tr("Local AI"), assistantMenu(env)), Submenu(tr("Library"), libraryMenu(env))}),
+        MenuSection({{.title = tr("Privacy Presets"), .action = [&env] { env.showPrivacyPresets.set(true); }},
                      item(env, settings)}),
-        MenuSection({{.title = "Close Window", .action = window.closeWindow, .shortcut = "<Control><Shift>w"},
-                     {.title = "Quit", .action = window.quit, .shortcut = "<Control>q"}}),
+        MenuSection({{.title = tr("Close Window"), .action = window.closeWindow, .shortcut = "<Control><Shift>w"},
+                     {.title = tr("Quit"), .action = window.quit, .shortcut = "<Control>q"}}),
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "Features/SearchEngines/VeltroseSearchURL.h"
 #include "Platform/Device/Device.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
 #include "Views/AddressBar/AddressBarView.h"
@@ -88,7 +89,7 @@ struct Chrome {
 
 View ReloadButton(TabManager& tabs) {
     const auto isLoading = [&tabs] { return *tabs.selectedTab()->isLoading; };
-    return IconButton([isLoading] { return isLoading() ? "Stop" : "Reload"; },
+    return IconButton([isLoading] { return tr(isLoading() ? "Stop" : "Reload"); },
                       [isLoading] { return isLoading() ? Symbol("xmark") : Symbol("arrow.clockwise"); },
                       [&tabs, isLoading] {
                           if (!isLoading())
@@ -100,13 +101,13 @@ View ReloadButton(TabManager& tabs) {
 }
 
 View BackButton(TabManager& tabs) {
-    return IconButton("Back", Symbol("chevron.left"), [&tabs] { tabs.goBack(); }).enabled([&tabs] {
+    return IconButton(tr("Back"), Symbol("chevron.left"), [&tabs] { tabs.goBack(); }).enabled([&tabs] {
         return *tabs.selectedTab()->canGoBack;
     });
 }
 
 View ForwardButton(TabManager& tabs) {
-    return IconButton("Forward", Symbol("chevron.right"), [&tabs] { tabs.goForward(); }).enabled([&tabs] {
+    return IconButton(tr("Forward"), Symbol("chevron.right"), [&tabs] { tabs.goForward(); }).enabled([&tabs] {
         return *tabs.selectedTab()->canGoForward;
     });
 }
@@ -114,11 +115,11 @@ View ForwardButton(TabManager& tabs) {
 View Header(const std::shared_ptr<Chrome>& chrome) {
     auto& env = chrome->env;
     const auto regular = [chrome] { return !chrome->isCompact(); };
-    const auto sidebarToggle = IconToggle("Show Sidebar", Symbol("sidebar.left"), env.showSidebar).visible(regular);
+    const auto sidebarToggle = IconToggle(tr("Show Sidebar"), Symbol("sidebar.left"), env.showSidebar).visible(regular);
     const auto privateMark = Icon(Symbol("eyeglasses"))
                                  .style("private-tint")
-                                 .tooltip("Private")
-                                 .spokenAs("Private browsing")
+                                 .tooltip(tr("Private"))
+                                 .spokenAs(tr("Private browsing"))
                                  .visible([&env] { return env.isBrowsingPrivately(); });
     return HeaderBar({
         .leading = {sidebarToggle, BackButton(env.tabs).visible(regular), ForwardButton(env.tabs).visible(regular),
@@ -127,7 +128,7 @@ View Header(const std::shared_ptr<Chrome>& chrome) {
         .trailing =
             {IconButton("Tracker Shield", Symbol("shield.lefthalf.filled"),
                         [&env] { env.showTrackerShield.set(true); }),
-             PrimaryMenuButton("Main menu", Symbol("line.3.horizontal"), chrome->menuBuilder()).visible(regular)},
+             PrimaryMenuButton(tr("Main menu"), Symbol("line.3.horizontal"), chrome->menuBuilder()).visible(regular)},
         .hasLeadingWindowButtons = [chrome] { return !chrome->hasSidebar(); },
         // The assistant's column, where it stands, ends the window and has them.
         .hasTrailingWindowButtons = [chrome] { return chrome->assistantWidth() == 0; },
@@ -141,7 +142,7 @@ View BottomToolbar(const std::shared_ptr<Chrome>& chrome) {
     const auto badge = Label([count] { return std::to_string(std::max<std::size_t>(count(), 1)); }, {.lines = 1})
                            .style("tab-count")
                            .align(Align::center, Align::center);
-    const auto tabsButton = CustomButton([count] { return fmt::format("Tabs, {}", count()); }, badge,
+    const auto tabsButton = CustomButton([count] { return tr("Tabs, {}", count()); }, badge,
                                          [chrome] {
                                              // Two pages show the tabs on the second one.
                                              if (chrome->isHalfPage) {
@@ -153,7 +154,7 @@ View BottomToolbar(const std::shared_ptr<Chrome>& chrome) {
                                          })
                                 .style("flat");
     // The panel opens on the chat that is going on, whichever tab it began in.
-    const auto askAI = IconButton("Ask AI", Symbol("sparkles"), [&env = chrome->env] {
+    const auto askAI = IconButton(tr("Ask AI"), Symbol("sparkles"), [&env = chrome->env] {
         env.showAssistant.set(true);
         env.startConversationIfNone();
     });
@@ -168,7 +169,7 @@ View BottomToolbar(const std::shared_ptr<Chrome>& chrome) {
     };
     return VStack(0, {Divider(),
                       spread({BackButton(tabs), ForwardButton(tabs), ReloadButton(tabs), tabsButton, askAI,
-                              PrimaryMenuButton("Main menu", Symbol("line.3.horizontal"), chrome->menuBuilder())})
+                              PrimaryMenuButton(tr("Main menu"), Symbol("line.3.horizontal"), chrome->menuBuilder())})
                           .margin(4, 6)
                           .style("bottom-toolbar")})
         .visible([chrome] { return chrome->isCompact() && !*chrome->env.tabs.selectedTab()->isFullScreen; });
@@ -240,13 +241,13 @@ View CompactTabs(const std::shared_ptr<Chrome>& chrome) {
         return list.onAppear([list, focusReturn] { focusReturn->lend(list); });
     };
     const auto panel =
-        VStack(0, {HStack(6, {Heading("Tabs").expandWidth().margin(0, 6),
-                              IconButton("New Tab", Symbol("plus"),
+        VStack(0, {HStack(6, {Heading(tr("Tabs")).expandWidth().margin(0, 6),
+                              IconButton(tr("New Tab"), Symbol("plus"),
                                          [&env, close] {
                                              env.tabs.newTab();
                                              close();
                                          }),
-                              IconButton("Hide Tabs", Symbol("xmark"), hide)})
+                              IconButton(tr("Hide Tabs"), Symbol("xmark"), hide)})
                        .margin(6),
                    // Built only while it is open, so that a hidden list takes no pictures of pages.
                    VStack(0, {When([chrome] { return chrome->showsCompactTabs(); }, list)}).expandHeight()})
@@ -268,7 +269,7 @@ Content AssistantColumn(const std::shared_ptr<Chrome>& chrome) {
     return When([chrome] { return chrome->assistantWidth() > 0; },
                 [chrome] {
                     const auto panel =
-                        Panel(chrome->parts.assistantPanel(), true).spokenAs("Assistant").width([chrome] {
+                        Panel(chrome->parts.assistantPanel(), true).spokenAs(tr("Assistant")).width([chrome] {
                             return chrome->assistantWidth();
                         });
                     return HStack(0, {Divider(), panel.expandHeight()});
@@ -290,9 +291,10 @@ Binding<bool> assistantSheetShown(const std::shared_ptr<Chrome>& chrome) {
 
 View Sidebar(const std::shared_ptr<Chrome>& chrome) {
     auto& env = chrome->env;
-    const auto header = HeaderBar({.center = Heading("Tabs"),
-                                   .trailing = {IconButton("New Tab", Symbol("plus"), [&env] { env.tabs.newTab(); })},
-                                   .hasTrailingWindowButtons = false});
+    const auto header =
+        HeaderBar({.center = Heading(tr("Tabs")),
+                   .trailing = {IconButton(tr("New Tab"), Symbol("plus"), [&env] { env.tabs.newTab(); })},
+                   .hasTrailingWindowButtons = false});
     return HStack(0, {VStack(0, {header, TabSidebar(env).expandHeight()})
                           .style("tab-sidebar")
                           .width(BrowserLayout::sidebarWidth),

@@ -1,5 +1,6 @@
 #include "Views/Shell/TabSidebar.h"
 
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
 
@@ -31,14 +32,15 @@ std::vector<MenuItem> tabMenu(TabManager& tabs, const Tab& tab) {
     // Each action may take the row away, so it runs after the menu has let go of it.
     const auto later = [](Action action) { return [action] { MainLoop::post(action); }; };
     return {
-        {.title = *tab->isPinned ? "Unpin" : "Pin", .action = later([&tabs, tab] { tabs.togglePin(tab); })},
-        {.title = "Duplicate", .action = later([&tabs, tab] { tabs.newTab(tab->isPrivate, *tab->url); })},
-        {.title = "Close", .action = later([&tabs, tab] { tabs.close(tab); })},
+        {.title = tr(*tab->isPinned ? "Unpin" : "Pin"), .action = later([&tabs, tab] { tabs.togglePin(tab); })},
+        {.title = tr("Duplicate"), .action = later([&tabs, tab] { tabs.newTab(tab->isPrivate, *tab->url); })},
+        {.title = tr("Close"), .action = later([&tabs, tab] { tabs.close(tab); })},
     };
 }
 
 View TabRow(TabManager& tabs, const Tab& tab, const Action& chosen) {
-    const auto title = [tab] { return *tab->title; };
+    // The start page's title is the program's own text; a page's is the page's.
+    const auto title = [tab] { return tab->isHome() && *tab->title == "New Tab" ? tr("New Tab") : *tab->title; };
     const auto isDuplicate = [&tabs, tab] {
         return tab->url->has_value() && tabs.duplicateTitles().contains(*tab->title);
     };
@@ -48,8 +50,9 @@ View TabRow(TabManager& tabs, const Tab& tab, const Action& chosen) {
         Picture(preview, {44, 56}).style("tab-thumbnail").clipped().visible([preview] { return !preview().empty(); });
     const auto text =
         // Two lines, as high as the picture beside them, so that a title says more than its first word or two.
-        VStack(2, {Label(title, {.lines = 2}),
-                   Footnote([isDuplicate] { return isDuplicate() ? "Duplicate title" : ""; }).style("duplicate-title")})
+        VStack(2, {Label(title, {.lines = 2}), Footnote([isDuplicate] {
+                                                   return isDuplicate() ? tr("Duplicate title") : "";
+                                               }).style("duplicate-title")})
             .align(Align::fill, Align::center)
             .expandWidth();
     const auto content = HStack(10, {thumbnail, TabIcon(tab), text});
@@ -60,7 +63,7 @@ View TabRow(TabManager& tabs, const Tab& tab, const Action& chosen) {
     };
     const auto isSelected = [&tabs, tab] { return tabs.selectedTab() == tab; };
     // Each close button names its tab: a list of "Close Tab" would not say which one goes.
-    const auto close = IconButton([tab] { return "Close " + *tab->title; }, Symbol("xmark"),
+    const auto close = IconButton([title] { return tr("Close {}", title()); }, Symbol("xmark"),
                                   [&tabs, tab] { MainLoop::post([&tabs, tab] { tabs.close(tab); }); })
                            .style("circular tab-close");
     return HStack(0, {CustomButton(title, content, select).expandWidth().style("tab-button").spokenSelected(isSelected),
@@ -96,10 +99,11 @@ View TabSidebar(AppEnvironment& env, Action chosen) {
     const auto query = makeState<std::string>();
     const auto shown = [&tabs, query] { return matchingTabs(tabs.visibleTabs(), query()); };
     const auto rows = ForEach(shown, [&tabs, chosen](const Tab& tab) { return TabRow(tabs, tab, chosen); });
-    const auto empty = Footnote([shown, query] { return shown().empty() && !query().empty() ? "No tabs match" : ""; },
-                                {.isCentered = true})
-                           .margin(12);
-    return VStack(0, {SearchField("Search tabs", query).margin(6, 8),
+    const auto empty =
+        Footnote([shown, query] { return shown().empty() && !query().empty() ? tr("No tabs match") : ""; },
+                 {.isCentered = true})
+            .margin(12);
+    return VStack(0, {SearchField(tr("Search tabs"), query).margin(6, 8),
                       Scroll(VStack(2, {rows, empty}).margin({0, 6, 6, 6})).expandHeight()})
         .task([&tabs]() -> Task<> { co_await tabs.captureVisiblePreviews(); })
         .keep(onChange([&tabs] { return std::pair(tabs.selectedTab(), *tabs.selectedTab()->isLoading); },

@@ -3,6 +3,7 @@
 #include "Core/Utilities/AppLog.h"
 #include "Environment/AppEnvironment.h"
 #include "Features/AddressBar/VoiceQueryRouter.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
 
@@ -70,7 +71,7 @@ View VoiceSearchButton(AppEnvironment& env, std::string place, Action releaseFoc
     const auto voiceError = makeState<std::optional<std::string>>();
     const auto tasks = makeTasks();
     auto& liveVoice = env.voice.liveVoice;
-    return IconButton([listening] { return listening.get() ? "Stop listening" : "Voice search"; },
+    return IconButton([listening] { return tr(listening.get() ? "Stop listening" : "Voice search"); },
                       [listening] { return listening.get() ? Symbol("stop.circle.fill") : Symbol("mic.fill"); },
                       [&env, &liveVoice, place, releaseFocus, listening, voiceError, tasks] {
                           if (listening.get()) {

@@ -100,6 +100,13 @@ TEST(LocalizationService, GivesEachKeyInTheLocalesLanguageAndTheKeyWhereItHasNon
          })
         EXPECT_EQ(LocalizationService::string(key), text) << key;
 
+    // One English text that means two things is told apart by its context.
+    EXPECT_EQ(tr(Context{"command"}, "Bookmark"), "Añadir a marcadores");
+    EXPECT_EQ(tr("Bookmark"), "Marcador");
+    EXPECT_EQ(tr(Context{"command"}, "A text that no catalog holds"), "A text that no catalog holds");
+    // A translation's places are filled as the key's would be.
+    EXPECT_EQ(tr("Close {}", "Hoy"), "Cerrar Hoy");
+
     // The English catalog gives the ids their texts, and English keys stay as they are.
     useLocale("es_ES.UTF-8", "en");
     EXPECT_EQ(LocalizationService::string("assistant.send"), "Send");
@@ -108,6 +115,7 @@ TEST(LocalizationService, GivesEachKeyInTheLocalesLanguageAndTheKeyWhereItHasNon
     useLocale("C.UTF-8");
     EXPECT_EQ(LocalizationService::string("Send"), "Send");
     EXPECT_EQ(LocalizationService::string("Ask about this page"), "Ask about this page");
+    EXPECT_EQ(tr(Context{"command"}, "Bookmark"), "Bookmark");
 }
 
 TEST(AppInformation, TheProgramShipsEveryTextItsScreensRead) {
