@@ -140,6 +140,47 @@ std::string textOutsideTags(std::string_view html, std::size_t limit, bool isAsS
     return std::string(Text::prefix(Text::collapseWhitespace(text), limit));
 }
 
+bool isHTMLSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+/// The attributes of a tag, the text between its name and its ">", by name in small letters.
+std::vector<std::pair<std::string, std::string>> attributesOf(std::string_view tag) {
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::size_t at = 0;
+    const auto skipSpaces = [&] {
+        while (at < tag.size() && (isHTMLSpace(tag[at]) || tag[at] == '/'))
+            ++at;
+    };
+    while (skipSpaces(), at < tag.size()) {
+        const auto nameStart = at;
+        while (at < tag.size() && !isHTMLSpace(tag[at]) && tag[at] != '=' && tag[at] != '/')
+            ++at;
+        auto name = Text::lowercasedASCII(tag.substr(nameStart, at - nameStart));
+        while (at < tag.size() && isHTMLSpace(tag[at]))
+            ++at;
+        std::string value;
+        if (at < tag.size() && tag[at] == '=') {
+            ++at;
+            while (at < tag.size() && isHTMLSpace(tag[at]))
+                ++at;
+            if (at < tag.size() && (tag[at] == '"' || tag[at] == '\'')) {
+                const auto quote = tag[at++];
+                const auto end = std::min(tag.find(quote, at), tag.size());
+                value = tag.substr(at, end - at);
+                at = end + 1;
+            } else {
+                const auto start = at;
+                while (at < tag.size() && !isHTMLSpace(tag[at]))
+                    ++at;
+                value = tag.substr(start, at - start);
+            }
+        }
+        attributes.emplace_back(std::move(name), std::move(value));
+    }
+    return attributes;
+}
+
 HTTPRequest pageRequest(URL url) {
     return {.url = std::move(url),
             .headers = {{"User-Agent", userAgent},
@@ -191,8 +232,14 @@ Task<FetchedPage> fetchPage(URL url, AddressCheck allows) {
         };
         request.allowsAddress = [](const IPAddress& address) { return address.isPublic(); };
         auto response = co_await send(std::move(request));
-        if (!next)
-            co_return FetchedPage{.url = std::move(url), .html = co_await pageText(std::move(response))};
+        if (!next) {
+            auto [html, canonical] =
+                co_await background([html = co_await pageText(std::move(response)), url]() mutable {
+                    auto canonical = canonicalAddress(html, url);
+                    return std::pair(std::move(html), std::move(canonical));
+                });
+            co_return FetchedPage{.url = std::move(url), .html = std::move(html), .canonical = std::move(canonical)};
+        }
         url = std::move(*next);
     }
     throw HTTPError(HTTPError::Kind::tooManyRedirects);
@@ -201,6 +248,44 @@ Task<FetchedPage> fetchPage(URL url, AddressCheck allows) {
 Task<std::string> fetchVisibleText(URL url, std::size_t limit) {
     std::string html = co_await fetchHTML(std::move(url));
     co_return co_await background([html = std::move(html), limit] { return stripTags(html, limit); });
+}
+
+std::optional<URL> canonicalAddress(std::string_view html, const URL& page) {
+    const auto lowercased = Text::lowercasedASCII(html);
+    const auto headEnd = std::min(lowercased.find("</head"), lowercased.find("<body"));
+    std::string head = withoutElements(std::string_view(html).substr(0, std::min(headEnd, html.size())), "<!--", "-->");
+    head = withoutElements(head, "<script", "</script>");
+    head = withoutElements(head, "<noscript", "</noscript>");
+    head = withoutElements(head, "<template", "</template>");
+    const auto lowercasedHead = Text::lowercasedASCII(head);
+    for (auto at = lowercasedHead.find("<link"); at != std::string::npos; at = lowercasedHead.find("<link", at + 1)) {
+        const auto start = at + 5;
+        if (start >= head.size() || !(isHTMLSpace(head[start]) || head[start] == '/'))
+            continue;
+        const auto end = head.find('>', start);
+        if (end == std::string::npos)
+            break;
+        std::string rel;
+        std::string href;
+        for (auto& [name, value] : attributesOf(std::string_view(head).substr(start, end - start))) {
+            if (name == "rel" && rel.empty())
+                rel = Text::lowercasedASCII(value);
+            else if (name == "href" && href.empty())
+                href = std::move(value);
+        }
+        const auto tokens = Text::words(rel);
+        if (std::ranges::find(tokens, "canonical") == tokens.end())
+            continue;
+        href = withNumericReferences(href);
+        for (const auto& [entity, character] : entities)
+            href = Text::replaceAll(href, entity, character);
+        const auto reference = Text::trim(href);
+        const auto resolved = reference.empty() ? std::nullopt : page.resolve(reference);
+        if (resolved && (resolved->scheme() == "https" || resolved->scheme() == "http"))
+            return resolved;
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 std::string stripTags(std::string_view html, std::size_t limit) {

@@ -4,6 +4,7 @@
 #include "Platform/URL/URL.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,8 @@ using AddressCheck = std::function<Task<bool>(URL)>;
 struct FetchedPage {
     URL url;
     std::string html;
+    /// The address that the page gives as its own, when its head names one (`canonicalAddress`).
+    std::optional<URL> canonical = {};
 };
 
 /// As `fetchHTML`, but `allows` is asked before the first request and before each redirect, and only public IP
@@ -30,6 +33,10 @@ Task<FetchedPage> fetchPage(URL url, AddressCheck allows);
 Task<std::string> fetchHTML(URL url, AddressCheck allows);
 
 Task<std::string> fetchVisibleText(URL url, std::size_t limit);
+
+/// The http or https address of the first `<link rel="canonical">` in the document's head, resolved against `page`.
+/// One in the body, within a comment or a script, or of another scheme names none. Linear in the size of `html`.
+std::optional<URL> canonicalAddress(std::string_view html, const URL& page);
 
 /// At most `limit` characters of the text outside tags, scripts and styles. Takes linear time on any input and
 /// is callable from any thread.

@@ -1,5 +1,6 @@
 #include "Features/Research/ResearchWorkflow.h"
 
+#include "Core/Security/Hosts.h"
 #include "Features/Navigation/PrivacyNavigation.h"
 #include "Features/Privacy/HTMLContentFetcher.h"
 #include "Platform/Async/Background.h"
@@ -124,14 +125,23 @@ Task<ResearchProject> ResearchWorkflow::runRemaining(ResearchProject project, st
         for (auto& hit : hits) {
             if (readPages.contains(pageKey(hit.url)))
                 continue;
-            auto page = co_await read(std::move(hit));
-            if (!page)
+            auto read = co_await this->read(std::move(hit));
+            if (!read)
                 continue;
-            tried.insert(pageKey(page->url));
-            if (!readPages.insert(pageKey(page->url)).second)
+            auto& page = read->page;
+            // Two addresses whose pages name one canonical page, or one the other, are one source.
+            std::vector<std::string> keys = {pageKey(page.url)};
+            if (read->canonical)
+                keys.push_back(pageKey(*read->canonical));
+            const bool isRead = std::ranges::any_of(keys, [&](const auto& key) { return readPages.contains(key); });
+            for (const auto& key : keys) {
+                tried.insert(key);
+                readPages.insert(key);
+            }
+            if (isRead)
                 continue;
-            research_.attachSource(project, *page);
-            kept.push_back(std::move(*page));
+            research_.attachSource(project, page);
+            kept.push_back(std::move(page));
             if (kept.size() == 1 && open)
                 open(kept.front().url);
         }
@@ -151,7 +161,7 @@ Task<ResearchProject> ResearchWorkflow::runRemaining(ResearchProject project, st
     co_return project;
 }
 
-Task<std::optional<PageContent>> ResearchWorkflow::read(DuckDuckGoHit hit) {
+Task<std::optional<ResearchWorkflow::ReadPage>> ResearchWorkflow::read(DuckDuckGoHit hit) {
     // A link to this computer or its network is not followed, and so not logged: nothing goes there.
     if (!co_await web_.isReadable(hit.url))
         co_return std::nullopt;
@@ -166,11 +176,16 @@ Task<std::optional<PageContent>> ResearchWorkflow::read(DuckDuckGoHit hit) {
         [html = std::move(fetched->html)] { return HTMLContentFetcher::visibleText(html, pageCharacters); });
     if (!Text::isLongerThan(text, shortestUnusable))
         co_return std::nullopt;
+    // A page may name only a page of its own site as itself, so that no page can take another's place as a source.
+    auto canonical = std::move(fetched->canonical);
+    const auto site = Hosts::registrableDomain(fetched->url.host());
+    if (canonical && (!site || Hosts::registrableDomain(canonical->host()) != site))
+        canonical.reset();
     // Cited where the link led.
     auto page = PageContent::empty(std::move(fetched->url), std::move(hit.title));
     page.paragraphs = {text};
     page.readerText = std::move(text);
-    co_return page;
+    co_return ReadPage{.page = std::move(page), .canonical = std::move(canonical)};
 }
 
 std::string ResearchWorkflow::report(std::string_view goal, const std::vector<PageContent>& pages) {

@@ -47,8 +47,14 @@ public:
     const std::set<ResearchStep>& completed() const { return completed_; }
 
 private:
+    struct ReadPage {
+        PageContent page;
+        /// The address that the page gives as its own, when it lies on the page's site.
+        std::optional<URL> canonical;
+    };
+
     /// The page, when it can be read and is long enough.
-    Task<std::optional<PageContent>> read(DuckDuckGoHit hit);
+    Task<std::optional<ReadPage>> read(DuckDuckGoHit hit);
 
     ResearchEngine& research_;
     NetworkTransparencyLog& networkLog_;

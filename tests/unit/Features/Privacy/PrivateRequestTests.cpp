@@ -54,6 +54,32 @@ TEST(HTMLContentFetcher, ReadsAnyEncodingAndSignalsPrivacy) {
     EXPECT_THAT(server.requests().at(0).head, testing::AllOf(HasSubstr("Sec-GPC: 1"), HasSubstr("iPhone")));
 }
 
+TEST(HTMLContentFetcher, ReadsTheCanonicalAddressOfThePageFromItsHeadAlone) {
+    const URL page("https://d12.example/ferries?sid=4f2a9c");
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"<link rel=canonical href=https://d12.example/ferries>", "https://d12.example/ferries"},
+        {"<html><head><LINK REL=\"Canonical\" HREF=\"/ferries\"/></head>", "https://d12.example/ferries"},
+        {"<link href='../ferries?day=1&amp;port=2' rel='alternate canonical'>",
+         "https://d12.example/ferries?day=1&port=2"},
+        {"<link\trel=\"canonical\"\nhref=\" //www.d12.example/ferries \">", "https://www.d12.example/ferries"},
+        {"<link rel=alternate href=/amp/ferries><link rel=canonical href=/ferries><link rel=canonical href=/x>",
+         "https://d12.example/ferries"},
+        {"<link rel=canonical href=\"\">", std::nullopt},
+        {"<head><title>Ferries</title></head><body><link rel=canonical href=/other></body>", std::nullopt},
+        {"<!-- <link rel=canonical href=/other> --><title>Ferries</title>", std::nullopt},
+        {"<script>document.write('<link rel=canonical href=/other>')</script>", std::nullopt},
+        {"<link rel=canonical href=javascript:alert(1)>", std::nullopt},
+        {"<link rel=canonical href=\"http://[broken\">", std::nullopt},
+        {"<link rel=canonicalx href=/other><linkx rel=canonical href=/other>", std::nullopt},
+        {"<link rel=canonical", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [html, expected] : cases) {
+        const auto found = HTMLContentFetcher::canonicalAddress(html, page);
+        EXPECT_EQ(found ? std::optional(found->string()) : std::nullopt, expected) << html;
+    }
+}
+
 TEST(HTMLContentFetcher, FailsOnAnErrorStatusAndOnAnEndlessBody) {
     const TestServer server([](const auto& request, auto& connection) {
         if (request.target == "/missing")

@@ -58,7 +58,10 @@ struct FakeWeb {
                     const auto found = pages.find(url.string());
                     if (found == pages.end())
                         throw HarnwickError::extractionFailed();
-                    co_return HTMLContentFetcher::FetchedPage{.url = url, .html = found->second};
+                    co_return HTMLContentFetcher::FetchedPage{
+                        .url = url,
+                        .html = found->second,
+                        .canonical = HTMLContentFetcher::canonicalAddress(found->second, url)};
                 }};
     }
 };

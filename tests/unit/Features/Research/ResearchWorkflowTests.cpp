@@ -165,6 +165,78 @@ TEST(ResearchSources, AreOnePageUnderEveryAddressOfItAndAfterARedirect) {
     }
 }
 
+TEST(ResearchSources, AreOnePageWhereTheirPagesNameOneCanonicalPage) {
+    struct Case {
+        std::string first, second;
+        /// The head of each page.
+        std::string firstHead, secondHead;
+        std::vector<std::string> cited;
+        std::size_t fetches = 2;
+    };
+    const auto canonical = [](std::string_view address) {
+        return fmt::format("<link rel=canonical href={}>", address);
+    };
+    const std::string page = "https://d12.example/ferries";
+    const std::string amp = "https://news.example/amp/2026/03/ferries";
+    const std::string article = "https://news.example/2026/03/ferries";
+    const Case cases[] = {
+        {page, page + "?sid=4f2a9c", canonical(page), canonical(page), {page}},
+        {page + "?sid=4f2a9c",
+         page + "?sid=77e1",
+         canonical("/ferries"),
+         canonical("/ferries"),
+         {page + "?sid=4f2a9c"}},
+        {article, amp, canonical(article) + "<link rel=amphtml href=" + amp + ">", canonical(article), {article}},
+        // The page that the first names is not read again: the second search reads its next result.
+        {amp, article, canonical(article), canonical(article), {amp}, 1},
+        {"https://m.d12.example/ferries", page, canonical(page), "", {"https://m.d12.example/ferries"}, 1},
+        {page, "https://m.d12.example/ferries", "", canonical(page), {page}},
+        {"https://d12.example/ferries/summer",
+         "https://www.d12.example/timetable?season=summer",
+         canonical("https://d12.example/timetable/summer"),
+         canonical("https://d12.example/timetable/summer"),
+         {"https://d12.example/ferries/summer"}},
+        // Another site's page, or a page of no site, cannot take a page's place.
+        {"https://copies.example/ferries",
+         page,
+         canonical(page),
+         canonical(page),
+         {"https://copies.example/ferries", page}},
+        {"https://d12.example.copies.example/f",
+         page,
+         canonical(page),
+         "",
+         {"https://d12.example.copies.example/f", page}},
+        {"http://198.51.100.7/ferries",
+         "http://198.51.100.8/ferries",
+         canonical("http://198.51.100.8/ferries"),
+         "",
+         {"http://198.51.100.7/ferries", "http://198.51.100.8/ferries"}},
+        // Pages that name others, or a canonical link outside the head.
+        {page, page + "/winter", canonical(page), canonical(page + "/winter"), {page, page + "/winter"}},
+        {page, page + "?sid=4f2a9c", "", "</head><body>" + canonical(page), {page, page + "?sid=4f2a9c"}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.first + " and " + each.second);
+        TemporaryDirectory folder;
+        RecordStore store{folder.path() / "store"};
+        ResearchEngine research{store};
+        NetworkTransparencyLog log{store};
+        FakeWeb web;
+        web.results["ferries"] = resultsPage({each.first});
+        web.results["ferries review"] = resultsPage({each.second});
+        web.pages[each.first] = each.firstHead + "<p>" + text(60, "w ") + "</p>";
+        web.pages[each.second] = each.secondHead + "<p>" + text(60, "v ") + "</p>";
+        ResearchWorkflow flow{research, log, web.reading()};
+        const auto project = wait(flow.runRemaining(flow.start("ferries")));
+        std::vector<std::string> cited;
+        for (const auto& source : research.sources(project))
+            cited.push_back(source.urlString);
+        EXPECT_EQ(cited, each.cited);
+        EXPECT_EQ(web.fetched.size(), each.fetches);
+    }
+}
+
 TEST_F(ResearchWorkflowTest, ABlankGoalSendsNothingAndQuotesItsSpacesInTheEmptyReport) {
     const auto done = wait(flow.runRemaining(flow.start("   ")));
     EXPECT_EQ(done.reportMarkdown, "# Research\n\nNo pages were retrieved for \u201c   \u201d. Nothing was invented.");
