@@ -63,6 +63,13 @@ def test_the_chrome_is_spanish_on_a_spanish_desktop_and_nothing_is_cut(browser, 
     browser.key("Escape")
     browser.wait_gone("Recargar la página")
 
+    browser.key("ctrl+f")
+    browser.find("Buscar en la página")
+    browser.find("Siguiente", "button")
+    shows_whole(browser)
+    browser.key("Escape")
+    browser.wait_gone("Siguiente", "button")
+
     browser.press(re.compile("^Pestañas, "))
     browser.find("Ocultar las pestañas", "button")
     browser.find("Nueva pestaña", "button")
@@ -78,3 +85,14 @@ def test_the_chrome_is_spanish_on_a_spanish_desktop_and_nothing_is_cut(browser, 
         browser.find(shortcut, "button")
     shows_whole(browser)
     browser.pictures("start-page-640")
+
+    # A wide window has the tab list beside the page, and the assistant beside them.
+    browser.resize(1280, 800)
+    browser.find("Mostrar la barra lateral")
+    browser.find("Pestañas", "heading")
+    # The start page's field is squeezed between the two columns, in English as in Spanish, so the page's tab.
+    browser.press("Hoy")
+    browser.key("ctrl+shift+a")
+    browser.find("Enviar", "button")
+    shows_whole(browser)
+    browser.pictures("window-1280")

@@ -1,5 +1,6 @@
 #include "Views/Shell/FindBar.h"
 
+#include "Platform/Text/Localization.h"
 #include "Platform/UI/UI.h"
 
 namespace Harnwick {
@@ -13,15 +14,15 @@ View FindBar(AppEnvironment& env) {
         tasks->spawn([&tabs, backwards]() -> Task<> { co_await tabs.findOnPage(*tabs.findQuery, backwards); });
     };
     const auto close = [&env] { env.showFindBar.set(false); };
-    const auto field = SearchField("Find on page", tabs.findQuery, {.onSubmit = [find] { find(false); }});
-    const auto noMatches = [&tabs] { return !*tabs.findHadMatch && !tabs.findQuery->empty() ? "No matches" : ""; };
+    const auto field = SearchField(tr("Find on page"), tabs.findQuery, {.onSubmit = [find] { find(false); }});
+    const auto noMatches = [&tabs] { return !*tabs.findHadMatch && !tabs.findQuery->empty() ? tr("No matches") : ""; };
     const auto bar = HStack(6,
                             {
                                 field.expandWidth().maximumWidth(420).align(Align::start),
-                                Linked({IconButton("Previous", Symbol("chevron.up"), [find] { find(true); }),
-                                        IconButton("Next", Symbol("chevron.down"), [find] { find(false); })}),
+                                Linked({IconButton(tr("Previous"), Symbol("chevron.up"), [find] { find(true); }),
+                                        IconButton(tr("Next"), Symbol("chevron.down"), [find] { find(false); })}),
                                 Footnote(noMatches).expandWidth(),
-                                IconButton("Close find", Symbol("xmark"), close).style("circular"),
+                                IconButton(tr("Close find"), Symbol("xmark"), close).style("circular"),
                             })
                          .margin(6, 12)
                          .style("find-bar")
