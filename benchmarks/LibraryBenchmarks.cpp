@@ -19,13 +19,17 @@
 #include <fmt/format.h>
 
 // What one keystroke costs in the address field, the palette and the library windows, with a library of
-// 100,000 visited sites and 100,000 bookmarks in a store on disk. The stores and models alone first, then the
-// address field and the palette as the window has them, from the key to the laid-out rows. Those need a display:
-// run this through scripts/sandbox.
+// 100,000 visited sites and 100,000 bookmarks in a store on disk (HARNWICK_LIBRARY_ROWS=300000 for 300,000 of each).
+// The stores and models alone first, then the address field and the palette as the window has them, from the key to the
+// laid-out rows. Those need a display: run this through scripts/sandbox.
 namespace Harnwick {
 namespace {
 
-constexpr int rowCount = 100'000;
+/// Of history and of bookmarks each: 100,000, or as many as HARNWICK_LIBRARY_ROWS says.
+const int rowCount = [] {
+    const char* chosen = std::getenv("HARNWICK_LIBRARY_ROWS");
+    return chosen ? std::max(1000, std::atoi(chosen)) : 100'000;
+}();
 /// The rows that a library window fetches at a keystroke.
 constexpr std::size_t pageSize = LibraryPaging::pageSize;
 constexpr std::array words = {"harbour", "tide",   "lighthouse", "reef",  "kelp",    "gull",

@@ -87,6 +87,13 @@ std::size_t StoredTable::count(const Selection& selection) const {
 
 std::vector<RowID> StoredTable::search(std::string_view text, std::size_t limit) {
     revision_.read();
+    // Nothing older than the part that is built can come before what that part holds, so as many matches as are
+    // wanted there are the newest of all, unless a row changed since.
+    if (textIndex_ && building_ && staleRows_.empty() && !database_.isInTransaction() &&
+        database_.othersChanges() == othersChangesIndexed_) {
+        if (auto rows = textIndex_->find(text, limit); rows.size() == limit)
+            return rows;
+    }
     ScopeExit forgetIndex([this] { forgetTextIndex(); });
     refreshTextIndex();
     // What was read inside a transaction may yet be rolled back.
@@ -206,48 +213,65 @@ void StoredTable::refreshTextIndex() {
     const auto indexed = std::exchange(othersChangesIndexed_, database_.othersChanges());
     if (!textIndex_ || textIndex_->isWasteful() || indexed != othersChangesIndexed_) {
         textIndex_.emplace();
-        indexedUpTo_.reset();
+        building_.reset();
         indexRows("", {});
         return;
     }
     // The rest of a build that went a step at a time.
-    if (const auto upTo = std::exchange(indexedUpTo_, std::nullopt))
-        indexRows(" WHERE rowID > ?", std::array{toSQL(*upTo)});
+    if (building_) {
+        std::vector<SQLValue> parameters;
+        if (building_->oldest)
+            parameters = {building_->oldest->first, toSQL(building_->oldest->second)};
+        indexRows(olderThanBuilt(), parameters);
+        building_.reset();
+    }
     textIndex_->remove(staleRows);
     for (const auto row : staleRows)
         indexRows(" WHERE rowID = ?", std::array{toSQL(row)});
 }
 
 bool StoredTable::prepareSearch(std::size_t rows) {
-    if (textIndex_ && !indexedUpTo_)
+    if (textIndex_ && !building_)
         return true;
     // What was read inside a transaction may yet be rolled back.
     if (database_.isInTransaction() || rows == 0)
         return false;
     if (!textIndex_) {
         textIndex_.emplace();
-        indexedUpTo_ = RowID{};
+        building_ = Built{};
         staleRows_.clear();
         othersChangesIndexed_ = database_.othersChanges();
     }
+    std::vector<SQLValue> parameters;
+    if (building_->oldest)
+        parameters = {building_->oldest->first, toSQL(building_->oldest->second)};
+    parameters.push_back(toSQL(rows));
+    const auto& date = definition_.searchable.newestFirstBy;
     std::size_t read = 0;
-    indexRows(" WHERE rowID > ? ORDER BY rowID LIMIT ?", std::array{toSQL(*indexedUpTo_), toSQL(rows)}, [&](RowID row) {
-        ++read;
-        indexedUpTo_ = row;
-    });
+    indexRows(fmt::format("{} ORDER BY {} DESC, rowID DESC LIMIT ?", olderThanBuilt(), date), parameters,
+              [&](RowID row, const SQLValue& rowDate) {
+                  ++read;
+                  building_->oldest = {rowDate, row};
+              });
     // Rows that come later are read by the search that finds the index out of date.
     if (read < rows)
-        indexedUpTo_.reset();
-    return !indexedUpTo_;
+        building_.reset();
+    return !building_;
+}
+
+std::string StoredTable::olderThanBuilt() const {
+    if (!building_ || !building_->oldest)
+        return "";
+    return fmt::format(" WHERE ({}, rowID) < (?, ?)", definition_.searchable.newestFirstBy);
 }
 
 void StoredTable::forgetTextIndex() {
     textIndex_.reset();
-    indexedUpTo_.reset();
+    building_.reset();
 }
 
 void StoredTable::indexRows(std::string_view condition, std::span<const SQLValue> parameters,
-                            const std::function<void(RowID)>& added) {
+                            const std::function<void(RowID, const SQLValue& date)>& added) {
     const auto& [names, dateColumn] = definition_.searchable;
     const auto sql =
         fmt::format("SELECT rowID, {}, {} FROM {}{}", dateColumn, fmt::join(names, ", "), definition_.name, condition);
@@ -264,9 +288,9 @@ void StoredTable::indexRows(std::string_view condition, std::span<const SQLValue
                 texts.push_back(fromSQL<std::string>(std::move(*value++)));
         }
         const auto rowID = fromSQL<RowID>(row[0]);
-        textIndex_->add(rowID, fromSQL<Date>(row[1]), texts);
         if (added)
-            added(rowID);
+            added(rowID, row[1]);
+        textIndex_->add(rowID, fromSQL<Date>(std::move(row[1])), texts);
     });
 }
 

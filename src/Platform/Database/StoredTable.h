@@ -42,7 +42,8 @@ public:
     std::size_t count(const Selection& selection) const;
     std::vector<RowID> search(std::string_view text, std::size_t limit);
     /// Builds up to `rows` rows more of the text index that the first search would otherwise build whole, so that a
-    /// caller can build it a step at a time before searching. True once it is complete.
+    /// caller can build it a step at a time before searching. True once it is complete. It is built newest first, so
+    /// that a search finds its newest matches in the part that is built, whenever that holds as many as it wants.
     bool prepareSearch(std::size_t rows);
 
     RowID insert(const void* record);
@@ -65,7 +66,9 @@ private:
     void forgetTextIndex();
     /// Adds the rows that the query, with the text index's columns, selects.
     void indexRows(std::string_view condition, std::span<const SQLValue> parameters,
-                   const std::function<void(RowID)>& added = {});
+                   const std::function<void(RowID, const SQLValue& date)>& added = {});
+    /// The condition that selects the rows older than the part of the text index that is built.
+    std::string olderThanBuilt() const;
 
     Database& database_;
     const TableDefinition& definition_;
@@ -76,8 +79,12 @@ private:
     Revision revision_;
     /// Built by the first search. `staleRows_` have changed since it was brought up to date.
     std::optional<TextIndex> textIndex_;
-    /// While the text index is being built a step at a time: the last row that it holds.
-    std::optional<RowID> indexedUpTo_;
+    /// While the text index is being built a step at a time, newest first: the date and row of the oldest row that it
+    /// holds, none before the first step.
+    struct Built {
+        std::optional<std::pair<SQLValue, RowID>> oldest;
+    };
+    std::optional<Built> building_;
     /// What `Database::othersChanges` was when the text index was last brought up to date.
     std::int64_t othersChangesIndexed_ = 0;
     std::unordered_set<RowID> staleRows_;

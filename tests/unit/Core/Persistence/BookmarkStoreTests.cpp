@@ -94,6 +94,35 @@ TEST(BookmarkStore, ASearchPreparedInStepsFindsWhatTheStoreHolds) {
     EXPECT_THAT(urlsOf(more.bookmarks("recipe", 1)), ElementsAre("https://late.example/"));
 }
 
+TEST(BookmarkStore, APartlyPreparedSearchGivesTheNewestMatchesOfAll) {
+    // Out of date order, as imports bring them, with dates shared: "Recipe" on every other row.
+    RecordStore store;
+    BookmarkStore bookmarks(store);
+    const auto now = Date::now();
+    const int ages[] = {5, 1, 9, 1, 3, 7, 0, 4, 9, 2, 6, 8, 1, 5, 0, 3};
+    for (int number = 0; number < 16; ++number)
+        store.table<Bookmark>().insert({.urlString = fmt::format("https://site{}.example/", number),
+                                        .title = number % 2 == 0 ? "Recipe" : "Note",
+                                        .createdAt = now - std::chrono::hours(ages[number])});
+    RecordStore whole;
+    BookmarkStore reference(whole);
+    for (const auto& bookmark : store.table<Bookmark>().all())
+        whole.table<Bookmark>().insert(bookmark);
+
+    for (int steps = 0; steps < 6; ++steps) {
+        for (std::size_t limit = 1; limit <= 9; ++limit) {
+            RecordStore copy;
+            BookmarkStore partial(copy);
+            for (const auto& bookmark : store.table<Bookmark>().all())
+                copy.table<Bookmark>().insert(bookmark);
+            for (int step = 0; step < steps; ++step)
+                partial.prepareSearch(3);
+            EXPECT_EQ(urlsOf(partial.bookmarks("recipe", limit)), urlsOf(reference.bookmarks("recipe", limit)))
+                << steps << " steps, " << limit;
+        }
+    }
+}
+
 TEST(BookmarkStore, KeepsOneRootFolderAndClearsToIt) {
     RecordStore store;
     BookmarkStore bookmarks(store);
