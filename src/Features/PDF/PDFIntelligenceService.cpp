@@ -75,7 +75,7 @@ public:
     /// The line without the numbers at its start and end, when more than one word is left: "Annual Report 2025 · 3"
     /// and "4 – Annual Report 2025" are "Annual Report" on every page, while "Chapter 3" stays a line of its own.
     static std::string keyOf(const std::string& whole) {
-        const auto line = withoutPageMarkAtEdges(whole);
+        const auto line = withoutRomanNumberAtEdges(withoutPageMarkAtEdges(whole));
         // Read a character at a time, as a pattern would take time that grows with the square of a line of numbers
         // or worse.
         const auto isEdge = [](char32_t c) {
@@ -111,6 +111,28 @@ public:
     }
 
 private:
+    /// The line without a page number in roman numerals that a mark sets apart at its start or end: "Annual Report
+    /// 2025 \u00b7 ii" and "IV | Annual Report 2025" are "Annual Report 2025", while "World War II" stays whole.
+    static std::string_view withoutRomanNumberAtEdges(std::string_view line) {
+        static const Regex roman(pageNumber);
+        const auto isMark = [](std::string_view word) {
+            return Text::consistsOf(word, [](char32_t c) { return Text::isPunctuation(c) || Text::isSymbol(c); });
+        };
+        const auto isRoman = [](std::string_view word) {
+            return !Text::containsAny(word, Text::isNumber) && roman.matchesWhole(word);
+        };
+        const auto words = Text::words(line);
+        if (words.size() < 4)
+            return line;
+        if (isRoman(words.back()) && isMark(words[words.size() - 2])) {
+            const auto& kept = words[words.size() - 3];
+            return line.substr(0, static_cast<std::size_t>(kept.data() - line.data()) + kept.size());
+        }
+        if (isRoman(words[0]) && isMark(words[1]))
+            return line.substr(static_cast<std::size_t>(words[2].data() - line.data()));
+        return line;
+    }
+
     /// The line without a page mark of words at its start or end: "Page 3 — Annual Report" and "Annual Report · Seite 3
     /// von 8" are "— Annual Report" and "Annual Report ·".
     static std::string_view withoutPageMarkAtEdges(std::string_view line) {
@@ -188,15 +210,20 @@ bool looksLikeHeading(std::string_view line) {
            (Text::isUppercase(first) || Text::isNumber(first));
 }
 
+/// A first page with no more words than this, such as a title, a subtitle, an author and a date, is a title page.
+constexpr std::size_t mostWordsOfTitlePage = 40;
+
 /// The first line of the page that is no page mark, unless it is too long to be a heading. Below the document's running
-/// head (but on the first page, where it is the document's title) or a line that headed an earlier page, a section's
+/// head (but on a title page, where it is the document's title) or a line that headed an earlier page, a section's
 /// running head, the next line may head the page in its place.
-std::optional<std::string> headingOf(std::size_t page, const RunningHeads& running, const StringSet& earlier) {
+std::optional<std::string> headingOf(std::size_t page, const RunningHeads& running, const StringSet& earlier,
+                                     bool isTitlePage) {
     const auto& top = running.top(page);
     bool isBelowRunningHead = false;
     for (std::size_t place = 0; place < top.size(); ++place) {
         const auto& line = top[place];
-        const bool isRepeat = (page > 0 && running.contains(page, place, line)) || earlier.contains(line);
+        const bool isRunningHead = !(page == 0 && isTitlePage) && running.contains(page, place, line);
+        const bool isRepeat = isRunningHead || earlier.contains(line);
         if (isRepeat && !std::exchange(isBelowRunningHead, true))
             continue;
         if (isRepeat || Text::isLongerThan(line, PDFIntelligenceService::longestHeading) ||
@@ -343,8 +370,11 @@ PDFDocumentSummary PDFIntelligenceService::summarize(std::string filename, int p
     std::size_t collected = 0;
     bool isCollecting = true;
     RunningHeads running;
+    bool isTitlePage = false;
     for (int index = 0; index < summary.pageCount && !stop.stop_requested(); ++index) {
         const auto page = pageText(index).value_or("");
+        if (index == 0)
+            isTitlePage = Text::words(page).size() <= mostWordsOfTitlePage;
         if (isCollecting) {
             summary.text += page;
             summary.text += '\n';
@@ -359,7 +389,7 @@ PDFDocumentSummary PDFIntelligenceService::summarize(std::string filename, int p
     }
     StringSet headings;
     for (std::size_t index = 0; index < running.pageCount() && summary.headings.size() < mostHeadings; ++index) {
-        if (auto heading = headingOf(index, running, headings)) {
+        if (auto heading = headingOf(index, running, headings, isTitlePage)) {
             headings.insert(*heading);
             summary.headings.push_back({.page = static_cast<int>(index) + 1, .text = std::move(*heading)});
         }

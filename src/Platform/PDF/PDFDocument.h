@@ -17,7 +17,8 @@ public:
 
     int pageCount() const;
     /// The plain text of the page at `index`, from 0, with a line feed between lines; none for a page that is missing
-    /// or holds no text.
+    /// or holds no text. Text that stands apart on the page, as two columns do, is on lines of its own, also where the
+    /// columns' lines share a baseline.
     std::optional<std::string> pageText(int index) const;
 
 private:

@@ -6,29 +6,27 @@
 
 #include <fmt/format.h>
 
+#include <array>
+
 namespace Harnwick {
 namespace {
 
 using namespace testing;
 
-/// A PDF whose pages hold these lines, in a font that every reader knows. Lines are ASCII without parentheses.
-std::string makePDF(const std::vector<std::vector<std::string>>& pages) {
+/// A PDF whose pages are drawn by these content streams, with /F1 a font that every reader knows.
+std::string makeDrawnPDF(const std::vector<std::string>& drawings) {
     std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "",
                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
     std::vector<std::string> kids;
-    for (const auto& lines : pages) {
+    for (const auto& drawing : drawings) {
         const auto number = objects.size() + 1;
         kids.push_back(fmt::format("{} 0 R", number));
         objects.push_back(fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 "
                                       "3 0 R >> >> /Contents {} 0 R >>",
                                       number + 1));
-        std::string drawing = "BT /F1 7 Tf 9 TL 20 770 Td";
-        for (const auto& line : lines)
-            drawing += fmt::format(" ({}) Tj T*", line);
-        drawing += " ET";
         objects.push_back(fmt::format("<< /Length {} >>\nstream\n{}\nendstream", drawing.size(), drawing));
     }
-    objects[1] = fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", Text::join(kids, " "), pages.size());
+    objects[1] = fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", Text::join(kids, " "), drawings.size());
 
     std::string file = "%PDF-1.4\n";
     std::string table = fmt::format("xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
@@ -38,6 +36,18 @@ std::string makePDF(const std::vector<std::vector<std::string>>& pages) {
     }
     return file + table +
            fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, file.size());
+}
+
+/// A PDF whose pages hold these lines. Lines are ASCII without parentheses.
+std::string makePDF(const std::vector<std::vector<std::string>>& pages) {
+    std::vector<std::string> drawings;
+    for (const auto& lines : pages) {
+        std::string drawing = "BT /F1 7 Tf 9 TL 20 770 Td";
+        for (const auto& line : lines)
+            drawing += fmt::format(" ({}) Tj T*", line);
+        drawings.push_back(drawing + " ET");
+    }
+    return makeDrawnPDF(drawings);
 }
 
 std::string repeated(std::string_view piece, std::size_t count) {
@@ -152,6 +162,71 @@ TEST_F(PDFIntelligence, ARunningHeadWithItsPageNumberAndPageMarksOfManyLanguages
     for (int page = 2; page <= 9; ++page)
         EXPECT_EQ(marked.headings[static_cast<std::size_t>(page) - 1], (PDFHeading{page, fmt::format("Part {}", page)}))
             << marks[static_cast<std::size_t>(page) - 2];
+}
+
+TEST_F(PDFIntelligence, ARunningHeadOnTheFirstPageTooHeadsNoPageButATitlePage) {
+    const std::string paragraph = "The harbour authority looked after the quays, the lights and the ferries of the "
+                                  "bay all year, and this part tells what it did, what it spent and what it plans "
+                                  "for the year to come, with figures for each of its four harbours and the island.";
+    constexpr std::array<std::string_view, 6> romans = {"i", "ii", "iii", "iv", "v", "vi"};
+    // Heads of many kinds, the page's number in arabic or roman figures among them.
+    const std::vector<std::string> heads = {
+        "Harbour Authority \u2013 31 March 2026 \u2013 Page {} of 6",
+        "Harbour Authority \u00b7 Annual Report 2025",
+        "Annual Report 2025 \u00b7 {roman}",
+        "{ROMAN} | Jahresbericht 2025 der Hafenbeh\u00f6rde",
+        "Rapport annuel 2025 \u2014 p. {}",
+        "Informe anual 2025 \u00b7 {}/6",
+    };
+    const auto headOf = [&](const std::string& head, int page) {
+        const auto roman = std::string(romans[static_cast<std::size_t>(page) - 1]);
+        return fmt::format(fmt::runtime(head), page, fmt::arg("roman", roman),
+                           fmt::arg("ROMAN", Text::uppercased(roman)));
+    };
+    for (const auto& head : heads) {
+        SCOPED_TRACE(head);
+        const auto summary = PDFIntelligenceService::summarize("report.pdf", 6, [&](int index) {
+            return fmt::format("{}\nPart {}\n{}\n", headOf(head, index + 1), index + 1, paragraph);
+        });
+        ASSERT_EQ(summary.headings.size(), 6U);
+        for (int page = 1; page <= 6; ++page)
+            EXPECT_EQ(summary.headings[static_cast<std::size_t>(page) - 1],
+                      (PDFHeading{page, fmt::format("Part {}", page)}));
+
+        // Above a title page's few words it is the document's title.
+        const auto titled = PDFIntelligenceService::summarize("report.pdf", 6, [&](int index) {
+            return index == 0 ? fmt::format("{}\nA report to the city\n", headOf(head, 1))
+                              : fmt::format("{}\nPart {}\n{}\n", headOf(head, index + 1), index + 1, paragraph);
+        });
+        ASSERT_FALSE(titled.headings.empty());
+        EXPECT_EQ(titled.headings[0], (PDFHeading{1, headOf(head, 1)}));
+        EXPECT_EQ(titled.headings.back(), (PDFHeading{6, "Part 6"}));
+    }
+
+    // A roman number that is part of a heading's words keeps the headings apart.
+    const auto wars = PDFIntelligenceService::summarize("wars.pdf", 3, [&](int index) {
+        return fmt::format("{}\n{}\n", std::array{"World War I", "World War II", "World War III"}[index], paragraph);
+    });
+    EXPECT_THAT(wars.headings, ElementsAre(PDFHeading{1, "World War I"}, PDFHeading{2, "World War II"},
+                                           PDFHeading{3, "World War III"}));
+}
+
+TEST_F(PDFIntelligence, TextThatStandsApartOnThePageIsReadApart) {
+    // Two columns whose headings and lines share baselines, and a line set wide with word spacing.
+    const auto path =
+        save("columns.pdf",
+             makeDrawnPDF(
+                 {"BT /F1 14 Tf 72 700 Td (3 Fares) Tj 234 0 Td (4 Safety) Tj ET "
+                  "BT /F1 10 Tf 72 680 Td (Adults pay the full fare on) Tj 234 0 Td (Life jackets are under each) Tj "
+                  "0 -12 Td (seat of the boat.) Tj -234 0 Td (every crossing of the bay.) Tj ET "
+                  "BT /F1 10 Tf 6 Tw 72 600 Td (Wide words stay on one line) Tj ET",
+                  "BT /F1 14 Tf 72 700 Td (5 Timetable) Tj 234 0 Td (6 Contact) Tj ET"}));
+    const auto summary = wait(service.read(path));
+    EXPECT_THAT(summary.headings, ElementsAre(PDFHeading{1, "3 Fares"}, PDFHeading{2, "5 Timetable"}));
+    for (const auto* line : {"3 Fares\n4 Safety\n", "\nevery crossing of the bay.\n", "\nWide words stay on one line",
+                             "\n5 Timetable\n6 Contact\n"})
+        EXPECT_THAT(summary.text, HasSubstr(line));
+    EXPECT_THAT(summary.text, AllOf(Not(HasSubstr("Fares4")), Not(HasSubstr("bay.Life"))));
 }
 
 TEST_F(PDFIntelligence, TextAndHeadingsAreCutAfterEveryPageIsRead) {
