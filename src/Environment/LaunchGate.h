@@ -11,7 +11,7 @@ public:
 
     /// Does nothing once it has succeeded.
     void boot();
-    /// Sets the local store aside and boots again, with an empty one.
+    /// Sets the local store aside and boots again, with an empty one. Does nothing while `canResetStore` is false.
     void resetStore();
     /// Hands an address to the environment, now or when there is one.
     void open(URL url);
@@ -20,12 +20,12 @@ public:
     AppEnvironment* environment() const { return environment_->get(); }
     const std::optional<std::string>& launchError() const { return *launchError_; }
     bool didResetStore() const { return *didResetStore_; }
-    /// Whether a reset could help after the last failure: not while the store's folder cannot be written to, as on
-    /// a disk mounted read-only, where the failure says what to do instead.
+    /// Whether a reset could help after the last failure: only for a store whose files are damaged, and not while
+    /// its folder cannot be written to. Where it can't, the failure says what to do instead.
     bool canResetStore() const { return *canResetStore_; }
 
 private:
-    void fail(const std::exception& error);
+    void fail(const std::exception& error, bool isStoreDamaged);
 
     ProcessStore& process_;
     Observable<std::unique_ptr<AppEnvironment>> environment_;

@@ -38,6 +38,18 @@ std::string describeFailure(int status, const char* detail) {
     }
 }
 
+DatabaseError::Cause causeOf(int status) {
+    switch (status & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return DatabaseError::Cause::damaged;
+    case SQLITE_FULL:
+    case SQLITE_IOERR: return DatabaseError::Cause::noRoom;
+    case SQLITE_READONLY:
+    case SQLITE_PERM: return DatabaseError::Cause::readOnly;
+    default: return DatabaseError::Cause::other;
+    }
+}
+
 /// SQLite would let everyone read a new file. Its log and index files take this file's mode.
 void createForOwnerOnly(const std::filesystem::path& file) {
     if (const int descriptor = ::open(file.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600); descriptor >= 0)
@@ -350,7 +362,7 @@ Database::Statement Database::prepare(std::string_view sql) {
 
 void Database::check(int status) const {
     if (status != SQLITE_OK && status != SQLITE_DONE)
-        throw DatabaseError(describeFailure(status, sqlite3_errmsg(connection_.get())));
+        throw DatabaseError(describeFailure(status, sqlite3_errmsg(connection_.get())), causeOf(status));
 }
 
 void Database::rollBack() {

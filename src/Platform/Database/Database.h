@@ -19,7 +19,24 @@ namespace Harnwick {
 /// `what()` is a sentence for the user.
 class DatabaseError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    /// What lies behind a failure, so far as it decides what the user can do about it.
+    enum class Cause {
+        other,
+        /// The file is not a database, or its pages do not hold together: only setting it aside can help.
+        damaged,
+        /// The disk had no room, or failed to read or write: the file is as the last change left it.
+        noRoom,
+        /// The file or its folder cannot be written to.
+        readOnly,
+    };
+
+    explicit DatabaseError(const std::string& sentence, Cause cause = Cause::other)
+        : std::runtime_error(sentence), cause_(cause) {}
+
+    Cause cause() const { return cause_; }
+
+private:
+    Cause cause_;
 };
 
 /// One SQLite connection, for one thread. Values reach a statement only as bound parameters.
