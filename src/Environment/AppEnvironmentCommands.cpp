@@ -35,10 +35,11 @@ void toggleBookmark(BookmarkStore& bookmarks, const BrowserTab& tab) {
             bookmarks.remove(*url);
         else
             bookmarks.add(*url, *tab.title);
-        UI::showToast(isBookmarked ? "Removed from Bookmarks" : "Added to Bookmarks");
+        UI::showToast(isBookmarked ? "Removed from Bookmarks" : "Added to Bookmarks", "bookmarks");
     } catch (const DatabaseError& error) {
         UI::showToast(fmt::format("{} {}", isBookmarked ? "The bookmark wasn’t removed." : "The bookmark wasn’t added.",
-                                  error.what()));
+                                  error.what()),
+                      "bookmarks");
     }
 }
 

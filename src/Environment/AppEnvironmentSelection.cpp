@@ -45,9 +45,9 @@ void fileQuote(NoteStore& notes, const std::string& selection, const std::option
                       .sourceURL = site,
                       .sourceTitle = site ? std::optional(site->host()) : std::nullopt,
                       .quote = selection});
-        UI::showToast("Saved as a note");
+        UI::showToast("Saved as a note", "notes");
     } catch (const std::exception&) {
-        UI::showToast("The note could not be saved.");
+        UI::showToast("The note could not be saved.", "notes");
     }
 }
 

@@ -143,9 +143,13 @@ void showSheet(View screen, Size size) {
         [&](GtkWindow* parent, Action closed) { return presentSheet(parent, screen, size, std::move(closed)); });
 }
 
-void showToast(const std::string& text) {
+void showToast(const std::string& text, const std::string& topic) {
     if (auto* window = actingWindow())
-        WindowFrame::addToast(window, text);
+        WindowFrame::addToast(window, text, topic);
+}
+
+void withdrawToasts(const std::string& topic) {
+    WindowFrame::withdrawTopic(topic);
 }
 
 ProgressToast::ProgressToast(std::string topic, const std::string& text) : topic_(std::move(topic)) {

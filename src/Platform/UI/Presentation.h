@@ -71,8 +71,12 @@ void showAlert(Alert);
 /// So does this sheet.
 void showSheet(View screen, Size size = {600, 680});
 
-/// A short notice at the foot of the window. From a task, that is the window that the user worked in last.
-void showToast(const std::string& text);
+/// A short notice at the foot of the window. From a task, that is the window that the user worked in last. A notice
+/// of a `topic`, such as the store that it speaks of, takes the place of what an earlier one of that topic still
+/// shows in any window, since that one may no longer be true.
+void showToast(const std::string& text, const std::string& topic = {});
+/// Takes away what any window still shows of the topic, as a screen does that says something later of it itself.
+void withdrawToasts(const std::string& topic);
 
 /// A notice of work that the user has begun, such as "Saving…", at the foot of their window until `finish` says how
 /// it went in its place. Each takes the place of what an earlier notice of its `topic` still shows in that window,

@@ -61,6 +61,17 @@ GQuark toastOverlayQuark() {
     return g_quark_from_static_string("harnwick-toast-overlay");
 }
 
+GQuark topicQuark(const std::string& topic) {
+    return g_quark_from_string(("harnwick-toast-" + topic).c_str());
+}
+
+/// None for a window whose content the kit did not frame.
+GtkWidget* toastOverlay(GtkWindow* window) {
+    auto* content = of(window).widget();
+    auto* overlay = GTK_IS_OVERLAY(content) ? gtk_overlay_get_child(GTK_OVERLAY(content)) : nullptr;
+    return overlay && ADW_IS_TOAST_OVERLAY(overlay) ? overlay : nullptr;
+}
+
 GtkWidget* gateSlot(GtkWindow* window) {
     for (auto* child = gtk_widget_get_first_child(of(window).widget()); child;
          child = gtk_widget_get_next_sibling(child)) {
@@ -92,15 +103,14 @@ GObject* addToast(GtkWindow* window, const std::string& text, const std::string&
         if (hasFrame(over))
             return addToast(over, text, topic, isLasting);
     }
-    auto* overlay = gtk_overlay_get_child(GTK_OVERLAY(of(window).widget()));
+    auto* overlay = toastOverlay(window);
     auto* toast = adw_toast_new(escapedMarkup(asOneLine(text)).c_str());
     adw_toast_set_timeout(toast, isLasting ? 0 : 3);
     if (!topic.empty()) {
         // The overlay names the toast of each topic until it is dismissed, which the overlay hears of first: a
         // toast is dismissed once only.
-        const auto quark = g_quark_from_string(("harnwick-toast-" + topic).c_str());
-        if (auto* earlier = g_object_get_qdata(G_OBJECT(overlay), quark))
-            adw_toast_dismiss(ADW_TOAST(earlier));
+        withdrawTopic(topic);
+        const auto quark = topicQuark(topic);
         g_object_set_qdata(G_OBJECT(overlay), quark, toast);
         g_object_set_qdata(G_OBJECT(toast), toastTopicQuark(), GUINT_TO_POINTER(quark));
         auto* shower = new GWeakRef;
@@ -132,6 +142,17 @@ bool isCurrentToast(GObject* toast) {
 void withdrawToast(GObject* toast) {
     if (isCurrentToast(toast))
         adw_toast_dismiss(ADW_TOAST(toast));
+}
+
+void withdrawTopic(const std::string& topic) {
+    const auto quark = topicQuark(topic);
+    auto* all = gtk_window_get_toplevels();
+    for (guint index = 0; index < g_list_model_get_n_items(all); ++index) {
+        const auto window = adopt(GTK_WINDOW(g_list_model_get_item(all, index)));
+        auto* overlay = hasFrame(window.get()) ? toastOverlay(window.get()) : nullptr;
+        if (auto* earlier = overlay ? g_object_get_qdata(G_OBJECT(overlay), quark) : nullptr)
+            adw_toast_dismiss(ADW_TOAST(earlier));
+    }
 }
 
 void setCovered(GtkWindow* window, bool isCovered) {

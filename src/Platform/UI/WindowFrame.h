@@ -10,13 +10,15 @@ View around(const View& content);
 View of(GtkWindow*);
 
 /// Shows `text` at the foot of the window, or of the sheet over it. A toast of a `topic` takes the place of what an
-/// earlier one of that topic still shows there; a lasting one stays until then. Returns the toast, which the window
-/// owns.
+/// earlier one of that topic still shows, in this window or any other; a lasting one stays until then. Returns the
+/// toast, which the window owns.
 GObject* addToast(GtkWindow*, const std::string& text, const std::string& topic = {}, bool isLasting = false);
 /// Whether `toast` is still shown or waiting to be, and no later one of its topic has taken its place.
 bool isCurrentToast(GObject* toast);
 /// Takes a toast away before its time.
 void withdrawToast(GObject* toast);
+/// Takes away what any window still shows of the topic.
+void withdrawTopic(const std::string& topic);
 
 /// Hides or shows the content of a window, and of every sheet and alert that is or will be over it.
 void setCovered(GtkWindow*, bool isCovered);

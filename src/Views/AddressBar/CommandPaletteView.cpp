@@ -223,7 +223,7 @@ private:
              [&env] {
                  // The palette has closed: the window says how it went, and nothing of an earlier save meanwhile.
                  env.organisation.tasks.spawn(
-                     [&env, notice = ProgressToast("save-page", "Saving…")]() mutable -> Task<> {
+                     [&env, notice = ProgressToast("saved-pages", "Saving…")]() mutable -> Task<> {
                          try {
                              const bool isSaved = (co_await env.organisation.saveSelectedPage(env.tabs)).has_value();
                              notice.finish(isSaved ? "Saved locally. Not synced." : "Nothing to save yet.", !isSaved);

@@ -106,7 +106,7 @@ View BookmarksView(AppEnvironment& env) {
                     done();
             } catch (const std::exception& error) {
                 // The list shows what the store holds, and the fields keep what was typed.
-                showToast(error.what());
+                showToast(error.what(), "bookmarks");
             }
             reload();
         });

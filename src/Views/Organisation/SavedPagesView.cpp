@@ -29,6 +29,8 @@ void reload(SavedPageStore& store, const SavedPagesState& state) {
 /// Runs in the window's tasks, so that a save begun here ends even when the screen has closed. What an earlier save
 /// said goes at once: only the store's answer to this one may say that the page is kept.
 Task<> saveSelectedPage(AppEnvironment& env, SavedPagesState state) {
+    // Nor may a notice of an earlier save that still stands in the window.
+    withdrawToasts("saved-pages");
     state.message.set("Saving…");
     std::string outcome = "Saved locally. Not synced.";
     try {
