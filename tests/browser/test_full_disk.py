@@ -8,6 +8,7 @@ import pytest
 
 from harness import wait_until
 from harness.web import Response
+from test_assistant_library import open_screen, seed_chats
 from test_backup import open_pane, store_rows, sync
 from test_import import BOOKMARKS_HTML, choose_file, open_import
 from test_library import run
@@ -16,6 +17,7 @@ START = "https://news.example/start"
 SAVED = "Saved locally. Not synced."
 DISK_FULL = "The local database couldn’t be saved because the disk is full."
 BANNER = "The last session did not shut down cleanly. Non-private tabs were restored. Private windows were not."
+SETTINGS_REFUSED = "Settings couldn’t be saved. The disk may be full, or their folder read-only."
 
 
 @pytest.fixture
@@ -103,10 +105,10 @@ def test_each_failed_write_says_so_and_a_clean_quit_stays_clean(small_disks, bro
     browser.key("ctrl+comma")
     browser.press("Appearance")
     browser.choose("Theme", "Dark")
-    browser.wait_for_text("Settings couldn’t be saved.")
+    browser.wait_for_text(SETTINGS_REFUSED)
     browser.picture("setting-refused")
-    # What was chosen holds in this run.
-    browser.find("Dark")
+    # The control shows what is kept, which the next start has too.
+    wait_until(lambda: browser.find("Theme", "combo box").has("Light"), "the theme that is kept")
     browser.press("Done")
 
     browser.stop()
@@ -181,24 +183,105 @@ def test_an_import_that_the_disk_refuses_says_that_nothing_was_imported(small_di
     assert store_rows(browser, "SELECT id FROM Bookmark") == []
 
 
-def test_a_read_only_profile_says_what_to_do_in_place_of_offering_a_reset(small_disks, browser, web):
+FULL_STORE = ("The local database couldn’t be read or written. The disk may be full or failing. Resetting the local "
+              "database wouldn’t help, and would set aside all that it holds. Free some space on the disk that holds "
+              "“{store}”, then choose Try again.")
+READ_ONLY_STORE = ("The local database couldn’t be written because it or its folder is read-only. Resetting the local "
+                   "database can’t help while its folder can’t be written to. Make “{store}” writable, or mount its "
+                   "disk for writing, then choose Try again.")
+
+
+@pytest.mark.parametrize("state", ["full", "read-only"])
+def test_a_whole_store_that_cannot_be_written_says_what_to_do_in_place_of_offering_a_reset(small_disks, browser, web,
+                                                                                           state):
     page = web.page(START, "<h1>Start</h1>", title="Start")
-    browser.start()
-    browser.find("Address or search")
+    browser.start(page)
+    web.wait_loaded(page)
+    browser.key("ctrl+d")
+    browser.wait_for_text("Added to Bookmarks")
     browser.stop()
     folder = small_disks(browser.data_dir, "64m")
-    subprocess.run(["mount", "-o", "remount,ro", folder], check=True)
+    if state == "full":
+        give_back = fill(folder)
+    else:
+        subprocess.run(["mount", "-o", "remount,ro", folder], check=True)
 
     browser.start(page)
     browser.find("Couldn’t start")
     store = browser.data_dir / "Store"
-    browser.find("The local database couldn’t be written because it or its folder is read-only. Resetting the local "
-                 f"database can’t help while its folder can’t be written to. Make “{store}” writable, or mount its "
-                 "disk for writing, then choose Try again.")
+    shown = browser.wait_for_text("The local database couldn’t")
+    assert shown == (FULL_STORE if state == "full" else READ_ONLY_STORE).format(store=store), shown
     assert not browser.has("Reset local database")
-    browser.pictures("read-only-profile")
+    browser.pictures(f"{state}-profile")
 
-    subprocess.run(["mount", "-o", "remount,rw", folder], check=True)
+    if state == "full":
+        give_back()
+    else:
+        subprocess.run(["mount", "-o", "remount,rw", folder], check=True)
     browser.press("Try again")
     web.wait_loaded(page)
     browser.wait_gone("Couldn’t start")
+    # Nothing was set aside: the store is the one of before.
+    assert [url for url, in store_rows(browser, "SELECT urlString FROM Bookmark")] == [START]
+    assert not list(store.glob("Harnwick-damaged-*"))
+
+
+def test_a_setting_that_cannot_be_kept_says_so_and_the_screen_shows_what_is_kept(small_disks, browser):
+    ids = seed_chats(browser)
+    folder = small_disks(browser.config_dir, "1m")
+    browser.start()
+    window = open_screen(browser, "Chat Library")
+    window.find("Tide tables", "list item")
+    window.press("Pin Tide tables")
+    window.find("Tide tables, pinned", "list item")
+
+    give_back = fill(folder)
+    read_only = ["mount", "-o", "remount,ro", folder]
+    for make, undo in ((lambda: None, give_back), (lambda: subprocess.run(read_only, check=True), None)):
+        make()
+        window.press("Pin Lighthouse keeping")
+        window.wait_for_text(SETTINGS_REFUSED)
+        window.find("Lighthouse keeping", "list item")
+        window.press("Unpin Tide tables")
+        window.find("Tide tables, pinned", "list item")
+        assert not window.has("Lighthouse keeping, pinned", "list item")
+        # A switch of the settings is one more of the same.
+        window.press("Privacy", "list item")
+        trackers = window.find("Block trackers", "switch")
+        assert trackers.checked
+        trackers.click()
+        wait_until(lambda: window.find("Block trackers", "switch").checked, "the switch to show what is kept")
+        browser.picture("pin-refused")
+        window.press("Chat Library", "list item")
+        window.find("Tide tables, pinned", "list item")
+        assert browser.defaults()["hwkx.pinnedChats"] == [ids["Tide tables"]]
+        if undo:
+            undo()
+        wait_until(lambda: not window.texts(SETTINGS_REFUSED), "the notice to go")
+
+    subprocess.run(["mount", "-o", "remount,rw", folder], check=True)
+    window.press("Pin Lighthouse keeping")
+    window.find("Lighthouse keeping, pinned", "list item")
+    wait_until(lambda: set(browser.defaults()["hwkx.pinnedChats"]) == {ids["Lighthouse keeping"], ids["Tide tables"]},
+               "both pins stored")
+
+
+def test_a_later_notice_of_a_store_takes_the_place_of_an_earlier_one(small_disks, browser, web):
+    start = web.page(START, "<h1>Start</h1>", title="Start")
+    folder = small_disks(browser.data_dir, "64m")
+    browser.start(start)
+    web.wait_loaded(start)
+    run(browser, "save page", "Save Page")
+    browser.wait_for_text(SAVED)
+    fill(folder)
+
+    run(browser, "saved pages", "Saved Pages")
+    screen = wait_until(lambda: next((each for each in browser.windows() if each.name == "Saved Pages"), None))
+    # The window under the screen still says that the page was saved.
+    assert browser.texts(SAVED)
+    screen.press("Save current page")
+    # From the moment that the refusal shows, nothing says the page was saved.
+    refused = f"The page wasn’t saved. {DISK_FULL}"
+    wait_until(lambda: browser.texts(refused), "the refusal")
+    assert not browser.texts(SAVED)
+    browser.pictures("saved-pages-refused-alone")

@@ -42,12 +42,19 @@ std::optional<AgentPermissionLevel> decode(const JSON& stored) {
 
 template <typename T>
 Setting<T>::Setting(SettingsFile& file, std::string_view key, T whenAbsent)
-    : file_(file), key_(key), value_(decode<T>(file.defaults.value(key)).value_or(std::move(whenAbsent))) {}
+    : file_(file), key_(key), value_(decode<T>(file.defaults.value(key)).value_or(whenAbsent)) {
+    file_.rereads.emplace_back([this, whenAbsent = std::move(whenAbsent)] {
+        value_.set(decode<T>(file_.defaults.value(key_)).value_or(whenAbsent));
+    });
+}
 
 template <typename T>
-void Setting<T>::set(T value) {
-    file_.noteSaved(file_.defaults.set(key_, encode(value)));
-    value_.set(std::move(value));
+bool Setting<T>::set(T value) {
+    const bool isKept = file_.defaults.change(key_, encode(value));
+    file_.isSaved.set(isKept);
+    if (isKept)
+        value_.set(std::move(value));
+    return isKept;
 }
 
 template class Setting<bool>;

@@ -4,7 +4,9 @@
 #include "Platform/Observation/Observable.h"
 #include "Platform/Observation/Signal.h"
 
+#include <functional>
 #include <string_view>
+#include <vector>
 
 namespace Harnwick {
 
@@ -14,13 +16,15 @@ class UserDefaults;
 struct SettingsFile {
     UserDefaults& defaults;
     Observable<bool> isSaved{true};
-    /// Each write that fails, so that the user hears of it where the change was made.
-    Signal<> failedToSave;
+    /// Each setting's way to read its key again, after a change of several that the file refused.
+    std::vector<std::function<void()>> rereads;
 
     void noteSaved(bool saved) {
         isSaved.set(saved);
-        if (!saved)
-            failedToSave.emit();
+        if (!saved) {
+            for (const auto& reread : rereads)
+                reread();
+        }
     }
 };
 
@@ -35,8 +39,9 @@ public:
     const T& operator*() const { return get(); }
     const T* operator->() const { return &get(); }
 
-    /// Writes the key at once. An empty optional removes it.
-    void set(T value);
+    /// Writes the key at once. An empty optional removes it. When the file can't take it, the value stays as it was,
+    /// as a control then shows, and the user defaults tell of the refusal. Returns whether it was kept.
+    bool set(T value);
 
 private:
     SettingsFile& file_;

@@ -53,8 +53,8 @@ std::span<const SettingsStore::ProfileControl> SettingsStore::profileControls() 
 }
 
 void SettingsStore::applyPrivacyProfile(const PrivacyProfile& profile) {
-    // One write, so that a crash cannot leave half a preset.
-    file_.noteSaved(file_.defaults.batch([&] {
+    // One write, so that a crash cannot leave half a preset, and a full disk keeps the whole of the one before.
+    file_.noteSaved(file_.defaults.changeAll([&] {
         for (const auto& control : controls) {
             if (const auto held = profile.controls.find(control.name); held != profile.controls.end())
                 (this->*control.setting).set(held->second);
@@ -112,7 +112,7 @@ std::string SettingsStore::activePrivacyProfileName() const {
 std::optional<std::string> SettingsStore::saveFailure() const {
     if (*file_.isSaved)
         return std::nullopt;
-    return "Settings couldn’t be saved. The disk may be full, or their folder read-only.";
+    return std::string(refusal);
 }
 
 } // namespace Harnwick

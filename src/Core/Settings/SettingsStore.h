@@ -37,12 +37,11 @@ public:
     void saveCustomPrivacyProfile(PrivacyProfile profile);
     std::string activePrivacyProfileName() const;
 
-    /// What to tell the user while changes cannot be written to the disk. They hold until the browser quits.
+    /// What to tell the user while changes cannot be written to the disk. Those changes did not happen.
     std::optional<std::string> saveFailure() const;
-    /// Called at each change that could not be written.
-    Subscription onSaveFailure(std::function<void()> listener) {
-        return file_.failedToSave.connect(std::move(listener));
-    }
+    /// What to tell the user of any change of theirs that the settings file refused, this store's or another's.
+    static constexpr std::string_view refusal = "Settings couldn’t be saved. The disk may be full, or their folder "
+                                                "read-only.";
 
     /// Emitted once a preset has been applied: each window then starts a fresh privacy session.
     Signal<> privacySessionRestarts;

@@ -25,19 +25,25 @@ bool ChatLibraryService::isPinned(const AIConversation& chat) const {
     return pins().contains(chat.id.string());
 }
 
-void ChatLibraryService::setPinned(const AIConversation& chat, bool pinned) {
+bool ChatLibraryService::setPinned(const AIConversation& chat, bool pinned) {
     auto ids = pins();
     if (pinned)
         ids.insert(chat.id.string());
     else
         ids.erase(chat.id.string());
-    defaults_.set(pinKey, ids);
+    const bool isKept = defaults_.change(pinKey, ids);
     pinsRevision_.changed();
+    return isKept;
 }
 
 void ChatLibraryService::remove(const AIConversation& chat) {
     conversations_.remove(chat);
-    setPinned(chat, false);
+    // The chat is gone, which is what the user asked for: a pin that the file still holds matches nothing.
+    auto ids = pins();
+    if (ids.erase(chat.id.string()) > 0) {
+        defaults_.set(pinKey, ids);
+        pinsRevision_.changed();
+    }
 }
 
 std::set<std::string> ChatLibraryService::pins() const {

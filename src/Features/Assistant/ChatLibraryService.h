@@ -20,7 +20,8 @@ public:
     std::vector<AIConversation> conversations(std::string_view query = "") const;
 
     bool isPinned(const AIConversation&) const;
-    void setPinned(const AIConversation&, bool pinned);
+    /// Returns whether the settings file took it; otherwise the pins stay as they were.
+    bool setPinned(const AIConversation&, bool pinned);
     void remove(const AIConversation&);
 
 private:

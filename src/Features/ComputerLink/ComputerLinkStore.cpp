@@ -191,8 +191,11 @@ Task<> ComputerLinkStore::unlink() {
 void ComputerLinkStore::chooseModel(const std::string& id) {
     if (!isLinked())
         return;
-    pairing.update([&](std::optional<Pairing>& saved) { saved->modelID = id; });
-    save();
+    auto chosen = **pairing;
+    chosen.modelID = id;
+    // Refused by the settings file, the choice stays as it was.
+    if (services_.defaults.change(pairingKey, JSON(chosen)))
+        pairing.set(std::move(chosen));
 }
 
 void ComputerLinkStore::save() {

@@ -52,8 +52,8 @@ FilterListUpdates::FilterListUpdates(ListServices services)
 }
 
 void FilterListUpdates::setAutomatic(bool isOn) {
-    automatic_.set(isOn);
-    services_.defaults.set(automaticKey, isOn);
+    if (services_.defaults.change(automaticKey, isOn))
+        automatic_.set(isOn);
 }
 
 Task<std::optional<ContentRuleList>> FilterListUpdates::list() {

@@ -57,8 +57,9 @@ std::optional<URL> UBlockFilterLists::cleanedURL(const URL& url) const {
 void UBlockFilterLists::setEnabled(bool isEnabled) {
     if (isEnabled == enabled())
         return;
+    if (!services_.defaults.change(key("enabled"), isEnabled))
+        return;
     enabled_.set(isEnabled);
-    services_.defaults.set(key("enabled"), isEnabled);
     changed.emit();
 }
 
@@ -87,13 +88,14 @@ std::optional<FilterStats> UBlockFilterLists::stats() const {
 Task<> UBlockFilterLists::setList(std::string id, bool isEnabled, NetworkTransparencyLog log) {
     if (!contains(mapped(visibleLists(), &List::id), id) || isListEnabled(id) == isEnabled)
         co_return;
-    enabledLists_.update([&](auto& ids) {
-        if (isEnabled)
-            ids.insert(id);
-        else
-            ids.erase(id);
-    });
-    services_.defaults.set(key("lists"), *enabledLists_);
+    auto ids = *enabledLists_;
+    if (isEnabled)
+        ids.insert(id);
+    else
+        ids.erase(id);
+    if (!services_.defaults.change(key("lists"), ids))
+        co_return;
+    enabledLists_.set(std::move(ids));
 
     co_await prepare();
     if (const auto turn = co_await turns_.lock(); storedActiveLists().size() == activeLists().size())

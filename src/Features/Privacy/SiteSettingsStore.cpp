@@ -64,13 +64,17 @@ void SiteSettingsStore::reset() {
 
 void SiteSettingsStore::save(Sites sites) {
     // A former entry that has gone is gone for good: a new one of that name speaks only for its own site.
-    const auto count = formerEntries_.size();
-    std::erase_if(formerEntries_, [&](const std::string& name) { return !sites.contains(name); });
-    defaults_.batch([&] {
-        defaults_.set(defaultsKey, sites);
-        if (formerEntries_.size() != count)
-            defaults_.set(formerEntriesKey, formerEntries_);
+    auto former = formerEntries_;
+    std::erase_if(former, [&](const std::string& name) { return !sites.contains(name); });
+    const bool isKept = defaults_.changeAll([&] {
+        defaults_.change(defaultsKey, sites);
+        if (former.size() != formerEntries_.size())
+            defaults_.change(formerEntriesKey, former);
     });
+    // Refused, the screen goes on showing what the file holds.
+    if (!isKept)
+        return;
+    formerEntries_ = std::move(former);
     sites_.set(std::move(sites));
 }
 

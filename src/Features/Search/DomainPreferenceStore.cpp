@@ -58,8 +58,8 @@ void DomainPreferenceStore::remove(std::string_view host) {
 }
 
 void DomainPreferenceStore::save(DomainPreferences preferences) {
-    defaults_.set(key, preferences);
-    preferences_.set(std::move(preferences));
+    if (defaults_.change(key, preferences))
+        preferences_.set(std::move(preferences));
 }
 
 } // namespace Harnwick

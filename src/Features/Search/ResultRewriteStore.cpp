@@ -49,27 +49,34 @@ ResultRewriteStore::ResultRewriteStore(UserDefaults& defaults)
       custom_(defaults.get<std::vector<ResultRewriteRule>>(customKey).value_or(std::vector<ResultRewriteRule>())) {}
 
 void ResultRewriteStore::setPreset(const std::string& id, bool isEnabled) {
-    enabledPresets_.update([&](auto& ids) {
-        if (isEnabled)
-            ids.insert(id);
-        else
-            ids.erase(id);
-    });
-    defaults_.set(presetsKey, *enabledPresets_);
+    auto ids = *enabledPresets_;
+    if (isEnabled)
+        ids.insert(id);
+    else
+        ids.erase(id);
+    if (defaults_.change(presetsKey, ids))
+        enabledPresets_.set(std::move(ids));
 }
 
 bool ResultRewriteStore::addCustom(std::string_view line) {
     const auto rule = ResultRewriteRule::parse(line);
     if (!rule)
         return false;
-    custom_.update([&](auto& rules) { rules.push_back(*rule); });
-    defaults_.set(customKey, *custom_);
+    auto rules = *custom_;
+    rules.push_back(*rule);
+    saveCustom(std::move(rules));
     return true;
 }
 
 void ResultRewriteStore::removeCustom(std::string id) {
-    custom_.update([&](auto& rules) { std::erase_if(rules, [&](const auto& rule) { return rule.id == id; }); });
-    defaults_.set(customKey, *custom_);
+    auto rules = *custom_;
+    std::erase_if(rules, [&](const auto& rule) { return rule.id == id; });
+    saveCustom(std::move(rules));
+}
+
+void ResultRewriteStore::saveCustom(std::vector<ResultRewriteRule> rules) {
+    if (defaults_.change(customKey, rules))
+        custom_.set(std::move(rules));
 }
 
 std::optional<URL> ResultRewriteStore::rewrite(const URL& url) const {

@@ -37,7 +37,7 @@ public:
     const std::vector<ResultRewriteRule>& custom() const { return custom_.get(); }
 
     void setPreset(const std::string& id, bool isEnabled);
-    /// False for a line that is no rule.
+    /// False for a line that is no rule. A change that the settings file refuses leaves the rules as they were.
     bool addCustom(std::string_view line);
     void removeCustom(std::string id);
 
@@ -46,6 +46,7 @@ public:
 
 private:
     std::optional<URL> apply(const ResultRewriteRule&, const URL&) const;
+    void saveCustom(std::vector<ResultRewriteRule> rules);
 
     UserDefaults& defaults_;
     Observable<std::set<std::string>> enabledPresets_;

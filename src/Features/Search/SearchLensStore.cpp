@@ -46,25 +46,35 @@ SearchLens SearchLensStore::selected() const {
 }
 
 void SearchLensStore::select(std::string id) {
-    defaults_.set(selectionKey, id);
-    selectedID_.set(std::move(id));
+    if (defaults_.change(selectionKey, id))
+        selectedID_.set(std::move(id));
 }
 
 void SearchLensStore::save(SearchLens lens) {
-    custom_.update([&](auto& lenses) {
-        if (const auto found = std::ranges::find(lenses, lens.id, &SearchLens::id); found != lenses.end())
-            *found = std::move(lens);
-        else
-            lenses.push_back(std::move(lens));
-    });
-    defaults_.set(lensesKey, *custom_);
+    auto lenses = *custom_;
+    if (const auto found = std::ranges::find(lenses, lens.id, &SearchLens::id); found != lenses.end())
+        *found = std::move(lens);
+    else
+        lenses.push_back(std::move(lens));
+    if (defaults_.change(lensesKey, lenses))
+        custom_.set(std::move(lenses));
 }
 
 void SearchLensStore::remove(std::string id) {
-    custom_.update([&](auto& lenses) { std::erase_if(lenses, [&](const auto& lens) { return lens.id == id; }); });
-    if (*selectedID_ == id)
-        select("none");
-    defaults_.set(lensesKey, *custom_);
+    auto lenses = *custom_;
+    std::erase_if(lenses, [&](const auto& lens) { return lens.id == id; });
+    const bool wasSelected = *selectedID_ == id;
+    // Both or neither, so that the choice never names a lens that has gone.
+    const bool isKept = defaults_.changeAll([&] {
+        defaults_.change(lensesKey, lenses);
+        if (wasSelected)
+            defaults_.change(selectionKey, "none");
+    });
+    if (!isKept)
+        return;
+    custom_.set(std::move(lenses));
+    if (wasSelected)
+        selectedID_.set("none");
 }
 
 } // namespace Harnwick

@@ -22,7 +22,8 @@ double PageZoomService::zoom(const std::string& host) const {
 void PageZoomService::setZoom(double factor, const std::string& host) const {
     auto table = defaults_.get<ZoomTable>(zoomKey).value_or(ZoomTable());
     table[host] = clamped(factor);
-    defaults_.set(zoomKey, table);
+    // The tab keeps its zoom either way; a refusal tells the user that the site's won't be remembered.
+    defaults_.change(zoomKey, table);
 }
 
 std::string DesktopSiteService::userAgent(bool desktop) {

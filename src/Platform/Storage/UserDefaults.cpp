@@ -62,6 +62,38 @@ bool UserDefaults::batch(const std::function<void()>& change) {
     return save();
 }
 
+bool UserDefaults::change(std::string_view key, JSON value) {
+    std::unique_lock lock(mutex_);
+    auto before = memberOf(values_, key);
+    if (before == value)
+        return true;
+    const bool isSaved = set(key, std::move(value));
+    if (isSaved || isInBatch_)
+        return true;
+    if (before.is_null())
+        values_.erase(key);
+    else
+        values_[key] = std::move(before);
+    lock.unlock();
+    refusedChange.emit();
+    return false;
+}
+
+bool UserDefaults::changeAll(const std::function<void()>& changes) {
+    std::unique_lock lock(mutex_);
+    if (isInBatch_) {
+        changes();
+        return true;
+    }
+    auto before = values_;
+    if (batch(changes))
+        return true;
+    values_ = std::move(before);
+    lock.unlock();
+    refusedChange.emit();
+    return false;
+}
+
 bool UserDefaults::save() {
     if (!file_ || !hasUnsavedChanges_ || isInBatch_)
         return true;

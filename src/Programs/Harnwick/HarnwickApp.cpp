@@ -42,8 +42,9 @@ void HarnwickApp::start() {
                           .background = settings.backgroundChoice.get(),
                           .reducesMotion = settings.reduceMotionOverride.get()};
     });
-    // A change comes from a control, so the notice shows in that control's window; the value holds meanwhile.
-    settingsFailure_ = settings.onSaveFailure([&settings] { UI::showToast(settings.saveFailure().value_or("")); });
+    // A change comes from a control, so the notice shows in that control's window, which shows what is kept.
+    settingsFailure_ = process_->defaults.refusedChange.connect(
+        [] { UI::showToast(std::string(SettingsStore::refusal), "settings"); });
 }
 
 void HarnwickApp::answerDesktopSearch(_GDBusConnection* bus) {

@@ -250,10 +250,12 @@ TEST_F(RefusingDisk, AFullDiskGivesAClearErrorAndLosesNothing) {
     EXPECT_EQ(UserDefaults(settingsFile).get<bool>("hwkx.ads"), false);
     expectOnlyWhatWasSaved();
 
-    // Once the disk has room, the next change saves what was held back too.
+    // The refused change did not happen, so a later one that is kept does not bring it back.
+    EXPECT_FALSE(*settings.blockAds);
     settings.blockTrackers.set(false);
     EXPECT_EQ(settings.saveFailure(), std::nullopt);
-    EXPECT_EQ(UserDefaults(settingsFile).get<bool>("hwkx.ads"), true);
+    EXPECT_EQ(UserDefaults(settingsFile).get<bool>("hwkx.ads"), false);
+    EXPECT_EQ(UserDefaults(settingsFile).get<bool>("hwkx.trackers"), false);
     bookmarks.add(URL("https://later.example/"), "Later");
     EXPECT_TRUE(bookmarks.isBookmarked(URL("https://later.example/")));
 }
@@ -271,8 +273,10 @@ TEST_F(RefusingDisk, AReadOnlyFolderGivesAClearErrorAndLosesNothing) {
     for (const auto& folder : {storeFile.parent_path(), settingsFile.parent_path()})
         fs::permissions(folder, fs::perms::owner_all);
     expectOnlyWhatWasSaved();
+    EXPECT_TRUE(*settings.blockAds);
     settings.blockTrackers.set(false);
-    EXPECT_EQ(UserDefaults(settingsFile).get<bool>("hwkx.ads"), false);
+    EXPECT_NE(UserDefaults(settingsFile).get<bool>("hwkx.ads"), false);
+    EXPECT_EQ(UserDefaults(settingsFile).get<bool>("hwkx.trackers"), false);
 }
 
 // Nothing to be found on the disk

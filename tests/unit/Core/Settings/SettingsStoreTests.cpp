@@ -1,5 +1,6 @@
 #include "Core/Settings/SettingsStore.h"
 #include "Platform/Observation/Effect.h"
+#include "Platform/Storage/Files.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "support/TestSupport.h"
 
@@ -76,6 +77,35 @@ TEST(SettingsStore, WritesEachChangeAtOnce) {
 
     settings.defaultModelID.set(std::nullopt);
     EXPECT_THAT(UserDefaults(file).keys(), Not(Contains("hwkx.model.default")));
+}
+
+TEST(SettingsStore, KeepsWhatTheFileHoldsWhenItRefusesAChange) {
+    const TemporaryDirectory folder;
+    const auto file = folder.path() / "defaults.json";
+    UserDefaults defaults(file);
+    SettingsStore settings(defaults);
+    settings.appearance.set(AppearanceMode::light);
+    const auto before = settings.profileSnapshot("", "");
+    const auto selected = *settings.selectedPrivacyProfileID;
+    Files::remove(file);
+    Files::createDirectory(file);
+
+    EXPECT_FALSE(settings.appearance.set(AppearanceMode::dark));
+    EXPECT_EQ(*settings.appearance, AppearanceMode::light);
+    EXPECT_FALSE(settings.blockTrackers.set(false));
+    EXPECT_TRUE(*settings.blockTrackers);
+    // A preset is kept whole or not at all.
+    ASSERT_NE(PrivacyProfile::fortress().controls, before.controls);
+    settings.applyPrivacyProfile(PrivacyProfile::fortress());
+    EXPECT_EQ(settings.profileSnapshot("", ""), before);
+    EXPECT_EQ(*settings.selectedPrivacyProfileID, selected);
+    EXPECT_EQ(settings.saveFailure(), std::string(SettingsStore::refusal));
+
+    Files::remove(file);
+    EXPECT_TRUE(settings.appearance.set(AppearanceMode::dark));
+    EXPECT_EQ(settings.saveFailure(), std::nullopt);
+    UserDefaults reread(file);
+    EXPECT_EQ(SettingsStore(reread).profileSnapshot("", ""), before);
 }
 
 TEST(SettingsStore, NotifiesOnlyOfChanges) {

@@ -82,5 +82,38 @@ TEST(UserDefaults, KeepADamagedFileAndAnUnsavedChange) {
     EXPECT_EQ(UserDefaults(file).get<int>("first"), 1);
 }
 
+TEST(UserDefaults, RefuseAChangeOfTheUsersWholeAndKeepWhatTheFileHolds) {
+    const TemporaryDirectory folder;
+    const auto file = folder.path() / "defaults.json";
+    UserDefaults defaults(file);
+    ASSERT_TRUE(defaults.change("theme", "light"));
+    int refusals = 0;
+    const auto heard = defaults.refusedChange.connect([&] { ++refusals; });
+
+    // A folder where the file should be: no write can replace it.
+    Files::remove(file);
+    Files::createDirectory(file);
+    EXPECT_FALSE(defaults.change("theme", "dark"));
+    EXPECT_FALSE(defaults.change("pins", JSON::array({"A"})));
+    EXPECT_FALSE(defaults.changeAll([&] {
+        defaults.change("theme", "dark");
+        defaults.change("accent", "grape");
+    }));
+    EXPECT_TRUE(defaults.change("theme", "light")) << "no change, nothing to refuse";
+    EXPECT_EQ(refusals, 3);
+    EXPECT_EQ(defaults.get<std::string>("theme"), "light");
+    EXPECT_THAT(defaults.keys(), ElementsAre("theme"));
+    // The program's own value holds until a later write can take it; the user's refused ones do not come back.
+    EXPECT_FALSE(defaults.set("lastRun", 7));
+    EXPECT_EQ(defaults.get<int>("lastRun"), 7);
+
+    Files::remove(file);
+    EXPECT_TRUE(defaults.change("accent", "teal"));
+    const UserDefaults reread(file);
+    EXPECT_THAT(reread.keys(), ElementsAre("accent", "lastRun", "theme"));
+    EXPECT_EQ(reread.get<std::string>("theme"), "light");
+    EXPECT_EQ(refusals, 3);
+}
+
 } // namespace
 } // namespace Harnwick
