@@ -1,7 +1,10 @@
 """A full or read-only disk: each write that fails says so where the user made it, and a clean quit stays clean."""
 
+import contextlib
 import errno
 import os
+import re
+import sqlite3
 import subprocess
 
 import pytest
@@ -12,6 +15,7 @@ from test_assistant_library import open_screen, seed_chats
 from test_backup import open_pane, store_rows, sync
 from test_import import BOOKMARKS_HTML, choose_file, open_import
 from test_library import run
+from test_meaning import SLOW, chunk_row, open_screen as open_settings_screen, store_path
 
 START = "https://news.example/start"
 SAVED = "Saved locally. Not synced."
@@ -285,3 +289,43 @@ def test_a_later_notice_of_a_store_takes_the_place_of_an_earlier_one(small_disks
     wait_until(lambda: browser.texts(refused), "the refusal")
     assert not browser.texts(SAVED)
     browser.pictures("saved-pages-refused-alone")
+
+
+def test_an_index_update_that_the_disk_stops_says_why_where_its_progress_was(small_disks, browser, build_dir):
+    if not (build_dir / "share/harnwick/paraphrase-multilingual-MiniLM-L12-v2.gguf").exists():
+        pytest.skip("the embedding model was not set up")
+    browser.seed({"hwkx.index": True, "hwkx.embed": True})
+    folder = small_disks(browser.data_dir, "64m")
+    browser.start()
+    browser.stop()
+    chunks = [chunk_row(f"Stall {number} of the flea market sells old postcards and stamps.", "web page",
+                        f"market{number}.example", f"https://market{number}.example/") for number in range(300)]
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store, store:
+        store.executemany("INSERT INTO EmbeddingChunk (id, documentID, sourceURLString, pageTitle, createdAt, "
+                          "chunkNumber, text, embedding, kind, embeddingModel) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                          chunks)
+
+    browser.start()
+    open_settings_screen(browser, "Library Index")
+    progress = re.compile(r"^Updating the index for the new search model: ([1-9][\d,]*) of 300 passages\.$")
+    wait_until(lambda: any(progress.match(text) for text in browser.texts("Updating the index")), "some progress", SLOW)
+    give_back = fill(folder)
+    stopped = re.compile(r"^The index update for the new search model stopped\. The local database couldn’t be saved "
+                         r"because the disk is full\. ([\d,]+) of 300 passages stay on the earlier model, and aren’t "
+                         r"found by meaning until the update goes on: at the next start, or when you index the "
+                         r"library\.$")
+    shown = wait_until(lambda: next((text for text in browser.texts("stopped") if stopped.match(text)), None),
+                       "why the update stopped", SLOW)
+    assert not browser.has("Index update")
+    browser.pictures("index-update-stopped")
+    left = int(stopped.match(shown).group(1).replace(",", ""))
+    assert 0 < left < 300
+
+    # Nothing is lost: with room again, the next run goes on from there and ends.
+    give_back()
+    browser.press(re.compile("^Index bookmarks"))
+    browser.wait_gone(stopped, timeout=SLOW)
+    wait_until(lambda: not browser.texts("the new search model"), "the update to end", SLOW)
+    with contextlib.closing(sqlite3.connect(store_path(browser), timeout=10)) as store:
+        models = store.execute("SELECT embeddingModel, count(*) FROM EmbeddingChunk GROUP BY embeddingModel").fetchall()
+    assert models == [("paraphrase-multilingual-MiniLM-L12-v2", 300)], models

@@ -80,36 +80,56 @@ Observable<std::optional<RAGEngine::ModelChange>>& RAGEngine::modelChange() {
 
 Task<std::size_t> RAGEngine::reembedStored() {
     const auto model = embeddings_.modelName();
-    if (!store_.holdsAnotherModel(model))
+    // What an earlier run said of its failure is no longer so once another run has finished the update.
+    const auto forgetFailure = [] {
+        if (const auto& change = modelChange().get(); change && change->stopReason)
+            modelChange().set(std::nullopt);
+    };
+    if (!store_.holdsAnotherModel(model)) {
+        forgetFailure();
         co_return 0;
+    }
     const auto turn = co_await runs().lock();
     const auto total = store_.countEmbeddedOtherThan(model);
-    if (total == 0)
+    if (total == 0) {
+        forgetFailure();
         co_return 0;
+    }
     // Chunks stored from now on are of this model.
     const auto last = store_.lastRow();
     const auto clearings = store_.clearings();
+    // Ends with the run, also when it is cancelled, but for a failure, which stays to be read where the progress was.
     struct Ending {
-        ~Ending() { modelChange().set(std::nullopt); }
+        bool hasFailed = false;
+        ~Ending() {
+            if (!hasFailed)
+                modelChange().set(std::nullopt);
+        }
     } ending;
     modelChange().set(ModelChange{.total = total});
     std::size_t stored = 0;
-    for (RowID after{};;) {
-        auto [read, chunks] = store_.embeddedOtherThan(model, after, last, chunksPerStep);
-        if (read == after)
-            break;
-        after = read;
-        if (chunks.empty())
-            continue;
-        auto vectors = co_await embeddings_.embed(mapped(chunks, &EmbeddingChunk::text));
-        if (store_.clearings() != clearings)
-            break;
-        for (std::size_t index = 0; index < chunks.size(); ++index) {
-            chunks[index].embedding = std::move(vectors.at(index));
-            chunks[index].embeddingModel = model;
+    try {
+        for (RowID after{};;) {
+            auto [read, chunks] = store_.embeddedOtherThan(model, after, last, chunksPerStep);
+            if (read == after)
+                break;
+            after = read;
+            if (chunks.empty())
+                continue;
+            auto vectors = co_await embeddings_.embed(mapped(chunks, &EmbeddingChunk::text));
+            if (store_.clearings() != clearings)
+                break;
+            for (std::size_t index = 0; index < chunks.size(); ++index) {
+                chunks[index].embedding = std::move(vectors.at(index));
+                chunks[index].embeddingModel = model;
+            }
+            stored += store_.restore(chunks);
+            modelChange().update([&](auto& change) { change->done = std::min(change->done + chunks.size(), total); });
         }
-        stored += store_.restore(chunks);
-        modelChange().update([&](auto& change) { change->done = std::min(change->done + chunks.size(), total); });
+    } catch (const std::exception& error) {
+        ending.hasFailed = true;
+        modelChange().update([&](auto& change) { change->stopReason = error.what(); });
+        throw;
     }
     co_return stored;
 }

@@ -27,6 +27,9 @@ public:
     struct ModelChange {
         std::size_t done = 0;
         std::size_t total = 0;
+        /// Why the update stopped before the end, as the store or the model said it. The chunks that are left keep
+        /// the earlier model's vectors until a later run goes on.
+        std::optional<std::string> stopReason;
 
         bool operator==(const ModelChange&) const = default;
     };
@@ -35,7 +38,8 @@ public:
 
     /// Runs that replace stored chunks take turns in the process, so that none stores a chunk twice.
     static AsyncMutex& runs();
-    /// Of the process: the update that `reembedStored` is making, none while there is none.
+    /// Of the process: the update that `reembedStored` is making, or the last one when it stopped on a failure;
+    /// none while there is none.
     static Observable<std::optional<ModelChange>>& modelChange();
 
     /// Embeds each stored chunk that another model embedded again from its text, a few at a time, each in place of

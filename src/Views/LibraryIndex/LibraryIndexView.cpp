@@ -56,21 +56,36 @@ View HitRow(AppEnvironment& env, const RankedChunk& hit) {
 } // namespace
 
 View ModelChangeProgress() {
+    const auto isRunning = [] {
+        const auto& change = RAGEngine::modelChange().get();
+        return change && !change->stopReason;
+    };
     const auto fraction = [] {
         const auto& change = RAGEngine::modelChange().get();
         return change && change->total > 0 ? double(change->done) / double(change->total) : 0.0;
     };
-    const auto text = [] {
-        const auto& change = RAGEngine::modelChange().get();
-        if (!change)
+    const auto progress = [isRunning] {
+        if (!isRunning())
             return std::string();
+        const auto& change = *RAGEngine::modelChange().get();
         return fmt::format("Updating the index for the new search model: {} of {}.",
-                           Text::grouped(std::int64_t(change->done)),
+                           Text::grouped(std::int64_t(change.done)),
+                           Text::counted(std::int64_t(change.total), "passage", "passages"));
+    };
+    // A stop says why in the same place, until a later run goes on.
+    const auto stopped = [] {
+        const auto& change = RAGEngine::modelChange().get();
+        if (!change || !change->stopReason)
+            return std::string();
+        return fmt::format("The index update for the new search model stopped. {} {} of {} stay on the earlier "
+                           "model, and aren’t found by meaning until the update goes on: at the next start, or when "
+                           "you index the library.",
+                           *change->stopReason, Text::grouped(std::int64_t(change->total - change->done)),
                            Text::counted(std::int64_t(change->total), "passage", "passages"));
     };
-    return VStack(4, {ProgressBar(fraction).spokenAs("Index update"), Footnote(text)}).visible([] {
-        return RAGEngine::modelChange().get().has_value();
-    });
+    return VStack(4, {ProgressBar(fraction).spokenAs("Index update").visible(isRunning), Footnote(progress),
+                      ErrorText(stopped)})
+        .visible([] { return RAGEngine::modelChange().get().has_value(); });
 }
 
 View LibraryIndexView(AppEnvironment& env) {

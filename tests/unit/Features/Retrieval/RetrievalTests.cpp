@@ -167,7 +167,9 @@ TEST_F(Retrieval, AChangeOfModelEmbedsTheStoredChunksAgainAndLosesNone) {
     EXPECT_THROW(wait(changed.reembedStored()), std::runtime_error);
     EXPECT_EQ(records.table<EmbeddingChunk>().count(), 70);
     EXPECT_EQ(records.table<EmbeddingChunk>().where(&EmbeddingChunk::embeddingModel, "letters").count(), 70 - 32);
-    EXPECT_FALSE(RAGEngine::modelChange().get());
+    // It says why, where its progress was, until a later run goes on.
+    EXPECT_EQ(RAGEngine::modelChange().get(),
+              (RAGEngine::ModelChange{.done = 32, .total = 70, .stopReason = "The model stopped."}));
 
     // A chunk deleted meanwhile stays deleted.
     swapped.whileEmbedding = [&] {
@@ -175,6 +177,7 @@ TEST_F(Retrieval, AChangeOfModelEmbedsTheStoredChunksAgainAndLosesNone) {
     };
     EXPECT_EQ(wait(changed.reembedStored()), 70 - 32 - 1);
     EXPECT_EQ(wait(changed.reembedStored()), 0);
+    EXPECT_FALSE(RAGEngine::modelChange().get());
     const auto after = records.table<EmbeddingChunk>().all();
     ASSERT_EQ(after.size(), before.size() - 1);
     const auto origin = [](const EmbeddingChunk& chunk) {
