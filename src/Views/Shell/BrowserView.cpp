@@ -304,12 +304,12 @@ View Sidebar(const std::shared_ptr<Chrome>& chrome) {
 
 Alert externalLinkAlert(AppEnvironment& env) {
     const auto url = *env.pendingExternalURL;
-    return {"Open in another app?",
-            url ? url->string() : "This link uses a non-web scheme and will leave Veltrose.",
-            {{.title = "Cancel", .role = AlertButton::Role::cancel}, {.title = "Open", .action = [url] {
-                                                                          if (url)
-                                                                              Desktop::openExternally(*url);
-                                                                      }}}};
+    return {tr("Open in another app?"),
+            url ? url->string() : tr("This link uses a non-web scheme and will leave Veltrose."),
+            {{.title = tr("Cancel"), .role = AlertButton::Role::cancel}, {.title = tr("Open"), .action = [url] {
+                                                                              if (url)
+                                                                                  Desktop::openExternally(*url);
+                                                                          }}}};
 }
 
 /// What a link from another program asks for, in words.
@@ -317,22 +317,23 @@ std::string requestMessage(const AppDeepLink::Link& link) {
     constexpr std::size_t longestQuery = 160;
     if (const auto* search = std::get_if<AppDeepLink::Search>(&link)) {
         const auto query = search->query.value_or("");
-        return "Send this search to your selected search provider? " + std::string(Text::prefix(query, longestQuery));
+        return tr("Send this search to your selected search provider? {}", Text::prefix(query, longestQuery));
     }
     if (const auto* share = std::get_if<AppDeepLink::Share>(&link)) {
-        const auto host = share->url.host().empty() ? "this website" : share->url.host();
+        const auto host = share->url.host().empty() ? tr("this website") : share->url.host();
         return share->destination == AppDeepLink::ShareDestination::ask
-                   ? "Open the assistant with a link to " + host + "?"
-                   : "Save a note linking to " + host + "?";
+                   ? tr("Open the assistant with a link to {}?", host)
+                   : tr("Save a note linking to {}?", host);
     }
-    return "Open Veltrose?";
+    return tr("Open Veltrose?");
 }
 
 Alert externalRequest(AppEnvironment& env) {
     const auto link = *env.pendingExternalAction;
-    return {"Request from another app",
-            link ? requestMessage(*link) : "",
-            {{.title = "Cancel", .role = AlertButton::Role::cancel}, {.title = "Continue", .action = [&env, link] {
+    return {
+        tr("Request from another app"),
+        link ? requestMessage(*link) : "",
+        {{.title = tr("Cancel"), .role = AlertButton::Role::cancel}, {.title = tr("Continue"), .action = [&env, link] {
                                                                           if (link)
                                                                               env.performExternalAction(*link);
                                                                       }}}};
@@ -340,12 +341,12 @@ Alert externalRequest(AppEnvironment& env) {
 
 Alert exitPrivateConfirmation(AppEnvironment& env) {
     return {
-        "Leave temporary Private Mode?",
-        "Your current privacy preset requires temporary private browsing. Switching to Everyday Private closes tabs "
-        "in all Veltrose windows and discards temporary cookies and current chat context. Saved bookmarks, notes "
-        "and downloads stay. Tracker blocking stays on; normal site sign-ins can persist.",
-        {{.title = "Stay Private", .role = AlertButton::Role::cancel},
-         {.title = "Switch to Everyday Private",
+        tr("Leave temporary Private Mode?"),
+        tr("Your current privacy preset requires temporary private browsing. Switching to Everyday Private closes tabs "
+           "in all Veltrose windows and discards temporary cookies and current chat context. Saved bookmarks, notes "
+           "and downloads stay. Tracker blocking stays on; normal site sign-ins can persist."),
+        {{.title = tr("Stay Private"), .role = AlertButton::Role::cancel},
+         {.title = tr("Switch to Everyday Private"),
           .action = [&env] { env.settings.applyPrivacyProfile(PrivacyProfile::everyday()); },
           .role = AlertButton::Role::destructive}}};
 }
@@ -364,9 +365,9 @@ Subscription followShields(AppEnvironment& env) {
 }
 
 Alert sensitiveInputNotice() {
-    return {"Sensitive input kept on this device",
-            "This looks like a card number or an address containing credentials. Nothing was sent to search or AI. "
-            "Enter payment details on the merchant’s checkout page."};
+    return {tr("Sensitive input kept on this device"),
+            tr("This looks like a card number or an address containing credentials. Nothing was sent to search or AI. "
+               "Enter payment details on the merchant’s checkout page.")};
 }
 
 /// What the window does as it comes and goes from the user's sight.
@@ -413,10 +414,10 @@ View withPermissionQuestion(AppEnvironment& env, const View& view) {
                              });
     const auto question = [&env] {
         const auto& pending = **env.pendingPermission;
-        return Alert{fmt::format("Allow {} to use {}?", pending.host, permissionNoun(pending.permission)),
-                     "This answer is not remembered.",
-                     {{.title = "Don’t Allow", .role = AlertButton::Role::cancel},
-                      {.title = "Allow",
+        return Alert{tr("Allow {} to use {}?", pending.host, tr(permissionNoun(pending.permission))),
+                     tr("This answer is not remembered."),
+                     {{.title = tr("Don’t Allow"), .role = AlertButton::Role::cancel},
+                      {.title = tr("Allow"),
                        .action = [&env] { env.answerPermission(true); },
                        .role = AlertButton::Role::suggested}}};
     };
@@ -496,7 +497,7 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
             .alert(env.showExitPrivateConfirmation, [&env] { return exitPrivateConfirmation(env); })
             .alert(tabs.showSensitiveAddressNotice, sensitiveInputNotice)
             .alert(isPresent(chrome->menu->cookieResult), [menu = chrome->menu] {
-                return Alert{.title = "Cookies Cleared", .message = menu->cookieResult->value_or("")};
+                return Alert{.title = tr("Cookies Cleared"), .message = menu->cookieResult->value_or("")};
             });
     return withCommandShortcuts(view, env, chrome->commands).keep(observe(addressState, [&env](const auto& state) {
         env.addressText.set(std::get<std::string>(state));

@@ -4,6 +4,7 @@
 #include "Features/Lifecycle/CrashRecoveryService.h"
 #include "Features/Privacy/PhishingHeuristics.h"
 #include "Features/Privacy/WaybackOffer.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/UI/UI.h"
 
 namespace Harnwick {
@@ -39,10 +40,10 @@ View WaybackBanner(AppEnvironment& env, const TabManager::Tab& tab, int status, 
     // taller for a wide width than for its narrowest, which GTK reports as overlapping.
     const auto controls =
         HStack(10, {Spinner().visible([state] { return state() == State::checking; }),
-                    Button("Check", [offer] { offer->check(); }).style("flat banner-button").visible([state] {
+                    Button(tr("Check"), [offer] { offer->check(); }).style("flat banner-button").visible([state] {
                         return state() == State::offered;
                     }),
-                    IconButton("Dismiss", Symbol("xmark"), [tab] { tab->unavailableStatus.set(std::nullopt); })});
+                    IconButton(tr("Dismiss"), Symbol("xmark"), [tab] { tab->unavailableStatus.set(std::nullopt); })});
     return HStack(10, {text, controls}).style("banner banner-warning").keep(offer);
 }
 
@@ -69,8 +70,9 @@ View PageSafetyBanner(TabManager& tabs) {
         const auto shown = safety();
         std::vector<View> views;
         if (shown.category != HighRiskCategory::unknown)
-            views.push_back(Label("Sensitive site (" + std::string(rawValue(shown.category)) +
-                                  "). The assistant will not read this page unless you change permissions.")
+            views.push_back(Label(tr("Sensitive site ({}). The assistant will not read this page unless you change "
+                                     "permissions.",
+                                     rawValue(shown.category)))
                                 .style("banner-text"));
         for (std::size_t index = 0; index < std::min<std::size_t>(2, shown.findings.size()); ++index)
             views.push_back(Footnote(shown.findings[index].title + ": " + shown.findings[index].detail));
@@ -84,14 +86,14 @@ View PageSafetyBanner(TabManager& tabs) {
 View PageBanners(AppEnvironment& env) {
     auto& tabs = env.tabs;
     const auto popup = Banner(
-        "warning", "Popup blocked. window.open without a click is not opened.", "OK",
+        "warning", tr("Popup blocked. window.open without a click is not opened."), tr("OK"),
         [&tabs] { tabs.selectedTab()->lastPopupBlocked.set(false); },
         [&tabs] { return *tabs.selectedTab()->lastPopupBlocked; });
     const auto challenge =
         Banner(
-            "warning", "Challenge page detected. The agent is paused. This app never solves CAPTCHAs.", "I finished it",
-            [&env] { env.finishChallenge(); }, env.challengePaused)
-            .spokenAs("CAPTCHA pause. Agent waiting for you.");
+            "warning", tr("Challenge page detected. The agent is paused. This app never solves CAPTCHAs."),
+            tr("I finished it"), [&env] { env.finishChallenge(); }, env.challengePaused)
+            .spokenAs(tr("CAPTCHA pause. Agent waiting for you."));
     // Read anew as the computer's heat, its battery or the setting changes.
     const auto reason = [&thermal = env.ai.thermal] { return thermal.reason(); };
     const auto lighterPath =
@@ -100,8 +102,8 @@ View PageBanners(AppEnvironment& env) {
             .visible([reason] { return reason().has_value(); })
             .spokenAs([reason] { return reason().value_or(""); });
     const auto error = Banner(
-        "error", [&tabs] { return tabs.selectedTab()->lastError->value_or(""); }, "Retry", [&tabs] { tabs.reload(); },
-        [&tabs] { return tabs.selectedTab()->lastError->has_value(); });
+        "error", [&tabs] { return tabs.selectedTab()->lastError->value_or(""); }, tr("Retry"),
+        [&tabs] { tabs.reload(); }, [&tabs] { return tabs.selectedTab()->lastError->has_value(); });
     using Offered = std::optional<std::tuple<TabManager::Tab, int, URL>>;
     const auto offered = [&env, &tabs]() -> Offered {
         const auto tab = tabs.selectedTab();
@@ -113,13 +115,13 @@ View PageBanners(AppEnvironment& env) {
         return page ? WaybackBanner(env, std::get<0>(*page), std::get<1>(*page), std::get<2>(*page)) : View();
     });
     return VStack(0, {lighterPath, challenge, popup, wayback, PageSafetyBanner(tabs), error.spokenAs([&tabs] {
-                          return "Page error: " + tabs.selectedTab()->lastError->value_or("");
+                          return tr("Page error: {}", tabs.selectedTab()->lastError->value_or(""));
                       })});
 }
 
 View CrashRecoveryBanner(AppEnvironment& env) {
     return Banner(
-        "info", std::string(CrashRecoveryService::bannerText), "OK", [&env] { env.showCrashRestoreBanner.set(false); },
+        "info", tr(CrashRecoveryService::bannerText), tr("OK"), [&env] { env.showCrashRestoreBanner.set(false); },
         env.showCrashRestoreBanner);
 }
 
