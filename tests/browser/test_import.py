@@ -276,8 +276,11 @@ def test_hostile_files_end_soon_with_a_message_and_change_nothing(browser):
         ("unclosed.html", "No bookmarks or history were found in unclosed.html, so there is nothing to import."),
         ("large.html", TOO_LARGE),
         ("recipes.sqlite", not_history),
-        ("silent", "This file is empty, so nothing can be imported from it."),
-        ("endless", TOO_LARGE),
+        # A named pipe is not read, whether or not a program writes into it.
+        ("silent", "silent is a named pipe, not a file, so nothing can be imported from it. Choose the file that the "
+                   "browser exported."),
+        ("endless", "endless is a named pipe, not a file, so nothing can be imported from it. Choose the file that "
+                    "the browser exported."),
     ]
     browser.start()
     open_import(browser, "History")
@@ -409,6 +412,22 @@ def test_what_an_import_leaves_out_is_said(browser):
     browser.find("Bookmarks (100,000)")
     browser.find("Only the first 100,000 bookmarks are read, so 5 more in the file are left out.")
     browser.pictures("import-past-the-limit")
+
+    # A profile whose table of bookmarks is damaged still has its history, and says that no bookmark was read.
+    folder = browser.home / "damaged"
+    folder.mkdir()
+    places = sample("firefox-places.sqlite.gz", folder)
+    with contextlib.closing(sqlite3.connect(places)) as database:
+        page_size = database.execute("PRAGMA page_size").fetchone()[0]
+        root = database.execute("SELECT rootpage FROM sqlite_master WHERE name = 'moz_bookmarks'").fetchone()[0]
+    with open(places, "r+b") as file:
+        file.seek((root - 1) * page_size)
+        file.write(b"\xff" * page_size)
+    choose_file(browser, places)
+    browser.find("Bookmarks (0)")
+    browser.find("None of the bookmarks could be read, as the file is damaged.")
+    assert not browser.has(re.compile("Some of the bookmarks"))
+    browser.pictures("import-bookmarks-damaged")
 
 
 def test_closing_the_sheet_while_a_file_is_read_ends_the_read_quietly(browser):

@@ -4,6 +4,8 @@
 #include "Platform/Base/Enumeration.h"
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,10 +53,18 @@ struct BrowserImportPayload {
         /// asks more work than its size explains. What came before is kept.
         bool bookmarksUnfinished = false;
         bool historyUnfinished = false;
+        /// Of a database whose bookmarks could not be read to their end: how many it holds by its own count, when the
+        /// damage left that count readable.
+        std::optional<std::int64_t> bookmarksInFile;
 
         void add(const Unread& other) {
             bookmarksPastLimit += other.bookmarksPastLimit;
             historyPastLimit = historyPastLimit || other.historyPastLimit;
+            // The counts of one damaged file say nothing of two.
+            if (other.bookmarksUnfinished && bookmarksUnfinished)
+                bookmarksInFile.reset();
+            else if (other.bookmarksUnfinished)
+                bookmarksInFile = other.bookmarksInFile;
             bookmarksUnfinished = bookmarksUnfinished || other.bookmarksUnfinished;
             historyUnfinished = historyUnfinished || other.historyUnfinished;
         }

@@ -50,14 +50,26 @@ std::vector<std::string> BrowserImportSession::unreadSentences(const BrowserImpo
                                         grouped(BrowserDataImport::maximumBookmarks),
                                         grouped(unread.bookmarksPastLimit)));
     }
-    if (bookmarks && unread.bookmarksUnfinished)
-        sentences.emplace_back("Some of the bookmarks couldn’t be read, as the file is damaged");
+    if (bookmarks && unread.bookmarksUnfinished) {
+        const auto inFile = unread.bookmarksInFile.value_or(0);
+        if (payload.bookmarks.empty() && inFile == 1)
+            sentences.emplace_back("The one bookmark in the file couldn’t be read, as the file is damaged");
+        else if (payload.bookmarks.empty() && inFile > 1)
+            sentences.push_back(fmt::format(
+                "None of the {} bookmarks in the file could be read, as the file is damaged", grouped(inFile)));
+        else if (payload.bookmarks.empty())
+            sentences.emplace_back("None of the bookmarks could be read, as the file is damaged");
+        else
+            sentences.emplace_back("Some of the bookmarks couldn’t be read, as the file is damaged");
+    }
     if (history && unread.historyPastLimit) {
         sentences.push_back(fmt::format("Only the newest {} history pages are read, so older ones in the file are "
                                         "left out",
                                         grouped(BrowserDataImport::maximumVisits)));
     }
-    if (history && unread.historyUnfinished)
+    if (history && unread.historyUnfinished && payload.history.empty())
+        sentences.emplace_back("None of the history could be read, as the file is damaged");
+    else if (history && unread.historyUnfinished)
         sentences.emplace_back("Some of the history couldn’t be read, as the file is damaged");
     return sentences;
 }

@@ -4,6 +4,7 @@
 #include "Platform/Storage/File.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,14 @@ std::string readFile(const std::filesystem::path& path, const std::stop_token& s
         throw FileError(errno);
     if (S_ISDIR(status.st_mode))
         throw FileError(EISDIR);
+    // What another program writes into a named pipe as it likes is no file that a browser exported, and reading it
+    // could wait for ever.
+    if (S_ISFIFO(status.st_mode)) {
+        throw HarnwickError::unusableFile(fmt::format(
+            "{} is a named pipe, not a file, so nothing can be imported from it. Choose the file that the browser "
+            "exported.",
+            path.filename().string()));
+    }
     // Only a regular file's size means anything; a pipe or a device reports 0, or whatever it likes.
     const bool isRegular = S_ISREG(status.st_mode);
     if (isRegular && static_cast<std::uint64_t>(status.st_size) > maximumFileBytes)

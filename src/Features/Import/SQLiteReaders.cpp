@@ -162,6 +162,14 @@ BrowserImportPayload firefoxProfile(Database& database, bool hasBookmarks) {
                                         "moz_bookmarks b LEFT JOIN moz_places p ON b.fk = p.id ORDER BY b.parent, "
                                         "b.position");
     payload.unread.bookmarksUnfinished = !entries.isWhole;
+    if (!entries.isWhole) {
+        // The table's indexes may still count what its damaged pages no longer give.
+        const auto counted = rows(database, "SELECT count(*) FROM moz_bookmarks WHERE type = 1 AND parent NOT IN "
+                                            "(SELECT id FROM moz_bookmarks WHERE parent = (SELECT id FROM "
+                                            "moz_bookmarks WHERE guid = 'tags________'))");
+        if (counted.isWhole && counted.rows.size() == 1 && counted.rows[0].size() == 1 && counted.rows[0][0])
+            payload.unread.bookmarksInFile = Text::toInteger(*counted.rows[0][0]);
+    }
     std::unordered_map<std::string, Folder> folders;
     for (const auto& row : entries.rows) {
         if (row[2] == "2" && row[0])

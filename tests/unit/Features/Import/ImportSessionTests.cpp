@@ -105,6 +105,46 @@ TEST_F(ImportSession, TheSummarySaysWhatTheFileHeldBeyondWhatWasReadWithEveryNum
     }
 }
 
+TEST(ImportUnread, ADamagedFileSaysWhetherNoneOrSomeOfItsBookmarksAndHistoryWereRead) {
+    using Unread = BrowserImportPayload::Unread;
+    const ImportedBookmark bookmark{.url = URL("https://tides.example/"), .title = "Tides"};
+    const ImportedVisit visit{URL("https://tides.example/"), "Tides", Date::fromUnixTime(1'704'067'200), 1};
+    struct Case {
+        std::vector<ImportedBookmark> bookmarks;
+        std::vector<ImportedVisit> history;
+        Unread unread;
+        std::vector<std::string> sentences;
+    };
+    const Case cases[] = {
+        {{}, {visit}, {.bookmarksUnfinished = true}, {"None of the bookmarks could be read, as the file is damaged"}},
+        {{},
+         {visit},
+         {.bookmarksUnfinished = true, .bookmarksInFile = 3'005},
+         {"None of the 3,005 bookmarks in the file could be read, as the file is damaged"}},
+        {{},
+         {visit},
+         {.bookmarksUnfinished = true, .bookmarksInFile = 1},
+         {"The one bookmark in the file couldn\u2019t be read, as the file is damaged"}},
+        {{bookmark},
+         {visit},
+         {.bookmarksUnfinished = true, .bookmarksInFile = 3'005},
+         {"Some of the bookmarks couldn\u2019t be read, as the file is damaged"}},
+        {{bookmark}, {}, {.historyUnfinished = true}, {"None of the history could be read, as the file is damaged"}},
+        {{bookmark},
+         {visit},
+         {.historyUnfinished = true},
+         {"Some of the history couldn\u2019t be read, as the file is damaged"}},
+        {{bookmark}, {visit}, {}, {}},
+    };
+    for (const auto& [bookmarks, history, unread, sentences] : cases) {
+        BrowserImportPayload payload;
+        payload.bookmarks = bookmarks;
+        payload.history = history;
+        payload.unread = unread;
+        EXPECT_EQ(BrowserImportSession::unreadSentences(payload, true, true), sentences);
+    }
+}
+
 TEST_F(ImportSession, ReadingFailuresLeaveNoPreview) {
     const auto empty = folder.path() / "empty.html";
     Files::write(empty, "<!DOCTYPE NETSCAPE-Bookmark-file-1><DL></DL>");

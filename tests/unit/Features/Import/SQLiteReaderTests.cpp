@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <map>
 #include <optional>
 
 namespace Harnwick {
@@ -195,6 +196,49 @@ TEST(SQLiteReaders, ReadFirefoxBookmarksWithTheirFoldersButNotTags) {
     EXPECT_EQ(payload.bookmarks[0].addedAt, Date::fromUnixTime(1'704'067'200));
     EXPECT_EQ(payload.skipped, 2) << "the place: visit and the bookmark whose place is gone";
     EXPECT_EQ(payload.unread, BrowserImportPayload::Unread());
+}
+
+/// A Firefox profile of 3,000 bookmarks, each of its own visited page, with the first page of the table `table`
+/// overwritten.
+std::string damagedPlaces(std::string_view table) {
+    std::map<std::string, std::int64_t> roots;
+    std::int64_t pageSize = 0;
+    auto data = databaseBytes([&](Database& database) {
+        makeFirefoxTables(database, true);
+        database.execute("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 3099) "
+                         "INSERT INTO moz_places SELECT i, 'https://s' || i || '.example/page', 'Stall ' || i, 1, "
+                         "1704067200000000 + i, 'g' || i FROM n");
+        database.execute("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 3099) "
+                         "INSERT INTO moz_bookmarks (type, fk, parent, position, title) SELECT 1, i, 5, i, "
+                         "'Stall ' || i FROM n");
+        database.query("SELECT name, rootpage FROM sqlite_master", {}, [&](Database::Row row) {
+            roots[std::get<std::string>(row[0])] = std::get<std::int64_t>(row[1]);
+        });
+        database.query("PRAGMA page_size", {}, [&](Database::Row row) { pageSize = std::get<std::int64_t>(row[0]); });
+    });
+    const auto page = roots.at(std::string(table));
+    std::fill_n(data.begin() + static_cast<std::ptrdiff_t>((page - 1) * pageSize), pageSize, '\xff');
+    return data;
+}
+
+TEST(SQLiteReaders, SayHowManyFirefoxBookmarksADamagedFileHeldAndHowManyWereRead) {
+    struct Case {
+        std::string name, data;
+        std::optional<std::int64_t> inFile;
+    };
+    const Case cases[] = {
+        // The pages of the visited places are gone, and with them every bookmark, but the bookmarks are counted.
+        {"places lost", damagedPlaces("moz_places"), 3'005},
+        // The bookmarks' own table is gone: none is read, and none counted.
+        {"bookmarks lost", damagedPlaces("moz_bookmarks"), std::nullopt},
+    };
+    for (const auto& [name, data, inFile] : cases) {
+        SCOPED_TRACE(name);
+        const auto payload = parse(data, "places.sqlite");
+        EXPECT_TRUE(payload.unread.bookmarksUnfinished);
+        EXPECT_EQ(payload.unread.bookmarksInFile, inFile);
+        EXPECT_TRUE(payload.bookmarks.empty());
+    }
 }
 
 TEST(SQLiteReaders, CountTheFirefoxBookmarksPastTheLimit) {
