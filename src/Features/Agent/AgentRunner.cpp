@@ -49,6 +49,8 @@ std::string notation(const ToolCallRequest& call) {
     return fmt::format(R"({{"tool": "{}", "arguments": {}}})", call.name, shown);
 }
 
+constexpr std::string_view tabClosedFirst = "The tab closed before the user answered, so this was not done.";
+
 std::string resultLine(const std::string& name, const std::string& output, bool succeeded) {
     return fmt::format("TOOL_RESULT {} {}\n{}", name, succeeded ? "succeeded. Output:" : "failed. Error:",
                        Text::prefix(output, AgentRunner::resultCharacterLimit));
@@ -104,6 +106,7 @@ std::set<std::string> AgentRunner::sitesNamedIn(std::string_view goal) {
 }
 
 AgentRunner::AgentRunner(Services services) : services_(services) {
+    tabClosed_ = services_.tabs.onTabClosed.connect([this](const UUID& tabID) { dropCardsOf(tabID); });
     services_.agent.siteQuestions = {
         .knows = [this](const URL& url) { return knows(url); },
         .allowsRedirect = [this](URL address,
@@ -256,7 +259,10 @@ Task<> AgentRunner::loop(UUID runID, std::string goal, bool isPrivate) {
         statusLabel.set(*stepNumber == 0 ? "Planning…" : "Thinking about the result…");
 
         const auto tab = services_.tabs.selectedTab();
-        const auto host = tab && *tab->url && !(*tab->url)->host().empty() ? (*tab->url)->host() : "empty tab";
+        auto host = tab && *tab->url && !(*tab->url)->host().empty() ? (*tab->url)->host() : "empty tab";
+        // The model hears nothing of a site that the task has yet to be allowed, its name included.
+        if (tab && (tab->showsStoppedPage || (*tab->url && (!knows(**tab->url) || !mayUse(**tab->url, runID)))))
+            host = "a site that this task has not been allowed to use";
         std::string closing;
         if (*stepNumber == 0 && !conversation.empty())
             closing = "Earlier messages in this chat are above for reference; the USER GOAL is what to do now.";
@@ -422,9 +428,7 @@ std::optional<std::string> AgentRunner::keepToTaskTab(const UUID& runID) {
     const auto own = services_.tabs.tab(active->tabID);
     if (own)
         services_.tabs.select(own);
-    const auto& shown = **tab->url;
-    return fmt::format("The selected tab shows {}, which this task {}, so the task {}.",
-                       shown.host().empty() ? shown.string() : shown.host(),
+    return fmt::format("The selected tab shows a site that this task {}, so the task {}.",
                        mayUse ? "has not been allowed to use" : "may not use",
                        own ? "stays in its own tab" : "has no tab to work in");
 }
@@ -444,6 +448,8 @@ Task<AgentRunner::Outcome> AgentRunner::execute(ToolCallRequest call, UUID runID
         auto approval = approvalFor(preview, *stepNumber, *maxSteps);
         approval.address = destination->forDisplay();
         const auto decision = co_await askApproval(std::move(approval));
+        if (std::exchange(cardWentWithTab_, false))
+            co_return refusedBeforeAsking(preview, std::string(tabClosedFirst));
         allowed = decision != ApprovalDecision::deny;
         if (allowed)
             admit(*destination, runID);
@@ -506,6 +512,8 @@ Task<AgentRunner::Outcome> AgentRunner::execute(ToolCallRequest call, UUID runID
             if (leadsToNewSite)
                 approval.address = leads->forDisplay();
             const auto decision = co_await askApproval(std::move(approval));
+            if (std::exchange(cardWentWithTab_, false))
+                co_return refusedBeforeAsking(preview, std::string(tabClosedFirst));
             allowed = decision != ApprovalDecision::deny;
             const auto now = services_.tabs.selectedTab();
             if (decision == ApprovalDecision::task)
@@ -528,12 +536,24 @@ Task<AgentRunner::Outcome> AgentRunner::execute(ToolCallRequest call, UUID runID
     }
 }
 
+bool AgentRunner::mayUse(const URL& url, const UUID& runID) const {
+    const auto active = AgentEgressPolicy::active(runID);
+    return !active || active->policy.decision(url).isAllowed();
+}
+
 std::optional<URL> AgentRunner::unfamiliarDestination(const ToolCallRequest& call, const UUID& runID) const {
-    if ((call.name != "openURL" && call.name != "fetchPage") || !reach_ || reach_->runID != runID)
+    const bool isHistory = call.name == "goBack" || call.name == "goForward";
+    if ((call.name != "openURL" && call.name != "fetchPage" && !isHistory) || !reach_ || reach_->runID != runID)
         return std::nullopt;
-    const auto arguments = ToolArguments::read(call.argumentsJSON);
-    const auto text = arguments ? arguments->text("url") : std::nullopt;
-    const auto url = text ? URLValidator::url(*text) : std::nullopt;
+    std::optional<URL> url;
+    if (isHistory) {
+        // A step of the history goes where the entry is, as an address of the call's own would.
+        url = services_.tabs.historyURL(call.name == "goBack");
+    } else {
+        const auto arguments = ToolArguments::read(call.argumentsJSON);
+        const auto text = arguments ? arguments->text("url") : std::nullopt;
+        url = text ? URLValidator::url(*text) : std::nullopt;
+    }
     // A task kept to its sites reaches no other; the tool refuses what the policy does.
     const auto active = AgentEgressPolicy::active(runID);
     if (!url || !active || !active->policy.decision(*url).isAllowed() || knows(*url))
@@ -597,7 +617,9 @@ std::string AgentRunner::noteStoppedNavigation(const UUID& tabID, const AgentSto
                            "was sent.",
                            Host::forDisplay(url.host()));
     }
-    if (stop.arrival != AgentArrival::submission) {
+    // One question for each address of a tab at a time, however often the page tries again meanwhile.
+    const auto key = tabID.string() + " " + url.string();
+    if (stop.arrival != AgentArrival::submission && askedArrivals_.insert(key).second) {
         const auto tab = services_.tabs.tab(tabID);
         arrivals_.spawn(askToArrive(active->taskID, stop, tabID, tab ? tab->pagesShown : 0));
     }
@@ -617,7 +639,8 @@ void AgentRunner::noteRefusedArrival(std::string note, const URL& url) {
 
 Task<> AgentRunner::askToArrive(UUID runID, AgentStop stop, UUID tabID, std::uint64_t page) {
     ++openArrivals_;
-    const ScopeExit answered([this] {
+    const ScopeExit answered([this, key = tabID.string() + " " + stop.url.string()] {
+        askedArrivals_.erase(key);
         if (--openArrivals_ == 0) {
             for (const auto& waiting : std::exchange(waitingForArrivals_, {}))
                 waiting.resume();
@@ -640,14 +663,27 @@ Task<> AgentRunner::askToArrive(UUID runID, AgentStop stop, UUID tabID, std::uin
         auto approval = approvalFor(ActionPreview(), *stepNumber, *maxSteps);
         approval.tabTitle = tab->title->empty() ? "Untitled tab" : *tab->title;
         approval.tabURL = *tab->url && (*tab->url)->isWeb() ? Host::forDisplay((*tab->url)->host()) : "empty tab";
+        approval.tabSite =
+            *tab->url && (*tab->url)->isWeb() ? Host::forDisplay(siteOf((*tab->url)->host())) : "empty tab";
+        approval.tabID = tabID;
         approval.address = url.forDisplay();
         approval.way = arrival == AgentArrival::redirect ? Way::redirect
                        : arrival == AgentArrival::newTab ? Way::newTab
                                                          : Way::page;
         approval.from = from;
         decision = co_await askApproval(std::move(approval), [this, url] { return !knows(url); });
+        cardWentWithTab_ = false;
     }
     tab = services_.tabs.tab(tabID);
+    // The answer goes with the tab that asked: once that has closed, it allows nothing.
+    if (!tab) {
+        record({.kind = StepKind::note,
+                .text = fmt::format("The tab closed before you answered, so the task did not go to {}.", host)});
+        arrivalNotes_.push_back(fmt::format("The tab closed before the user answered, so the task did not go to {}. "
+                                            "Nothing was sent there.",
+                                            host));
+        co_return;
+    }
     if (decision == ApprovalDecision::deny) {
         const std::string_view way = arrival == AgentArrival::redirect ? "The page redirected to"
                                      : arrival == AgentArrival::newTab ? "The page opened a tab for"
@@ -655,13 +691,13 @@ Task<> AgentRunner::askToArrive(UUID runID, AgentStop stop, UUID tabID, std::uin
         auto note = fmt::format("{} {}, but the user did not allow this task to go to {}. Nothing was sent there.", way,
                                 host, host);
         noteRefusedArrival(std::move(note), url);
-        if (tab && arrival != AgentArrival::newTab)
+        if (arrival != AgentArrival::newTab)
             tab->lastError.set(fmt::format("Browse & act did not open {}: you did not allow it for this task.",
                                            Host::forDisplay(host)));
         co_return;
     }
     // The answer is for the page that asked. Once the tab shows another, it would take the tab away from it.
-    if (arrival != AgentArrival::newTab && tab && tab->pagesShown != page) {
+    if (arrival != AgentArrival::newTab && tab->pagesShown != page) {
         const auto now = *tab->url && !(*tab->url)->host().empty() ? (*tab->url)->host() : std::string("another page");
         record(
             {.kind = StepKind::note,
@@ -672,8 +708,6 @@ Task<> AgentRunner::askToArrive(UUID runID, AgentStop stop, UUID tabID, std::uin
         co_return;
     }
     admit(url, runID);
-    if (!tab)
-        co_return;
     const auto go = [this, url, tab, arrival] {
         if (arrival == AgentArrival::newTab)
             services_.tabs.openTab(*tab, url);
@@ -699,6 +733,7 @@ Task<bool> AgentRunner::allowsRedirect(URL address, std::string from) {
     approval.way = Approval::Way::redirect;
     approval.from = Host::forDisplay(from);
     const auto decision = co_await askApproval(std::move(approval), [this, address] { return !knows(address); });
+    cardWentWithTab_ = false;
     if (decision == ApprovalDecision::deny)
         co_return false;
     admit(address, runID);
@@ -721,6 +756,7 @@ void AgentRunner::dropArrivals() {
     }
     waitingCards_.clear();
     arrivals_.cancel();
+    askedArrivals_.clear();
     openArrivals_ = 0;
     waitingForArrivals_.clear();
 }
@@ -728,6 +764,12 @@ void AgentRunner::dropArrivals() {
 Task<AgentRunner::ApprovalDecision> AgentRunner::askApproval(Approval approval, std::function<bool()> isStillNeeded) {
     while (approval_ || pendingApproval->has_value())
         co_await suspend<void>([this](Continuation<> turn) { waitingCards_.push_back(std::move(turn)); });
+    // A card whose tab closed while it waited is not shown, and allows nothing.
+    if (approval.tabID && !services_.tabs.tab(*approval.tabID)) {
+        nextCard();
+        cardWentWithTab_ = true;
+        co_return ApprovalDecision::deny;
+    }
     if (isStillNeeded && !isStillNeeded()) {
         nextCard();
         co_return ApprovalDecision::once;
@@ -747,6 +789,18 @@ void AgentRunner::nextCard() {
     const auto next = std::move(waitingCards_.front());
     waitingCards_.pop_front();
     next.resume();
+}
+
+void AgentRunner::resolveApproval(const UUID& cardID, ApprovalDecision decision) {
+    if (*pendingApproval && (*pendingApproval)->id == cardID)
+        resolveApproval(decision);
+}
+
+void AgentRunner::dropCardsOf(const UUID& tabID) {
+    if (*pendingApproval && (*pendingApproval)->tabID == tabID) {
+        cardWentWithTab_ = true;
+        resolveApproval(ApprovalDecision::deny);
+    }
 }
 
 void AgentRunner::resolveApproval(ApprovalDecision decision) {
@@ -793,14 +847,22 @@ std::optional<std::string> AgentRunner::fieldOf(const ToolArguments& arguments) 
 
 AgentRunner::Approval AgentRunner::approvalFor(const ActionPreview& preview, int stepNumber, int maxSteps) const {
     const auto tab = services_.tabs.selectedTab();
+    const auto url = tab ? *tab->url : std::nullopt;
+    const auto shown = [&](bool asSite) {
+        if (!url)
+            return std::string("empty tab");
+        if (url->host().empty())
+            return url->forDisplay();
+        return Host::forDisplay(asSite ? siteOf(url->host()) : url->host());
+    };
     return {
         .preview = preview,
         .stepNumber = stepNumber,
         .maxSteps = maxSteps,
         .tabTitle = tab && !tab->title->empty() ? *tab->title : "Untitled tab",
-        .tabURL = tab && *tab->url
-                      ? ((*tab->url)->host().empty() ? (*tab->url)->string() : Host::forDisplay((*tab->url)->host()))
-                      : "empty tab",
+        .tabURL = shown(false),
+        .tabSite = shown(true),
+        .tabID = tab ? std::optional(tab->id) : std::nullopt,
     };
 }
 

@@ -12,6 +12,7 @@
 #include "Platform/Async/TaskScope.h"
 #include "Platform/Base/Bytes.h"
 #include "Platform/Observation/Observable.h"
+#include "Platform/Observation/Signal.h"
 
 #include <deque>
 #include <optional>
@@ -84,6 +85,10 @@ public:
         int maxSteps = 0;
         std::string tabTitle;
         std::string tabURL;
+        /// The site of the tab's page, as the task's reach counts it, shown as `tabURL` is.
+        std::string tabSite;
+        /// The tab that the card is about; the card goes with it.
+        std::optional<UUID> tabID;
         std::optional<std::string> target;
         /// The whole address that the call would reach, on a site that the task has yet to be allowed.
         std::optional<std::string> address;
@@ -122,6 +127,8 @@ public:
     /// Stops, and forgets the runs.
     void reset();
     void resolveApproval(ApprovalDecision decision);
+    /// Answers the card `cardID` alone: an answer meant for a card that has gone answers no other.
+    void resolveApproval(const UUID& cardID, ApprovalDecision decision);
 
     std::optional<UUID> currentRunID() const;
     /// The run whose goal is the chat message at `index`.
@@ -193,6 +200,8 @@ private:
     Task<ApprovalDecision> askApproval(Approval approval, std::function<bool()> isStillNeeded = {});
     /// Lets the next card that waits be shown.
     void nextCard();
+    /// The tab has closed: a card about it goes, and allows nothing.
+    void dropCardsOf(const UUID& tabID);
     /// Asks the person whether the task may go on to the address that a page of its tab took it towards.
     Task<> askToArrive(UUID runID, AgentStop stop, UUID tabID, std::uint64_t page);
     /// Keeps a navigation that the task stopped in its steps, its audit log and what the model hears next.
@@ -207,6 +216,8 @@ private:
     /// the task's policy lets it reach, but that is neither the task's first site nor named in its goal, nor
     /// allowed for the task since. A page's text can thus not send the page's data anywhere by itself.
     std::optional<URL> unfamiliarDestination(const ToolCallRequest& call, const UUID& runID) const;
+    /// Whether the task's policy lets it reach the address.
+    bool mayUse(const URL& url, const UUID& runID) const;
 
     void record(Step step);
     std::optional<AgentAuditService::TaskContext> auditContext() const;
@@ -228,8 +239,13 @@ private:
     std::deque<Continuation<>> waitingCards_;
     /// Questions about where a page took the task, asked or waiting to be; and who waits for their answers.
     int openArrivals_ = 0;
+    /// The tabs and addresses of those questions.
+    std::set<std::string> askedArrivals_;
     std::vector<Continuation<>> waitingForArrivals_;
     std::vector<std::string> arrivalNotes_;
+    /// The card that was last answered went with its tab, unanswered.
+    bool cardWentWithTab_ = false;
+    Subscription tabClosed_;
     TaskScope tasks_;
     TaskScope arrivals_;
 };

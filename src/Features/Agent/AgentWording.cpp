@@ -21,8 +21,16 @@ constexpr std::size_t refusalCharacters = 180;
 /// As much of a page's text as a summary of the page quotes.
 constexpr std::size_t pageBeginningCharacters = 500;
 
+/// A page's or a model's text, quoted: what would not show for what it is is escaped before the spaces are collapsed,
+/// which would make a space of a no-break or a thin one.
 std::string inQuotes(std::string_view text) {
-    return "“" + shortened(Text::collapseWhitespace(text), quotedCharacters) + "”";
+    return "“" + shortened(Text::collapseWhitespace(withHiddenShown(text)), quotedCharacters) + "”";
+}
+
+/// The site that a host belongs to, in words: its registrable domain, so that a long name that starts like another
+/// site's is named for its owner.
+std::string siteInText(std::string_view host) {
+    return hostInText(Host::forDisplay(AgentRunner::siteOf(host)));
 }
 
 /// A target as the runner writes it, `button "Next"`, as words: the button “Next”.
@@ -204,6 +212,21 @@ std::string withoutRefs(std::string_view text) {
 
 } // namespace
 
+std::string hostInText(std::string_view host) {
+    if (!Text::containsAny(host, Text::isRightToLeft))
+        return std::string(host);
+    constexpr std::string_view leftToRight = "\u2066";
+    constexpr std::string_view firstStrong = "\u2068";
+    constexpr std::string_view popIsolate = "\u2069";
+    std::string text(leftToRight);
+    for (const auto label : Text::split(host, ".")) {
+        if (text.size() > leftToRight.size())
+            text += '.';
+        text += std::string(firstStrong) + std::string(label) + std::string(popIsolate);
+    }
+    return text + std::string(popIsolate);
+}
+
 std::string shortened(std::string_view text, std::size_t characters) {
     if (!Text::isLongerThan(text, characters))
         return std::string(text);
@@ -214,32 +237,42 @@ Question approval(const AgentRunner::Approval& approval) {
     using Way = AgentRunner::Approval::Way;
     const auto& tool = approval.preview.action;
     const auto& arguments = approval.preview.arguments;
-    const auto& site = approval.tabURL;
+    const auto site = approval.tabSite.empty() ? hostInText(approval.tabURL) : hostInText(approval.tabSite);
     Question question;
-    // Where the task would go without a call of its own naming it: the site is the question.
+    // Where the task would go: the card names the site in words, and shows the whole address below.
     const auto destination = approval.address ? URL::parse(*approval.address) : std::nullopt;
-    const auto host = destination && !destination->host().empty() ? Host::forDisplay(destination->host())
-                                                                  : std::string("another site");
+    const auto host =
+        destination && !destination->host().empty() ? siteInText(destination->host()) : std::string("another site");
+    const auto from = approval.from.empty() ? std::string() : siteInText(approval.from);
     if (approval.way == Way::newTab) {
         question.title = fmt::format("Open {} in a new tab?", host);
-        question.sentences.push_back(approval.from.empty()
-                                         ? std::string("A page opens it by itself.")
-                                         : fmt::format("The page on {} opens it by itself.", approval.from));
+        question.sentences.push_back(from.empty() ? std::string("A page opens it by itself.")
+                                                  : fmt::format("The page on {} opens it by itself.", from));
     } else if (approval.way == Way::page) {
         question.title = fmt::format("Go on to {}?", host);
-        question.sentences.push_back(
-            approval.from.empty() ? fmt::format("A page takes this task on to {}.", host)
-                                  : fmt::format("The page on {} takes this task on to {}.", approval.from, host));
+        question.sentences.push_back(from.empty()
+                                         ? fmt::format("A page takes this task on to {}.", host)
+                                         : fmt::format("The page on {} takes this task on to {}.", from, host));
     } else if (approval.way == Way::redirect) {
         question.title = fmt::format("Go on to {}?", host);
         question.sentences.push_back(fmt::format("{} sends {} on to {}.",
-                                                 approval.from.empty() ? std::string("A redirect") : approval.from,
+                                                 from.empty() ? std::string("A redirect") : from,
                                                  tool == "fetchPage" ? "this page read" : "this task", host));
+    } else if (destination && (tool == "openURL" || tool == "fetchPage")) {
+        question.title = fmt::format("{} a page on {}?", tool == "openURL" ? "Open" : "Read", host);
+        question.sentences.push_back(tool == "openURL" ? "The agent will open the address below in this tab."
+                                                       : "The agent will read the page at the address below, without "
+                                                         "showing it.");
+    } else if (destination && (tool == "goBack" || tool == "goForward")) {
+        question.title = fmt::format("Go {} to a page on {}?", tool == "goBack" ? "back" : "forward", host);
+        question.sentences.push_back(
+            fmt::format("The agent will take this tab {} in its history, to the address below.",
+                        tool == "goBack" ? "back" : "forward"));
     } else if (tool == "click" || tool == "type") {
         const auto ref = arguments.integer("ref");
         const auto element =
             approval.target ? targetWords(*approval.target) : fmt::format("element {}", ref.value_or(0));
-        const auto leads = approval.leadsTo ? " " + *approval.leadsTo : std::string();
+        const auto leads = approval.leadsTo ? " " + siteInText(*approval.leadsTo) : std::string();
         if (tool == "click") {
             question.title = fmt::format("Click {}?", element);
             question.sentences.push_back(fmt::format("The agent will click it on {}.{}", site,
@@ -310,7 +343,7 @@ std::string withHiddenShown(std::string_view text) {
     static const Regex address(R"([A-Za-z][A-Za-z0-9+.\-]{0,31}+://[^ \t\r\n"'<>]++)");
     const auto shown =
         address.replace(text, [](const Regex::Match& match) { return Text::withInvisibleEscaped(match.text()); });
-    return Text::withInvisibleEscaped(shown, Text::isBidiControl);
+    return Text::withHiddenInTextEscaped(shown);
 }
 
 std::string forPerson(std::string_view output) {

@@ -15,8 +15,13 @@ namespace Harnwick::AgentWording {
 /// The text, or its first `characters` followed by "…"; what a label measures stays short whatever a model wrote.
 std::string shortened(std::string_view text, std::size_t characters);
 
-/// The question of an approval card, and the sentences under it: then, for a site that the task has yet to use, the
-/// whole address that would reach it, and what that means.
+/// A host set into a sentence. One with right-to-left letters is isolated from the words around it, and each of its
+/// labels from the next, so that its labels read in the name's order and nothing around it is turned.
+std::string hostInText(std::string_view host);
+
+/// The question of an approval card, and the sentences under it, each naming in words the site that the action goes
+/// to: then, for a site that the task has yet to use, the whole address that would reach it, and what that means.
+/// What a page or a model wrote in them is shown as `withHiddenShown` does.
 struct Question {
     std::string title;
     std::vector<std::string> sentences;

@@ -182,6 +182,42 @@ Task<std::string> BrowserAgent::summaryAfter(std::function<void()> navigate) {
     co_return co_await pageSummaryAfterNavigation(3s, mark, true);
 }
 
+void BrowserAgent::requireShownToTask() const {
+    if (!taskID)
+        return;
+    const auto tab = services_.tabs.selectedTab();
+    if (!tab)
+        return;
+    const auto active = AgentEgressPolicy::active(*taskID);
+    const auto& url = *tab->url;
+    const bool isOutside = url && ((active && !active->policy.decision(*url).isAllowed()) ||
+                                   (siteQuestions.knows && !siteQuestions.knows(*url)));
+    if (tab->showsStoppedPage || isOutside)
+        refuse(notShownToTask);
+}
+
+Task<JSON> BrowserAgent::evaluateOnPage(std::string script, TabManager::ScriptUse use) {
+    requireShownToTask();
+    const auto tab = services_.tabs.selectedTab();
+    const auto stopped = tab ? tab->pagesStopped : 0;
+    auto result = co_await services_.tabs.evaluateBundledJavaScript(std::move(script), use);
+    // The script may have run in a document that the task stops, which was shown meanwhile.
+    if (tab && tab->pagesStopped != stopped)
+        refuse(notShownToTask);
+    requireShownToTask();
+    co_return result;
+}
+
+Task<JSON> BrowserAgent::evaluateThenSettle(std::string expression) {
+    requireShownToTask();
+    const auto tab = services_.tabs.selectedTab();
+    const auto stopped = tab ? tab->pagesStopped : 0;
+    auto result = co_await services_.tabs.evaluateBundledJavaScriptThenSettle(std::move(expression));
+    if (tab && tab->pagesStopped != stopped)
+        refuse(notShownToTask);
+    co_return result;
+}
+
 void BrowserAgent::requireInteraction() const {
     if (!*services_.settings.websiteInteraction)
         refuse("Website interaction tools are off.");
@@ -283,7 +319,7 @@ Task<std::string> BrowserAgent::perform(ActionPreview preview) {
 
 Task<std::string> BrowserAgent::observePage() {
     lastObservation.reset();
-    const auto result = co_await services_.tabs.evaluateBundledJavaScript(PageObservation::observeScript());
+    const auto result = co_await evaluateOnPage(PageObservation::observeScript());
     if (result.is_string()) {
         if (auto snapshot = PageObservation::parse(result.get<std::string>())) {
             lastObservation = *snapshot;
@@ -325,7 +361,12 @@ Task<std::string> BrowserAgent::pageSummary() {
         co_return "No web page loaded.";
     std::optional<PageObservation::Snapshot> snapshot;
     try {
-        const auto result = co_await services_.tabs.evaluateBundledJavaScript(PageObservation::observeScript());
+        requireShownToTask();
+    } catch (const HarnwickError&) {
+        co_return std::string(notShownToTask);
+    }
+    try {
+        const auto result = co_await evaluateOnPage(PageObservation::observeScript());
         if (result.is_string())
             snapshot = PageObservation::parse(result.get<std::string>());
     } catch (const HarnwickError& error) {
@@ -335,6 +376,8 @@ Task<std::string> BrowserAgent::pageSummary() {
         throw;
     } catch (const std::exception&) {
     }
+    if (tab->showsStoppedPage || (snapshot && siteQuestions.knows && *tab->url && !siteQuestions.knows(**tab->url)))
+        co_return std::string(notShownToTask);
     lastObservation = snapshot;
     if (!snapshot)
         co_return fmt::format("Page tools are unavailable on {}.", hostOr(*tab->url, "this site"));
@@ -351,8 +394,7 @@ Task<std::string> BrowserAgent::click(ToolArguments arguments) {
     if (!ref || *ref < 1)
         refuse("click needs the numeric ref of an element from observePage.");
     const auto mark = markLoads();
-    const auto result =
-        textOf(co_await services_.tabs.evaluateBundledJavaScriptThenSettle(PageObservation::clickScript(*ref, false)));
+    const auto result = textOf(co_await evaluateThenSettle(PageObservation::clickScript(*ref, false)));
     if (result == "ok")
         co_return fmt::format("Clicked [{}].\n", *ref) + co_await pageSummaryAfterNavigation(3s, mark, false);
     if (result == "submit-blocked")
@@ -370,8 +412,7 @@ Task<std::string> BrowserAgent::type(ToolArguments arguments) {
     const auto text = arguments.text("text", "value").value_or("");
     const bool submit = arguments.isTrue("submit");
     const auto mark = markLoads();
-    const auto result = textOf(
-        co_await services_.tabs.evaluateBundledJavaScriptThenSettle(PageObservation::typeScript(*ref, text, submit)));
+    const auto result = textOf(co_await evaluateThenSettle(PageObservation::typeScript(*ref, text, submit)));
     if (result == "ok")
         co_return fmt::format("Typed into [{}].", *ref);
     if (result == "submitted")
@@ -394,7 +435,7 @@ Task<std::string> BrowserAgent::scroll(ToolArguments arguments) {
     const auto amount = arguments.text("points", "y").value_or("400");
     const auto points =
         std::clamp<std::int64_t>(Text::toInteger(Text::withoutPrefix(amount, "+")).value_or(400), -1'200, 1'200);
-    co_await services_.tabs.evaluateBundledJavaScript(fmt::format("window.scrollBy(0, {});", points));
+    co_await evaluateOnPage(fmt::format("window.scrollBy(0, {});", points));
     co_return "Scrolled";
 }
 
@@ -406,7 +447,7 @@ Task<std::string> BrowserAgent::clickElement(ToolArguments arguments) {
                                     std::string_view("return agentClickElement(" + ToolRegistry::jsString(name) + ");"),
                                     std::string_view("})()")},
                                    "\n");
-    const auto result = co_await services_.tabs.evaluateBundledJavaScript(script, TabManager::ScriptUse::actsForUser);
+    const auto result = co_await evaluateOnPage(script, TabManager::ScriptUse::actsForUser);
     const auto status = result.is_string() ? result.get<std::string>() : std::string("ok");
     if (status == "submit-blocked")
         refuse("Submit is never automatic.");
@@ -425,6 +466,7 @@ Task<std::string> BrowserAgent::fillField(ToolArguments arguments) {
                                            "fill that field themselves.";
     if (FormAssistant::isSensitiveName(name))
         refuse(leftToYou);
+    requireShownToTask();
     const auto status = co_await FormAssistant::apply(name, value, services_.tabs);
     if (status == "sensitive")
         refuse(leftToYou);
@@ -526,6 +568,9 @@ Task<std::string> BrowserAgent::history(bool back) {
     const auto tab = services_.tabs.selectedTab();
     if (!tab || !*(back ? tab->canGoBack : tab->canGoForward))
         refuse(back ? "There is no page to go back to." : "There is no page to go forward to.");
+    // Where the step leads is judged as an address that the tool opens, before the tab goes there.
+    if (const auto url = services_.tabs.historyURL(back))
+        requireWithinTaskScope(*url);
     const auto mark = markLoads();
     if (back)
         services_.tabs.goBack();
@@ -550,6 +595,7 @@ Task<std::string> BrowserAgent::screenshot() {
     const auto tab = services_.tabs.selectedTab();
     if (!tab)
         co_return "No page to capture.";
+    requireShownToTask();
     auto data = co_await services_.tabs.captureJPEG(tab);
     if (!data)
         co_return "No page to capture.";
@@ -572,9 +618,14 @@ Task<std::string> BrowserAgent::extractPage(bool linksOnly) {
     const auto tab = services_.tabs.selectedTab();
     if (!tab)
         co_return "No tab.";
+    requireShownToTask();
+    const auto stopped = tab->pagesStopped;
     auto content = co_await services_.tabs.extractContent(tab);
     if (!content)
         content = *tab->extractedContent;
+    if (tab->pagesStopped != stopped)
+        refuse(notShownToTask);
+    requireShownToTask();
     if (linksOnly) {
         std::vector<std::string> lines;
         if (content) {
@@ -593,7 +644,7 @@ Task<std::string> BrowserAgent::extractPage(bool linksOnly) {
 }
 
 Task<std::string> BrowserAgent::findText(ToolArguments arguments) {
-    co_await services_.tabs.evaluateBundledJavaScript("true");
+    co_await evaluateOnPage("true");
     const auto query = arguments.text("query", "text").value_or("");
     co_await services_.tabs.findOnPage(query, false);
     co_return *services_.tabs.findHadMatch ? "Found a match" : "No matches";
@@ -659,7 +710,7 @@ Task<std::string> BrowserAgent::saveBookmark() {
     if (!tab || !*tab->url)
         co_return "Nothing to bookmark.";
     const auto url = **tab->url;
-    co_await services_.tabs.evaluateBundledJavaScript("true");
+    co_await evaluateOnPage("true");
     const auto now = services_.tabs.selectedTab();
     if (!now || now->id != tab->id || *now->url != url)
         co_return "The tab changed.";

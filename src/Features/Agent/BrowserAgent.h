@@ -105,6 +105,12 @@ private:
     /// Downloads a page for the task: each redirect is judged before its request goes out, and one to a site that
     /// the task has yet to use waits for the person's answer.
     Task<PageContent> downloadForTask(URL url);
+    /// Refuses while the selected tab shows what the task may not read: a site outside its policy, one that it has
+    /// yet to be allowed, or a document that it stops.
+    void requireShownToTask() const;
+    /// Runs a script of ours in the selected tab, and refuses its answer when that may come from such a page.
+    Task<JSON> evaluateOnPage(std::string script, TabManager::ScriptUse use = TabManager::ScriptUse::reads);
+    Task<JSON> evaluateThenSettle(std::string expression);
     void requireInteraction() const;
     void requireReadable() const;
     void requireApprovedPage() const;
@@ -140,6 +146,10 @@ private:
     Services services_;
     ToolRegistry registry_;
 };
+
+/// What the tools say of a page that the task may not read, without a word of what it is.
+inline constexpr std::string_view notShownToTask =
+    "The tab shows a site that this task has not been allowed to use, so nothing of it was read.";
 
 /// The refusal of a field that looks like a password, a card number or a code.
 inline constexpr std::string_view sensitiveFieldRefusal =

@@ -55,6 +55,11 @@ struct BrowserTab {
     /// Counts the documents that the main frame has shown, so that what was asked on one page can be told from what
     /// came after it.
     std::uint64_t pagesShown = 0;
+    /// While the main frame shows a document that an agent's task stops, which came without a request that it could
+    /// stop before, as a page from the back-forward cache does: nothing of it is to be read until the tab has left it.
+    bool showsStoppedPage = false;
+    /// Counts those documents, so that what was read while one was shown can be dropped.
+    std::uint64_t pagesStopped = 0;
     /// The hosts, normalized, that the navigation which the user began last has upgraded to HTTPS. When one of them
     /// sends the tab back to http, another upgrade would only go round again, so the tab stays on http there.
     std::set<std::string> upgradedHosts;

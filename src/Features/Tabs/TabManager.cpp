@@ -442,6 +442,17 @@ void TabManager::goBack() {
         loadInternal(mark->url, tab);
 }
 
+std::optional<URL> TabManager::historyURL(bool back) const {
+    const auto tab = selectedTab();
+    auto* page = tab ? view(*tab) : nullptr;
+    if (!back)
+        return page && page->canGoForward() ? page->historyURL(1) : std::nullopt;
+    const auto& mark = tab ? tab->resultsMark : std::nullopt;
+    if (page && page->canGoBack() && (!mark || page->historyDepth() > mark->historyDepth))
+        return page->historyURL(-1);
+    return mark ? std::optional(mark->url) : std::nullopt;
+}
+
 void TabManager::goForward() {
     if (auto* page = selectedPage())
         page->view().goForward();

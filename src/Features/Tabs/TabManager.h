@@ -90,6 +90,8 @@ public:
     void submitAddress(std::string_view text, bool forceSearch = false);
     void goBack();
     void goForward();
+    /// Where `goBack` or `goForward` would take the selected tab; none when nowhere.
+    std::optional<URL> historyURL(bool back) const;
     void reload(bool fromOrigin = false);
     void setZoom(double factor, BrowserTab&);
     void recordHistoryIfNeeded(const BrowserTab&);

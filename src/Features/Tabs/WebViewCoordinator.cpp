@@ -331,6 +331,11 @@ void WebViewCoordinator::didReceiveResponse(const NavigationResponse& response) 
 
 void WebViewCoordinator::didCommitLoad() {
     ++tab_.pagesShown;
+    if (leavesStoppedDocument())
+        return;
+    tab_.showsStoppedPage = false;
+    if (auto stop = std::exchange(returningFrom_, std::nullopt))
+        noteAgentStop(*stop);
     committedHost_ = view_.url().value_or(URL()).host();
     rewritten_.clear();
     protect(committedHost_);
@@ -342,8 +347,32 @@ void WebViewCoordinator::didCommitLoad() {
     view_.setZoom(tab_.pageZoom.get());
 }
 
+bool WebViewCoordinator::leavesStoppedDocument() {
+    // A page from the back-forward cache, or one that a step of the history brings back, makes no request that the
+    // task's stop could catch: what the main frame shows is judged as well, before anything reads it.
+    const auto url = view_.url();
+    if (!url || !bindings_.agentRefuses || !bindings_.agentRefuses(*url, tab_.id))
+        return false;
+    tab_.showsStoppedPage = true;
+    ++tab_.pagesStopped;
+    tab_.invalidatePageContent();
+    const AgentStop stop{.url = *url, .arrival = AgentArrival::navigation, .from = committedHost_};
+    const auto previous = view_.previousDocument();
+    const bool canReturn = previous && !bindings_.agentRefuses(*previous, tab_.id);
+    // Out of the engine's call, which cannot start another load inside it.
+    tasks_.spawn([](WebViewCoordinator& self, AgentStop stop, bool canReturn) -> Task<> {
+        co_await yield();
+        self.returningFrom_ = std::move(stop);
+        if (!canReturn || !self.view_.returnToPreviousDocument())
+            self.view_.loadHTML("", URL("about:blank"));
+    }(*this, stop, canReturn));
+    return true;
+}
+
 void WebViewCoordinator::didFinishLoad() {
     didChangeState();
+    if (tab_.showsStoppedPage)
+        return;
     tasks_.spawn(readLoadedPage());
 }
 
@@ -403,7 +432,7 @@ void WebViewCoordinator::fail(std::string sentence, const std::optional<URL>& ad
 void WebViewCoordinator::didChangeState() {
     if (tab_.showsResults())
         return;
-    if (const auto url = view_.url(); url && !holdsAnotherPage_) {
+    if (const auto url = view_.url(); url && !holdsAnotherPage_ && !tab_.showsStoppedPage) {
         const auto title = view_.title();
         tab_.url.set(url);
         tab_.title.set(!title.empty() ? title : url->host().empty() ? url->string() : url->host());

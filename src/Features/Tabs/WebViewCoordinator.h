@@ -55,6 +55,8 @@ private:
     void didStartLoad() override;
     void didReceiveResponse(const NavigationResponse&) override;
     void didCommitLoad() override;
+    /// Whether the document that was just shown is one that a task in this tab stops; it is then left at once.
+    bool leavesStoppedDocument();
     void didFinishLoad() override;
     void didFailLoad(const LoadError&, const std::optional<URL>&) override;
     void didLoseWebProcess() override;
@@ -80,6 +82,9 @@ private:
     /// The addresses that were replaced on the way to the next page.
     std::set<URL> rewritten_;
     bool holdsAnotherPage_ = false;
+    /// A document that a task stops was shown, and the main frame is on its way back from it: the task hears of it
+    /// once the page before is shown again, so that the person's answer is for that page.
+    std::optional<AgentStop> returningFrom_;
     /// The acts of the user up to the last window that the page opened.
     std::optional<std::uint64_t> windowInputs_;
     WebView view_;

@@ -197,6 +197,15 @@ bool isBidiControl(char32_t codePoint) {
     return codePoint >= 0x80 && u_hasBinaryProperty(static_cast<UChar32>(codePoint), UCHAR_BIDI_CONTROL);
 }
 
+bool isHiddenInText(char32_t codePoint) {
+    return codePoint != '\n' && isInvisible(codePoint);
+}
+
+bool isRightToLeft(char32_t codePoint) {
+    const auto direction = u_charDirection(static_cast<UChar32>(codePoint));
+    return direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC;
+}
+
 std::string withInvisibleEscaped(std::string_view text, CharacterSet escaped) {
     std::string shown;
     for (std::size_t offset = 0; offset < text.size();) {
@@ -213,6 +222,69 @@ std::string withInvisibleEscaped(std::string_view text, CharacterSet escaped) {
             const auto value = static_cast<unsigned char>(byte);
             shown += {'%', digits[value >> 4], digits[value & 0xF]};
         }
+    }
+    return shown;
+}
+
+namespace {
+
+bool joins(char32_t codePoint) {
+    const auto type = u_getIntPropertyValue(static_cast<UChar32>(codePoint), UCHAR_JOINING_TYPE);
+    return type == U_JT_DUAL_JOINING || type == U_JT_RIGHT_JOINING || type == U_JT_LEFT_JOINING ||
+           type == U_JT_JOIN_CAUSING;
+}
+
+bool isPictograph(char32_t codePoint) {
+    return u_hasBinaryProperty(static_cast<UChar32>(codePoint), UCHAR_EXTENDED_PICTOGRAPHIC);
+}
+
+/// Whether a joiner, a variation selector or a tag between `before` and `after` does only what the text needs.
+bool isNeeded(char32_t character, char32_t before, char32_t after, bool inEmojiTags) {
+    constexpr char32_t nonJoiner = 0x200C;
+    constexpr char32_t joiner = 0x200D;
+    constexpr int virama = 9;
+    if (character == nonJoiner || character == joiner) {
+        if (u_getCombiningClass(static_cast<UChar32>(before)) == virama && isLetter(after))
+            return true;
+        if (character == joiner && isPictograph(before) && isPictograph(after))
+            return true;
+        return joins(before) && joins(after);
+    }
+    if (u_hasBinaryProperty(static_cast<UChar32>(character), UCHAR_VARIATION_SELECTOR))
+        return u_hasBinaryProperty(static_cast<UChar32>(before), UCHAR_EMOJI);
+    // Tags follow a flag's black flag, up to the cancel tag.
+    return character >= 0xE0020 && character <= 0xE007F && inEmojiTags;
+}
+
+} // namespace
+
+std::string withHiddenInTextEscaped(std::string_view text) {
+    std::string shown;
+    char32_t before = 0;
+    bool inEmojiTags = false;
+    for (std::size_t offset = 0; offset < text.size();) {
+        const auto start = offset;
+        const auto codePoint = nextCodePoint(text, offset);
+        const auto bytes = text.substr(start, offset - start);
+        auto peek = offset;
+        const auto after = offset < text.size() ? nextCodePoint(text, peek) : 0;
+        const bool isBroken = codePoint == replacementCharacter && bytes != "\xEF\xBF\xBD";
+        if (codePoint == 0x1F3F4)
+            inEmojiTags = true;
+        else if (codePoint < 0xE0020 || codePoint > 0xE007F)
+            inEmojiTags = false;
+        if (!isBroken && (!isHiddenInText(codePoint) || isNeeded(codePoint, before, after, inEmojiTags))) {
+            shown += bytes;
+        } else {
+            for (const char byte : bytes) {
+                constexpr std::string_view digits = "0123456789ABCDEF";
+                const auto value = static_cast<unsigned char>(byte);
+                shown += {'%', digits[value >> 4], digits[value & 0xF]};
+            }
+        }
+        if (codePoint == 0xE007F)
+            inEmojiTags = false;
+        before = codePoint;
     }
     return shown;
 }

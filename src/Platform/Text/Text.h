@@ -64,10 +64,20 @@ bool isControl(char32_t);
 bool isInvisible(char32_t);
 /// The characters that reorder the text around them: embeddings, overrides, isolates and direction marks.
 bool isBidiControl(char32_t);
+/// What a label would show as nothing, as another character or not in its place: every invisible character but the
+/// line break, which it shows as one.
+bool isHiddenInText(char32_t);
+/// The letters of the scripts that are written from right to left.
+bool isRightToLeft(char32_t);
 
 /// Each character of `escaped` (the invisible ones, by default), and each byte that is no character, as the
 /// percent-escaped bytes that a web address carries in its place: "%E2%80%AE".
 std::string withInvisibleEscaped(std::string_view text, CharacterSet escaped = isInvisible);
+
+/// As `withInvisibleEscaped` with `isHiddenInText`, but for a joiner or a variation selector that only does what a
+/// script or an emoji needs of it: a joiner between two letters that join, or after a virama, a zero-width joiner
+/// between two pictographs, a variation selector after an emoji, and an emoji's tags.
+std::string withHiddenInTextEscaped(std::string_view text);
 
 bool containsAny(std::string_view text, CharacterSet);
 /// True for the empty text.

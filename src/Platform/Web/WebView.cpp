@@ -319,6 +319,37 @@ std::size_t WebView::historyDepth() const {
     return g_list_length(earlier.get()) + 1;
 }
 
+std::optional<URL> WebView::historyURL(int offset) const {
+    auto* history = webkit_web_view_get_back_forward_list(parts_->view);
+    auto* item = webkit_back_forward_list_get_nth_item(history, offset);
+    return item ? urlFrom(webkit_back_forward_list_item_get_uri(item)) : std::nullopt;
+}
+
+std::optional<URL> WebView::previousDocument() const {
+    return parts_->navigation.previousDocument();
+}
+
+bool WebView::returnToPreviousDocument() {
+    const auto previous = previousDocument();
+    if (!previous)
+        return false;
+    // The nearest entry of that address, on either side: a step of the history may have come from far.
+    auto* history = webkit_web_view_get_back_forward_list(parts_->view);
+    const auto address = previous->string();
+    const auto length = static_cast<int>(webkit_back_forward_list_get_length(history));
+    for (int distance = 1; distance < length; ++distance) {
+        for (const int offset : {-distance, distance}) {
+            auto* item = webkit_back_forward_list_get_nth_item(history, offset);
+            if (item && address == (webkit_back_forward_list_item_get_uri(item) ?: "")) {
+                webkit_web_view_go_to_back_forward_list_item(parts_->view, item);
+                return true;
+            }
+        }
+    }
+    load(*previous);
+    return true;
+}
+
 bool WebView::isPlayingAudio() const {
     return webkit_web_view_is_playing_audio(parts_->view);
 }

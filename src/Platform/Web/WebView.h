@@ -71,6 +71,14 @@ public:
     bool canGoForward() const;
     /// The entries of the history up to and including the present one.
     std::size_t historyDepth() const;
+    /// The address of the history's entry `offset` steps from the present one: -1 for the page before, 1 for the
+    /// page after.
+    std::optional<URL> historyURL(int offset) const;
+    /// Takes the main frame back to the document that it showed before the present one, by its entry in the history
+    /// where that is still there, else by loading its address. False when there was none.
+    bool returnToPreviousDocument();
+    /// The address of the document that the main frame showed before the present one.
+    std::optional<URL> previousDocument() const;
     bool isPlayingAudio() const;
     bool isFullScreen() const;
     std::optional<Bytes> iconPNG() const;

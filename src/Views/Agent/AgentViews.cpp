@@ -58,9 +58,9 @@ View AgentApprovalCard(AppEnvironment& env) {
             if (!pending)
                 return View();
             const auto question = AgentWording::approval(*pending);
-            std::vector<View> rows{Heading(AgentWording::withHiddenShown(question.title))};
+            std::vector<View> rows{Heading(question.title)};
             for (const auto& sentence : question.sentences)
-                rows.push_back(Label(AgentWording::withHiddenShown(sentence)));
+                rows.push_back(Label(sentence));
             if (question.address) {
                 // Whole and as it is, however long: what is in it goes to the site.
                 rows.push_back(Footnote("Address"));
@@ -79,18 +79,18 @@ View AgentApprovalCard(AppEnvironment& env) {
             rows.push_back(
                 Footnote(fmt::format("Step {} of {} · {} · {}", pending->stepNumber, pending->maxSteps,
                                      AgentWording::withHiddenShown(AgentWording::shortened(pending->tabTitle, 60)),
-                                     AgentWording::shortened(pending->tabURL, 60))));
-            // Deny comes first and takes the focus, so that Return never allows by chance.
+                                     AgentWording::hostInText(AgentWording::shortened(pending->tabURL, 60)))));
+            // Deny comes first and takes the focus, so that Return never allows by chance. Each answers this card
+            // alone: a press that comes as another takes its place answers nothing.
+            const auto answer = [&runner, card = pending->id](Runner::ApprovalDecision decision) {
+                return [&runner, card, decision] { runner.resolveApproval(card, decision); };
+            };
             std::vector<View> buttons{
-                Button("Deny", [&runner] { runner.resolveApproval(Runner::ApprovalDecision::deny); }).autofocus(),
-                Button("Allow once", [&runner] { runner.resolveApproval(Runner::ApprovalDecision::once); })
-                    .style("suggested-action")
-                    .refusesFocus()};
+                Button("Deny", answer(Runner::ApprovalDecision::deny)).autofocus(),
+                Button("Allow once", answer(Runner::ApprovalDecision::once)).style("suggested-action").refusesFocus()};
             // Allowing where a page or a redirect leads makes that site the task's; there is no more to allow.
             if (!pending->alwaysAsks && pending->way == Runner::Approval::Way::call)
-                buttons.push_back(Button("Allow for this task", [&runner] {
-                                      runner.resolveApproval(Runner::ApprovalDecision::task);
-                                  }).refusesFocus());
+                buttons.push_back(Button("Allow for this task", answer(Runner::ApprovalDecision::task)).refusesFocus());
             rows.push_back(Wrap(6, {std::move(buttons)}));
             return VStack(0, {VStack(6, {std::move(rows)}).margin(12)})
                 .style("card")

@@ -212,6 +212,7 @@ void NavigationClient::loadChanged(WebKitLoadEvent event) {
         hasFailed_ = false;
         // The empty document of a window is its opener's to fill.
         hasCommitted_ = hasCommitted_ || std::string_view(webkit_web_view_get_uri(view_) ?: "") != "about:blank";
+        previousDocument_ = std::exchange(shownDocument_, urlFrom(webkit_web_view_get_uri(view_)));
         trap_.noteCommitted();
         delegate_.didCommitLoad();
         break;

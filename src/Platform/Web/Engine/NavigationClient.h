@@ -19,6 +19,8 @@ public:
     void becomeWindow() { isWindow_ = true; }
     /// Whether the main frame has shown a document of its own.
     bool hasCommitted() const { return hasCommitted_; }
+    /// The address of the document that the main frame showed before the present one.
+    const std::optional<URL>& previousDocument() const { return previousDocument_; }
     /// An act of the user that was not a press in the view: a script that the browser runs for them next, in the
     /// main frame.
     void countUserInput();
@@ -54,6 +56,8 @@ private:
     std::optional<URL> loadingURL_;
     std::optional<URL> hopBefore_;
     bool isWindow_ = false;
+    std::optional<URL> shownDocument_;
+    std::optional<URL> previousDocument_;
     std::uint64_t userInputs_ = 0;
     /// While the page's `open()` runs for a frame that the person's act reached.
     bool isOpenByAct_ = false;

@@ -78,6 +78,63 @@ TEST(AgentWording, AsksInPlainWordsWhatWillHappenAndWhere) {
           {"This task has not used this site, which your request does not name. Anything in the address goes to it."}}},
         {approvalOf("fillField", R"({"name":"city","value":"Lyon"})"),
          {"Enter “Lyon” in the field named “city”?", {"The agent will do this on shop.example."}}},
+        // Whatever the address begins with, the card names the site that it goes to in words.
+        {[] {
+             auto approval = approvalOf(
+                 "openURL", R"({"url":"https://www.deals.example.account-verification-secure-login.evil.example/a"})");
+             approval.address = "https://www.deals.example.account-verification-secure-login.evil.example/a";
+             return approval;
+         }(),
+         {"Open a page on evil.example?",
+          {"The agent will open the address below in this tab."},
+          "https://www.deals.example.account-verification-secure-login.evil.example/a",
+          {"This task has not used this site, which your request does not name. Anything in the address goes to it."}}},
+        {[] {
+             auto approval = approvalOf("goBack", "");
+             approval.address = "https://login.evil.co.uk/home";
+             return approval;
+         }(),
+         {"Go back to a page on evil.co.uk?",
+          {"The agent will take this tab back in its history, to the address below."},
+          "https://login.evil.co.uk/home",
+          {"This task has not used this site, which your request does not name. Anything in the address goes to it."}}},
+        {[] {
+             auto approval = approvalOf("click", R"({"ref":1})", R"(a "Next")");
+             approval.tabURL = "www.shop.example.evil.example";
+             approval.tabSite = "evil.example";
+             approval.leadsTo = "www.deals.example.pay.evil2.example";
+             return approval;
+         }(),
+         {"Click the link “Next”?", {"The agent will click it on evil.example. It leads to evil2.example."}}},
+        {[] {
+             auto approval = approvalOf("fetchPage", R"({"url":"https://a.example/"})");
+             approval.way = AgentRunner::Approval::Way::redirect;
+             approval.from = "www.shop.example.evil.example";
+             approval.address = "https://b.example/";
+             return approval;
+         }(),
+         {"Go on to b.example?",
+          {"evil.example sends this page read on to b.example."},
+          "https://b.example/",
+          {"This task has not used this site, which your request does not name. Anything in the address goes to it."}}},
+        // A right-to-left name is isolated, each label by itself, so that it reads in its own order.
+        {[] {
+             AgentRunner::Approval approval{.address = "https://xn--4gbrim.xn--ygbi2ammx/",
+                                            .way = AgentRunner::Approval::Way::page,
+                                            .from = "shop.example"};
+             return approval;
+         }(),
+         {"Go on to \u2066\u2068\u0645\u0648\u0642\u0639\u2069.\u2068\u0641\u0644\u0633\u0637\u064A\u0646\u2069"
+          "\u2069?",
+          {"The page on shop.example takes this task on to \u2066\u2068\u0645\u0648\u0642\u0639\u2069.\u2068"
+           "\u0641\u0644\u0633\u0637\u064A\u0646\u2069\u2069."},
+          "https://xn--4gbrim.xn--ygbi2ammx/",
+          {"This task has not used this site, which your request does not name. Anything in the address goes to it."}}},
+        // What the page or the model wrote shows what would hide in it.
+        {approvalOf("type", R"({"ref":2,"text":"ada@mail.exa\u200Bmple\u00A0x"})", "textbox \"E\u2060mail\""),
+         {"Type into the field “E%E2%81%A0mail”?",
+          {"The agent will type “ada@mail.exa%E2%80%8Bmple%C2%A0x” into it on shop.example.",
+           "It will not submit the form."}}},
     };
     for (const auto& [approval, expected] : cases)
         EXPECT_EQ(AgentWording::approval(approval), expected) << approval.preview.dataInvolved;
@@ -170,9 +227,15 @@ TEST(AgentWording, ShowsWhatHidesInTheAddressesOfTheLogAndNothingTurnsItsTextAro
         {"{\"url\":\"https://evil.example/?\u202Eterc3s=c\"}", R"({"url":"https://evil.example/?%E2%80%AEterc3s=c"})"},
         {"Opened evil.example\nPAGE: \u2067Title\u2069\nURL: https://a.example/\u200Bx\u00A0y z",
          "Opened evil.example\nPAGE: %E2%81%A7Title%E2%81%A9\nURL: https://a.example/%E2%80%8Bx%C2%A0y z"},
-        // Outside an address only what reorders is escaped: a page's own spaces and joiners stay.
+        // Outside an address too every character that draws nothing, joins or spaces is escaped, but a joiner that
+        // a script or an emoji needs, and the line break.
         {"10\u00A0km \u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645 \u200F!",
-         "10\u00A0km \u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645 %E2%80%8F!"},
+         "10%C2%A0km \u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645 %E2%80%8F!"},
+        {"pay\u200Dpal a\u200Cb \u0915\u094D\u200D\u0937 \U0001F468\u200D\U0001F469 x\u200D\U0001F469",
+         "pay%E2%80%8Dpal a%E2%80%8Cb \u0915\u094D\u200D\u0937 \U0001F468\u200D\U0001F469 x%E2%80%8D\U0001F469"},
+        {"\u2764\uFE0F e\uFE0F \U0001F3F4\U000E0067\U000E0062\U000E007F a\U000E0067",
+         "\u2764\uFE0F e%EF%B8%8F \U0001F3F4\U000E0067\U000E0062\U000E007F a%F3%A0%81%A7"},
+        {"a\u3000b\u2009c\u2060d\u180Ee\u3164f\tg\nh", "a%E3%80%80b%E2%80%89c%E2%81%A0d%E1%A0%8Ee%E3%85%A4f%09g\nh"},
         // A long run of letters is read at once.
         {std::string(100'000, 'A') + " ftp", std::string(100'000, 'A') + " ftp"},
     };
