@@ -1,10 +1,14 @@
 """Content blocking by the built-in lists and the downloaded filter lists, as the servers and the pages see it."""
 
 import json
+import re
 import subprocess
 
 import pytest
 from harness import Response, wait_until
+
+# The button in the address field that opens the page's protection panel, named for what it shows.
+SHIELD = re.compile("^Shield, ")
 
 PAGE = "https://news.example/article"
 LISTS = "https://ublockorigin.github.io/uAssets/"
@@ -430,7 +434,7 @@ def test_a_window_that_a_page_opens_counts_what_is_hidden_in_it_for_its_own_tab(
     browser.page().click(at=(100, 100))
     web.wait_loaded(PAGE)
     wait_until(lambda: browser.find("Address or search").text == PAGE, "the window's tab to be selected")
-    browser.press("Tracker Shield")
+    browser.press(SHIELD)
     browser.find("This site: news.example")
 
     def hidden_count():
@@ -439,6 +443,6 @@ def test_a_window_that_a_page_opens_counts_what_is_hidden_in_it_for_its_own_tab(
     wait_until(lambda: hidden_count() == "2", lambda: f"the window's tab to count 2 hidden, not {hidden_count()}")
     browser.key("Escape")
     browser.press("Maps")
-    browser.press("Tracker Shield")
+    browser.press(SHIELD)
     browser.find("This site: maps.example")
     assert hidden_count() == "0"

@@ -1,12 +1,16 @@
 """Forgetting a site: when its last normal tab closes in any window, and at once from the tracker shield."""
 
 import contextlib
+import re
 import sqlite3
 
 import pytest
 
 from harness import wait_until
 from harness.web import Response
+
+# The button in the address field that opens the page's protection panel, named for what it shows.
+SHIELD = re.compile("^Shield, ")
 
 SHOP = "https://shop.example/"
 COOKIE = "basket=3"
@@ -98,7 +102,7 @@ def test_shredding_a_site_removes_its_data_before_the_reload(browser, web, priva
     if not private:
         wait_until(lambda: visits_to(browser, SHOP) == 2, "the reload's visit recorded")
 
-    browser.press("Tracker Shield")
+    browser.press(SHIELD)
     browser.find("This site: shop.example")
     browser.picture("tracker-shield")
     browser.press("Shred this site's data now")
@@ -129,7 +133,7 @@ def test_what_the_engine_writes_late_of_a_forgotten_site_is_gone_at_the_next_sta
     if way == "closing":
         browser.choose("Main menu", "Tabs", "Close Tab")
     else:
-        browser.press("Tracker Shield")
+        browser.press(SHIELD)
         browser.press("Shred this site's data now")
         browser.key("Escape")
     wait_until(lambda: forgotten(browser) == 1, "the site forgotten")
@@ -154,7 +158,7 @@ def test_a_setting_stored_for_a_whole_shared_domain_keeps_its_hosts_and_a_new_on
     browser.start(alice)
     web.wait_for(alice)
 
-    browser.press("Tracker Shield")
+    browser.press(SHIELD)
     browser.find("This site: github.io")
     switch = browser.find("Block scripts on this site", "switch")
     assert switch.checked

@@ -6,6 +6,9 @@ import pytest
 
 from harness import Response, wait_until
 
+# The button in the address field that opens the page's protection panel, named for what it shows.
+SHIELD = re.compile("^Shield, ")
+
 BANNER = "The last session did not shut down cleanly. Non-private tabs were restored. Private windows were not."
 
 
@@ -211,10 +214,56 @@ def test_a_site_whose_name_does_not_resolve_is_said_not_to_be_found(browser, web
     browser.pictures("site-not-found")
 
 
+def shield_says(ads, trackers, hits):
+    return (f"Shield, ads {ads}, trackers {trackers}. {hits} known ad or tracker navigations observed. "
+            "This is not a count of blocked requests.")
+
+
+def test_the_shield_button_says_what_blocks_and_how_many_tracker_navigations_the_page_made(browser, web, page):
+    # Frames of known tracker hosts, each a navigation of its own; the rules then block what they would load.
+    web.route("https://www.google-analytics.com/*", "")
+    tracked = web.page("https://shop.example/", "<h1>Shop</h1>" + "".join(
+        f'<iframe src="https://www.google-analytics.com/frame{number}"></iframe>' for number in range(3)), title="Shop")
+    browser.use_large_text()
+    browser.start()
+    browser.find("Address or search")
+    assert not browser.has(SHIELD), "the start page has nothing to shield"
+
+    browser.fill("Address or search", page)
+    browser.key("Return")
+    web.wait_loaded(page)
+    shield = browser.find(shield_says("on", "on", 0))
+    assert shield.texts() == [], "no count is shown for no hits"
+    browser.fill("Address or search", tracked)
+    browser.key("Return")
+    web.wait_loaded(tracked)
+    shield = browser.find(shield_says("on", "on", 3))
+    assert shield.texts() == ["3"]
+    browser.pictures("shield-on")
+
+    # It follows the settings as they change: the page reloads under the new rules and counts afresh.
+    browser.press(SHIELD)
+    browser.press("Block ads", "switch")
+    browser.key("Escape")
+    browser.find(shield_says("off", "on", 3))
+    browser.press(SHIELD)
+    browser.press("Block trackers", "switch")
+    browser.key("Escape")
+    shield = browser.find(shield_says("off", "off", 3))
+    browser.resize(640, 720)
+    browser.pictures("shield-off")
+
+    # And the selected tab: none on a new tab's start page, the page's own when it is selected again.
+    browser.key("ctrl+t")
+    browser.wait_gone(SHIELD)
+    browser.press("Shop")
+    browser.find(shield_says("off", "off", 3))
+
+
 def test_shield_panel_turns_protection_off_for_one_site(browser, web, page):
     browser.start(page)
     web.wait_loaded(page)
-    browser.press("Tracker Shield")
+    browser.press(SHIELD)
     browser.find("HTTPS")
     browser.find("This site: news.example")
     browser.pictures("shield")

@@ -14,6 +14,8 @@
 #include "Views/Assistant/PrivacyIndicatorView.h"
 #include "Views/Voice/VoiceSearchButton.h"
 
+#include <fmt/format.h>
+
 namespace Harnwick {
 
 using namespace UI;
@@ -143,6 +145,34 @@ View RemoteRow(AppEnvironment& env, const BraveSuggestClient::Suggestion& sugges
         .refusesFocus();
 }
 
+/// What the shield button says of the tab: whether blocking is on, and the tracker navigations that it noticed.
+std::string shieldLabel(const BrowserTab& tab, bool blockAds, bool blockTrackers) {
+    return fmt::format("Shield, {}, {}. {} known ad or tracker navigations observed. This is not a count of blocked "
+                       "requests.",
+                       blockAds ? "ads on" : "ads off", blockTrackers ? "trackers on" : "trackers off",
+                       *tab.trackerHits);
+}
+
+/// Opens the protection panel of the page. A start page has nothing to protect, and no button.
+View ShieldButton(AppEnvironment& env) {
+    auto& tabs = env.tabs;
+    auto& settings = env.settings;
+    const auto isOn = [&settings] { return *settings.blockAds || *settings.blockTrackers; };
+    const auto hits = [&tabs] { return *tabs.selectedTab()->trackerHits; };
+    const auto icon = Icon([isOn] { return isOn() ? Symbol("checkmark.shield.fill") : Symbol("shield.slash"); }, 14)
+                          .styleIf("shield-on", isOn)
+                          .styleIf("shield-off", [isOn] { return !isOn(); });
+    const auto hasHits = [hits] { return hits() > 0; };
+    const auto count = Label([hits] { return std::to_string(hits()); }, {.lines = 1}).style("shield-count");
+    const auto name = [&tabs, &settings] {
+        return shieldLabel(*tabs.selectedTab(), *settings.blockAds, *settings.blockTrackers);
+    };
+    return CustomButton(name, HStack(3, {icon, count.visible(hasHits)}), [&env] { env.showTrackerShield.set(true); })
+        .style("shield-button")
+        .tooltip(name)
+        .visible([&tabs] { return !tabs.selectedTab()->isHome(); });
+}
+
 } // namespace
 
 View AddressBarView(AppEnvironment& env) {
@@ -169,7 +199,7 @@ View AddressBarView(AppEnvironment& env) {
                                   view->stopLoading();
                       }).visible([&tabs] { return tabs.selectedTab() && *tabs.selectedTab()->isLoading; });
     const auto voice = VoiceSearchButton(env, "address bar", [&env] { env.addressBarFocused.set(false); });
-    const auto capsule = HStack(8, {SecurityIndicator(env), field, stop, voice})
+    const auto capsule = HStack(8, {SecurityIndicator(env), field, voice, ShieldButton(env), stop})
                              .style("field address-capsule")
                              .styleIf("private", [&tabs] { return *tabs.isPrivateWindow; });
     // Where the answers would come from is in sight at every width. A narrow window leaves the chip room: it opens

@@ -5,8 +5,8 @@
 
 namespace Harnwick {
 
-/// The window's address field: the page's security, the text that the user edits, and a stop button while the
-/// page loads. It edits `addressText`, and tells `addressBarFocused` whether the user is typing.
+/// The window's address field: the page's security, the text that the user edits, the page's shield, and a stop
+/// button while the page loads. It edits `addressText`, and tells `addressBarFocused` whether the user is typing.
 UI::View AddressBarView(AppEnvironment& env);
 
 /// What the typed text could be, to lie over the page under the address field while the user types.

@@ -126,9 +126,7 @@ View Header(const std::shared_ptr<Chrome>& chrome) {
                     ReloadButton(env.tabs).visible(regular)},
         .center = HStack(8, {privateMark.margin(0, 4), chrome->address.expandWidth()}).expandWidth().maximumWidth(720),
         .trailing =
-            {IconButton("Tracker Shield", Symbol("shield.lefthalf.filled"),
-                        [&env] { env.showTrackerShield.set(true); }),
-             PrimaryMenuButton(tr("Main menu"), Symbol("line.3.horizontal"), chrome->menuBuilder()).visible(regular)},
+            {PrimaryMenuButton(tr("Main menu"), Symbol("line.3.horizontal"), chrome->menuBuilder()).visible(regular)},
         .hasLeadingWindowButtons = [chrome] { return !chrome->hasSidebar(); },
         // The assistant's column, where it stands, ends the window and has them.
         .hasTrailingWindowButtons = [chrome] { return chrome->assistantWidth() == 0; },
