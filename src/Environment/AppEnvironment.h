@@ -149,6 +149,10 @@ public:
     /// Removes what sites keep, when the settings ask for that on leaving.
     Task<> clearSiteDataIfNeeded();
     void handleMemoryPressure();
+    /// Downloads the protection lists that have fallen due, unless this window browses privately. The lists say
+    /// when they are due, so that a check that finds nothing to do costs nothing, and every window shares them, so
+    /// that two windows never fetch one list at once.
+    void updateProtectionListsIfDue();
     /// Whether a picture of the window, as the desktop takes when it loses the focus, could show something private.
     bool needsCover() const;
 

@@ -26,6 +26,9 @@ void AppEnvironment::connectContentBlocking() {
         [this](const auto&) { tabs.applyShields(); }));
 
     contentBlocking.prepare();
+}
+
+void AppEnvironment::updateProtectionListsIfDue() {
     contentBlocking.updateIfDue(isBrowsingPrivately(), networkLog);
 }
 

@@ -6,6 +6,7 @@ import subprocess
 
 import pytest
 from harness import Response, wait_until
+from harness.screen import output, xdotool
 
 # The button in the address field that opens the page's protection panel, named for what it shows.
 SHIELD = re.compile("^Shield, ")
@@ -446,3 +447,57 @@ def test_a_window_that_a_page_opens_counts_what_is_hidden_in_it_for_its_own_tab(
     browser.press(SHIELD)
     browser.find("This site: maps.example")
     assert hidden_count() == "0"
+
+
+def activate(window, x_window):
+    """Gives a window the focus. The window manager may pass over a request that comes too soon after another."""
+    def attempt():
+        if not window.has_state("active"):
+            xdotool("windowactivate", x_window)
+        return window.has_state("active")
+
+    wait_until(attempt, "the window to have the focus")
+
+
+def test_lists_that_fall_due_while_windows_stay_open_are_fetched_once_as_a_window_comes_to_the_front(browser, web):
+    hosts = "https://pgl.yoyo.org/*"
+    held = web.gate()
+
+    @web.route(hosts)
+    def hosts_list(request):
+        def pieces():
+            held.wait()
+            yield "".join(f"127.0.0.1 ads{number}.example\n" for number in range(600))
+        return Response(pieces(), type="text/plain")
+
+    serve_one_list(web)
+    browser.seed({"hwkx.filters.automatic": False, "hwkx.ubo.lists": ["ublock-filters"]})
+    browser.start("about:blank")
+    first = wait_until(lambda: browser.windows() and browser.windows()[0], "a window")
+    first_id = output("xdotool", "getactivewindow").strip()
+    browser.key("ctrl+n")
+    wait_until(lambda: len(browser.windows()) == 2, "a second window")
+
+    # Turned on while both windows stay open, the updates fall due, and the next window to come to the front asks.
+    open_protection_lists(browser)
+    browser.press("Automatic list updates", "switch")
+    browser.wait_stored({"hwkx.filters.automatic": True})
+    browser.press("Done")
+    activate(first, first_id)
+    web.wait_for(hosts)
+    # A window that opens while that download goes on fetches what is left, and not the hosts list again.
+    browser.key("ctrl+n")
+    web.wait_for(FILTERS)
+    held.set()
+    wait_installed(browser)
+    wait_until(lambda: (browser.data_dir / "PrivacyFilters" / "maintained.json").exists(), "the hosts list")
+
+    # Nothing is due now, so the next window to show asks for nothing.
+    browser.key("ctrl+n")
+    wait_until(lambda: len(browser.windows()) == 4, "a fourth window")
+    page = web.page(PAGE, "<p>Story</p>")
+    browser.fill("Address or search", page)
+    browser.key("Return")
+    web.wait_loaded(page)
+    for url in [hosts, FILTERS, QUICK_FIXES, UNBREAK, LISTS + "filters/annoyances-cookies.txt"]:
+        assert len(web.seen(url)) == 1, url

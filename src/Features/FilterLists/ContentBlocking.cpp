@@ -93,8 +93,15 @@ std::optional<URL> ContentBlocking::cleanedURL(const URL& url) const {
 }
 
 void ContentBlocking::updateIfDue(bool isPrivate, NetworkTransparencyLog log) {
-    if (!isPrivate && !AppLaunch::isRunningUnitTests())
+    if (isPrivate || AppLaunch::isRunningUnitTests())
+        return;
+    // Every window asks each time it comes to the front: most times nothing is due, and nothing is started.
+    if (isAnyListDue())
         start(updateWhatIsDue(log));
+}
+
+bool ContentBlocking::isAnyListDue() const {
+    return maintainedHosts_.isDue() || (maintainedHosts_.automatic() && (siteFixes_.isDue() || cookieNotices_.isDue()));
 }
 
 Task<> ContentBlocking::updateWhatIsDue(NetworkTransparencyLog log) {

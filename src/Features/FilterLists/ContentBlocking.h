@@ -39,7 +39,8 @@ public:
     /// The address without the parameters that the lists name; none when it has none of them.
     std::optional<URL> cleanedURL(const URL&) const;
 
-    /// Downloads whichever lists are due, one group after the other.
+    /// Downloads whichever lists are due, one group after the other. A list that is being downloaded is not due, so
+    /// that however many windows ask, each list is fetched once.
     void updateIfDue(bool isPrivate, NetworkTransparencyLog log);
 
     /// Runs an operation of one of the services to its end, whatever becomes of the window that asked for it.
@@ -53,6 +54,7 @@ public:
     UBlockFilterLists& cookieNotices() { return cookieNotices_; }
 
 private:
+    bool isAnyListDue() const;
     Task<> updateWhatIsDue(NetworkTransparencyLog log);
 
     RuleListStore store_;

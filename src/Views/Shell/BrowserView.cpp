@@ -375,6 +375,8 @@ Subscription followPhase(AppEnvironment& env, Window& window) {
                         if (phase == ScenePhase::active) {
                             window.setCovered(false);
                             env.computerLink.store.refreshIfLinked();
+                            // A window may stay open for days, and the lists fall due meanwhile.
+                            env.updateProtectionListsIfDue();
                             return;
                         }
                         // The desktop may take a picture of the window for its switcher now.
@@ -482,6 +484,7 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
             .keep(chrome)
             .keep(observe(windowTitle, [&](const std::string& title) { window.setTitle(title); }))
             .keep(followPhase(env, window))
+            .onAppear([&env] { env.updateProtectionListsIfDue(); })
             .keep(Device::onMemoryWarning([&env] { env.handleMemoryPressure(); }))
             .sheet(env.showTrackerShield, [&env] { return TrackerShieldView(env); }, {560, 720})
             .sheet(env.showPrivacyPresets,
