@@ -1098,3 +1098,18 @@ def test_in_one_column_a_pane_is_entered_by_keys_and_its_back_button_returns_to_
         browser.key("Return")
         window.wait_gone("Back")
         wait_until(lambda: window.find(entry, "list item").focused, f"the keys back on {entry}")
+
+
+BACKGROUNDS = ["standard", "charcoal", "stone", "granite", "graphite", "gunmetal", "slate", "iron", "steel", "basalt",
+               "onyx", "obsidian", "ash", "smoke", "concrete"]
+
+
+def test_the_start_page_s_sparkles_lie_on_every_background_and_are_no_control(browser):
+    for background in BACKGROUNDS:
+        browser.seed({"hwkx.background": background})
+        browser.start()
+        browser.find("DuckDuckGo search or enter URL", "text box")
+        # Drawn for the eye alone: screen readers and the keyboard pass over them.
+        assert browser.nameless() == []
+        browser.pictures(f"start-page-{background}")
+        browser.stop()

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <memory>
 #include <numbers>
 
 namespace Harnwick::UI {
@@ -182,6 +183,55 @@ View Circles(Size size, std::vector<Circle> circles, Color color) {
     };
     gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(view.widget()), call, &draw, nullptr);
     return view.minimumSize(size).centered();
+}
+
+namespace {
+
+/// Four tips joined by curves that bow towards the centre, as the sparkle symbol has them.
+void sparklePath(cairo_t* context, double x, double y, double radius) {
+    // Each side is a quadratic curve, drawn as the cubic that equals it, pulled towards a point near the centre.
+    const double bend = 0.16 * radius;
+    const double tips[][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+    cairo_move_to(context, x, y - radius);
+    for (int side = 0; side < 4; ++side) {
+        const auto& from = tips[side];
+        const auto& to = tips[(side + 1) % 4];
+        const double fromX = x + from[0] * radius, fromY = y + from[1] * radius;
+        const double toX = x + to[0] * radius, toY = y + to[1] * radius;
+        const double controlX = x + (from[0] + to[0]) * bend, controlY = y + (from[1] + to[1]) * bend;
+        cairo_curve_to(context, fromX + 2.0 / 3 * (controlX - fromX), fromY + 2.0 / 3 * (controlY - fromY),
+                       toX + 2.0 / 3 * (controlX - toX), toY + 2.0 / 3 * (controlY - toY), toX, toY);
+    }
+    cairo_close_path(context);
+}
+
+} // namespace
+
+View Sparkles(std::vector<Sparkle> sparkles, Color top, Color bottom) {
+    struct Drawing {
+        std::vector<Sparkle> sparkles;
+        Color top;
+        Color bottom;
+    };
+    const View view(
+        GTK_WIDGET(g_object_new(GTK_TYPE_DRAWING_AREA, "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr)));
+    auto& drawing = keepWith<Drawing>(view.widget(), Drawing{std::move(sparkles), top, bottom});
+    const auto draw = [](GtkDrawingArea*, cairo_t* context, int width, int height, gpointer data) {
+        const auto& drawing = *static_cast<const Drawing*>(data);
+        for (const auto& sparkle : drawing.sparkles) {
+            const double x = sparkle.x * width, y = sparkle.y * height, radius = sparkle.size / 2;
+            const std::unique_ptr<cairo_pattern_t, decltype(&cairo_pattern_destroy)> gradient(
+                cairo_pattern_create_linear(x, y - radius, x, y + radius), cairo_pattern_destroy);
+            for (const auto& [offset, color] : {std::pair(0.0, drawing.top), std::pair(1.0, drawing.bottom)})
+                cairo_pattern_add_color_stop_rgba(gradient.get(), offset, color.red, color.green, color.blue,
+                                                  color.alpha * sparkle.opacity);
+            sparklePath(context, x, y, radius);
+            cairo_set_source(context, gradient.get());
+            cairo_fill(context);
+        }
+    };
+    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(view.widget()), draw, &drawing, nullptr);
+    return view.passive().refusesFocus();
 }
 
 View Spinner() {

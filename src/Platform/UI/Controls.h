@@ -54,6 +54,19 @@ struct Circle {
 /// The circles, filled where an odd number of them overlap.
 View Circles(Size, std::vector<Circle>, Color);
 
+/// A four-pointed star with curved sides, centred at a fraction of the area's width and height.
+struct Sparkle {
+    double x = 0;
+    double y = 0;
+    /// From tip to tip, as a glyph of this font size.
+    double size = 0;
+    double opacity = 1;
+};
+
+/// Sparkles over whatever area the view is given, each filled from `top` at its upper tip to `bottom` at its lower
+/// one. For decoration only: it takes no clicks, and screen readers pass over it.
+View Sparkles(std::vector<Sparkle>, Color top, Color bottom);
+
 View Spinner();
 View ProgressBar(Live<double> fraction);
 /// Fills a screen that has nothing to show.

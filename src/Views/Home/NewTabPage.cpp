@@ -135,6 +135,14 @@ View RecentlyClosed(AppEnvironment& env) {
         .visible([&env, closed] { return !*env.tabs.isPrivateWindow && !closed().empty(); });
 }
 
+/// Three faint sparkles between the backdrop and the column, in the blue and violet of the brand.
+View StartPageSparkles() {
+    return Sparkles({{.x = 0.78, .y = 0.20, .size = 18, .opacity = 0.55},
+                     {.x = 0.14, .y = 0.46, .size = 12, .opacity = 0.4},
+                     {.x = 0.84, .y = 0.58, .size = 10, .opacity = 0.35}},
+                    {0.45, 0.72, 1.0}, {0.62, 0.48, 1.0});
+}
+
 } // namespace
 
 View NewTabPage(AppEnvironment& env) {
@@ -216,7 +224,7 @@ View NewTabPage(AppEnvironment& env) {
                             .style("home-column")
                             .styleIf("spacious", [width] { return width() >= 720; })
                             .maximumWidth(640);
-    return StartPageBackground(Scroll(column).expand().readsWidth(width, 320))
+    return StartPageBackground(Overlay(StartPageSparkles().expand(), {Scroll(column).readsWidth(width, 320)}))
         .styleIf("dark", [] { return colorScheme() == ColorScheme::dark; })
         .identifier("start.page")
         .onAppear([field] {
