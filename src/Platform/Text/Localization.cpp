@@ -23,10 +23,6 @@ void bindCatalogs(const std::filesystem::path& folder) {
     bind_textdomain_codeset(domainName.c_str(), "UTF-8");
 }
 
-const std::filesystem::path& catalogFolder() {
-    return boundFolder();
-}
-
 bool hasCatalog(std::string_view language) {
     if (boundFolder().empty() || language.empty())
         return false;

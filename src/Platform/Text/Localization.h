@@ -16,8 +16,6 @@ inline constexpr std::string_view domain = "harnwick";
 
 /// Looks for the catalogs in `folder`, as <folder>/es/LC_MESSAGES/harnwick.mo. Call it before the first text.
 void bindCatalogs(const std::filesystem::path& folder);
-/// The folder that `bindCatalogs` was given.
-const std::filesystem::path& catalogFolder();
 /// A catalog for `language` (a code such as "es") is there to read.
 bool hasCatalog(std::string_view language);
 
