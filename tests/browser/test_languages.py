@@ -30,6 +30,8 @@ def test_the_chrome_is_spanish_on_a_spanish_desktop_and_nothing_is_cut(browser, 
     browser.find("Dirección o búsqueda", "text box")
     for button in ("Atrás", "Adelante", "Recargar", "Preguntar a la IA", "Menú principal"):
         browser.find(button, "button")
+    browser.find("Escudo, bloqueo de anuncios activado, bloqueo de rastreadores activado. 0 navegaciones conocidas de "
+                 "anuncios o rastreadores observadas. No es un recuento de peticiones bloqueadas.", "button")
     assert not browser.has("Address or search") and not browser.has("Main menu")
     shows_whole(browser)
     browser.pictures("page-640")

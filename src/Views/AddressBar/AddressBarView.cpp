@@ -14,8 +14,6 @@
 #include "Views/Assistant/PrivacyIndicatorView.h"
 #include "Views/Voice/VoiceSearchButton.h"
 
-#include <fmt/format.h>
-
 namespace Harnwick {
 
 using namespace UI;
@@ -147,10 +145,9 @@ View RemoteRow(AppEnvironment& env, const BraveSuggestClient::Suggestion& sugges
 
 /// What the shield button says of the tab: whether blocking is on, and the tracker navigations that it noticed.
 std::string shieldLabel(const BrowserTab& tab, bool blockAds, bool blockTrackers) {
-    return fmt::format("Shield, {}, {}. {} known ad or tracker navigations observed. This is not a count of blocked "
-                       "requests.",
-                       blockAds ? "ads on" : "ads off", blockTrackers ? "trackers on" : "trackers off",
-                       *tab.trackerHits);
+    return tr("Shield, {}, {}. {} known ad or tracker navigations observed. This is not a count of blocked requests.",
+              tr(blockAds ? "ads on" : "ads off"), tr(blockTrackers ? "trackers on" : "trackers off"),
+              *tab.trackerHits);
 }
 
 /// Opens the protection panel of the page. A start page has nothing to protect, and no button.
