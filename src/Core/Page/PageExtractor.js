@@ -127,6 +127,8 @@ const wordsOf = (text) =>
     [...wordSegmenter.segment(folded(text))].filter((part) => part.isWordLike).map((part) => part.segment);
 
 const maximumNames = 200;
+/** A host's name in a title is no more words than this: "Villanueva de la Serena". */
+const longestHostInWords = 8;
 const longestName = 80;
 
 /**
@@ -177,8 +179,10 @@ function isOnlyNames(words, from, to, names, hosts) {
         for (const name of names) {
             if (at + name.length <= to && isSameWords(words, at, name)) reaches[at + name.length - from] = true;
         }
-        for (let end = at + 1; end <= to; end++) {
-            if (hosts.has(words.slice(at, end).join(""))) reaches[end - from] = true;
+        let joined = "";
+        for (let end = at + 1; end <= Math.min(to, at + longestHostInWords); end++) {
+            joined += words[end - 1];
+            if (hosts.has(joined)) reaches[end - from] = true;
         }
     }
     return reaches[to - from] === true;

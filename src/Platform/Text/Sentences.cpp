@@ -193,15 +193,17 @@ bool beginsWithSentenceStart(std::string_view rest, const WordSet& starts) {
         break;
     }
     const auto word = rest.substr(wordStart, offset - wordStart);
-    std::vector<std::string> candidates;
-    if (apostrophe) {
-        const auto before = rest.substr(wordStart, *apostrophe - wordStart);
-        candidates.push_back(lowercased(before));
-        candidates.push_back(lowercased(before) + "'");
-    } else {
-        candidates.push_back(lowercased(word));
-    }
-    return std::ranges::any_of(candidates, [&](const std::string& candidate) { return starts.contains(candidate); });
+    if (!apostrophe)
+        return starts.contains(lowercased(word));
+    // "It's" and "L'entrée" begin with a word of their own, while "O'Brien" and "D'Angelo" are names.
+    const auto before = lowercased(rest.substr(wordStart, *apostrophe - wordStart));
+    auto after = word.substr(*apostrophe - wordStart);
+    after.remove_prefix(after.starts_with('\'') ? 1 : std::string_view("\u2019").size());
+    constexpr std::array<std::string_view, 7> contractions = {"s", "ll", "re", "ve", "d", "m", "t"};
+    std::size_t first = 0;
+    const bool isElided = !after.empty() && !isUppercase(nextCodePoint(after, first));
+    return (isElided && starts.contains(before + "'")) ||
+           (std::ranges::find(contractions, lowercased(after)) != contractions.end() && starts.contains(before));
 }
 
 /// Whether a Japanese sentence goes on after the quotation that ends it, as "「…ください。」と言った" does: a full

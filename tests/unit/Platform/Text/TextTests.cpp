@@ -96,6 +96,8 @@ TEST(Text, ASentenceEndsAfterAnAbbreviationOnlyBeforeAWordThatBeginsOne) {
         // With no language, any language's small words end a sentence.
         {"", "It is on Harbour St. Its staff answer calls.", {"It is on Harbour St.", "Its staff answer calls."}},
         {"", "Boats sail to St. Louis daily.", {"Boats sail to St. Louis daily."}},
+        {"", "A poem by John F. O’Brien and J. D'Angelo.", {"A poem by John F. O’Brien and J. D'Angelo."}},
+        {"", "They met at 9 a.m. We’re told it rained.", {"They met at 9 a.m.", "We’re told it rained."}},
         // Thai parts its sentences with a space, but not a word from a number.
         {"th", "ร้านเปิดทุกวันตั้งแต่เช้า วันอาทิตย์ร้านปิด", {"ร้านเปิดทุกวันตั้งแต่เช้า ", "วันอาทิตย์ร้านปิด"}},
         {"", "ตั๋วราคา 50 บาท  เด็กเข้าฟรี", {"ตั๋วราคา 50 บาท  ", "เด็กเข้าฟรี"}},
