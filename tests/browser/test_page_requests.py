@@ -1,11 +1,13 @@
 """What pages ask of the browser: devices, windows, other programs; and tabs that were closed."""
 
+import json
 import re
 import sqlite3
 import time
 
 import pytest
 from harness import wait_until
+from harness.web import Response
 
 START = "https://maps.example/"
 LOCATE = ("navigator.geolocation.getCurrentPosition(() => report('location', 'given'),"
@@ -559,3 +561,118 @@ def test_a_page_saved_as_pdf_is_among_the_downloads(browser, web):
     browser.find("Preview Report 12-2026.pdf", "button")
     saved = browser.home / "Downloads/Report 12-2026.pdf"
     assert saved.read_bytes().startswith(b"%PDF")
+
+
+# What a realm reads back of the device, with the globals of `realm`: it draws on an OffscreenCanvas and reads its
+# pixels, and WebGL's where the realm has it.
+REALM_READS = """
+function read(realm = globalThis) {
+    const drawn = new realm.OffscreenCanvas(16, 16);
+    const context = drawn.getContext('2d');
+    context.fillStyle = '#808080';
+    context.fillRect(0, 0, 16, 16);
+    const values = {cores: realm.navigator.hardwareConcurrency,
+                    canvas: Array.from(context.getImageData(0, 0, 16, 16).data).join()};
+    const gl = new realm.OffscreenCanvas(16, 16).getContext('webgl');
+    if (gl) {
+        gl.clearColor(0.5, 0.5, 0.5, 1);
+        gl.clear(gl.COLOR_BUFFER_BIT);
+        const pixels = new Uint8Array(16 * 16 * 4);
+        gl.readPixels(0, 0, 16, 16, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+        values.webgl = pixels.join();
+        values.renderer = gl.getParameter(0x9246);
+    }
+    return values;
+}
+function tell(name, values = read()) {
+    fetch('https://realms.example/.report', {method: 'POST', body: JSON.stringify([name, values])});
+}
+"""
+# A worker tells under its own name, starts the next as its name says, and reaches its neighbours by relative
+# addresses.
+READER = """
+importScripts('reads.js');
+tell(self.name, {...read(), at: String(self.location)});
+fetch('reads.js').then(answer => tell(self.name + ' fetch', answer.ok));
+if (self.name === 'classic') new Worker('reader.js', {name: 'nested'});
+"""
+MODULE = "import './reads.mjs'; tell(self.name, {...read(), at: String(self.location)});"
+SHARED = "importScripts('reads.js'); onconnect = () => tell('shared');"
+# An audio worklet hands the page the first samples that it hears.
+PROCESSOR = """
+registerProcessor('listener', class extends AudioWorkletProcessor {
+    process(inputs) {
+        if (!this.told && inputs[0][0]) this.port.postMessage(Array.from(inputs[0][0]).join());
+        this.told = true;
+        return true;
+    }
+});
+"""
+REALMS = """
+new Worker('/reader.js', {name: 'classic'});
+new Worker('/module.mjs', {name: 'module', type: 'module'});
+new SharedWorker('/shared.js').port.start();
+const blob = URL.createObjectURL(new Blob([READS + "tell('blob')"], {type: 'text/javascript'}));
+new Worker(blob);
+URL.revokeObjectURL(blob);
+new Worker('data:text/javascript,' + encodeURIComponent(READS + "tell('data')"));
+// The constructor that a worker's prototype names.
+new Worker.prototype.constructor('/reader.js', {name: 'prototype worker'});
+// A frame that no document has loaded into yet, and one whose own scripts may not run, whose globals the page takes
+// as they are.
+const blank = document.body.appendChild(document.createElement('iframe')).contentWindow;
+tell('blank frame', read(blank));
+new blank.Worker('/reader.js', {name: 'blank frame worker'});
+// The list of frames gives it without its element.
+const sandboxed = window[2];
+tell('sandboxed frame', read(sandboxed));
+addEventListener('load', () => tell('loaded sandboxed frame', read(window[2])));
+// The same samples, 0.5 each, that a worklet hears and that the page reads from a buffer.
+const sound = new OfflineAudioContext(1, 512, 44100);
+sound.audioWorklet.addModule('/processor.js').then(() => {
+    const listener = new AudioWorkletNode(sound, 'listener');
+    listener.port.onmessage = ({data}) => report('worklet', data);
+    const level = new ConstantSourceNode(sound, {offset: 0.5});
+    level.connect(listener).connect(sound.destination);
+    level.start();
+    sound.startRendering();
+});
+const flat = new AudioBuffer({length: 128, sampleRate: 44100});
+flat.copyToChannel(new Float32Array(128).fill(0.5), 0);
+tell('page', {...read(), audio: Array.from(flat.getChannelData(0)).join()});
+"""
+FRAME = "tell(location.hostname + ' frame'); new Worker('/reader.js', {name: location.hostname + ' frame worker'});"
+
+
+def test_every_realm_of_a_page_reads_the_same_noise_as_the_page(browser, web):
+    page = "https://realms.example/"
+    for host in ("realms.example", "other.example"):
+        web.route(f"https://{host}/reads.js", Response(REALM_READS, type="text/javascript"))
+        web.route(f"https://{host}/reader.js", Response(READER, type="text/javascript"))
+        web.page(f"https://{host}/frame", script=REALM_READS + FRAME)
+    web.route("https://realms.example/reads.mjs",
+              Response(REALM_READS + "globalThis.read = read; globalThis.tell = tell;", type="text/javascript"))
+    web.route("https://realms.example/module.mjs", Response(MODULE, type="text/javascript"))
+    web.route("https://realms.example/shared.js", Response(SHARED, type="text/javascript"))
+    web.route("https://realms.example/processor.js", Response(PROCESSOR, type="text/javascript"))
+    web.page(page, '<iframe src="/frame"></iframe><iframe src="https://other.example/frame"></iframe>'
+                   '<iframe sandbox="allow-same-origin" srcdoc="<p>Still"></iframe>',
+             script=REALM_READS + f"const READS = {json.dumps(REALM_READS)};" + REALMS)
+    browser.start(page)
+    seen = web.reported("page")
+    # The page reads noise: a flat grey comes back with a bit changed here and there.
+    assert set(seen["canvas"].split(",")) - {"128", "255"}, "no noise on the page"
+    assert set(seen["audio"].split(",")) - {"0.5"}, "no noise in the page's sound"
+    # A worker from anywhere, a frame of any kind, and a worker that one of them starts reads what the page reads, and
+    # a worklet hears what the page reads.
+    read_back = {key: value for key, value in seen.items() if key != "audio"}
+    for realm in ("classic", "nested", "module", "blob", "data", "shared", "prototype worker", "blank frame",
+                  "blank frame worker", "sandboxed frame", "loaded sandboxed frame", "realms.example frame",
+                  "realms.example frame worker", "other.example frame", "other.example frame worker"):
+        values = web.reported(realm)
+        assert {key: values.get(key) for key in read_back} == read_back, realm
+    assert web.reported("worklet") == seen["audio"]
+    # Addresses in a worker mean what they meant beside its script.
+    for worker in ("classic", "nested", "blank frame worker", "other.example frame worker"):
+        assert web.reported(worker)["at"].endswith(".example/reader.js"), worker
+        assert web.reported(worker + " fetch") is True, worker

@@ -1,15 +1,24 @@
 // Adds invisible changes to what a page reads back from canvas, WebGL and audio, and to its processor count.
 // The changes depend only on the seed and the data: one site always reads the same, another site reads otherwise.
 // What the page shows and plays is left alone.
+//
+// The engine runs it in the page and its frames only. So that a worker or a worklet that the page starts reads what
+// the page reads, the page's constructors of those realms start each with this script, and the same seed, in front
+// of the realm's own script: the realm's script comes from a copy of this script's, or is imported by it. A frame
+// whose own scripts may not run gets it from its page.
 (function veltroseFingerprintProtection(configuration) {
     "use strict";
 
-    if (typeof configuration?.seed !== "string" || "__veltroseFingerprint" in window) return;
-    if (!Reflect.defineProperty(window, "__veltroseFingerprint", { value: true })) return;
+    // A frame's window, when its page passes the script on to it.
+    const realm = configuration?.realm ?? globalThis;
+    if (typeof configuration?.seed !== "string" || "__veltroseFingerprint" in realm) return;
+    if (!Reflect.defineProperty(realm, "__veltroseFingerprint", { value: true })) return;
 
     // Taken now, before the page can replace them.
     const { floor, imul, max } = Math;
-    const { apply, defineProperty, getOwnPropertyDescriptor } = Reflect;
+    const { apply, construct, defineProperty, getOwnPropertyDescriptor, getPrototypeOf } = Reflect;
+    const { stringify } = JSON;
+    const { String, URL } = realm;
 
     const largestCopiedCanvas = 4096 * 4096;
     const unmaskedVendor = 0x9245;
@@ -35,12 +44,13 @@
 
     // Disguise: a wrapped function has the name, the length and the source text of the one it replaces.
 
-    const nativeToString = Function.prototype.toString;
+    const nativeToString = realm.Function.prototype.toString;
     const nativeTexts = new WeakMap();
 
-    function disguised(native, replacement) {
+    // `traps` are a proxy's "apply" or "construct".
+    function disguised(native, traps) {
         // A handler that inherited from Object.prototype would let the page add traps and reach the native function.
-        const proxy = new Proxy(native, { __proto__: null, apply: replacement });
+        const proxy = new Proxy(native, { __proto__: null, ...traps });
         nativeTexts.set(proxy, apply(nativeToString, native, []));
         return proxy;
     }
@@ -49,7 +59,8 @@
     function wrap(type, name, replacement, slot = "value") {
         const descriptor = type?.prototype && getOwnPropertyDescriptor(type.prototype, name);
         if (typeof descriptor?.[slot] !== "function") return;
-        defineProperty(type.prototype, name, { ...descriptor, [slot]: disguised(descriptor[slot], replacement) });
+        const value = disguised(descriptor[slot], { apply: replacement });
+        defineProperty(type.prototype, name, { ...descriptor, [slot]: value });
     }
 
     // Runs the native method, then lets `change` alter its result or its arguments in place.
@@ -61,7 +72,27 @@
         });
     }
 
-    wrap(Function, "toString", (native, subject, values) => nativeTexts.get(subject) ?? apply(native, subject, values));
+    // A function of the realm's global object, which holds it or has it from a prototype; `traps` as for `disguised`.
+    function wrapGlobal(name, traps, slot = "value") {
+        for (let holder = realm; holder; holder = getPrototypeOf(holder)) {
+            const descriptor = getOwnPropertyDescriptor(holder, name);
+            if (!descriptor) continue;
+            if (typeof descriptor[slot] !== "function") return;
+            defineProperty(holder, name, { ...descriptor, [slot]: disguised(descriptor[slot], traps) });
+            return;
+        }
+    }
+
+    // A constructor of the realm's own; `replacement` takes (native, arguments, new target). Its prototype's
+    // `constructor` is the replacement too, so that no object leads back to the native one.
+    function wrapConstructor(name, replacement) {
+        wrapGlobal(name, { construct: replacement });
+        const prototype = realm[name]?.prototype;
+        const descriptor = prototype && getOwnPropertyDescriptor(prototype, "constructor");
+        if (descriptor && "value" in descriptor) defineProperty(prototype, "constructor", { ...descriptor, value: realm[name] });
+    }
+
+    wrap(realm.Function, "toString", (native, subject, values) => nativeTexts.get(subject) ?? apply(native, subject, values));
 
     // Canvas
 
@@ -80,22 +111,33 @@
         changes++;
     }
 
-    const { drawImage, getImageData, putImageData } = window.CanvasRenderingContext2D?.prototype ?? {};
-    const getContext = window.HTMLCanvasElement?.prototype.getContext;
+    // The native methods of a kind of canvas and its 2D context, and how to make a blank one of a size.
+    function canvasKind(canvasType, contextType, blank) {
+        const { drawImage, getImageData, putImageData } = contextType?.prototype ?? {};
+        const getContext = canvasType?.prototype.getContext;
+        return { canvasType, contextType, blank, drawImage, getImageData, putImageData, getContext };
+    }
 
-    function noisyCopy(canvas) {
+    const kinds = [
+        canvasKind(realm.HTMLCanvasElement, realm.CanvasRenderingContext2D, () =>
+            realm.document.createElementNS("http://www.w3.org/1999/xhtml", "canvas"),
+        ),
+        canvasKind(realm.OffscreenCanvas, realm.OffscreenCanvasRenderingContext2D, () => new realm.OffscreenCanvas(1, 1)),
+    ];
+
+    function noisyCopy(kind, canvas) {
         try {
             const { width, height } = canvas;
-            if (canvas.localName !== "canvas" || !width || !height || width * height > largestCopiedCanvas) return null;
+            if (!width || !height || width * height > largestCopiedCanvas) return null;
 
-            const copy = document.createElementNS("http://www.w3.org/1999/xhtml", "canvas");
+            const copy = kind.blank();
             copy.width = width;
             copy.height = height;
-            const context = apply(getContext, copy, ["2d"]);
-            apply(drawImage, context, [canvas, 0, 0]);
-            const image = apply(getImageData, context, [0, 0, width, height]);
+            const context = apply(kind.getContext, copy, ["2d"]);
+            apply(kind.drawImage, context, [canvas, 0, 0]);
+            const image = apply(kind.getImageData, context, [0, 0, width, height]);
             addPixelNoise(image.data);
-            apply(putImageData, context, [image, 0, 0]);
+            apply(kind.putImageData, context, [image, 0, 0]);
             return copy;
         } catch {
             // A tainted canvas, for one: the native method then throws what the page expects.
@@ -103,16 +145,19 @@
         }
     }
 
-    after(window.CanvasRenderingContext2D, "getImageData", (image) => addPixelNoise(image.data));
-    for (const name of ["toDataURL", "toBlob"]) {
-        wrap(window.HTMLCanvasElement, name, (native, canvas, values) =>
-            apply(native, noisyCopy(canvas) ?? canvas, values),
-        );
+    for (const kind of kinds) {
+        if (!kind.getImageData) continue;
+        after(kind.contextType, "getImageData", (image) => addPixelNoise(image.data));
+        for (const name of ["toDataURL", "toBlob", "convertToBlob"]) {
+            wrap(kind.canvasType, name, (native, canvas, values) =>
+                apply(native, noisyCopy(kind, canvas) ?? canvas, values),
+            );
+        }
     }
 
     // WebGL
 
-    for (const type of [window.WebGLRenderingContext, window.WebGL2RenderingContext]) {
+    for (const type of [realm.WebGLRenderingContext, realm.WebGL2RenderingContext]) {
         wrap(type, "getParameter", (native, context, values) => {
             if (values[0] === unmaskedVendor) return "Apple Inc.";
             if (values[0] === unmaskedRenderer) return "Apple GPU";
@@ -141,25 +186,36 @@
     // The engine hands out the same array for a channel every time, so noise must not pile up in it.
     const noisyChannels = new WeakSet();
 
-    after(window.AudioBuffer, "getChannelData", (samples) => {
+    after(realm.AudioBuffer, "getChannelData", (samples) => {
         if (noisyChannels.has(samples)) return;
         noisyChannels.add(samples);
         addSampleNoise(samples);
     });
 
     // The native methods accept only the right kind of array, whichever frame it was made in.
-    after(window.AudioBuffer, "copyFromChannel", (_, [samples]) => addSampleNoise(samples));
+    after(realm.AudioBuffer, "copyFromChannel", (_, [samples]) => addSampleNoise(samples));
 
-    after(window.AnalyserNode, "getFloatFrequencyData", (_, [levels]) => {
+    after(realm.AnalyserNode, "getFloatFrequencyData", (_, [levels]) => {
         const draw = generator(0xf00d);
         for (let index = 0; index < levels.length; index++) levels[index] += (draw() - 0.5) * 0.1;
     });
 
-    after(window.AnalyserNode, "getByteFrequencyData", (_, [levels]) => {
+    after(realm.AnalyserNode, "getByteFrequencyData", (_, [levels]) => {
         const draw = generator(0xbeef);
         for (let index = 0; index < levels.length; index++) {
             if (levels[index] > 0 && levels[index] < 255 && draw() < 0.1) levels[index] += draw() < 0.5 ? -1 : 1;
         }
+    });
+
+    // In an audio worklet, a processor hears the samples of its inputs, which it could hand to the page.
+    wrapGlobal("registerProcessor", {
+        apply(native, receiver, values) {
+            wrap(values[1], "process", (process, processor, [inputs, ...rest]) => {
+                for (const input of inputs ?? []) for (const channel of input ?? []) addSampleNoise(channel);
+                return apply(process, processor, [inputs, ...rest]);
+            });
+            return apply(native, receiver, values);
+        },
     });
 
     // Processor count
@@ -169,7 +225,167 @@
         return typeof count === "number" && count > 2 ? 2 + floor(generator(0xc0de)() * (count - 1)) : count;
     }
 
-    wrap(window.Navigator, "hardwareConcurrency", processorCount, "get");
+    wrap(realm.Navigator, "hardwareConcurrency", processorCount, "get");
+    wrap(realm.WorkerNavigator, "hardwareConcurrency", processorCount, "get");
 
-    defineProperty(window, "__veltroseFingerprintStats", { value: () => ({ changes }) });
+    // Realms that the page starts: workers and worklets get this script first, with the same seed.
+
+    const ownSource = apply(nativeToString, veltroseFingerprintProtection, []);
+    const { Blob, XMLHttpRequest } = realm;
+    const createObjectURL = URL?.createObjectURL;
+    const { then } = realm.Promise.prototype;
+    const xhr = XMLHttpRequest?.prototype ?? {};
+    const { open: openRequest, send: sendRequest } = xhr;
+    const responseText = xhr && getOwnPropertyDescriptor(xhr, "responseText")?.get;
+    const documentBase = realm.Node && getOwnPropertyDescriptor(realm.Node.prototype, "baseURI")?.get;
+    // Where a worker's own script came from; its location is the address of the copy that starts it.
+    const scriptAddress = typeof configuration.base === "string" ? configuration.base : undefined;
+
+    function base() {
+        if (scriptAddress) return scriptAddress;
+        if (documentBase && realm.document) return apply(documentBase, realm.document, []);
+        return String(realm.location);
+    }
+
+    function resolved(address) {
+        return new URL(String(address), base()).href;
+    }
+
+    // The script that starts a realm, for one whose own script comes from `address`.
+    function start(address) {
+        return `(${ownSource})(${stringify({ seed: configuration.seed, base: address })});\n`;
+    }
+
+    function blobAddress(text) {
+        return apply(createObjectURL, URL, [new Blob([text], { type: "text/javascript" })]);
+    }
+
+    // What a blob holds, read at once: a page may let go of its address as soon as it has started the realm.
+    function blobText(address) {
+        try {
+            const request = new XMLHttpRequest();
+            apply(openRequest, request, ["GET", address, false]);
+            apply(sendRequest, request, []);
+            return apply(responseText, request, []);
+        } catch {
+            return undefined;
+        }
+    }
+
+    // The address of a script that runs this one and then the realm's own from `address`; none when it can't be made.
+    function startingScript(address, isModule) {
+        let own;
+        try {
+            own = new URL(resolved(address));
+        } catch {
+            return undefined;
+        }
+        let source = own.href;
+        if (own.protocol === "blob:") {
+            const text = blobText(own.href);
+            if (text === undefined) return undefined;
+            source = blobAddress(text);
+        }
+        // A worker from data: has an origin of its own, and keeps it.
+        const isData = own.protocol === "data:";
+        const make = isData ? (text) => "data:text/javascript," + encodeURIComponent(text) : blobAddress;
+        const realmBase = own.protocol === "http:" || own.protocol === "https:" ? own.href : undefined;
+        if (isModule) return make(`import ${stringify(make(start(realmBase)))};\nimport ${stringify(source)};\n`);
+        return make(`${start(realmBase)}importScripts(${stringify(source)});\n`);
+    }
+
+    function isModule(options) {
+        return options !== null && typeof options === "object" && options.type === "module";
+    }
+
+    for (const name of ["Worker", "SharedWorker"]) {
+        // A site's shared worker is one for each page, since each starts it from a copy of its own.
+        const started = new Map();
+        wrapConstructor(name, (native, values, target) => {
+            const module = isModule(values[1]);
+            const key = `${module} ${values[0]}`;
+            let address = name === "SharedWorker" ? started.get(key) : undefined;
+            if (address === undefined && values.length) address = startingScript(values[0], module);
+            if (address !== undefined) {
+                try {
+                    const realmObject = construct(native, [address, ...values.slice(1)], target);
+                    if (name === "SharedWorker") started.set(key, address);
+                    return realmObject;
+                } catch {
+                    // The site's policy may refuse workers from blob:; the worker then starts as it would have.
+                }
+            }
+            return construct(native, values, target);
+        });
+    }
+
+    wrap(realm.Worklet, "addModule", (native, worklet, values) => {
+        const address = values.length ? startingScript(values[0], true) : undefined;
+        if (address === undefined) return apply(native, worklet, values);
+        const started = apply(native, worklet, [address, ...values.slice(1)]);
+        return apply(then, started, [undefined, () => apply(native, worklet, values)]);
+    });
+
+    // In a worker started from a copy, addresses mean what they meant beside its own script.
+    if (scriptAddress) {
+        const location = new URL(scriptAddress);
+        wrapGlobal("location", { apply: () => location }, "get");
+        const absolute = (address) => (typeof address === "string" || address instanceof URL ? resolved(address) : address);
+        const first = (native, receiver, [address, ...rest]) => apply(native, receiver, [absolute(address), ...rest]);
+        const second = (native, receiver, [method, address, ...rest]) =>
+            apply(native, receiver, [method, absolute(address), ...rest]);
+        wrapGlobal("importScripts", {
+            apply: (native, receiver, values) => apply(native, receiver, values.map((each) => resolved(each))),
+        });
+        wrapGlobal("fetch", { apply: first });
+        wrap(XMLHttpRequest, "open", second);
+        for (const name of ["Request", "EventSource", "WebSocket"]) {
+            wrapConstructor(name, (native, [address, ...rest], target) => {
+                let value = absolute(address);
+                if (name === "WebSocket" && typeof value === "string") value = value.replace(/^http/, "ws");
+                return construct(native, [value, ...rest], target);
+            });
+        }
+    }
+
+    // Frames: the engine runs this script in each, but not in one whose own scripts may not run, whose globals the
+    // page can still reach. Each frame that the page can reach gets it from here, before the page has its window:
+    // through the frame's element at once, and through the window's list of frames as soon as the frame is in and
+    // as soon as its document has loaded.
+
+    function cover(frame) {
+        try {
+            if (frame && !("__veltroseFingerprint" in frame)) {
+                veltroseFingerprintProtection({ seed: configuration.seed, realm: frame });
+            }
+        } catch {
+            // A frame of another origin, which the page can't reach either.
+        }
+    }
+
+    for (const type of [realm.HTMLIFrameElement, realm.HTMLFrameElement, realm.HTMLObjectElement]) {
+        wrap(type, "contentWindow", (native, element) => {
+            const frame = apply(native, element, []);
+            cover(frame);
+            return frame;
+        }, "get");
+        wrap(type, "contentDocument", (native, element) => {
+            const frameDocument = apply(native, element, []);
+            cover(frameDocument?.defaultView);
+            return frameDocument;
+        }, "get");
+    }
+
+    const frameCount = getOwnPropertyDescriptor(realm, "length")?.get;
+    if (frameCount && realm.MutationObserver && realm.document) {
+        const coverAll = () => {
+            const count = apply(frameCount, realm, []);
+            for (let index = 0; index < count; index++) cover(realm[index]);
+        };
+        new realm.MutationObserver(coverAll).observe(realm.document, { childList: true, subtree: true });
+        // A frame's document that has come since, as its element tells, before the page hears of it.
+        realm.addEventListener("load", coverAll, true);
+    }
+
+    defineProperty(realm, "__veltroseFingerprintStats", { value: () => ({ changes }) });
 })

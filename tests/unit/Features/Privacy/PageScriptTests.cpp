@@ -115,12 +115,15 @@ TEST_F(Fingerprint, WrappedFunctionsLookAndFailLikeTheNativeOnes) {
         const wrapped = [
             CanvasRenderingContext2D.prototype.getImageData, HTMLCanvasElement.prototype.toBlob,
             Object.getOwnPropertyDescriptor(Navigator.prototype, "hardwareConcurrency").get, Function.prototype.toString,
+            OffscreenCanvasRenderingContext2D.prototype.getImageData, OffscreenCanvas.prototype.convertToBlob, Worker,
+            SharedWorker, Worklet.prototype.addModule,
+            Object.getOwnPropertyDescriptor(HTMLIFrameElement.prototype, "contentWindow").get,
         ];
-        return wrapped.map((method) => {
+        return [Worker.prototype.constructor === Worker, ...wrapped.map((method) => {
             let failure;
             try { method.call({}); } catch (error) { failure = String(error); }
             return [method.name, method.length, String(method), "prototype" in method, failure];
-        });)";
+        })];)";
     EXPECT_EQ(read(inspection), readUnprotected(inspection));
 }
 
