@@ -311,6 +311,7 @@ def test_with_its_switch_off_the_answer_panel_waits_to_be_asked(browser, web, bu
     browser.press("Veltrose Search options (API key, lenses, answers)")
     browser.find("Show local AI answers above results", "switch").click()
     wait_until(lambda: browser.defaults().get("hwkx.search.autoAnswer") is False, "the switch stored")
+    browser.wait_for_text("End it with ? to get the cited answer straight away.")
     browser.pictures("search-answers-switch")
     browser.press("Done")
     search(browser, "ferry fare")
@@ -318,6 +319,9 @@ def test_with_its_switch_off_the_answer_panel_waits_to_be_asked(browser, web, bu
     browser.find(re.compile(" · LOCAL$"))
     browser.find("Generate answer")
     assert not browser.has("Stop")
+    # A question mark at the end asks for the answer all the same, as the settings say.
+    search(browser, "ferry fare?")
+    wait_until(lambda: browser.has("Stop") or browser.has("Try again"), "the answer to be asked for")
 
 
 # Nearly two thousand characters, which the index keeps as three overlapping pieces, all under the site.

@@ -171,7 +171,8 @@ View VeltroseSearchSettingsView(SettingsStore& settings, SearchPreferences& pref
          Section(
              "Shortcuts", {},
              "Start or end a search with @r, @w, @gh, @so, @hn, @yt, @mdn, @apple or any @example.com to search only "
-             "that site. !bangs (!npm, !mdn, !imdb…) open the site directly, resolved on this device.")});
+             "that site. End it with ? to get the cited answer straight away. !bangs (!npm, !mdn, !imdb…) open the "
+             "site directly, resolved on this device.")});
 }
 
 } // namespace Harnwick
