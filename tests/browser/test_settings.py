@@ -152,6 +152,8 @@ def test_every_control_of_every_pane_and_of_the_history_window_has_a_name(browse
 # Panes whose buttons were cut with large text; their pictures are kept.
 CROWDED = ["Computer Link", "Research", "Private AI Server", "Library Index", "Cloud AI", "Backup", "Ask About Screen",
            "Buildout"]
+# And those whose notes are long.
+PICTURED = [*CROWDED, "Privacy"]
 
 
 # One column, the narrowest two, and the widest sheet.
@@ -174,7 +176,7 @@ def test_large_text_cuts_no_label_or_placeholder_in_any_pane(browser, width):
         edge = window.bounds.width
         if buttons := [each.name for each in window.find_all(role="button") if each.bounds.x + each.bounds.width > edge]:
             outside[entry] = buttons
-        if entry in CROWDED:
+        if entry in PICTURED:
             browser.pictures(f"{entry.lower().replace(' ', '-')}-{width}")
     assert (cut, outside) == ({}, {})
 

@@ -46,14 +46,16 @@ View PrivacySettingsView(AppEnvironment& env) {
                      Toggle("DuckDuckGo for Private Mode searches", settings.duckDuckGoInPrivateMode),
                      Toggle("DuckDuckGo HTML (no extra scripts on SERP)", settings.duckDuckGoHTMLSearch),
                  }),
-         Section("Signals",
-                 {
-                     Toggle("Randomize fingerprinting values", settings.fingerprintProtection,
-                            "Adds small noise to canvas, audio and screen values that sites use to recognise you."),
-                     Toggle("Signal Global Privacy Control in pages", settings.signalGlobalPrivacyControl),
-                     Toggle("Close Private tabs when leaving Private Mode", settings.closePrivateTabsOnExit),
-                     Toggle("Hide inactive browser windows", settings.hideAppSwitcherContent),
-                 }),
+         Section(
+             "Signals",
+             {
+                 Toggle("Randomize fingerprinting values", settings.fingerprintProtection,
+                        "Adds invisible changes to canvas, WebGL, audio and processor count readings so sites can't "
+                        "recognize this device across sites or launches. Applies on the next page load."),
+                 Toggle("Signal Global Privacy Control in pages", settings.signalGlobalPrivacyControl),
+                 Toggle("Close Private tabs when leaving Private Mode", settings.closePrivateTabsOnExit),
+                 Toggle("Hide inactive browser windows", settings.hideAppSwitcherContent),
+             }),
          Section("", {Link("Page Zoom", [&env] { return PageZoomSettingsView(env); },
                            {.symbol = Symbol("textformat.size")}),
                       Link("Protection list updates", [&env] { return FilterListSettingsView(env); }),
