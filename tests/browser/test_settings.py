@@ -1115,3 +1115,9 @@ def test_the_start_page_s_sparkles_lie_on_every_background_and_are_no_control(br
         assert browser.nameless() == []
         browser.pictures(f"start-page-{background}")
         browser.stop()
+    # They keep their places in a narrow window with large text, where the column comes close to them.
+    browser.use_large_text()
+    browser.start()
+    browser.resize(640, 720)
+    browser.find("DuckDuckGo search or enter URL", "text box")
+    browser.pictures("start-page-640")
