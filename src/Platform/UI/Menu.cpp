@@ -77,10 +77,14 @@ public:
                     g_object_get(child, "text", &text, nullptr);
                     const auto title = takeString(text);
                     if (const auto found = std::ranges::find(checks_, title, &std::pair<std::string, bool>::first);
-                        found != checks_.end())
+                        found != checks_.end()) {
+                        // GTK gives every item of a menu the role of a plain one, so an item that is off would be
+                        // heard as a command. Its role can still change here, before the menu is first shown.
+                        g_object_set(child, "accessible-role", GTK_ACCESSIBLE_ROLE_MENU_ITEM_CHECKBOX, nullptr);
                         gtk_accessible_update_state(
                             GTK_ACCESSIBLE(child), GTK_ACCESSIBLE_STATE_CHECKED,
                             found->second ? GTK_ACCESSIBLE_TRISTATE_TRUE : GTK_ACCESSIBLE_TRISTATE_FALSE, -1);
+                    }
                 }
                 visit(child);
             }
@@ -194,6 +198,13 @@ struct MenuButtonState {
     Subscription closed;
 };
 
+/// A disabled menu button greys its inner button, but a screen reader, which reads that button on its own, would still
+/// hear that it can be used.
+void shareSensitivity(GtkWidget* menuButton) {
+    g_object_bind_property(menuButton, "sensitive", gtk_widget_get_first_child(menuButton), "sensitive",
+                           G_BINDING_SYNC_CREATE);
+}
+
 View menuButton(const View& content, const LiveText& name, MenuBuilder build) {
     const View view(gtk_menu_button_new());
     auto* button = GTK_MENU_BUTTON(view.widget());
@@ -229,6 +240,7 @@ View menuButton(const View& content, const LiveText& name, MenuBuilder build) {
         });
     };
     gtk_menu_button_set_create_popup_func(button, refill, &keepWith(button, std::weak_ptr(state)), nullptr);
+    shareSensitivity(view.widget());
     View(gtk_widget_get_first_child(view.widget())).spokenAs(name);
     return view.keep(state).align(Align::fill, Align::center).spokenAs(name);
 }
@@ -321,6 +333,7 @@ View PopoverButton(LiveText name, View label, View content) {
     gtk_popover_set_child(GTK_POPOVER(popover), content.widget());
     gtk_menu_button_set_popover(button, popover);
     auto* toggle = gtk_widget_get_first_child(view.widget());
+    shareSensitivity(view.widget());
     // The tooltip would lie over the open popover.
     g_object_bind_property(toggle, "active", view.widget(), "has-tooltip", G_BINDING_INVERT_BOOLEAN);
     View(toggle).spokenAs(name);
