@@ -103,6 +103,13 @@ View HStack(int spacing, Children children) {
     return filledBox(GTK_ORIENTATION_HORIZONTAL, spacing, std::move(children));
 }
 
+View Notice(View content) {
+    const View view(GTK_WIDGET(g_object_new(GTK_TYPE_BOX, "orientation", GTK_ORIENTATION_VERTICAL, "accessible-role",
+                                            GTK_ACCESSIBLE_ROLE_ALERT, nullptr)));
+    gtk_box_append(GTK_BOX(view.widget()), content.widget());
+    return view;
+}
+
 View Wrap(int spacing, Children children) {
     const auto measureBox = [spacing](GtkWidget* box, GtkOrientation orientation, int forWidth) {
         std::pair<int, int> widths;

@@ -72,6 +72,9 @@ View Overlay(View base, Children layers);
 /// Buttons or fields joined into one control.
 View Linked(Children);
 
+/// A banner that a screen reader announces as an alert when it appears. Give it its name and its visibility.
+View Notice(View content);
+
 View Spacer();
 View Divider();
 

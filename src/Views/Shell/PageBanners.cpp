@@ -13,12 +13,13 @@ using namespace UI;
 
 namespace {
 
-/// One line of text with a button at its end, on a tint that names its kind: "info", "warning" or "error".
+/// One line of text with a button at its end, on a tint that names its kind: "info", "warning" or "error". A screen
+/// reader reads it out as it appears.
 View Banner(const std::string& kind, LiveText text, const std::string& actionTitle, Action action, Live<bool> isShown) {
-    return HStack(12, {Label(text).expandWidth().style("banner-text"),
-                       Button(actionTitle, std::move(action)).style("flat banner-button")})
-        .visible(std::move(isShown))
-        .style("banner banner-" + kind);
+    return Notice(HStack(12, {Label(text).expandWidth().style("banner-text"),
+                              Button(actionTitle, std::move(action)).style("flat banner-button")})
+                      .style("banner banner-" + kind))
+        .visible(std::move(isShown));
 }
 
 /// The offer to look for an archived copy of a page that is gone. The offer, and any lookup of it, ends with the
@@ -44,7 +45,7 @@ View WaybackBanner(AppEnvironment& env, const TabManager::Tab& tab, int status, 
                         return state() == State::offered;
                     }),
                     IconButton(tr("Dismiss"), Symbol("xmark"), [tab] { tab->unavailableStatus.set(std::nullopt); })});
-    return HStack(10, {text, controls}).style("banner banner-warning").keep(offer);
+    return Notice(HStack(10, {text, controls}).style("banner banner-warning")).keep(offer);
 }
 
 /// What is known of the page's site: a sensitive kind, and signs of a page that pretends to be another.
@@ -78,7 +79,9 @@ View PageSafetyBanner(TabManager& tabs) {
             views.push_back(Footnote(shown.findings[index].title + ": " + shown.findings[index].detail));
         return views;
     });
-    return VStack(4, {lines}).style("banner banner-warning").visible([safety] { return safety().isWorthTelling(); });
+    return Notice(VStack(4, {lines}).style("banner banner-warning")).visible([safety] {
+        return safety().isWorthTelling();
+    });
 }
 
 } // namespace
@@ -97,8 +100,8 @@ View PageBanners(AppEnvironment& env) {
     // Read anew as the computer's heat, its battery or the setting changes.
     const auto reason = [&thermal = env.ai.thermal] { return thermal.reason(); };
     const auto lighterPath =
-        HStack(12, {Label([reason] { return reason().value_or(""); }).expandWidth().style("banner-text")})
-            .style("banner banner-hot")
+        Notice(HStack(12, {Label([reason] { return reason().value_or(""); }).expandWidth().style("banner-text")})
+                   .style("banner banner-hot"))
             .visible([reason] { return reason().has_value(); })
             .spokenAs([reason] { return reason().value_or(""); });
     const auto error = Banner(
