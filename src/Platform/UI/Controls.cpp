@@ -29,9 +29,28 @@ View makeLabel(GtkAccessibleRole role, const LabelOptions& options) {
     return view;
 }
 
+/// Whether a text is so short that an ellipsis could not make it narrower. GTK measures such a text, where it may
+/// end in one, as needing the ellipsis's width at least and its own at most, which it reports as a fault of the layout.
+bool isNoWiderThanEllipsis(GtkLabel* label, const std::string& text) {
+    const auto width = [label](const char* part) {
+        const auto layout = adopt(gtk_widget_create_pango_layout(GTK_WIDGET(label), part));
+        int pixels = 0;
+        pango_layout_get_pixel_size(layout.get(), &pixels, nullptr);
+        return pixels;
+    };
+    // With room to spare, since the font that the label is drawn in may still change with its style.
+    return 2 * width(text.c_str()) <= 3 * width("…");
+}
+
 View showing(View label, LiveText text, int lines) {
     followText(label, std::move(text), [label = GTK_LABEL(label.widget()), lines](const char* value) {
-        gtk_label_set_text(label, lines > 0 ? Text::repaired(asOneLine(value)).c_str() : value);
+        if (lines <= 0) {
+            gtk_label_set_text(label, value);
+            return;
+        }
+        const auto line = Text::repaired(asOneLine(value));
+        gtk_label_set_ellipsize(label, isNoWiderThanEllipsis(label, line) ? PANGO_ELLIPSIZE_NONE : PANGO_ELLIPSIZE_END);
+        gtk_label_set_text(label, line.c_str());
     });
     return label;
 }
@@ -288,10 +307,10 @@ View CustomButton(LiveText name, View content, Action action) {
     return pressable(content, std::move(action)).style("flat custom").spokenAs(std::move(name));
 }
 
-View IconToggle(LiveText name, Symbol symbol, Binding<bool> isOn) {
+View IconToggle(LiveText name, Live<Symbol> symbol, Binding<bool> isOn) {
     const View button(gtk_toggle_button_new());
-    gtk_button_set_icon_name(GTK_BUTTON(button.widget()), iconName(symbol));
-    return tiedToActive(button, std::move(isOn))
+    gtk_button_set_child(GTK_BUTTON(button.widget()), Icon(std::move(symbol)).widget());
+    return tiedToActive(button.style("image-button"), std::move(isOn))
         .style("flat")
         .align(Align::fill, Align::center)
         .tooltip(name)

@@ -82,7 +82,8 @@ View Button(LiveText title, Symbol, Action);
 View IconButton(LiveText name, Live<Symbol>, Action);
 /// Flat, around any content.
 View CustomButton(LiveText name, View content, Action);
-View IconToggle(LiveText name, Symbol, Binding<bool> isOn);
+/// Pressed while `isOn` holds, which a screen reader says.
+View IconToggle(LiveText name, Live<Symbol>, Binding<bool> isOn);
 View SwitchControl(LiveText name, Binding<bool> isOn);
 View Checkbox(LiveText name, Binding<bool> isOn);
 

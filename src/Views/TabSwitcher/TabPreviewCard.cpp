@@ -45,13 +45,19 @@ View TabPreviewCard(const Tab& tab, Live<bool> isSelected, Live<bool> compareSel
     const auto picture =
         Overlay(VStack(0, {placeholder}).expand(),
                 {Picture(preview, {cardWidth, previewHeight}).visible([preview] { return !preview().empty(); })});
-    const auto close = IconButton("Close tab", Symbol("xmark"), actions.close)
+    // Named for its tab, as the sidebar's are: a row of cards each with a "Close tab" would not say which one goes.
+    const auto close = IconButton([tab] { return "Close " + *tab->title; }, Symbol("xmark"), actions.close)
                            .style("circular card-close")
                            .align(Align::end, Align::start);
-    const auto toggle =
-        IconButton([compareSelected] { return compareSelected() ? "Selected for compare" : "Select for compare"; },
-                   [compareSelected] { return compareSelected() ? Symbol("checkmark.circle.fill") : Symbol("circle"); },
-                   actions.toggleCompare);
+    // A toggle, so that a screen reader says whether the tab is marked, not only its name.
+    const Binding<bool> isMarked{[compareSelected] { return compareSelected(); },
+                                 [compareSelected, toggle = actions.toggleCompare](bool isOn) {
+                                     if (isOn != compareSelected())
+                                         toggle();
+                                 }};
+    const auto toggle = IconToggle(
+        [compareSelected] { return compareSelected() ? "Selected for compare" : "Select for compare"; },
+        [compareSelected] { return compareSelected() ? Symbol("checkmark.circle.fill") : Symbol("circle"); }, isMarked);
     const auto title =
         HStack(6, {Picture(favicon, {14, 14}).visible([favicon] { return !favicon().empty(); }),
                    Icon(Symbol("pin.fill"), 12).visible([tab] { return *tab->isPinned; }),
