@@ -54,7 +54,8 @@ View listBox(Children rows) {
         gtk_list_box_remove(box, row);
         gtk_widget_set_visible(GTK_WIDGET(box), gtk_list_box_get_row_at_index(box, 0) != nullptr);
     };
-    return fill(view.visible(false).align(Align::fill, Align::start), {insert, remove, asRow}, std::move(rows));
+    return fill(view.visible(false).align(Align::fill, Align::start),
+                {.insert = insert, .remove = remove, .wrap = asRow, .handsOnFocus = view.widget()}, std::move(rows));
 }
 
 bool isAlwaysEmpty(const LiveText& text) {

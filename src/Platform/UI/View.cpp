@@ -66,12 +66,6 @@ View onButton(const View& view, guint button, Action action) {
     return view;
 }
 
-bool hasFocusWithin(GtkWidget* widget) {
-    auto* root = gtk_widget_get_root(widget);
-    auto* focus = root ? gtk_root_get_focus(root) : nullptr;
-    return focus && (focus == widget || gtk_widget_is_ancestor(focus, widget));
-}
-
 void takeFocus(GtkWidget* widget) {
     if (gtk_widget_get_root(widget) && !hasFocusWithin(widget) && !gtk_widget_grab_focus(widget))
         gtk_widget_child_focus(widget, GTK_DIR_TAB_FORWARD);
@@ -483,9 +477,17 @@ void View::focus() const {
 }
 
 bool FocusReturn::lend(const View& target) {
+    if (!gtk_widget_get_root(target.widget()))
+        return false;
+    remember(target);
+    takeFocus(target.widget());
+    return hasFocusWithin(target.widget());
+}
+
+void FocusReturn::remember(const View& target) {
     auto* root = gtk_widget_get_root(target.widget());
     if (!root)
-        return false;
+        return;
     auto* focus = gtk_root_get_focus(root);
     // Opened from a menu, the panel gives the focus back to where it was before the menu, not to the menu's items.
     if (auto* beforeMenu = focusBeforeMenu(GTK_WIDGET(root));
@@ -500,8 +502,6 @@ bool FocusReturn::lend(const View& target) {
             delete weak;
         });
     }
-    takeFocus(target.widget());
-    return hasFocusWithin(target.widget());
 }
 
 void FocusReturn::giveBack() const {

@@ -163,6 +163,9 @@ public:
     /// Remembers the control that has the focus in the window of `target`, unless it is within `target`, and moves
     /// the focus into `target`. Returns whether `target` has it now.
     bool lend(const View& target);
+    /// Remembers the control that has the focus, as `lend` does, and leaves the focus there: for a view that the
+    /// user enters by keys, which gives the focus back to what opened it.
+    void remember(const View& target);
     /// Back to the remembered control, if it is still shown in that window.
     void giveBack() const;
 

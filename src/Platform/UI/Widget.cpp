@@ -17,9 +17,15 @@ public:
 
     void set(std::size_t slot, std::vector<View> views) {
         std::erase(views, View());
+        std::optional<std::size_t> lostFocusAt;
         for (const auto& old : slots_[slot]) {
-            if (!contains(views, old))
-                discard(old);
+            if (contains(views, old))
+                continue;
+            if (const auto found = std::ranges::find(cells_, old, &Cell::child);
+                container_.handsOnFocus && !lostFocusAt && found != cells_.end() &&
+                hasFocusWithin(found->wrapper.widget()))
+                lostFocusAt = static_cast<std::size_t>(found - cells_.begin());
+            discard(old);
         }
         slots_[slot] = std::move(views);
 
@@ -28,9 +34,52 @@ public:
             position += slots_[earlier].size();
         for (const auto& view : slots_[slot])
             place(view, position++);
+        if (lostFocusAt)
+            handOnFocus(*lostFocusAt);
     }
 
 private:
+    /// A row of text says that it took the focus, which it cannot.
+    static bool takesFocus(GtkWidget* widget) {
+        if (!gtk_widget_get_visible(widget) || !gtk_widget_get_root(widget))
+            return false;
+        if (!gtk_widget_grab_focus(widget))
+            gtk_widget_child_focus(widget, GTK_DIR_TAB_FORWARD);
+        return hasFocusWithin(widget);
+    }
+
+    /// In the order of the widgets, which is the order of Tab within a screen. A list, or a group that scrolls by keys,
+    /// is no control.
+    static bool firstControlTakesFocus(GtkWidget* widget) {
+        if (!gtk_widget_get_mapped(widget) || !gtk_widget_is_sensitive(widget))
+            return false;
+        const auto role = gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(widget));
+        if (gtk_widget_get_focusable(widget) && role != GTK_ACCESSIBLE_ROLE_GROUP &&
+            role != GTK_ACCESSIBLE_ROLE_GENERIC && role != GTK_ACCESSIBLE_ROLE_LIST && gtk_widget_grab_focus(widget) &&
+            hasFocusWithin(widget))
+            return true;
+        for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+            if (firstControlTakesFocus(child))
+                return true;
+        }
+        return false;
+    }
+
+    /// To the child that now stands where the one with the focus stood, or else the nearest before it.
+    void handOnFocus(std::size_t position) {
+        for (auto index = position; index < cells_.size(); ++index) {
+            if (takesFocus(cells_[index].wrapper.widget()))
+                return;
+        }
+        for (auto index = std::min(position, cells_.size()); index-- > 0;) {
+            if (takesFocus(cells_[index].wrapper.widget()))
+                return;
+        }
+        // None is left that can take it: the screen's first control, such as the one that adds what the list lacks.
+        if (auto* screen = gtk_widget_get_ancestor(container_.handsOnFocus, GTK_TYPE_SCROLLED_WINDOW))
+            firstControlTakesFocus(screen);
+    }
+
     struct Cell {
         View child;
         View wrapper;
@@ -84,6 +133,12 @@ StringMap<std::string> readSymbolTable() {
 }
 
 } // namespace
+
+bool hasFocusWithin(GtkWidget* widget) {
+    auto* root = gtk_widget_get_root(widget);
+    auto* focus = root ? gtk_root_get_focus(root) : nullptr;
+    return focus && (focus == widget || gtk_widget_is_ancestor(focus, widget));
+}
 
 void perform(GtkWidget* control, const Action& action) {
     const GRef alive(control);

@@ -77,7 +77,13 @@ struct Container {
     std::function<void(GtkWidget* child)> remove;
     /// Puts a child into the kind of cell that the container needs.
     std::function<View(const View&)> wrap = [](const View& child) { return child; };
+    /// For a list, whose rows go as they are deleted: the list's widget. A child that goes with the keyboard focus then
+    /// hands it to the child after it, or else the one before; the last to go, to the first control of the screen.
+    GtkWidget* handsOnFocus = nullptr;
 };
+
+/// Whether the keyboard focus is on `widget` or within it.
+bool hasFocusWithin(GtkWidget*);
 
 /// Fills `view` with `children` and keeps it up to date.
 View fill(View view, Container, Children);
