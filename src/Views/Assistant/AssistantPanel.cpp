@@ -373,7 +373,10 @@ View AssistantPanel(AppEnvironment& env) {
     };
     // An icon, since the panel leaves its header little room beside the window's own buttons.
     const auto close = IconButton(tr("Close"), Symbol("sidebar.right"), hide);
-    return ChatView(env, focusReturn)
+    const auto chat = ChatView(env, focusReturn);
+    // Whatever opened the panel gets the focus back, also one that left it where it was, as the address row's toggle
+    // does. Its field, asked for the focus, has already taken it by now and remembered the opener itself.
+    return chat.onAppear([focusReturn, widget = chat.widget()] { focusReturn->remember(View(widget)); })
         .title(tr("Assistant"))
         .toolbar({close}, trailingControls(env, false))
         .shortcut("Escape", hide)

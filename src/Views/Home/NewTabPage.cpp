@@ -210,8 +210,10 @@ View NewTabPage(AppEnvironment& env) {
                        }),
                    Shortcut(tr("Ask AI"), Symbol("sparkles"), "ask", false,
                             [&env] {
-                                env.showAssistant.set(true);
+                                // What is typed next is the question, as after Ctrl+Shift+A.
                                 env.startConversationIfNone();
+                                env.focusAssistant.set(true);
+                                env.showAssistant.set(true);
                             }),
                    Shortcut(tr("History"), Symbol("clock"), "history", false, [&env] { env.showHistory.set(true); }),
                    Shortcut(tr("Favorites"), Symbol("star.fill"), "favorites", false,
