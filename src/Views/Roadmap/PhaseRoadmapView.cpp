@@ -21,8 +21,10 @@ Symbol symbolOf(FeatureStatus status) {
     return {};
 }
 
+/// The phase's summary stands above its list rather than in it: a list that Tab enters at a row of text that takes no
+/// focus is passed over whole.
 View PhaseSection(ProductPhase phase, const FeatureOpener& open) {
-    std::vector<View> rows{Footnote(std::string(summaryOf(phase)))};
+    std::vector<View> rows;
     for (const auto& feature : FeatureCatalog::features(phase)) {
         const auto spoken = fmt::format("{}, {}, {}", feature.title, titleOf(feature.status), shortTitleOf(phase));
         rows.push_back(Link(feature.title, [feature] { return PhaseFeatureDetailView(feature); },
@@ -31,7 +33,8 @@ View PhaseSection(ProductPhase phase, const FeatureOpener& open) {
     }
     rows.push_back(
         Link("Hub of " + shortTitleOf(phase), [phase, open] { return ProductBuildoutHubView(phase, open); }));
-    return Section(std::string(titleOf(phase)), {std::move(rows)});
+    return VStack(0, {Heading(std::string(titleOf(phase))).margin({.bottom = 4}),
+                      Footnote(std::string(summaryOf(phase))).margin({.bottom = 10}), Section("", {std::move(rows)})});
 }
 
 } // namespace
