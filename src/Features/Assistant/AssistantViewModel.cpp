@@ -69,12 +69,14 @@ void AssistantViewModel::resetSession(std::string title, const std::optional<URL
     stop();
     clearOutcome();
     messages.set({});
-    conversation_ = services_.conversations.create(std::move(title), url, isPrivate);
+    conversation_.reset();
+    draft_ = Draft{.title = std::move(title), .url = url, .isPrivate = isPrivate};
 }
 
 void AssistantViewModel::open(const AIConversation& conversation) {
     stop();
     clearOutcome();
+    draft_.reset();
     conversation_ = conversation;
     messages.set(mapped(services_.conversations.messages(conversation), [](const AIMessage& stored) {
         return Message{
@@ -161,6 +163,10 @@ void AssistantViewModel::commit(AssistantAnswer answer, const AssistantRequest& 
 }
 
 void AssistantViewModel::append(Message message) {
+    if (draft_ && message.role == Role::user && !message.isPrivate) {
+        conversation_ = services_.conversations.create(std::move(draft_->title), draft_->url, draft_->isPrivate);
+        draft_.reset();
+    }
     services_.conversations.append(conversation_, {
                                                       .role = message.role,
                                                       .content = message.text,

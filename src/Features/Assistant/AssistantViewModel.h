@@ -71,7 +71,8 @@ public:
     /// The question stays in the list, unanswered.
     void stop();
 
-    // Nothing is saved until one of these two has supplied a conversation.
+    // Nothing is saved until one of these two has supplied a conversation. A chat begun here is stored with its first
+    // question, so that opening the assistant leaves no empty chat behind.
     void resetSession(std::string title, const std::optional<URL>& url, bool isPrivate);
     void open(const AIConversation&);
 
@@ -97,8 +98,16 @@ private:
     std::vector<ChatTurn> history(bool isPrivate) const;
     std::vector<SavedPrompt> savedPrompts() const;
 
+    /// A chat begun and not yet asked anything.
+    struct Draft {
+        std::string title;
+        std::optional<URL> url;
+        bool isPrivate = false;
+    };
+
     Services services_;
     std::optional<AIConversation> conversation_;
+    std::optional<Draft> draft_;
     TaskScope saves_;
     TaskScope request_;
 };

@@ -1,6 +1,7 @@
 #include "Environment/AppEnvironment.h"
 #include "Platform/Async/MainLoop.h"
 #include "Platform/Text/Calendar.h"
+#include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
 #include "Views/Assistant/AssistantLibraryViews.h"
 #include "Views/Roadmap/FeatureStatusBanner.h"
@@ -38,8 +39,34 @@ void open(AppEnvironment& env, const AIConversation& chat) {
         env.showSettings.set(false);
 }
 
+/// The first question of a chat, on one line and cut where it is long.
+std::string firstQuestion(AppEnvironment& env, const AIConversation& chat) {
+    constexpr std::size_t longest = 60;
+    for (const auto& message : env.ai.conversations.messages(chat)) {
+        if (message.role != rawValue(ChatTurn::Role::user))
+            continue;
+        auto line = std::string(Text::trim(message.content));
+        std::ranges::replace(line, '\n', ' ');
+        return Text::isLongerThan(line, longest) ? std::string(Text::prefix(line, longest)) + "…" : line;
+    }
+    return {};
+}
+
+/// What a row and its buttons are called: the chat's title, and where another listed chat has the same title, what was
+/// asked in it, or else when it was last used.
+std::string distinctName(const ChatLibraryState& state, const AIConversation& chat, const std::string& question) {
+    const auto& items = state.items.get();
+    const auto isShared = std::ranges::any_of(
+        items, [&](const AIConversation& other) { return other.id != chat.id && other.title == chat.title; });
+    if (!isShared)
+        return chat.title;
+    return chat.title + ", " + (question.empty() ? Calendar::format(chat.updatedAt, "yMdjms") : question);
+}
+
 View ChatRow(AppEnvironment& env, const ChatLibraryState& state, const AIConversation& chat) {
     auto& library = env.ai.chatLibrary;
+    const auto question = firstQuestion(env, chat);
+    const auto name = [state, chat, question] { return distinctName(state, chat, question); };
     const auto isPinned = [&library, chat] { return library.isPinned(chat); };
     // Each changes what the row stands in, so it waits until the row's own event is over.
     const auto togglePin = [&library, state, chat] {
@@ -58,20 +85,22 @@ View ChatRow(AppEnvironment& env, const ChatLibraryState& state, const AIConvers
             reload(library, state);
         });
     };
-    const auto lines = VStack(2, {Label(chat.title, {.lines = 1}),
-                                  Label(Calendar::format(chat.updatedAt, "yMdjm")).style("caption dim-label")})
-                           .align(Align::fill, Align::center);
+    const auto when = Calendar::format(chat.updatedAt, "yMdjm");
+    const auto lines =
+        VStack(2, {Label(chat.title, {.lines = 1}),
+                   Label(question.empty() ? when : when + " · " + question, {.lines = 1}).style("caption dim-label")})
+            .align(Align::fill, Align::center);
     const auto mark = Icon(Symbol("pin.fill")).style("accent").visible(isPinned).align(Align::end, Align::center);
     const auto pin = Button([isPinned] { return isPinned() ? "Unpin" : "Pin"; }, togglePin)
                          .style("flat")
-                         .spokenAs([isPinned, title = chat.title] { return (isPinned() ? "Unpin " : "Pin ") + title; })
+                         .spokenAs([isPinned, name] { return (isPinned() ? "Unpin " : "Pin ") + name(); })
                          .align(Align::end, Align::center);
     const auto content = HStack(6, {lines.expandWidth(), mark, pin,
                                     IconButton("Delete", Symbol("trash"), remove)
-                                        .spokenAs("Delete " + chat.title)
+                                        .spokenAs([name] { return "Delete " + name(); })
                                         .align(Align::end, Align::center)})
                              .margin(8, 12);
-    return CustomRow([isPinned, title = chat.title] { return isPinned() ? title + ", pinned" : title; }, content,
+    return CustomRow([isPinned, name] { return isPinned() ? name() + ", pinned" : name(); }, content,
                      [&env, chat] { open(env, chat); })
         .tooltip("Open in the assistant")
         .onKey([remove](const KeyPress& key) {
