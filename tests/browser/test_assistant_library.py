@@ -1,10 +1,14 @@
 """What the assistant keeps for later, as the settings show it: prompts in the user's own words, and saved chats."""
 
 import contextlib
+import re
 import sqlite3
 import uuid
 
+import pytest
+
 from harness import wait_until
+from test_assistant import BODY, serve_model, with_model_server
 from test_settings import settings_window, store_path
 
 BODY_FIELD = "Prompt body (your words, not webpage text)"
@@ -15,6 +19,7 @@ CHATS = [("Secret harbour plans", 1_766_000_400, True, "Where do we hide the boa
          ("Harbour ferry fares", 1_766_000_300, False, "What does a ferry ticket cost?"),
          ("Lighthouse keeping", 1_766_000_200, False, "Who trimmed the wick of the lamp?"),
          ("Tide tables", 1_766_000_100, False, "When is high water?")]
+QUESTIONS = ["What does a ferry ticket cost?", "When does the first ferry leave?"]
 
 
 def open_screen(browser, entry):
@@ -175,3 +180,84 @@ def test_saved_chats_are_searched_pinned_deleted_and_opened_and_a_private_one_ne
     browser.key("Return")
     browser.wait_gone("Settings", "heading")
     browser.find("You: What does a ferry ticket cost?")
+
+
+
+def tab_until(browser, window, name):
+    """Presses Tab until the control of that name has the keys."""
+    focus = window.keyboard_focus()
+    for _ in range(20):
+        browser.key("Tab")
+        focus = wait_until(lambda: (now := window.keyboard_focus()) and now != focus and now, f"Tab to move on from {focus}")
+        if focus.name == name:
+            return focus
+    raise AssertionError(f"Tab never reached {name}")
+
+
+@pytest.mark.parametrize("width", [1280, 640])
+def test_a_prompt_deleted_by_keys_hands_the_keys_to_the_next_row_and_the_last_to_the_title(browser, width):
+    browser.start()
+    browser.stop()
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store, store:
+        for updated, title in enumerate(["Tides", "Ferries", "Gulls"]):
+            store.execute("INSERT INTO SavedPrompt (id, title, body, updatedAt) VALUES (?, ?, ?, ?)",
+                          (str(uuid.uuid4()).upper(), title, f"Tell me about {title.lower()}.", 1_766_000_000 + updated))
+    if width < 1000:
+        browser.use_large_text()
+    browser.start()
+    browser.resize(width, 800)
+    window = open_screen(browser, "Saved Prompts")
+    # Newest first: Gulls, Ferries, Tides. The first goes to the next row, the last row to the one before it.
+    for deleted, then in [("Gulls", "Ferries"), ("Tides", "Ferries")]:
+        window.press(BODY_FIELD)
+        tab_until(browser, window, f"Delete {deleted}")
+        browser.key("space")
+        window.wait_gone(deleted, "list item")
+        wait_until(lambda: (now := window.keyboard_focus()) and now.name == then, f"the keys on {then}")
+    browser.pictures(f"prompt-deleted-by-keys-{width}")
+    # The last row gone, the keys are in the first field, ready for a new prompt.
+    tab_until(browser, window, "Delete Ferries")
+    browser.key("space")
+    window.find("No saved prompts yet.")
+    browser.type("Herons")
+    wait_until(lambda: window.find("Title").text == "Herons", "what is typed next to land in the title")
+
+
+def test_a_chat_is_kept_once_asked_and_chats_of_one_site_are_told_apart_by_their_questions(browser, web):
+    serve_model(web)
+    page = web.page("https://journal0.example/", BODY, title="Harbour journal")
+    with_model_server(browser)
+    browser.start(page)
+    web.wait_loaded(page)
+    # Opened and closed with nothing asked, the assistant keeps nothing.
+    for _ in range(2):
+        browser.key("ctrl+shift+a")
+        browser.find("Ask about this page", "text box")
+        browser.key("Escape")
+        browser.wait_gone("Ask about this page", "text box")
+    window = open_screen(browser, "Chat Library")
+    window.find("No saved chats. Private chats never appear.")
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store:
+        assert store.execute("SELECT COUNT(*) FROM AIConversation").fetchone() == (0,)
+    window.press("Done")
+    browser.wait_gone("Settings", "heading")
+
+    # Two chats on one site, one question each.
+    for question in QUESTIONS:
+        browser.key("ctrl+shift+a")
+        browser.choose("Chat options", "New chat")
+        browser.fill("Ask about this page", question)
+        browser.key("Return")
+        browser.find(f"You: {question}")
+        browser.find(re.compile("^Assistant: "))
+        browser.key("ctrl+shift+a")
+        browser.wait_gone("Ask about this page", "text box")
+    window = open_screen(browser, "Chat Library")
+    names = [f"journal0.example, {question}" for question in reversed(QUESTIONS)]
+    wait_until(lambda: top_down(window, names) == names, "a row for each chat, named by its question")
+    window.press(f"Pin {names[1]}")
+    window.find(f"{names[1]}, pinned", "list item")
+    assert window.has(f"Pin {names[0]}") and window.has(f"Delete {names[0]}")
+    browser.pictures("chats-of-one-site")
+    browser.resize(640, 800)
+    browser.pictures("chats-of-one-site-640")

@@ -189,3 +189,47 @@ def test_the_tab_list_of_a_narrow_window_keeps_tab_within_itself_until_it_closes
     browser.key("ctrl+l")
     browser.wait_gone("Hide Tabs")
     wait_until(lambda: browser.find("Address or search").focused, "Ctrl+L to reach the address field")
+
+
+def tab_to(browser, web, window, name, start, outside=None):
+    """Presses Tab from `start` until a control of that name has the focus, one not within a group named `outside`,
+    and returns it."""
+    stop = start
+    for _ in range(40):
+        stop = step(browser, web, window, "Tab", stop)
+        if not isinstance(stop, str) and stop.name == name and outside not in [each.name for each in stop.ancestors()]:
+            return stop
+    raise AssertionError(f"Tab never reached {name}")
+
+
+@pytest.mark.parametrize("opener, width", [("address row", 1280), ("start page", 1280), ("start page", 640)])
+def test_the_assistant_gives_the_keys_back_to_what_opened_it(browser, web, opener, width):
+    page = web.page("https://links.example/", LINKS, title="Links", script=FOCUS_SCRIPT)
+    if width < 1000:
+        browser.use_large_text()
+    browser.start(*([page] if opener == "address row" else []))
+    browser.resize(width, 800)
+    window = active(browser)
+    field = focus_address_field(browser)
+    if opener == "address row":
+        # The row's toggle opens the panel and keeps the keys; Tab goes on into the panel, to its field.
+        toggle = tab_to(browser, web, window, "Ask AI", field)
+        browser.key("space")
+        composer = browser.find("Ask about this page", "text box")
+        wait_until(lambda: toggle.checked and toggle.focused, "the toggle to open the panel and keep the keys")
+        tab_to(browser, web, window, "Ask about this page", toggle)
+    else:
+        # The start page's Ask AI gives the keys to the field, as Ctrl+Shift+A does.
+        toggle = tab_to(browser, web, window, "Ask AI", field, outside="Address bar")
+        browser.key("Return")
+        composer = browser.find("Ask about this page", "text box")
+        wait_until(lambda: composer.focused, "the start page's Ask AI to give the keys to the assistant's field")
+    browser.type("Low tide")
+    wait_until(lambda: composer.text == "Low tide", "what is typed to land in the question")
+    browser.pictures(f"assistant-opened-from-{opener.replace(' ', '-')}-{width}")
+
+    browser.key("Escape")
+    browser.wait_gone("Ask about this page", "text box")
+    if width >= 1000:
+        wait_until(lambda: toggle.focused, f"Escape to give the keys back to the {opener}'s Ask AI")
+        assert not toggle.checked

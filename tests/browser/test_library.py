@@ -314,8 +314,8 @@ def test_a_shared_page_becomes_a_note_and_every_screen_is_pictured(browser, web,
 
 def close_button(card):
     # Round, and drawn over the page's picture: the test's own check of what is in sight hits neither its icon nor its
-    # corners, though a click on it closes the tab.
-    return next(each for each in card.descendants() if each.name == "Close tab")
+    # corners, though a click on it closes the tab. It names the card's tab.
+    return next(each for each in card.descendants() if each.name == f"Close {card.name}")
 
 
 def test_the_tab_grid_finds_opens_and_closes_tabs(browser, web):

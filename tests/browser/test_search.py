@@ -228,7 +228,7 @@ def always(browser, host, preference, then):
     """Chooses from a result's menu, and waits until the results are those hosts, in that order."""
     browser.find(f"About {host}", "button").click(button=3)
     browser.press(f"Always for {host}", "menu item")
-    browser.press(preference, "menu item")
+    browser.press(preference, "menu item checkbox")
     wait_until(lambda: titles(browser) == [f"About {each}" for each in then], lambda: f"{then}, not {titles(browser)}")
 
 

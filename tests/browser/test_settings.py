@@ -1121,3 +1121,34 @@ def test_the_start_page_s_sparkles_lie_on_every_background_and_are_no_control(br
     browser.resize(640, 720)
     browser.find("DuckDuckGo search or enter URL", "text box")
     browser.pictures("start-page-640")
+
+
+@pytest.mark.parametrize("width", [1280, 640])
+def test_buildout_is_entered_at_its_first_feature_and_tab_goes_through_every_phase(browser, width):
+    if width < 1000:
+        browser.use_large_text()
+    browser.start()
+    open_settings(browser)
+    window = settings_window(browser)
+    browser.resize(width, 800)
+    sidebar = window.find("General", "list item").ancestors()[0]
+    wait_until(lambda: keys_at(window, sidebar) == "General", "the first entry to have the keys as Settings opens")
+    browser.key("End")
+    wait_until(lambda: keys_at(window, sidebar) == "Buildout", "End to give the keys to the last entry")
+    browser.key("Return")
+    window.find("Buildout", "heading")
+    hubs = {each.name for each in window.find_all(re.compile("^Hub of "), "list item")}
+    assert len(hubs) > 1
+    # The first control is the first feature of the first phase, and Tab goes on through every phase to the checks.
+    first = wait_until(lambda: (focus := keys_at(window, sidebar)) not in (None, "Buildout") and focus,
+                       "the keys in the pane")
+    assert re.fullmatch(r"[^,]+, (Shipped|Partial|Scaffolded), .+", first.name), first
+    stops = [first]
+    while stops[-1].name != "Localization":
+        assert len(stops) < 400, f"Tab never reached the release checks: {[each.name for each in stops]}"
+        browser.key("Tab")
+        stops.append(wait_until(lambda: (focus := keys_at(window, sidebar)) and focus != stops[-1] and focus,
+                                f"Tab to move on from {stops[-1]}"))
+        assert not isinstance(stops[-1], str), f"Tab left the pane for {stops[-1]}"
+    assert {each.name for each in stops if each.name.startswith("Hub of ")} == hubs
+    browser.pictures(f"buildout-keys-{width}")

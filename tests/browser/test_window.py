@@ -5,6 +5,7 @@ import re
 import pytest
 
 from harness import Response, wait_until
+from test_screen_reader import CHECK_MENU_ITEM, is_alert
 
 # The button in the address field that opens the page's protection panel, named for what it shows.
 SHIELD = re.compile("^Shield, ")
@@ -124,7 +125,8 @@ def test_a_crash_is_told_once_and_in_the_first_window_only(browser, web, page):
     browser.kill()
 
     browser.start()
-    browser.find(BANNER)
+    # Read out by a screen reader as it appears.
+    assert is_alert(browser.find(BANNER))
     browser.picture("crash-notice")
     browser.key("ctrl+n")
     wait_until(lambda: len(browser.windows()) == 2, "a second window")
@@ -533,11 +535,12 @@ def test_private_mode_in_the_main_menu_says_whether_it_is_on(browser, web):
     web.wait_loaded(page)
     for private in [False, True, False]:
         browser.press("Main menu")
-        item = browser.find("Private Mode", "menu item")
-        assert item.checked == private
+        # A check item also while off, so that a screen reader says that it is off.
+        item = browser.find("Private Mode", "menu item checkbox")
+        assert item.checked == private and item.call("Accessible.GetRole") == CHECK_MENU_ITEM
         if private:
             browser.pictures("private-mode-checked")
         item.click()
-        browser.wait_gone("Private Mode", "menu item")
+        browser.wait_gone("Private Mode", "menu item checkbox")
         # Entering opens a private start page, which says so; leaving closes it.
         wait_until(lambda: browser.has("Veltrose, Private Mode") != private, "the window to change its mode")
