@@ -1,5 +1,6 @@
 #include "Views/TabSwitcher/TabPreviewCard.h"
 
+#include "Platform/Text/Localization.h"
 #include "Platform/UI/UI.h"
 #include "Views/Shared/Appearance.h"
 
@@ -46,7 +47,7 @@ View TabPreviewCard(const Tab& tab, Live<bool> isSelected, Live<bool> compareSel
         Overlay(VStack(0, {placeholder}).expand(),
                 {Picture(preview, {cardWidth, previewHeight}).visible([preview] { return !preview().empty(); })});
     // Named for its tab, as the sidebar's are: a row of cards each with a "Close tab" would not say which one goes.
-    const auto close = IconButton([tab] { return "Close " + *tab->title; }, Symbol("xmark"), actions.close)
+    const auto close = IconButton([tab] { return tr("Close {}", *tab->title); }, Symbol("xmark"), actions.close)
                            .style("circular card-close")
                            .align(Align::end, Align::start);
     // A toggle, so that a screen reader says whether the tab is marked, not only its name.
