@@ -1,5 +1,10 @@
+#include "Platform/Base/ScopeExit.h"
 #include "Platform/Text/Text.h"
 #include "unit/Features/Import/ImportTestSupport.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Harnwick {
 namespace {
@@ -103,6 +108,22 @@ TEST(ImportDetection, TakesExactlyThreeHundredMillionBytesAndNoMore) {
         data.push_back(' ');
         EXPECT_EQ(failureOf([&] { parse(data, "big.html"); }), Refusal::tooLarge);
     }
+}
+
+TEST(ImportFiles, ANamedPipeSaysWhenNothingCameThroughItAndIsGivenUpInSilence) {
+    const TemporaryDirectory folder;
+    const auto pipe = folder.path() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::stop_source stop;
+    EXPECT_EQ(failureOf([&] { readFile(pipe, stop.get_token()); }),
+              "pipe is a named pipe, and no program wrote into it, so nothing can be imported from it.");
+
+    // A writer that keeps the pipe open and says nothing.
+    const int writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const ScopeExit close([writer] { ::close(writer); });
+    EXPECT_EQ(failureOf([&] { readFile(pipe, stop.get_token()); }),
+              "Nothing came through the named pipe pipe for 5 seconds, so the import stopped waiting for it.");
 }
 
 } // namespace
