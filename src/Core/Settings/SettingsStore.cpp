@@ -44,8 +44,10 @@ constexpr SettingsStore::ProfileControl controls[] = {
 } // namespace
 
 SettingsStore::SettingsStore(UserDefaults& defaults) : file_{defaults} {
+    // The program's own choice, which holds in this run even where the file can't take it, so that a first start on a
+    // read-only folder still keeps no history.
     if (std::ranges::none_of(defaults.keys(), [](const std::string& key) { return key.starts_with("hwkx."); }))
-        applyPrivacyProfile(PrivacyProfile::everyday());
+        file_.isSaved.set(defaults.batch([&] { setProfileValues(PrivacyProfile::everyday()); }));
 }
 
 std::span<const SettingsStore::ProfileControl> SettingsStore::profileControls() {
@@ -54,23 +56,27 @@ std::span<const SettingsStore::ProfileControl> SettingsStore::profileControls() 
 
 void SettingsStore::applyPrivacyProfile(const PrivacyProfile& profile) {
     // One write, so that a crash cannot leave half a preset, and a full disk keeps the whole of the one before.
-    file_.noteSaved(file_.defaults.changeAll([&] {
-        for (const auto& control : controls) {
-            if (const auto held = profile.controls.find(control.name); held != profile.controls.end())
-                (this->*control.setting).set(held->second);
-        }
-        ephemeralBrowsing.set(profile.ephemeral);
-        blockAllScripts.set(profile.blockScripts);
-        denyWebsitePermissions.set(profile.denySitePermissions);
-        fingerprintProtection.set(profile.fingerprintProtection);
-        if (profile.localAIOnly) {
-            executionMode.set(AIExecutionMode::localOnly);
-            cloudPolicy.set(CloudAIPolicy::never);
-            computerLinkEnabled.set(false);
-        }
-        selectedPrivacyProfileID.set(profile.id);
-    }));
-    privacySessionRestarts.emit();
+    const bool isKept = file_.defaults.changeAll([&] { setProfileValues(profile); });
+    file_.noteSaved(isKept);
+    if (isKept)
+        privacySessionRestarts.emit();
+}
+
+void SettingsStore::setProfileValues(const PrivacyProfile& profile) {
+    for (const auto& control : controls) {
+        if (const auto held = profile.controls.find(control.name); held != profile.controls.end())
+            (this->*control.setting).set(held->second);
+    }
+    ephemeralBrowsing.set(profile.ephemeral);
+    blockAllScripts.set(profile.blockScripts);
+    denyWebsitePermissions.set(profile.denySitePermissions);
+    fingerprintProtection.set(profile.fingerprintProtection);
+    if (profile.localAIOnly) {
+        executionMode.set(AIExecutionMode::localOnly);
+        cloudPolicy.set(CloudAIPolicy::never);
+        computerLinkEnabled.set(false);
+    }
+    selectedPrivacyProfileID.set(profile.id);
 }
 
 PrivacyProfile SettingsStore::profileSnapshot(std::string id, std::string name) const {

@@ -16,6 +16,9 @@ class SettingsStore : Pinned {
     // Declared first, since every setting is made from it.
     SettingsFile file_;
 
+    /// Within a write of the caller's.
+    void setProfileValues(const PrivacyProfile& profile);
+
 public:
     /// A switch that presets set.
     struct ProfileControl {

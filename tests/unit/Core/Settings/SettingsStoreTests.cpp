@@ -79,6 +79,17 @@ TEST(SettingsStore, WritesEachChangeAtOnce) {
     EXPECT_THAT(UserDefaults(file).keys(), Not(Contains("hwkx.model.default")));
 }
 
+TEST(SettingsStore, KeepsNoHistoryOnAFirstStartWhoseFileCannotBeWritten) {
+    const TemporaryDirectory folder;
+    // A file where its folder should be.
+    Files::write(folder.path() / "config", "");
+    UserDefaults defaults(folder.path() / "config/defaults.json");
+    const SettingsStore settings(defaults);
+    EXPECT_FALSE(*settings.saveHistory);
+    EXPECT_EQ(*settings.selectedPrivacyProfileID, "everyday");
+    EXPECT_EQ(settings.saveFailure(), std::string(SettingsStore::refusal));
+}
+
 TEST(SettingsStore, KeepsWhatTheFileHoldsWhenItRefusesAChange) {
     const TemporaryDirectory folder;
     const auto file = folder.path() / "defaults.json";
