@@ -14,6 +14,7 @@
 #include "Features/Privacy/PrivacyManager.h"
 #include "Features/Retrieval/OriginalPageRetriever.h"
 #include "Features/Retrieval/RAGEngine.h"
+#include "Platform/Async/TaskScope.h"
 
 namespace Harnwick {
 
@@ -63,6 +64,9 @@ struct AssistantServices : Pinned {
     AssistantViewModel assistant;
     /// Why the assistant takes a lighter path now, if heat or the battery sends it there.
     ThermalAIPauseService thermal;
+    /// Work that a sheet of the assistant starts and that goes on when the sheet closes, such as going to a cited
+    /// passage. Last, so that it ends while the rest is whole.
+    TaskScope tasks;
 };
 
 } // namespace Harnwick

@@ -53,11 +53,9 @@ Task<> jumpToSource(AppEnvironment& env, AnswerSource source) {
 }
 
 View EvidenceDetailView(AppEnvironment& env, AnswerSource source) {
-    const auto tasks = makeTasks();
-    const auto open = [&env, tasks, source] {
-        tasks->spawn([](AppEnvironment& env, AnswerSource source) -> Task<> {
-            co_await jumpToSource(env, std::move(source));
-        }(env, source));
+    // The sheet closes as the page comes forward: the way to the passage is the assistant's, not the sheet's.
+    const auto open = [&env, source] {
+        env.ai.tasks.spawn(jumpToSource(env, source));
         dismiss();
     };
     const auto passage =
@@ -74,8 +72,7 @@ View EvidenceDetailView(AppEnvironment& env, AnswerSource source) {
                                       : View()})
                    .margin(18))
         .title("Supporting passage")
-        .toolbar({}, {DoneButton()})
-        .keep(tasks);
+        .toolbar({}, {DoneButton()});
 }
 
 } // namespace Harnwick
