@@ -181,6 +181,10 @@ Task<std::optional<ResearchWorkflow::ReadPage>> ResearchWorkflow::read(DuckDuckG
     const auto site = Hosts::registrableDomain(fetched->url.host());
     if (canonical && (!site || Hosts::registrableDomain(canonical->host()) != site))
         canonical.reset();
+    // Some sites name their front page as the canonical page of every article: that says nothing of the article.
+    const auto isFrontPage = [](const URL& url) { return url.path().find_first_not_of('/') == std::string_view::npos; };
+    if (canonical && isFrontPage(*canonical) && !isFrontPage(fetched->url))
+        canonical.reset();
     // Cited where the link led.
     auto page = PageContent::empty(std::move(fetched->url), std::move(hit.title));
     page.paragraphs = {text};

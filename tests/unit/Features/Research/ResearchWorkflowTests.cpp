@@ -212,7 +212,14 @@ TEST(ResearchSources, AreOnePageWhereTheirPagesNameOneCanonicalPage) {
          canonical("http://198.51.100.8/ferries"),
          "",
          {"http://198.51.100.7/ferries", "http://198.51.100.8/ferries"}},
-        // Pages that name others, or a canonical link outside the head.
+        // Pages that name others, the site's front page, or a canonical link outside the head.
+        {page, page + "/winter", canonical("https://d12.example/"), canonical("/"), {page, page + "/winter"}},
+        {"https://d12.example/?lang=en",
+         "https://www.d12.example/",
+         canonical("/"),
+         canonical("https://d12.example/"),
+         {"https://d12.example/?lang=en"},
+         1},
         {page, page + "/winter", canonical(page), canonical(page + "/winter"), {page, page + "/winter"}},
         {page, page + "?sid=4f2a9c", "", "</head><body>" + canonical(page), {page, page + "?sid=4f2a9c"}},
     };
