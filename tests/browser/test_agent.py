@@ -357,6 +357,8 @@ def test_a_look_alike_host_is_shown_as_what_it_is_on_the_card_and_in_the_address
     browser.pictures("right-to-left-card")
     card.press("Deny")
     browser.wait_for_text("Stopped.")
+    # So is it in the address of the task's activity.
+    browser.find(f"Open https://{isolated}/")
     assert not web.seen("https://www.deals.example.account-verification-secure-login.evil.example/*")
     assert not web.seen(LOOK_ALIKE_SHOWN)
 

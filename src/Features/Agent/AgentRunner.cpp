@@ -36,6 +36,7 @@ constexpr std::size_t earlierTurnCharacters = 260;
 constexpr std::size_t budgetEndingCharacters = 800;
 
 const std::set<std::string, std::less<>> repeatableTools = {"wait", "scroll", "screenshot"};
+const std::set<std::string, std::less<>> actsOnPage = {"click", "type", "clickElement", "fillField", "selectDropdown"};
 const std::set<std::string, std::less<>> interactionTools = {"click",        "type",      "scroll",
                                                              "clickElement", "fillField", "selectDropdown"};
 
@@ -261,7 +262,7 @@ Task<> AgentRunner::loop(UUID runID, std::string goal, bool isPrivate) {
         const auto tab = services_.tabs.selectedTab();
         auto host = tab && *tab->url && !(*tab->url)->host().empty() ? (*tab->url)->host() : "empty tab";
         // The model hears nothing of a site that the task has yet to be allowed, its name included.
-        if (tab && (tab->showsStoppedPage || (*tab->url && (!knows(**tab->url) || !mayUse(**tab->url, runID)))))
+        if (hidesFromTask(tab))
             host = "a site that this task has not been allowed to use";
         std::string closing;
         if (*stepNumber == 0 && !conversation.empty())
@@ -454,6 +455,9 @@ Task<AgentRunner::Outcome> AgentRunner::execute(ToolCallRequest call, UUID runID
         if (allowed)
             admit(*destination, runID);
     }
+    // Nothing is asked about a page that the task may not read, whose elements the card would quote.
+    if (allowed && preview.isSensitive && actsOnPage.contains(call.name) && hidesFromTask(services_.tabs.selectedTab()))
+        co_return refusedBeforeAsking(preview, std::string(notShownToTask));
     if (allowed && preview.isSensitive) {
         std::optional<std::string> target;
         std::optional<URL> leads;
@@ -534,6 +538,13 @@ Task<AgentRunner::Outcome> AgentRunner::execute(ToolCallRequest call, UUID runID
     } catch (const HarnwickError& error) {
         co_return Outcome{error.errorDescription(), false};
     }
+}
+
+bool AgentRunner::hidesFromTask(const std::shared_ptr<BrowserTab>& tab) const {
+    if (!tab || !reach_)
+        return false;
+    const auto& url = *tab->url;
+    return tab->showsStoppedPage || (url && (!knows(*url) || !mayUse(*url, reach_->runID)));
 }
 
 bool AgentRunner::mayUse(const URL& url, const UUID& runID) const {

@@ -218,6 +218,9 @@ private:
     std::optional<URL> unfamiliarDestination(const ToolCallRequest& call, const UUID& runID) const;
     /// Whether the task's policy lets it reach the address.
     bool mayUse(const URL& url, const UUID& runID) const;
+    /// Whether the tab shows what the running task may not read: a document that it stopped, a site outside its
+    /// policy, or one that it has yet to be allowed.
+    bool hidesFromTask(const std::shared_ptr<BrowserTab>& tab) const;
 
     void record(Step step);
     std::optional<AgentAuditService::TaskContext> auditContext() const;

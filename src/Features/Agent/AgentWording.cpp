@@ -27,6 +27,23 @@ std::string inQuotes(std::string_view text) {
     return "“" + shortened(Text::collapseWhitespace(withHiddenShown(text)), quotedCharacters) + "”";
 }
 
+/// An address whose host has right-to-left letters, with the host as `hostInText` sets it, so that the address reads
+/// in its own order.
+std::string withRightToLeftHostIsolated(std::string address) {
+    const auto start = address.find("://");
+    if (start == std::string::npos)
+        return address;
+    const auto authority = start + 3;
+    const auto end = std::min(address.find_first_of("/?#", authority), address.size());
+    auto hostStart = address.rfind('@', end);
+    hostStart = hostStart == std::string::npos || hostStart < authority ? authority : hostStart + 1;
+    const auto hostEnd = std::min(address.find(':', hostStart), end);
+    const auto host = std::string_view(address).substr(hostStart, hostEnd - hostStart);
+    if (!Text::containsAny(host, Text::isRightToLeft))
+        return address;
+    return address.substr(0, hostStart) + hostInText(host) + address.substr(hostEnd);
+}
+
 /// The site that a host belongs to, in words: its registrable domain, so that a long name that starts like another
 /// site's is named for its owner.
 std::string siteInText(std::string_view host) {
@@ -343,7 +360,10 @@ std::string withHiddenShown(std::string_view text) {
     static const Regex address(R"([A-Za-z][A-Za-z0-9+.\-]{0,31}+://[^ \t\r\n"'<>]++)");
     const auto shown =
         address.replace(text, [](const Regex::Match& match) { return Text::withInvisibleEscaped(match.text()); });
-    return Text::withHiddenInTextEscaped(shown);
+    // Last, since it adds marks of its own.
+    return address.replace(Text::withHiddenInTextEscaped(shown), [](const Regex::Match& match) {
+        return withRightToLeftHostIsolated(std::string(match.text()));
+    });
 }
 
 std::string forPerson(std::string_view output) {

@@ -236,6 +236,10 @@ TEST(AgentWording, ShowsWhatHidesInTheAddressesOfTheLogAndNothingTurnsItsTextAro
         {"\u2764\uFE0F e\uFE0F \U0001F3F4\U000E0067\U000E0062\U000E007F a\U000E0067",
          "\u2764\uFE0F e%EF%B8%8F \U0001F3F4\U000E0067\U000E0062\U000E007F a%F3%A0%81%A7"},
         {"a\u3000b\u2009c\u2060d\u180Ee\u3164f\tg\nh", "a%E3%80%80b%E2%80%89c%E2%81%A0d%E1%A0%8Ee%E3%85%A4f%09g\nh"},
+        // An address's right-to-left name keeps its labels in the name's order, its path where it is.
+        {"Open https://\u0645\u0648\u0642\u0639.\u0641\u0644\u0633\u0637\u064A\u0646:8443/a",
+         "Open https://\u2066\u2068\u0645\u0648\u0642\u0639\u2069.\u2068\u0641\u0644\u0633\u0637\u064A\u0646"
+         "\u2069\u2069:8443/a"},
         // A long run of letters is read at once.
         {std::string(100'000, 'A') + " ftp", std::string(100'000, 'A') + " ftp"},
     };
