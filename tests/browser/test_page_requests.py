@@ -595,6 +595,12 @@ importScripts('reads.js');
 tell(self.name, {...read(), at: String(self.location)});
 fetch('reads.js').then(answer => tell(self.name + ' fetch', answer.ok));
 if (self.name === 'classic') new Worker('reader.js', {name: 'nested'});
+// The scripts that an error of the noise names hold nothing that the worker may read.
+let stack = '';
+try { OffscreenCanvasRenderingContext2D.prototype.getImageData.call({}); } catch (error) { stack = String(error.stack); }
+const named = stack.match(/blob:[^@ ]*?(?=:[0-9]+:[0-9]+)/g) ?? [];
+Promise.all(named.map(address => fetch(address).then(answer => answer.text(), () => '')))
+    .then(texts => tell(self.name + ' named', {count: named.length, seeds: texts.filter(text => text.includes('seed')).length}));
 """
 MODULE = "import './reads.mjs'; tell(self.name, {...read(), at: String(self.location)});"
 SHARED = "importScripts('reads.js'); onconnect = () => tell('shared');"
@@ -676,3 +682,5 @@ def test_every_realm_of_a_page_reads_the_same_noise_as_the_page(browser, web):
     for worker in ("classic", "nested", "blank frame worker", "other.example frame worker"):
         assert web.reported(worker)["at"].endswith(".example/reader.js"), worker
         assert web.reported(worker + " fetch") is True, worker
+        named = web.reported(worker + " named")
+        assert named["count"] and not named["seeds"], worker

@@ -18,6 +18,7 @@
     const { floor, imul, max } = Math;
     const { apply, construct, defineProperty, getOwnPropertyDescriptor, getPrototypeOf } = Reflect;
     const { stringify } = JSON;
+    const { iterator } = Symbol;
     const { String, URL } = realm;
 
     const largestCopiedCanvas = 4096 * 4096;
@@ -257,7 +258,22 @@
     }
 
     function blobAddress(text) {
-        return apply(createObjectURL, URL, [new Blob([text], { type: "text/javascript" })]);
+        // Its own iterator, so that no iterator of the page's sees the text.
+        const parts = {
+            __proto__: null,
+            [iterator]() {
+                let isDone = false;
+                return {
+                    __proto__: null,
+                    next() {
+                        if (isDone) return { __proto__: null, done: true, value: undefined };
+                        isDone = true;
+                        return { __proto__: null, done: false, value: text };
+                    },
+                };
+            },
+        };
+        return apply(createObjectURL, URL, [new Blob(parts, { __proto__: null, type: "text/javascript" })]);
     }
 
     // What a blob holds, read at once: a page may let go of its address as soon as it has started the realm.
@@ -273,25 +289,40 @@
     }
 
     // The address of a script that runs this one and then the realm's own from `address`; none when it can't be made.
-    function startingScript(address, isModule) {
+    // What runs this one goes as soon as it has, so that the realm's own scripts can't read the seed from an address
+    // that their errors name; but for a worklet, and for a worker from data:, whose own address holds it.
+    function startingScript(address, isModule, isWorklet = false) {
+        const blob = blobAddress;
         let own;
         try {
             own = new URL(resolved(address));
         } catch {
             return undefined;
         }
-        let source = own.href;
+        let source = stringify(own.href);
+        let copy;
         if (own.protocol === "blob:") {
             const text = blobText(own.href);
             if (text === undefined) return undefined;
-            source = blobAddress(text);
+            copy = source = stringify(blob(text));
         }
-        // A worker from data: has an origin of its own, and keeps it.
-        const isData = own.protocol === "data:";
-        const make = isData ? (text) => "data:text/javascript," + encodeURIComponent(text) : blobAddress;
-        const realmBase = own.protocol === "http:" || own.protocol === "https:" ? own.href : undefined;
-        if (isModule) return make(`import ${stringify(make(start(realmBase)))};\nimport ${stringify(source)};\n`);
-        return make(`${start(realmBase)}importScripts(${stringify(source)});\n`);
+        const isWeb = own.protocol === "http:" || own.protocol === "https:";
+        const noise = start(isWeb ? own.href : undefined);
+        if (own.protocol === "data:") {
+            const data = (text) => "data:text/javascript," + encodeURIComponent(text);
+            // A worker from data: has an origin of its own, and keeps it.
+            if (isModule) return data(`import ${stringify(data(noise))};\nimport ${source};\n`);
+            return data(`importScripts(${stringify(data(noise))}, ${source});\n`);
+        }
+        if (isModule) {
+            // A worklet keeps it: letting go of it there keeps the worklet's own module from running.
+            const letGo = isWorklet ? "" : "URL.revokeObjectURL(import.meta.url);\n";
+            const noiseModule = stringify(blob(`${noise}${letGo}`));
+            return blob(`import ${noiseModule};\nimport ${source};\n`);
+        }
+        const noiseScript = stringify(blob(noise));
+        const ownScript = copy ? `importScripts(${copy});\nURL.revokeObjectURL(${copy});\n` : `importScripts(${source});\n`;
+        return blob(`importScripts(${noiseScript});\nURL.revokeObjectURL(${noiseScript});\n${ownScript}`);
     }
 
     function isModule(options) {
@@ -320,7 +351,7 @@
     }
 
     wrap(realm.Worklet, "addModule", (native, worklet, values) => {
-        const address = values.length ? startingScript(values[0], true) : undefined;
+        const address = values.length ? startingScript(values[0], true, true) : undefined;
         if (address === undefined) return apply(native, worklet, values);
         const started = apply(native, worklet, [address, ...values.slice(1)]);
         return apply(then, started, [undefined, () => apply(native, worklet, values)]);
