@@ -154,12 +154,21 @@ Task<> ComputerLinkStore::probe() {
         chooseModel(listed.front().id);
 }
 
-Task<> ComputerLinkStore::pair(std::string text) {
+Task<bool> ComputerLinkStore::pair(std::string text) {
     auto code = PairingCode::decode(text);
     if (services_.ownHostID && (co_await services_.ownHostID()) == code.id)
         throw PairingCodeError("This is this computer’s own pairing code. Paste the code of the other computer.");
-    // The key first: a pairing without its key would be of no use.
-    co_await KeychainStore::set(Base64URL::encode(code.key), keyringAccount);
+    // The record first, which the settings file may refuse; then the key, without which it would be of no use.
+    const auto before = *pairing;
+    Pairing paired{code.name, code.id, code.addresses, code.port, std::nullopt};
+    if (!services_.defaults.change(pairingKey, JSON(paired)))
+        co_return false;
+    try {
+        co_await KeychainStore::set(Base64URL::encode(code.key), keyringAccount);
+    } catch (const std::exception&) {
+        services_.defaults.set(pairingKey, before ? JSON(*before) : JSON());
+        throw;
+    }
     probe_.cancel();
     key_ = code.key;
     hasKey_.set(true);
@@ -167,17 +176,26 @@ Task<> ComputerLinkStore::pair(std::string text) {
     models.set({});
     endpoint_.set(std::nullopt);
     reachability.set(Reachability::unknown);
-    pairing.set(Pairing{code.name, code.id, code.addresses, code.port, std::nullopt});
-    save();
+    pairing.set(std::move(paired));
     lastRefresh_ = Date::now();
     // The store's own task, so that the probe ends well even when the screen that paired goes away.
     probe_.replace(probe());
+    co_return true;
 }
 
-Task<> ComputerLinkStore::unlink() {
-    co_await KeychainStore::remove(keyringAccount);
+Task<bool> ComputerLinkStore::unlink() {
+    // Refused by the settings file, the pairing stays whole, key and all.
+    const auto before = *pairing;
+    if (!services_.defaults.change(pairingKey, nullptr))
+        co_return false;
+    try {
+        co_await KeychainStore::remove(keyringAccount);
+    } catch (const std::exception&) {
+        if (before)
+            services_.defaults.set(pairingKey, JSON(*before));
+        throw;
+    }
     probe_.cancel();
-    services_.defaults.remove(pairingKey);
     pairing.set(std::nullopt);
     key_.clear();
     hasKey_.set(false);
@@ -186,6 +204,7 @@ Task<> ComputerLinkStore::unlink() {
     problem.set("");
     reachability.set(Reachability::unknown);
     lastRefresh_.reset();
+    co_return true;
 }
 
 void ComputerLinkStore::chooseModel(const std::string& id) {
@@ -196,11 +215,6 @@ void ComputerLinkStore::chooseModel(const std::string& id) {
     // Refused by the settings file, the choice stays as it was.
     if (services_.defaults.change(pairingKey, JSON(chosen)))
         pairing.set(std::move(chosen));
-}
-
-void ComputerLinkStore::save() {
-    if (const auto& saved = *pairing)
-        services_.defaults.set(pairingKey, JSON(*saved));
 }
 
 } // namespace Harnwick

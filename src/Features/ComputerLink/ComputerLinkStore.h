@@ -68,16 +68,16 @@ public:
     void refreshIfLinked();
 
     /// Replaces any pairing with that of `code`, and starts probing it. Throws `PairingCodeError`, or the keyring's
-    /// error; either way nothing is saved.
-    Task<> pair(std::string code);
-    /// Forgets the pairing and removes its key. Throws the keyring's error, and then keeps the pairing.
-    Task<> unlink();
+    /// error; either way nothing is saved. False when the settings file refused it, which the user defaults tell.
+    Task<bool> pair(std::string code);
+    /// Forgets the pairing and removes its key. Throws the keyring's error, and then keeps the pairing. False when
+    /// the settings file refused it, which keeps the pairing too.
+    Task<bool> unlink();
     void chooseModel(const std::string& id);
 
 private:
     Task<> loadKey();
     Task<> probe();
-    void save();
 
     Services services_;
     std::string key_;

@@ -40,8 +40,9 @@ Task<> makeNewCode(ComputerLinkHostController& host) {
 Task<> pair(LocalLLMEngine& llm, ComputerLinkStore& store, Binding<std::string> code, Binding<std::string> error) {
     try {
         error.set("");
-        co_await store.pair(code.get());
-        code.set("");
+        // Refused by the settings file, the code stays to be tried again, and a notice says why.
+        if (co_await store.pair(code.get()))
+            code.set("");
     } catch (const std::exception& failure) {
         error.set(failure.what());
     }
