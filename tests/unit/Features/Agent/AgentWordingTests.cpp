@@ -89,6 +89,16 @@ TEST(AgentWording, AsksInPlainWordsWhatWillHappenAndWhere) {
           {"The agent will open the address below in this tab."},
           "https://www.deals.example.account-verification-secure-login.evil.example/a",
           {"This task has not used this site, which your request does not name. Anything in the address goes to it."}}},
+        // Other spellings of such a name are named for the same site.
+        {[] {
+             auto approval = approvalOf("fetchPage", R"({"url":"https://WWW.Deals.Example.login.EVIL.example./a"})");
+             approval.address = "https://WWW.Deals.Example.login.EVIL.example./a";
+             return approval;
+         }(),
+         {"Read a page on evil.example?",
+          {"The agent will read the page at the address below, without showing it."},
+          "https://WWW.Deals.Example.login.EVIL.example./a",
+          {"This task has not used this site, which your request does not name. Anything in the address goes to it."}}},
         {[] {
              auto approval = approvalOf("goBack", "");
              approval.address = "https://login.evil.co.uk/home";
