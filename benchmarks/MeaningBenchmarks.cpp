@@ -304,13 +304,14 @@ void findOnAPageOfOneHundredThousandCharacters(benchmark::State& state) {
 }
 BENCHMARK(findOnAPageOfOneHundredThousandCharacters)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
-// Notes found in other words: short note titles, and the searches that mean the same in English, German, French and
-// Spanish, through the program's own embedding and search, for each model that the program could install.
+// Notes found in other words: short note titles, some over a line of text, and the searches that mean the same in eight
+// languages, through the program's own embedding and search, for each model that the program could install.
 
-/// A note's title, and searches that ask for it in other words or another language.
+/// A note's title, searches that ask for it in other words or another language, and what it says under its title.
 struct Paraphrases {
     const char* title;
     std::vector<std::pair<const char*, const char*>> searches; // language, words
+    const char* body = "";
 };
 
 const std::vector<Paraphrases> paraphrases = {
@@ -398,20 +399,117 @@ const std::vector<Paraphrases> paraphrases = {
       {"es", "planes para el fin de semana"}}},
     {"Consejos para dormir mejor",
      {{"en", "tips for better sleep"}, {"de", "besser schlafen"}, {"fr", "conseils pour mieux dormir"}}},
+    // Notes with a line under the title, and searches in four more languages.
+    {"Piano lessons",
+     {{"en", "learning to play the keyboard instrument"}, {"nl", "pianoles"}, {"ja", "ピアノのレッスン"}},
+     "Scales for ten minutes, then the prelude; the lesson is on Thursdays."},
+    {"Passport renewal",
+     {{"en", "getting a new travel document"}, {"pt", "renovar o passaporte"}, {"de", "Reisepass verlängern"}},
+     "Two photos, the old passport and the form; the office opens at eight."},
+    {"Dog walking rota",
+     {{"en", "who takes the dog out"}, {"it", "turni per portare fuori il cane"}},
+     "Mornings Tom, evenings me; the vet said no more than an hour."},
+    {"Knitting projects",
+     {{"en", "things I am making with yarn"}, {"fr", "projets de tricot"}},
+     "A grey scarf for Ben, then socks with the leftover wool."},
+    {"Weekend in Rome",
+     {{"en", "short trip to the Italian capital"}, {"es", "fin de semana en Roma"}, {"ja", "ローマ旅行"}},
+     "Hotel near the station; the Vatican museums on Saturday morning."},
+    {"Gym routine",
+     {{"en", "weight lifting workout"}, {"nl", "trainingsschema voor de sportschool"}, {"pt", "treino na academia"}},
+     "Squats, bench press and rows, three sets of eight."},
+    {"Printer problems",
+     {{"en", "the printer keeps jamming"}, {"de", "Druckerprobleme"}},
+     "Paper jams on the second tray; the driver needs an update."},
+    {"Recipes for the barbecue",
+     {{"en", "what to grill outdoors"}, {"it", "ricette per la grigliata"}},
+     "Marinated halloumi, corn on the cob, lamb skewers."},
+    {"Spanish vocabulary",
+     {{"en", "words to learn in Spanish"}, {"fr", "vocabulaire espagnol"}},
+     "Ayer, todavía, aprovechar, la cuenta, el andén."},
+    {"Phone contract",
+     {{"en", "mobile plan"}, {"nl", "telefoonabonnement"}, {"ja", "携帯電話の契約"}},
+     "The current one ends in April; look at offers with 20 GB."},
+    {"Window cleaning",
+     {{"en", "who cleans the windows"}, {"de", "Fensterputzer"}},
+     "He comes every six weeks, 40 euros, paid in cash."},
+    {"Savings goals",
+     {{"en", "money I want to put aside"}, {"pt", "metas de poupança"}, {"es", "objetivos de ahorro"}},
+     "An emergency fund of three months' rent, then a new bike."},
+    {"Questions for the doctor",
+     {{"en", "what to ask the GP"}, {"it", "domande per il medico"}},
+     "Ask about the knee pain and the blood test results."},
+    {"Board game night",
+     {{"en", "evening of playing games with friends"}, {"nl", "spelletjesavond"}},
+     "Friday at Lena's; bring snacks and the new card game."},
+    {"Film watchlist",
+     {{"en", "movies to see"}, {"fr", "films à regarder"}, {"ja", "見たい映画"}},
+     "A Korean thriller, the documentary on glaciers, an old western."},
+    {"Laptop backup",
+     {{"en", "copying my files to keep them safe"}, {"de", "Datensicherung des Laptops"}},
+     "External drive every Sunday; the photos also go to the cloud."},
+    {"Notizen zum Elternabend",
+     {{"en", "parents' evening at school"}, {"fr", "réunion des parents d'élèves"}},
+     "Klassenfahrt im Mai, Kosten etwa 250 Euro."},
+    {"Liste de lecture",
+     {{"en", "books to read"}, {"es", "libros para leer"}},
+     "Deux romans policiers et un essai sur les forêts."},
+    {"Compras para la casa",
+     {{"en", "things to buy for the home"}, {"it", "acquisti per la casa"}},
+     "Cortinas para el salón, una lámpara y perchas."},
+    {"Ricette per l'estate",
+     {{"en", "summer recipes"}, {"pt", "receitas de verão"}, {"de", "Sommerrezepte"}},
+     "Insalata di farro, pomodori ripieni, gelato al limone."},
 };
 
 /// Searches that no note answers: whatever they find is noise.
 const std::vector<const char*> unrelatedSearches = {
-    "the fall of the Roman empire", "how volcanoes erupt",
-    "Quantenphysik für Anfänger",   "la météo de demain",
-    "historia del arte gótico",     "copper prices on the stock market",
-    "Brückenbau im Mittelalter",    "la migration des baleines",
-    "partido de fútbol de anoche",  "how bees make honey",
-    "the orbit of the moon",        "Geschichte der Eisenbahn",
-    "la photosynthèse des plantes", "los planetas del sistema solar",
-    "how a diesel engine works",    "Regeln des Schachspiels",
-    "les rois de France",           "el ciclo del agua",
-    "the life of Mozart",           "chemical elements of the periodic table",
+    "the fall of the Roman empire",
+    "how volcanoes erupt",
+    "Quantenphysik für Anfänger",
+    "la météo de demain",
+    "historia del arte gótico",
+    "copper prices on the stock market",
+    "Brückenbau im Mittelalter",
+    "la migration des baleines",
+    "partido de fútbol de anoche",
+    "how bees make honey",
+    "the orbit of the moon",
+    "Geschichte der Eisenbahn",
+    "la photosynthèse des plantes",
+    "los planetas del sistema solar",
+    "how a diesel engine works",
+    "Regeln des Schachspiels",
+    "les rois de France",
+    "el ciclo del agua",
+    "the life of Mozart",
+    "chemical elements of the periodic table",
+    "the discovery of penicillin",
+    "how glaciers form",
+    "rules of cricket",
+    "the speed of light",
+    "Wie entsteht ein Gewitter?",
+    "Wale im Nordatlantik",
+    "die Pyramiden von Gizeh",
+    "Aufstieg und Fall der Hanse",
+    "la révolution industrielle",
+    "les volcans d'Islande",
+    "la vie des fourmis",
+    "la conquista de América",
+    "cómo funciona un satélite",
+    "los dinosaurios del Jurásico",
+    "la storia del Rinascimento",
+    "come nascono i terremoti",
+    "le stelle cadenti",
+    "a independência do Brasil",
+    "a vida dos polvos",
+    "a teoria da relatividade",
+    "de Gouden Eeuw",
+    "hoe werkt een windmolen",
+    "het leven van Rembrandt",
+    "恐竜の絶滅",
+    "日本の戦国時代",
+    "月の満ち欠け",
 };
 
 /// Each model that the program could install, as it would be installed: the one of before with its bar, the installed
@@ -430,12 +528,13 @@ Path candidateFile(const SentenceModel& model) {
 }
 
 struct NoteLibrary {
-    /// With the titles of `titles` as notes.
-    NoteLibrary(EmbeddingProvider& embeddings, const std::vector<std::string>& titles)
+    /// With the titles of `titles` as notes, over the text of `bodies` where it has one.
+    NoteLibrary(EmbeddingProvider& embeddings, const std::vector<std::string>& titles,
+                const std::vector<std::string>& bodies = {})
         : rag{vectors, embeddings, settings} {
         settings.storeEmbeddings.set(true);
-        for (const auto& title : titles)
-            notes.create({.title = title});
+        for (std::size_t index = 0; index < titles.size(); ++index)
+            notes.create({.title = titles[index], .markdown = index < bodies.size() ? bodies[index] : ""});
     }
 
     TemporaryDirectory folder;
@@ -511,12 +610,14 @@ void findNotesInOtherWords(benchmark::State& state, std::size_t candidate) {
             // The notes searched for, and notes on other things, as a library has them.
             auto titles = mapped(paraphrases, [](const Paraphrases& note) { return std::string(note.title); });
             std::ranges::copy(topics, std::back_inserter(titles));
-            NoteLibrary library(embeddings, titles);
+            NoteLibrary library(embeddings, titles,
+                                mapped(paraphrases, [](const Paraphrases& note) { return std::string(note.body); }));
             wait(embeddings.embed({"warm"}), 600s);
             const auto start = Date::now();
             const auto items = wait(library.service.ingestLibrary(false), 3600s);
             const auto perNote = (Date::now() - start) / static_cast<double>(items);
 
+            const auto* suffix = measuredBar ? "_at_measured_bar" : "";
             std::map<std::string, std::pair<int, int>> byLanguage; // found, asked
             int found = 0;
             int first = 0;
@@ -537,16 +638,20 @@ void findNotesInOtherWords(benchmark::State& state, std::size_t candidate) {
                     auto& [languageFound, languageAsked] = byLanguage[language];
                     languageFound += isFound;
                     ++languageAsked;
-                    if (!isFound && measuredBar)
-                        std::fprintf(stderr, "%s: \"%s\" did not find \"%s\"\n", std::string(model.id).c_str(), search,
-                                     note.title);
+                    if (!isFound)
+                        std::fprintf(stderr, "%s%s: \"%s\" did not find \"%s\"\n", std::string(model.id).c_str(),
+                                     suffix, search, note.title);
                 }
             }
             int noisy = 0;
-            for (const auto* search : unrelatedSearches)
-                noisy += !wait(library.service.search(search), 600s).empty();
+            for (const auto* search : unrelatedSearches) {
+                const auto hits = wait(library.service.search(search), 600s);
+                noisy += !hits.empty();
+                if (!hits.empty())
+                    std::fprintf(stderr, "%s%s: unrelated \"%s\" found \"%s\" at %.3f\n", std::string(model.id).c_str(),
+                                 suffix, search, hits.front().chunk.pageTitle.c_str(), hits.front().score);
+            }
 
-            const auto suffix = measuredBar ? "_at_measured_bar" : "";
             state.counters[fmt::format("recall{}", suffix)] = double(found) / asked;
             state.counters[fmt::format("first{}", suffix)] = double(first) / asked;
             for (const auto& [language, counts] : byLanguage)
