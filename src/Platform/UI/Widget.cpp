@@ -41,7 +41,7 @@ public:
 private:
     /// A row of text says that it took the focus, which it cannot.
     static bool takesFocus(GtkWidget* widget) {
-        if (!gtk_widget_get_visible(widget) || !gtk_widget_get_root(widget))
+        if (!gtk_widget_get_mapped(widget))
             return false;
         if (!gtk_widget_grab_focus(widget))
             gtk_widget_child_focus(widget, GTK_DIR_TAB_FORWARD);
