@@ -230,6 +230,5 @@ def test_the_assistant_gives_the_keys_back_to_what_opened_it(browser, web, opene
 
     browser.key("Escape")
     browser.wait_gone("Ask about this page", "text box")
-    if width >= 1000:
-        wait_until(lambda: toggle.focused, f"Escape to give the keys back to the {opener}'s Ask AI")
-        assert not toggle.checked
+    wait_until(lambda: toggle.focused, f"Escape to give the keys back to the {opener}'s Ask AI")
+    assert not toggle.checked
