@@ -6,8 +6,15 @@ using namespace Harnwick;
 
 namespace {
 
-void check(const std::vector<MarkdownBlock>& blocks) {
+/// However deep a text nests its quotes and lists, the blocks nest no deeper than this, so that laying them out
+/// takes time and memory that grow with the text's length alone.
+constexpr int deepestNesting = 16;
+
+void check(const std::vector<MarkdownBlock>& blocks, int nesting = 0) {
     for (const auto& block : blocks) {
+        using enum MarkdownBlock::Kind;
+        const bool nests = block.kind == quote || block.kind == bullets || block.kind == numbers;
+        require(!nests || nesting < deepestNesting);
         for (const auto& run : block.text)
             require(!run.text.empty() && Text::isValidUTF8(run.text));
         if (block.kind == MarkdownBlock::Kind::heading)
@@ -18,7 +25,7 @@ void check(const std::vector<MarkdownBlock>& blocks) {
             for (const auto& row : block.rows)
                 require(row.size() == block.columns.size());
         }
-        check(block.blocks);
+        check(block.blocks, nesting + (nests ? 1 : 0));
     }
 }
 

@@ -3,12 +3,22 @@
 #include "Platform/Text/MarkdownSpans.h"
 #include "Platform/Text/Text.h"
 
+#include <fmt/format.h>
+
 #include <span>
 
 namespace Harnwick {
 namespace {
 
 using Kind = MarkdownBlock::Kind;
+
+/// How many quotes and lists are kept one within the other. What lies deeper is shown as text in the innermost one
+/// kept, so that a text of any depth is laid out in time and memory that grow with its length alone.
+constexpr int deepestNesting = 16;
+
+/// Around a line that is read for its inline parts alone, this keeps md4c from seeing a block in it and from
+/// trimming it.
+constexpr std::string_view guard = "\u00A0";
 
 /// The cells of a table's row as it was written: "| a | b \\| c |" has "a" and "b \\| c".
 std::vector<std::string_view> writtenCells(std::string_view line) {
@@ -30,13 +40,48 @@ std::vector<std::string_view> writtenCells(std::string_view line) {
     return cells;
 }
 
-/// Builds the blocks from md4c's calls. Each call may come where the calls before it leave no room for it, and
-/// is then left out: md4c does not always balance its calls.
-class BlockReader {
-public:
-    explicit BlockReader(std::string_view source) : source_(source) {}
+bool isContainer(MD_BLOCKTYPE type) {
+    return type == MD_BLOCK_QUOTE || type == MD_BLOCK_UL || type == MD_BLOCK_OL;
+}
 
-    std::vector<MarkdownBlock> read() {
+/// Builds blocks, or the runs of one line, from md4c's calls. Each call may come where the calls before it leave no
+/// room for it, and is then left out: md4c does not always balance its calls.
+class Reader {
+public:
+    /// The blocks of a whole text.
+    static std::vector<MarkdownBlock> blocks(std::string_view source) {
+        Reader reader(source, false);
+        reader.parse(source);
+        reader.endFlatText();
+        while (reader.frames_.size() > 1)
+            reader.close();
+        return std::move(reader.frames_.front().block.blocks);
+    }
+
+    /// The inline parts of each line, which never begins a block, with every line break kept.
+    static std::vector<TextRun> lines(std::string_view text) {
+        Reader reader(text, true);
+        for (std::string_view before; const auto line : Text::split(text, "\n")) {
+            reader.spans_.add(std::exchange(before, "\n"));
+            const auto guarded = fmt::format("{0}{1}{0}", guard, line);
+            reader.source_ = std::string_view(guarded).substr(guard.size(), line.size());
+            reader.parse(guarded);
+            reader.spans_.endBlock();
+        }
+        return reader.spans_.take();
+    }
+
+private:
+    struct Frame {
+        MD_BLOCKTYPE type;
+        MarkdownBlock block;
+    };
+
+    Reader(std::string_view source, bool isLine) : source_(source), isLine_(isLine) {}
+
+    static Reader& from(void* self) { return *static_cast<Reader*>(self); }
+
+    void parse(std::string_view text) {
         const MD_PARSER parser{
             .flags = MarkdownSpans::flags | MD_FLAG_TABLES | MD_FLAG_TASKLISTS,
             .enter_block = [](MD_BLOCKTYPE type, void* detail, void* self) { return from(self).enter(type, detail); },
@@ -54,23 +99,18 @@ public:
             .text = [](MD_TEXTTYPE type, const char* text, MD_SIZE size,
                        void* self) { return from(self).add(type, {text, size}); },
         };
-        md_parse(source_.data(), static_cast<MD_SIZE>(source_.size()), &parser, this);
-        while (frames_.size() > 1)
-            close();
-        return std::move(frames_.front().block.blocks);
+        md_parse(text.data(), static_cast<MD_SIZE>(text.size()), &parser, this);
     }
-
-private:
-    struct Frame {
-        MD_BLOCKTYPE type;
-        MarkdownBlock block;
-    };
-
-    static BlockReader& from(void* self) { return *static_cast<BlockReader*>(self); }
 
     MarkdownBlock* openTable() { return frames_.back().block.kind == Kind::table ? &frames_.back().block : nullptr; }
 
     int enter(MD_BLOCKTYPE type, const void* detail) {
+        if (isLine_)
+            return 0;
+        if (beyond_ > 0 || (isContainer(type) && nesting_ >= deepestNesting)) {
+            enterFlat(type, detail);
+            return 0;
+        }
         switch (type) {
         case MD_BLOCK_DOC: return 0;
         case MD_BLOCK_THEAD:
@@ -123,12 +163,17 @@ private:
             break;
         default: break;
         }
+        nesting_ += isContainer(type) ? 1 : 0;
         frames_.push_back({type, std::move(block)});
         return 0;
     }
 
     int leave(MD_BLOCKTYPE type) {
-        if (type == MD_BLOCK_TH || type == MD_BLOCK_TD) {
+        if (isLine_)
+            return 0;
+        if (beyond_ > 0) {
+            leaveFlat(type);
+        } else if (type == MD_BLOCK_TH || type == MD_BLOCK_TD) {
             auto cell = spans_.take();
             if (auto* table = openTable(); table && !table->rows.empty())
                 table->rows.back().push_back(std::move(cell));
@@ -139,6 +184,21 @@ private:
     }
 
     int add(MD_TEXTTYPE type, std::string_view text) {
+        if (isLine_) {
+            // The guards are no part of the line.
+            if (text.data() == source_.data() - guard.size())
+                text = Text::withoutPrefix(text, guard);
+            if (text.data() + text.size() == source_.data() + source_.size() + guard.size())
+                text = Text::withoutSuffix(text, guard);
+            spans_.add(type, text);
+            return 0;
+        }
+        if (beyond_ > 0) {
+            spans_.add(type, text);
+            if (!text.empty())
+                lineHasText_ = type != MD_TEXT_BR && type != MD_TEXT_SOFTBR && text != "\n";
+            return 0;
+        }
         auto& block = frames_.back().block;
         if (block.kind == Kind::code) {
             code_ += type == MD_TEXT_NULLCHAR ? "\uFFFD" : text;
@@ -151,6 +211,62 @@ private:
         return 0;
     }
 
+    /// Past the deepest nesting, each block goes on in one text, as it reads: a line of its own, with a mark for
+    /// a quote or an item, and the marks of blocks that begin together on one line.
+    void enterFlat(MD_BLOCKTYPE type, const void* detail) {
+        if (beyond_++ == 0) {
+            looseText();
+            lineHasText_ = false;
+        }
+        const auto newLine = [this] {
+            if (lineHasText_)
+                spans_.add("\n");
+            lineHasText_ = false;
+        };
+        switch (type) {
+        case MD_BLOCK_QUOTE:
+            newLine();
+            spans_.add("> ");
+            break;
+        case MD_BLOCK_UL: flatLists_.push_back(0); break;
+        case MD_BLOCK_OL:
+            flatLists_.push_back(static_cast<int>(static_cast<const MD_BLOCK_OL_DETAIL*>(detail)->start));
+            break;
+        case MD_BLOCK_LI:
+            newLine();
+            if (flatLists_.empty() || flatLists_.back() == 0)
+                spans_.add("• ");
+            else
+                spans_.add(fmt::format("{}. ", flatLists_.back()++));
+            break;
+        case MD_BLOCK_TH:
+        case MD_BLOCK_TD:
+            if (std::exchange(isInFlatRow_, true))
+                spans_.add(" | ");
+            break;
+        case MD_BLOCK_TR:
+            isInFlatRow_ = false;
+            newLine();
+            break;
+        default: newLine(); break;
+        }
+    }
+
+    void leaveFlat(MD_BLOCKTYPE type) {
+        if ((type == MD_BLOCK_UL || type == MD_BLOCK_OL) && !flatLists_.empty())
+            flatLists_.pop_back();
+        if (--beyond_ == 0)
+            endFlatText();
+    }
+
+    /// The text past the deepest nesting is a paragraph of the innermost block kept.
+    void endFlatText() {
+        beyond_ = 0;
+        flatLists_.clear();
+        if (!spans_.isEmpty())
+            frames_.back().block.blocks.push_back({.text = spans_.take()});
+    }
+
     /// Text right in an item, as a tight list has it, or left after a block in it, is a paragraph of its own.
     void looseText() {
         const auto kind = frames_.back().block.kind;
@@ -161,6 +277,7 @@ private:
     void close() {
         looseText();
         auto block = std::move(frames_.back().block);
+        nesting_ -= isContainer(frames_.back().type) ? 1 : 0;
         frames_.pop_back();
         switch (block.kind) {
         case Kind::paragraph:
@@ -203,20 +320,29 @@ private:
                 continue;
             const auto surplus = static_cast<std::ptrdiff_t>(cells.size() - columns);
             std::vector<std::vector<TextRun>> mended{
-                parseInlineMarkdown(Text::join(std::span(cells.begin(), cells.begin() + surplus + 1), " | "))};
+                Reader::lines(Text::join(std::span(cells.begin(), cells.begin() + surplus + 1), " | "))};
             for (const auto cell : std::span(cells.begin() + surplus + 1, cells.end()))
-                mended.push_back(parseInlineMarkdown(cell));
+                mended.push_back(Reader::lines(cell));
             table.rows[row] = std::move(mended);
         }
     }
 
     std::string_view source_;
+    bool isLine_;
     std::vector<Frame> frames_{Frame{MD_BLOCK_DOC, {}}};
     MarkdownSpans spans_;
     std::string code_;
     bool isHead_ = false;
     /// Where the text of each row of the open table begins in the source.
     std::vector<const char*> rowSources_;
+    /// The quotes and lists open among the frames.
+    int nesting_ = 0;
+    /// The blocks open past the deepest nesting, and of their lists, the number of the next item, or 0 for
+    /// bullets.
+    int beyond_ = 0;
+    std::vector<int> flatLists_;
+    bool lineHasText_ = false;
+    bool isInFlatRow_ = false;
 };
 
 std::string plainText(const std::vector<TextRun>& runs) {
@@ -265,7 +391,11 @@ void appendPlainText(std::string& text, const std::vector<MarkdownBlock>& blocks
 
 std::vector<MarkdownBlock> parseMarkdown(std::string_view markdown) {
     const auto source = Text::replaceAll(Text::repaired(markdown), "\r", "");
-    return BlockReader(source).read();
+    return Reader::blocks(source);
+}
+
+std::vector<TextRun> parseInlineMarkdown(std::string_view markdown) {
+    return Reader::lines(Text::replaceAll(Text::repaired(markdown), "\r", ""));
 }
 
 std::string plainText(const std::vector<MarkdownBlock>& blocks) {

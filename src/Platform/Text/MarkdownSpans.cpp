@@ -30,38 +30,49 @@ bool endsClause(char32_t codePoint) {
     return std::u32string_view(U"。、，．！？；：」』）】》〉…｡､").find(codePoint) != std::u32string_view::npos;
 }
 
-/// The length of the address that starts the text, or 0 where there is none.
-std::size_t addressLength(std::string_view text) {
-    std::size_t end = 0;
-    for (std::size_t offset = 0; offset < text.size();) {
+/// Where the run of text that may hold an address ends, from an offset on: at white space of any kind, a control,
+/// "<", a replacement character or the end of a clause. An address that starts within the run ends there too.
+std::size_t endOfRun(std::string_view text, std::size_t from) {
+    for (std::size_t offset = from; offset < text.size();) {
+        const auto start = offset;
         const auto codePoint = Text::nextCodePoint(text, offset);
         if (Text::isWhitespace(codePoint) || Text::isControl(codePoint) || codePoint == '<' || codePoint == 0xFFFD ||
             endsClause(codePoint))
-            break;
-        end = offset;
+            return start;
     }
-    while (end > 0) {
+    return text.size();
+}
+
+/// The length of the address that starts a run, or 0 where there is none: the run without the punctuation that
+/// closes a sentence after it, and without the brackets after it that close one before it.
+std::size_t addressLength(std::string_view run) {
+    const auto host = run.find("://") + 3;
+    std::size_t first = host;
+    if (host >= run.size() || !Text::isAlphanumeric(Text::nextCodePoint(run, first)))
+        return 0;
+    // Counted once: each bracket that is taken off is taken off its count.
+    auto opened = std::pair(std::ranges::count(run, '('), std::ranges::count(run, '['));
+    auto closed = std::pair(std::ranges::count(run, ')'), std::ranges::count(run, ']'));
+    auto end = run.size();
+    // The host's first character is neither, so the address keeps it.
+    while (end > host) {
         auto last = end - 1;
-        while (last > 0 && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80)
+        while (last > 0 && (static_cast<unsigned char>(run[last]) & 0xC0) == 0x80)
             --last;
         auto offset = last;
-        const auto codePoint = Text::nextCodePoint(text, offset);
-        const auto address = text.substr(0, end);
-        const auto isUnbalanced = [&](char open, char close) {
-            return codePoint == static_cast<char32_t>(close) &&
-                   std::ranges::count(address, open) < std::ranges::count(address, close);
-        };
-        const bool closesSentence =
-            codePoint < 0x80
-                ? std::string_view("?!.,:;*_~'\"").find(static_cast<char>(codePoint)) != std::string_view::npos
-                : Text::isPunctuation(codePoint);
-        if (!closesSentence && !isUnbalanced('(', ')') && !isUnbalanced('[', ']'))
+        const auto codePoint = Text::nextCodePoint(run, offset);
+        if (codePoint == ')' && opened.first < closed.first) {
+            --closed.first;
+        } else if (codePoint == ']' && opened.second < closed.second) {
+            --closed.second;
+        } else if (codePoint < 0x80
+                       ? std::string_view("?!.,:;*_~'\"").find(static_cast<char>(codePoint)) == std::string_view::npos
+                       : !Text::isPunctuation(codePoint)) {
             break;
+        }
         end = last;
     }
-    const auto host = text.substr(0, end).substr(text.find("://") + 3);
-    std::size_t first = 0;
-    return host.empty() || !Text::isAlphanumeric(Text::nextCodePoint(host, first)) ? 0 : end;
+    return end;
 }
 
 } // namespace
@@ -113,12 +124,17 @@ std::vector<TextRun> linkingAddresses(std::vector<TextRun> runs) {
         }
         const std::string_view text = run.text;
         std::size_t plainFrom = 0;
+        // Where the run that holds `at` ends: the same for every address that may start within it, so that a run
+        // is read once however many starts it holds.
+        std::size_t runEnd = 0;
         for (std::size_t at = 0; at < text.size(); ++at) {
             if (text[at] != 'h' && text[at] != 'H')
                 continue;
             if (!startsAddress(text, at))
                 continue;
-            const auto length = addressLength(text.substr(at));
+            if (at >= runEnd)
+                runEnd = endOfRun(text, at);
+            const auto length = addressLength(text.substr(at, runEnd - at));
             if (length == 0)
                 continue;
             if (at > plainFrom) {

@@ -70,6 +70,60 @@ std::string markupOf(const TextRun& run, bool hasLinks) {
     return run.link && hasLinks ? fmt::format(R"(<a href="{}">{}</a>)", escapedMarkup(*run.link), markup) : markup;
 }
 
+/// Pango lays out a paragraph as one, and shapes the rest of it again for each line it breaks off, which takes
+/// seconds for a paragraph of many thousand characters, and more for a word that long, which it breaks one
+/// character at a time. So a rich text shows this many characters at most; a paragraph that wraps goes on in a new
+/// one at a space after a thousand characters, and a word after two hundred, where a zero-width space lets it break;
+/// and a line that keeps whole is cut. What it says in full stays with whoever gave it.
+constexpr std::size_t longestShownText = 20'000;
+constexpr std::size_t longestParagraph = 1'000;
+constexpr std::size_t longestWord = 200;
+constexpr std::size_t longestKeptLine = 2'000;
+
+/// How much a label still shows as its runs are added: the characters that it may still take, and those since the
+/// last break of a paragraph and of a line.
+struct ShownLength {
+    std::size_t budget = longestShownText;
+    std::size_t inParagraph = 0;
+    std::size_t inWord = 0;
+};
+
+/// A run's text as a label can lay it out.
+std::string shownText(std::string_view text, bool keepsLines, ShownLength& length) {
+    auto& [budget, inParagraph, inWord] = length;
+    const auto shown = Text::prefix(text, budget);
+    std::string result;
+    result.reserve(shown.size() + shown.size() / 64);
+    std::size_t counted = 0;
+    for (const auto character : Text::characters(shown)) {
+        ++counted;
+        const bool isBreak = character == "\n";
+        inParagraph = isBreak ? 0 : inParagraph + 1;
+        if (keepsLines) {
+            if (inParagraph > longestKeptLine) {
+                if (inParagraph == longestKeptLine + 1)
+                    result += "…";
+                continue;
+            }
+        } else if (isBreak || Text::containsAny(character, Text::isWhitespace)) {
+            inWord = 0;
+            if (inParagraph > longestParagraph) {
+                result += "\n";
+                inParagraph = 0;
+                continue;
+            }
+        } else if (++inWord > longestWord) {
+            result += "\u200B";
+            inWord = 1;
+        }
+        result += character;
+    }
+    budget -= counted;
+    if (shown.size() < text.size())
+        result += "…";
+    return result;
+}
+
 /// The top of the picture, scaled to cover `size`.
 GRef<GdkTexture> decode(const std::string& encoded, Size size) {
     const auto stream = adopt(g_memory_input_stream_new_from_data(encoded.data(), std::ssize(encoded), nullptr));
@@ -140,9 +194,9 @@ View ErrorText(LiveText text) {
 }
 
 View RichText(Live<std::vector<TextRun>> runs, std::function<void(std::string)> openLink, RichTextOptions options) {
-    const auto view =
-        makeLabel(options.isHeading ? GTK_ACCESSIBLE_ROLE_HEADING : GTK_ACCESSIBLE_ROLE_LABEL, {.isSelectable = true})
-            .style("rich-text");
+    constexpr GtkAccessibleRole roles[] = {GTK_ACCESSIBLE_ROLE_LABEL, GTK_ACCESSIBLE_ROLE_HEADING,
+                                           GTK_ACCESSIBLE_ROLE_CELL, GTK_ACCESSIBLE_ROLE_COLUMN_HEADER};
+    const auto view = makeLabel(roles[static_cast<int>(options.role)], {.isSelectable = true}).style("rich-text");
     auto* label = GTK_LABEL(view.widget());
     gtk_label_set_wrap(label, !options.keepsLines);
     const auto placement = options.alignment == Align::center ? 0.5F : options.alignment == Align::end ? 1.0F : 0.0F;
@@ -150,12 +204,21 @@ View RichText(Live<std::vector<TextRun>> runs, std::function<void(std::string)> 
     gtk_label_set_justify(label, options.alignment == Align::center ? GTK_JUSTIFY_CENTER
                                  : options.alignment == Align::end  ? GTK_JUSTIFY_RIGHT
                                                                     : GTK_JUSTIFY_LEFT);
-    follow(view, std::move(runs), [label, hasLinks = bool(openLink)](const std::vector<TextRun>& current) {
-        std::string markup;
-        for (const auto& run : current)
-            markup += markupOf(run, hasLinks);
-        gtk_label_set_markup(label, markup.c_str());
-    });
+    follow(view, std::move(runs),
+           [label, hasLinks = bool(openLink), keepsLines = options.keepsLines](const std::vector<TextRun>& current) {
+               std::string markup;
+               ShownLength length;
+               for (const auto& run : current) {
+                   if (length.budget == 0) {
+                       markup += "…";
+                       break;
+                   }
+                   auto shown = run;
+                   shown.text = shownText(run.text, keepsLines, length);
+                   markup += markupOf(shown, hasLinks);
+               }
+               gtk_label_set_markup(label, markup.c_str());
+           });
     if (openLink)
         on(view, view.widget(), "activate-link",
            [widget = view.widget(), openLink = std::move(openLink)](char* address) -> gboolean {

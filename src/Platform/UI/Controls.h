@@ -27,16 +27,19 @@ View Heading(LiveText, LabelOptions = {});
 /// Small and dim. This one and the next take no room while their text is empty.
 View Footnote(LiveText, LabelOptions = {});
 View ErrorText(LiveText);
+/// What a screen reader calls a text.
+enum class TextRole { text, heading, cell, columnHeader };
+
 struct RichTextOptions {
-    /// Read out as a heading.
-    bool isHeading = false;
+    TextRole role = TextRole::text;
     /// Its lines stay whole and never wrap, as code's do: for a view that scrolls sideways.
     bool keepsLines = false;
     /// Where its lines stand within its width.
     Align alignment = Align::start;
 };
 
-/// Selectable. A link is only ever handed to `openLink`; without one, links are plain text.
+/// Selectable. A link is only ever handed to `openLink`; without one, links are plain text. What a label cannot lay
+/// out quickly is not shown: a long text ends in an ellipsis, and a long word is broken where it wraps.
 View RichText(Live<std::vector<TextRun>>, std::function<void(std::string address)> openLink, RichTextOptions = {});
 
 // Pictures

@@ -5,10 +5,11 @@
 namespace Harnwick::UI {
 namespace {
 
-View filledBox(GtkOrientation orientation, int spacing, Children children) {
-    // Without a role of its own, a box would keep any name that it is given from screen readers.
-    const View view(GTK_WIDGET(g_object_new(GTK_TYPE_BOX, "orientation", orientation, "spacing", spacing,
-                                            "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr)));
+// Without a role of its own, a box would keep any name that it is given from screen readers.
+View filledBox(GtkOrientation orientation, int spacing, Children children,
+               GtkAccessibleRole role = GTK_ACCESSIBLE_ROLE_GROUP) {
+    const View view(GTK_WIDGET(
+        g_object_new(GTK_TYPE_BOX, "orientation", orientation, "spacing", spacing, "accessible-role", role, nullptr)));
     auto* box = GTK_BOX(view.widget());
     return fill(view,
                 {.insert = [box](GtkWidget* child, GtkWidget* previous,
@@ -44,13 +45,27 @@ int flow(GtkWidget* box, int spacing, int width, const std::function<void(GtkWid
     return bottom;
 }
 
+bool scrolls(GtkAdjustment* adjustment) {
+    return gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_lower(adjustment) >
+           gtk_adjustment_get_page_size(adjustment) + 0.5;
+}
+
+/// A scrolled window takes the focus where nothing in it can, so that the keys move what it shows. While all that
+/// it holds is in sight, the keys have nothing to move there, and it is no stop of Tab.
 View scrolledWindow(const View& content, GtkPolicyType horizontal, GtkPolicyType vertical) {
-    View view(gtk_scrolled_window_new());
+    View view(GTK_WIDGET(g_object_new(GTK_TYPE_SCROLLED_WINDOW, "focusable", FALSE, nullptr)));
     auto* window = GTK_SCROLLED_WINDOW(view.widget());
     gtk_scrolled_window_set_policy(window, horizontal, vertical);
     gtk_scrolled_window_set_child(window, content.widget());
     if (auto* viewport = gtk_scrolled_window_get_child(window); GTK_IS_VIEWPORT(viewport))
         gtk_viewport_set_scroll_to_focus(GTK_VIEWPORT(viewport), TRUE);
+    auto* across = gtk_scrolled_window_get_hadjustment(window);
+    auto* down = gtk_scrolled_window_get_vadjustment(window);
+    const auto update = [widget = view.widget(), across, down] {
+        gtk_widget_set_focusable(widget, scrolls(across) || scrolls(down));
+    };
+    on(view, across, "changed", update);
+    on(view, down, "changed", update);
     return view;
 }
 
@@ -146,14 +161,122 @@ View Grid(int spacing, int maximumColumns, Children children) {
 }
 
 View Table(int spacing, std::vector<std::vector<View>> rows) {
-    const View view(gtk_grid_new());
-    auto* grid = GTK_GRID(view.widget());
-    gtk_grid_set_row_spacing(grid, static_cast<guint>(spacing / 2));
-    gtk_grid_set_column_spacing(grid, static_cast<guint>(spacing));
-    for (int row = 0; row < std::ssize(rows); ++row)
-        for (int column = 0; column < std::ssize(rows[row]); ++column)
-            gtk_grid_attach(grid, rows[row][column].widget(), column, row, 1, 1);
-    return view;
+    // Each row is a widget of its own, so that a screen reader reads a row as one; the table gives the widths of
+    // its columns to each, measuring every cell once.
+    const auto widths = std::make_shared<std::vector<int>>();
+    const auto forEachShown = [](GtkWidget* parent, const auto& visit) {
+        for (auto* child = gtk_widget_get_first_child(parent); child; child = gtk_widget_get_next_sibling(child))
+            if (gtk_widget_should_layout(child))
+                visit(child);
+    };
+    const auto measureRow = [spacing, forEachShown](GtkWidget* row, GtkOrientation orientation, int) {
+        std::pair<int, int> size;
+        int cells = 0;
+        forEachShown(row, [&](GtkWidget* cell) {
+            const auto [minimum, natural] = measure(cell, orientation);
+            if (orientation == GTK_ORIENTATION_HORIZONTAL)
+                size = {size.first + minimum, size.second + natural};
+            else
+                size = {std::max(size.first, minimum), std::max(size.second, natural)};
+            ++cells;
+        });
+        if (orientation == GTK_ORIENTATION_HORIZONTAL && cells > 1)
+            size = {size.first + (cells - 1) * spacing, size.second + (cells - 1) * spacing};
+        return size;
+    };
+    const auto allocateRow = [spacing, widths, forEachShown](GtkWidget* row, int, int height) {
+        int x = 0;
+        std::size_t column = 0;
+        forEachShown(row, [&](GtkWidget* cell) {
+            const int width =
+                column < widths->size() ? (*widths)[column] : measure(cell, GTK_ORIENTATION_HORIZONTAL).second;
+            const GtkAllocation place{x, 0, width, height};
+            gtk_widget_size_allocate(cell, &place, -1);
+            x += width + spacing;
+            ++column;
+        });
+    };
+    const auto columnWidths = [forEachShown](GtkWidget* table) {
+        std::vector<int> each;
+        forEachShown(table, [&](GtkWidget* row) {
+            std::size_t column = 0;
+            forEachShown(row, [&](GtkWidget* cell) {
+                if (each.size() <= column)
+                    each.push_back(0);
+                each[column] = std::max(each[column], measure(cell, GTK_ORIENTATION_HORIZONTAL).second);
+                ++column;
+            });
+        });
+        return each;
+    };
+    const auto measureTable = [spacing, forEachShown, columnWidths](GtkWidget* table, GtkOrientation orientation, int) {
+        if (orientation == GTK_ORIENTATION_HORIZONTAL) {
+            const auto each = columnWidths(table);
+            int width = 0;
+            for (const auto column : each)
+                width += column;
+            width += each.empty() ? 0 : static_cast<int>(each.size() - 1) * spacing;
+            return std::pair(width, width);
+        }
+        int height = 0;
+        int rows = 0;
+        forEachShown(table, [&](GtkWidget* row) {
+            height += measure(row, GTK_ORIENTATION_VERTICAL).second;
+            ++rows;
+        });
+        height += rows > 1 ? (rows - 1) * (spacing / 2) : 0;
+        return std::pair(height, height);
+    };
+    const auto allocateTable = [spacing, widths, forEachShown, columnWidths](GtkWidget* table, int width, int) {
+        *widths = columnWidths(table);
+        int y = 0;
+        forEachShown(table, [&](GtkWidget* row) {
+            const int height = measure(row, GTK_ORIENTATION_VERTICAL, width).second;
+            measure(row, GTK_ORIENTATION_HORIZONTAL, height);
+            const GtkAllocation place{0, y, width, height};
+            gtk_widget_size_allocate(row, &place, -1);
+            y += height + spacing / 2;
+        });
+    };
+    std::vector<View> rowViews;
+    for (auto& cells : rows)
+        rowViews.push_back(
+            withLayout(filledBox(GTK_ORIENTATION_HORIZONTAL, spacing, {std::move(cells)}, GTK_ACCESSIBLE_ROLE_ROW),
+                       {measureRow, allocateRow}));
+    return withLayout(filledBox(GTK_ORIENTATION_VERTICAL, 0, {std::move(rowViews)}, GTK_ACCESSIBLE_ROLE_TABLE),
+                      {measureTable, allocateTable});
+}
+
+View Marked(View marker, int markerWidth, int spacing, View content) {
+    const auto widthOf = [markerWidth](GtkWidget* marker) {
+        return std::max(markerWidth, measure(marker, GTK_ORIENTATION_HORIZONTAL).second);
+    };
+    const auto measureItem = [spacing, widthOf](GtkWidget* item, GtkOrientation orientation, int forSize) {
+        auto* marker = gtk_widget_get_first_child(item);
+        auto* content = gtk_widget_get_next_sibling(marker);
+        const int leading = widthOf(marker) + spacing;
+        if (orientation == GTK_ORIENTATION_HORIZONTAL) {
+            const auto [minimum, natural] = measure(content, orientation);
+            return std::pair(leading + minimum, leading + natural);
+        }
+        const auto [minimum, natural] =
+            measure(content, orientation, forSize < 0 ? -1 : std::max(0, forSize - leading));
+        const auto markerHeight = measure(marker, orientation, leading - spacing);
+        return std::pair(std::max(minimum, markerHeight.first), std::max(natural, markerHeight.second));
+    };
+    const auto allocate = [spacing, widthOf](GtkWidget* item, int width, int height) {
+        auto* marker = gtk_widget_get_first_child(item);
+        auto* content = gtk_widget_get_next_sibling(marker);
+        const int markerWidth = widthOf(marker);
+        const GtkAllocation markerPlace{0, 0, markerWidth,
+                                        measure(marker, GTK_ORIENTATION_VERTICAL, markerWidth).second};
+        gtk_widget_size_allocate(marker, &markerPlace, -1);
+        const int leading = markerWidth + spacing;
+        measure(content, GTK_ORIENTATION_VERTICAL, std::max(0, width - leading));
+        const GtkAllocation contentPlace{leading, 0, std::max(0, width - leading), height};
+        gtk_widget_size_allocate(content, &contentPlace, -1);
+    };
+    return withLayout(HStack(spacing, {marker, content}), {measureItem, allocate});
 }
 
 View Overlay(View base, Children layers) {

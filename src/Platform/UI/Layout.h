@@ -65,8 +65,13 @@ View HStack(int spacing, Children);
 View Wrap(int spacing, Children);
 /// Cells of one size, as many to a line as fit. A cell's natural width is that of its view.
 View Grid(int spacing, int maximumColumns, Children);
-/// Cells in rows and columns, each column as wide as its widest cell. A row with fewer cells leaves the rest empty.
+/// Cells in rows and columns, each column as wide as its widest cell, which a screen reader reads as a table by rows.
+/// A row with fewer cells leaves the rest empty.
 View Table(int spacing, std::vector<std::vector<View>> rows);
+/// `content` with `marker` beside its first line, as a list's item: the marker takes at least `markerWidth`, and the
+/// content the rest. Unlike a row of views, it asks the content for its height at that one width, so that items
+/// within items lay out in time that grows with their number, not with their depth.
+View Marked(View marker, int markerWidth, int spacing, View content);
 /// `base` decides the size; each layer lies over it, placed by its alignment.
 View Overlay(View base, Children layers);
 /// Buttons or fields joined into one control.
@@ -85,6 +90,7 @@ struct ScrollOptions {
     std::function<std::uint64_t()> followsEndOn;
 };
 
+/// Both kinds take the focus, for their keys, only while they have something to scroll and nothing in them takes it.
 View Scroll(View content, ScrollOptions = {});
 /// One line that scrolls sideways, without a bar. With `showsBar`, a bar beneath shows where it is and moves it, as
 /// under a table or code wider than its place.

@@ -72,17 +72,27 @@ View SourceChips(const std::vector<AnswerSource>& sources, const std::function<v
     return Wrap(6, {std::move(chips)});
 }
 
+/// What a screen reader says of a message: as much as a bubble shows, since a name is sent whole each time it is
+/// asked for.
+std::string spokenText(std::string_view text) {
+    constexpr std::size_t longest = 20'000;
+    const auto spoken = Text::prefix(text, longest);
+    return spoken.size() < text.size() ? fmt::format("{}…", spoken) : std::string(spoken);
+}
+
 /// A turn, and under an answer the sources it cites: a chat opened again shows them as it did when it was new.
 View Bubble(AppEnvironment& env, const Message& message, std::function<void(AnswerSource)> showEvidence) {
     const bool isUser = message.role == ChatTurn::Role::user;
     const auto open = [&env, sources = message.sources, showEvidence](const std::string& address) {
         follow(env, address, sources, showEvidence);
     };
-    const auto text = MarkdownText(message.text, open).margin(10, 12);
+    // Read once, for what is shown and what a screen reader says.
+    const auto blocks = parseMarkdown(message.text);
+    const auto text = MarkdownText(blocks, open).margin(10, 12);
     const auto bubble =
         VStack(0, {text})
             .style(isUser ? "bubble user-bubble" : "bubble assistant-bubble")
-            .spokenAs(fmt::format("{}: {}", tr(isUser ? "You" : "Assistant"), plainText(parseMarkdown(message.text))))
+            .spokenAs(fmt::format("{}: {}", tr(isUser ? "You" : "Assistant"), spokenText(plainText(blocks))))
             .identifier(isUser ? "userMessage" : "assistantMessage")
             .align(isUser ? Align::end : Align::fill)
             .margin(isUser ? Insets{.leading = 40} : Insets{.trailing = 12});
@@ -147,7 +157,7 @@ View MessageList(AppEnvironment& env, std::function<void(AnswerSource)> showEvid
             value = value * 1'000'003 + part;
         return value;
     };
-    return Scroll(content.margin(12), {.followsEndOn = followsEnd}).expand();
+    return Scroll(content.margin(12), {.followsEndOn = followsEnd}).spokenAs("Messages").expand();
 }
 
 View PageActions(AppEnvironment& env) {

@@ -91,6 +91,12 @@ Align alignmentOf(MarkdownBlock::Alignment alignment) {
                                                          : Align::start;
 }
 
+std::string markerOf(const MarkdownBlock& list, const MarkdownBlock& item, std::size_t index) {
+    if (item.isDone)
+        return *item.isDone ? "☑" : "☐";
+    return list.kind == Kind::numbers ? fmt::format("{}.", list.start + static_cast<long long>(index)) : "•";
+}
+
 View TableView(const MarkdownBlock& table, const Opener& open) {
     std::vector<std::vector<View>> rows;
     for (std::size_t row = 0; row < table.rows.size(); ++row) {
@@ -98,12 +104,70 @@ View TableView(const MarkdownBlock& table, const Opener& open) {
         std::vector<View> cells;
         for (std::size_t column = 0; column < table.rows[row].size(); ++column) {
             const auto alignment = column < table.columns.size() ? alignmentOf(table.columns[column]) : Align::start;
-            cells.push_back(RichText(table.rows[row][column], open, {.keepsLines = true, .alignment = alignment})
+            cells.push_back(RichText(table.rows[row][column], open,
+                                     {.role = isHeader ? TextRole::columnHeader : TextRole::cell,
+                                      .keepsLines = true,
+                                      .alignment = alignment})
                                 .style(isHeader ? "markdown-cell heading" : "markdown-cell"));
         }
         rows.push_back(std::move(cells));
     }
-    return ScrollSideways(Table(0, std::move(rows)), true);
+    const auto columns = static_cast<std::int64_t>(table.columns.size());
+    return ScrollSideways(Table(0, std::move(rows)), true)
+        .spokenAs(fmt::format("Table, {}", Text::counted(columns, "column", "columns")));
+}
+
+std::string codeName(const std::vector<TextRun>& text) {
+    std::int64_t lines = 1;
+    for (const auto& run : text)
+        lines += std::ranges::count(run.text, '\n');
+    return fmt::format("Code, {}", Text::counted(lines, "line", "lines"));
+}
+
+View CodeView(const Live<std::vector<TextRun>>& text) {
+    const auto name = text.isConstant() ? LiveText(codeName(text())) : LiveText([text] { return codeName(text()); });
+    return ScrollSideways(RichText(text, {}, {.keepsLines = true}).margin(8, 10), true)
+        .style("markdown-code")
+        .spokenAs(name);
+}
+
+/// An item: its marker beside what it holds.
+View ItemView(const std::string& marker, const View& content) {
+    return Marked(Label(marker).style("markdown-marker").align(Align::end, Align::start), 18, 8, content);
+}
+
+View FinishedBlock(const MarkdownBlock& block, const Opener& open);
+
+/// Finished blocks are laid out from the blocks as they stand, each once: no part of them is copied for the views
+/// of those around it.
+View FinishedStack(const Blocks& blocks, int spacing, const Opener& open) {
+    std::vector<View> views;
+    views.reserve(blocks.size());
+    for (const auto& block : blocks)
+        views.push_back(FinishedBlock(block, open));
+    return VStack(spacing, {std::move(views)});
+}
+
+View FinishedBlock(const MarkdownBlock& block, const Opener& open) {
+    switch (block.kind) {
+    case Kind::paragraph: return RichText(block.text, open);
+    case Kind::heading: return RichText(block.text, open, {.role = TextRole::heading}).style(headingStyle(block.level));
+    case Kind::code: return CodeView(block.text);
+    case Kind::quote: return FinishedStack(block.blocks, 8, open).style("markdown-quote");
+    case Kind::bullets:
+    case Kind::numbers: {
+        std::vector<View> items;
+        items.reserve(block.blocks.size());
+        for (std::size_t index = 0; index < block.blocks.size(); ++index)
+            items.push_back(ItemView(markerOf(block, block.blocks[index], index),
+                                     FinishedStack(block.blocks[index].blocks, 6, open)));
+        return VStack(4, {std::move(items)});
+    }
+    case Kind::item: return FinishedStack(block.blocks, 6, open);
+    case Kind::table: return TableView(block, open);
+    case Kind::rule: return Divider().margin(4, 0);
+    }
+    return {};
 }
 
 View BlockView(const Live<MarkdownBlock>& block, const Opener& open);
@@ -112,40 +176,32 @@ Build blockBuilder(const Opener& open) {
     return [open](Live<MarkdownBlock> block, std::size_t) { return BlockView(block, open); };
 }
 
-std::string markerOf(const MarkdownBlock& list, const MarkdownBlock& item, std::size_t index) {
-    if (item.isDone)
-        return *item.isDone ? "☑" : "☐";
-    return list.kind == Kind::numbers ? fmt::format("{}.", list.start + static_cast<long long>(index)) : "•";
-}
-
 View ListView(const Live<MarkdownBlock>& list, const Opener& open) {
     const auto now = list();
     const auto item = [now, open](Live<MarkdownBlock> item, std::size_t index) {
-        const auto marker =
-            Label(markerOf(now, item(), index)).style("markdown-marker").align(Align::end, Align::start);
-        const auto content =
-            stackOf(partOf<Blocks>(item, [](const MarkdownBlock& each) { return each.blocks; }), 6, blockBuilder(open));
-        return HStack(8, {marker.minimumSize({.width = 18}), content.expandWidth()});
+        return ItemView(markerOf(now, item(), index),
+                        stackOf(partOf<Blocks>(item, [](const MarkdownBlock& each) { return each.blocks; }), 6,
+                                blockBuilder(open)));
     };
     return stackOf(partOf<Blocks>(list, [](const MarkdownBlock& each) { return each.blocks; }), 4, item);
 }
 
+/// A block that may still grow, as the last of an answer that streams in.
 View BlockView(const Live<MarkdownBlock>& block, const Opener& open) {
+    if (block.isConstant())
+        return FinishedBlock(block(), open);
     const auto now = block();
     const auto text = partOf<std::vector<TextRun>>(block, [](const MarkdownBlock& each) { return each.text; });
     const auto blocks = partOf<Blocks>(block, [](const MarkdownBlock& each) { return each.blocks; });
     switch (now.kind) {
     case Kind::paragraph: return RichText(text, open);
-    case Kind::heading: return RichText(text, open, {.isHeading = true}).style(headingStyle(now.level));
-    case Kind::code:
-        return ScrollSideways(RichText(text, {}, {.keepsLines = true}).margin(8, 10), true).style("markdown-code");
+    case Kind::heading: return RichText(text, open, {.role = TextRole::heading}).style(headingStyle(now.level));
+    case Kind::code: return CodeView(text);
     case Kind::quote: return stackOf(blocks, 8, blockBuilder(open)).style("markdown-quote");
     case Kind::bullets:
     case Kind::numbers: return ListView(block, open);
     case Kind::item: return stackOf(blocks, 6, blockBuilder(open));
     case Kind::table:
-        if (block.isConstant())
-            return TableView(now, open);
         return VStack(0, {Switch([block] { return block(); },
                                  [open](const MarkdownBlock& table) { return TableView(table, open); })});
     case Kind::rule: return Divider().margin(4, 0);
@@ -235,17 +291,22 @@ struct Pieces {
 
 } // namespace
 
+View MarkdownText(const std::vector<MarkdownBlock>& blocks, std::function<void(std::string)> openLink) {
+    useStyleSheet(Resources::Markdown_css());
+    return FinishedStack(blocks, 10, openLink);
+}
+
 View MarkdownText(LiveText markdown, std::function<void(std::string)> openLink) {
     useStyleSheet(Resources::Markdown_css());
     if (markdown.isConstant())
-        return stackOf(parseMarkdown(markdown()), 10, blockBuilder(openLink));
+        return FinishedStack(parseMarkdown(markdown()), 10, openLink);
     const auto pieces = std::make_shared<Pieces>();
     auto cutting = effect([pieces, markdown] {
         auto text = markdown();
         untracked([&] { pieces->take(std::move(text)); });
     });
     const auto piece = [pieces, openLink](const PieceID& id) {
-        return stackOf(pieces->finished.at(id.index), 10, blockBuilder(openLink));
+        return FinishedStack(pieces->finished.at(id.index), 10, openLink);
     };
     const auto rest = stackOf(Live<Blocks>([pieces] { return pieces->rest.get(); }), 10, blockBuilder(openLink));
     return VStack(10, {ForEach([pieces] { return *pieces->finishedIDs; }, piece), rest})

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Text/Markdown.h"
 #include "Platform/UI/View.h"
 
 #include <functional>
@@ -14,5 +15,7 @@ namespace Harnwick {
 /// While the text grows, as an answer does, the blocks before its last keep their views and only the last is laid
 /// out again; a paragraph that grows keeps its label.
 UI::View MarkdownText(UI::LiveText markdown, std::function<void(std::string address)> openLink = {});
+/// The same for a text already read, as a finished message whose blocks also give what a screen reader says of it.
+UI::View MarkdownText(const std::vector<MarkdownBlock>& blocks, std::function<void(std::string address)> openLink = {});
 
 } // namespace Harnwick

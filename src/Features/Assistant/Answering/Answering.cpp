@@ -1,5 +1,7 @@
 #include "Features/Assistant/Answering/Answering.h"
 
+#include "Core/Page/TokenEstimate.h"
+#include "Core/Settings/SettingsStore.h"
 #include "Features/AI/LocalLLMEngine.h"
 #include "Features/Assistant/Answering/GroundedPageActions.h"
 #include "Features/Assistant/Answering/Routes.h"
@@ -36,6 +38,17 @@ bool callsForEvidence(std::optional<PageAIAction> action) {
            contains(std::array{summarize, explain, explainSimply, askAboutPage}, *action);
 }
 
+/// A question that leaves the model no room for an answer is refused as what is too long, before any page is read.
+void requireRoomForQuestion(const AnsweringContext& context) {
+    const auto& question = context.request.question;
+    const int length = Routes::contextLength(context.llm, readsSeveralTabs(context.request.action));
+    // Counting stops where it has its answer, since a pasted question may be megabytes long: no character takes
+    // more than four bytes.
+    const auto counted = std::string_view(question).substr(0, TokenEstimate::charactersIn(length) * 4);
+    if (TokenEstimate::of(counted) + context.settings.maxResponseTokens.get() >= length)
+        throw Unanswerable("The question is too long for the model. Shorten it and ask again.");
+}
+
 AssistantAnswer keyPoints(const SourcePage& page) {
     return {
         .text = GroundedPageActions::keyPoints(page.content).value_or(std::string(noArticleText)),
@@ -54,6 +67,7 @@ bool readsSeveralTabs(std::optional<PageAIAction> action) {
 Task<AssistantAnswer> answer(const AnsweringContext& context) {
     const auto& pages = context.request.pages;
     const auto action = context.request.action;
+    requireRoomForQuestion(context);
     if (pages.empty())
         co_return co_await Routes::answerFreely(context);
     requireResultRows(pages);

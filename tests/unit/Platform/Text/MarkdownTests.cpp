@@ -126,5 +126,61 @@ TEST(Markdown, AnUnfinishedTextReadsAsFarAsItGoes) {
     EXPECT_EQ(parseMarkdown("bad \xFF byte"), (std::vector{paragraph("bad \uFFFD byte")}));
 }
 
+std::string repeated(std::string_view text, std::size_t times) {
+    std::string result;
+    for (std::size_t count = 0; count < times; ++count)
+        result += text;
+    return result;
+}
+
+/// How many quotes and lists hold one another at the deepest.
+int nestingOf(const std::vector<MarkdownBlock>& blocks) {
+    int deepest = 0;
+    for (const auto& block : blocks) {
+        const bool nests = block.kind == Kind::quote || block.kind == Kind::bullets || block.kind == Kind::numbers;
+        deepest = std::max(deepest, nestingOf(block.blocks) + (nests ? 1 : 0));
+    }
+    return deepest;
+}
+
+TEST(Markdown, BlocksNestedPastTheDeepestKeptGoOnAsTextWithTheirMarks) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {repeated("> ", 10'000) + "deep", repeated("> ", 10'000 - 16) + "deep"},
+        {repeated("- ", 10'000) + "deep", repeated("• ", 10'000 - 16) + "deep"},
+        {repeated("1. ", 10'000) + "deep", repeated("1. ", 10'000 - 16) + "deep"},
+        {repeated("> - ", 3'000) + "deep", repeated("> • ", 3'000 - 8) + "deep"},
+    };
+    for (const auto& [text, rest] : cases) {
+        const auto blocks = parseMarkdown(text);
+        EXPECT_EQ(nestingOf(blocks), 16) << text.substr(0, 8);
+        EXPECT_TRUE(plainText(blocks).ends_with(rest)) << text.substr(0, 8);
+    }
+    // Written as people write lists: one item a line, each within the one before, with text of its own.
+    std::string outline;
+    for (int level = 0; level < 40; ++level)
+        outline += std::string(2 * level, ' ') + "- level " + std::to_string(level) + "\n";
+    const auto blocks = parseMarkdown(outline);
+    EXPECT_EQ(nestingOf(blocks), 16);
+    const auto plain = plainText(blocks);
+    EXPECT_TRUE(Text::contains(plain, "• level 15\n• level 16\n• level 17\n")) << plain;
+    EXPECT_TRUE(plain.ends_with("• level 38\n• level 39")) << plain;
+    // A text that nests no deeper than that keeps all its blocks.
+    MarkdownBlock deepest = paragraph("deep");
+    for (int level = 0; level < 16; ++level)
+        deepest = {.kind = Kind::quote, .blocks = {std::move(deepest)}};
+    EXPECT_EQ(parseMarkdown(repeated("> ", 16) + "deep"), std::vector{deepest});
+}
+
+TEST(Markdown, AnAddressAmongManyBracketsIsReadOnce) {
+    // Each bracket taken off the end counted those of the whole address again, and each start of an address
+    // without a host read on to the end of the text.
+    const auto closed = "See https://tides.example/a" + repeated(")", 100'000);
+    EXPECT_EQ(linksIn(parseInlineMarkdown(closed)), std::vector<std::string>{"https://tides.example/a"});
+    EXPECT_EQ(joined(parseInlineMarkdown(closed)), closed);
+    const auto hostless = repeated("https://(", 10'000) + "x" + repeated(")", 10'000);
+    EXPECT_TRUE(linksIn(parseInlineMarkdown(hostless)).empty());
+    EXPECT_EQ(joined(parseMarkdown(hostless).at(0).text), hostless);
+}
+
 } // namespace
 } // namespace Harnwick

@@ -99,5 +99,91 @@ TEST(MarkdownText, ADocumentShowsEachPartOnceAndNoMarks) {
     EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(labels.front())), GTK_ACCESSIBLE_ROLE_HEADING);
 }
 
+int depthOf(GtkWidget* widget) {
+    int deepest = 0;
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        deepest = std::max(deepest, depthOf(child));
+    return deepest + 1;
+}
+
+std::string repeated(std::string_view text, std::size_t times) {
+    std::string result;
+    for (std::size_t count = 0; count < times; ++count)
+        result += text;
+    return result;
+}
+
+/// The most characters in a row that a label holds with no place to break a line.
+std::size_t longestUnbroken(std::string_view text) {
+    std::size_t longest = 0;
+    std::size_t run = 0;
+    for (const auto character : Text::characters(text)) {
+        const bool breaks = character == "\u200B" || Text::containsAny(character, Text::isWhitespace);
+        run = breaks ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+TEST(MarkdownText, ADeepOrLongTextIsLaidOutInFewViewsAndLabelsThatPangoShapesQuickly) {
+    adw_init();
+    const std::vector<std::string> texts{
+        repeated("- ", 17) + repeated("a ", 10'000) + "deep",
+        repeated("> ", 10'000) + "deep",
+        repeated("- ", 10'000) + "deep",
+        repeated("1. ", 10'000) + "deep",
+        repeated("> - ", 3'000) + "deep",
+        "See https://tides.example/a" + repeated(")", 100'000),
+        repeated("`", 100'000),
+        [] {
+            std::string runs;
+            for (std::size_t length = 1; length < 448; ++length)
+                runs += repeated("`", length) + " ";
+            return runs;
+        }(),
+        repeated("[", 10'000) + "x" + repeated("](y)", 10'000),
+        repeated("tide", 5'000'000 / 4),
+    };
+    for (const auto& text : texts) {
+        const auto view = MarkdownText(text, [](const std::string&) {});
+        EXPECT_LT(depthOf(view.widget()), 120) << text.substr(0, 12);
+        for (auto* label : labelsIn(view)) {
+            const std::string_view shown = gtk_label_get_text(GTK_LABEL(label));
+            EXPECT_LE(Text::count(shown), 21'000u) << text.substr(0, 12);
+            // With the ellipsis after a cut.
+            EXPECT_LE(longestUnbroken(shown), 201u) << text.substr(0, 12);
+        }
+        // What is left out is said to be. The backticks open a fence, and hold no code.
+        if (text.size() > 30'000 && !text.starts_with("```"))
+            EXPECT_TRUE(shownText(view).ends_with("…")) << text.substr(0, 12);
+        int minimum = 0;
+        gtk_widget_measure(view.widget(), GTK_ORIENTATION_VERTICAL, 400, &minimum, nullptr, nullptr, nullptr);
+        EXPECT_GT(minimum, 0);
+    }
+}
+
+std::vector<GtkAccessibleRole> rolesIn(GtkWidget* widget) {
+    std::vector<GtkAccessibleRole> roles{gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(widget))};
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        std::ranges::copy(rolesIn(child), std::back_inserter(roles));
+    return roles;
+}
+
+TEST(MarkdownText, ATableIsOneToAScreenReaderWithARowOfColumnHeaders) {
+    adw_init();
+    const auto view =
+        MarkdownText(std::string("| Day | High water |\n|---|--:|\n| Monday | 06:12 |\n| Tuesday | 06:58 |"));
+    auto roles = rolesIn(view.widget());
+    std::erase_if(roles, [](GtkAccessibleRole role) {
+        return role != GTK_ACCESSIBLE_ROLE_TABLE && role != GTK_ACCESSIBLE_ROLE_ROW &&
+               role != GTK_ACCESSIBLE_ROLE_CELL && role != GTK_ACCESSIBLE_ROLE_COLUMN_HEADER;
+    });
+    EXPECT_EQ(roles, (std::vector{GTK_ACCESSIBLE_ROLE_TABLE, GTK_ACCESSIBLE_ROLE_ROW, GTK_ACCESSIBLE_ROLE_COLUMN_HEADER,
+                                  GTK_ACCESSIBLE_ROLE_COLUMN_HEADER, GTK_ACCESSIBLE_ROLE_ROW, GTK_ACCESSIBLE_ROLE_CELL,
+                                  GTK_ACCESSIBLE_ROLE_CELL, GTK_ACCESSIBLE_ROLE_ROW, GTK_ACCESSIBLE_ROLE_CELL,
+                                  GTK_ACCESSIBLE_ROLE_CELL}));
+    EXPECT_EQ(shownText(view), "Day\nHigh water\nMonday\n06:12\nTuesday\n06:58");
+}
+
 } // namespace
 } // namespace Harnwick
