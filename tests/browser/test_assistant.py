@@ -789,9 +789,11 @@ def ancestor_names(control):
 MARKED_QUESTIONS = ["[](*)* what is this?", "**[](x)** *y* [](*)*", "*[](*)*[](*)** and [a](*)* b", "a *b [c](*)* d"]
 
 
-def test_questions_full_of_markdown_marks_are_answered_and_the_program_goes_on(browser):
+def test_questions_full_of_markdown_marks_are_answered_and_the_program_goes_on(browser, web):
     browser.start()
     browser.choose("Main menu", "Ask AI")
+    # The empty message area has nothing to scroll, and takes no stop between the actions and the composer.
+    assert named(stops_between(browser, web, "More", "Ask about this page")) == []
     for number, question in enumerate(MARKED_QUESTIONS, 1):
         browser.fill("Ask about this page", question)
         browser.press("Send")
@@ -812,6 +814,7 @@ High water comes **twice a day**.
 
 ```python
 print(tides.next("harbour"))
+tides.load("https://tides.example/high-water", days=7, stations=["harbour", "pier", "lighthouse", "bay", "weir"])
 ```
 
 1. Check the table.
@@ -834,11 +837,24 @@ def test_an_answer_shows_its_code_table_lists_and_quote_and_its_link_ends_before
     browser.fill("Ask about this page", "When is high water?")
     browser.press("Send")
 
-    browser.find('print(tides.next("harbour"))', "label")
+    browser.find(re.compile(r'^print\(tides.next\("harbour"\)\)\n'), "label")
     browser.find("High water at the harbour", "heading")
-    for text in ["Day", "High water", "Monday", "06:12", "Tuesday", "06:58", "1.", "Check the table.", "2.",
-                 "The ferry waits for no one."]:
+    for text in ["1.", "Check the table.", "2.", "The ferry waits for no one."]:
         browser.find(text, "label")
+    # A screen reader reads the table as one, by rows, with the header's cells as such.
+    table = browser.find(role="table")
+    rows = [[(cell.role, cell.name) for cell in row.children()] for row in table.children()]
+    assert rows == [[("column header", "Day"), ("column header", "High water")],
+                    [("cell", "Monday"), ("cell", "06:12")],
+                    [("cell", "Tuesday"), ("cell", "06:58")]]
+    assert [row.role for row in table.children()] == ["row"] * 3
+
+    # Tab stops at the code, which is wider than its place, by its name, and not at the table, which fits, nor at
+    # the message area, which has nothing to scroll yet.
+    if width > 1000:
+        stops = stops_between(browser, web, "More", "Ask about this page")
+        assert "Code, 2 lines" in [stop.name for stop in stops], named(stops)
+        assert not [stop for stop in stops if stop.name.startswith("Table,") or not stop.name], named(stops)
     assert not [text for text in browser.texts() if re.search(r"```|\|-|\| Day|^#|^>|\*\*", text)]
     # A screen reader hears the answer as it reads, without the marks.
     answer = browser.find(re.compile("^Assistant: "))
@@ -849,6 +865,20 @@ def test_an_answer_shows_its_code_table_lists_and_quote_and_its_link_ends_before
     link.click(at=(16, 10))
     web.wait_loaded(TIDES)
     assert [request.url for request in web.seen(TIDES + "*")] == [TIDES]
+
+
+def stops_between(browser, web, first, last):
+    """The stops of Tab, going round the window from the address field, after the control named `first` and
+    before the one named `last`."""
+    from test_keyboard import active, focus_address_field, round_trip
+
+    stops = round_trip(browser, web, active(browser), "Tab", focus_address_field(browser))
+    names = [stop if isinstance(stop, str) else stop.name for stop in stops]
+    return stops[names.index(first) + 1:names.index(last)]
+
+
+def named(stops):
+    return [stop if isinstance(stop, str) else f"{stop.role} {stop.name}" for stop in stops]
 
 
 def test_a_question_typed_after_a_page_action_is_asked_with_that_action_unless_it_names_another(browser, web):
@@ -874,3 +904,81 @@ def test_a_question_typed_after_a_page_action_is_asked_with_that_action_unless_i
         browser.fill("Ask about this page", question)
         browser.press("Send")
         assert instruction in wait_until(lambda: draft_of(question), f"{question!r} to reach the model"), question
+
+
+# Markdown that nests deep or repeats a mark many times, from a model, a page or a paste.
+HOSTILE = {
+    "Nested quotes": "> " * 10_000 + "deep",
+    "Nested bullets": "- " * 10_000 + "deep",
+    "Nested numbers": "1. " * 10_000 + "deep",
+    "Quotes beside bullets": "> - " * 3_000 + "deep",
+    "Brackets after an address": "See https://tides.example/a" + ")" * 100_000,
+    "Backticks": "`" * 100_000,
+    "Runs of backticks": " ".join("`" * length for length in range(1, 448)),
+    "Link brackets": "[" * 10_000 + "x" + "](y)" * 10_000,
+    "One long line": "tide" * 1_250_000,
+}
+
+
+def peak_megabytes(browser):
+    """The most memory that the program's own process has held."""
+    status = Path(f"/proc/{browser.process.pid}/status").read_text()
+    return int(re.search(r"^VmHWM:\s+(\d+) kB", status, re.M)[1]) / 1024
+
+
+def seed_chats(browser, chats):
+    import sqlite3
+    import uuid
+    from test_settings import store_path
+
+    browser.start()
+    browser.stop()
+    with sqlite3.connect(store_path(browser)) as store:
+        for number, (title, text) in enumerate(chats.items()):
+            row = store.execute("INSERT INTO AIConversation (id, title, createdAt, updatedAt, isPrivate) "
+                                "VALUES (?, ?, ?, ?, 0)", (str(uuid.uuid4()).upper(), title, 1_766_000_000 + number,
+                                                           1_766_000_000 + number)).lastrowid
+            for role in ("user", "assistant"):
+                store.execute("INSERT INTO AIMessage (id, role, content, createdAt, conversation) VALUES (?, ?, ?, ?, ?)",
+                              (str(uuid.uuid4()).upper(), role, text, 1_766_000_000 + number, row))
+    store.close()
+
+
+def test_deep_and_long_markdown_is_laid_out_in_little_memory_pasted_or_opened_from_the_library(browser, web):
+    from test_assistant_library import open_screen
+
+    seed_chats(browser, HOSTILE)
+    serve_model(web)
+    with_model_server(browser)
+    browser.start()
+    for title in HOSTILE:
+        window = open_screen(browser, "Chat Library")
+        window.press(title, "list item")
+        browser.wait_gone("Settings", "heading")
+        browser.find(re.compile("^You: "))
+        browser.find(re.compile("^Assistant: "))
+        assert browser.running and peak_megabytes(browser) < 500, title
+    browser.pictures("assistant-deep-markdown")
+
+    browser.choose("Chat options", "New chat")
+    browser.wait_gone(re.compile("^You: "))
+    refusal = "The question is too long for the model. Shorten it and ask again."
+    # The composer itself lays a line of megabytes out slowly, so the longest that is pasted is of 100 kB.
+    pasted = {title: text for title, text in HOSTILE.items() if len(text) < 1_000_000}
+    for number, (title, text) in enumerate(pasted.items(), 1):
+        answers = len(browser.find_all(re.compile("^Assistant: ")))
+        browser.clipboard = text
+        browser.fill("Ask about this page", "")
+        browser.key("ctrl+v")
+        browser.press("Send")
+        [question] = wait_until(lambda: browser.find_all(re.compile("^You: "))[number - 1:number], title)
+        # Only the backticks, which open a fence that holds nothing, show no text.
+        assert question.texts() or title == "Backticks", title
+        if len(text) > 90_000:
+            # Refused for what is long: the question, not the page.
+            browser.find(refusal)
+        else:
+            wait_until(lambda: browser.has(refusal) or len(browser.find_all(re.compile("^Assistant: "))) > answers,
+                       f"an answer to {title}")
+        assert browser.running and peak_megabytes(browser) < 500, title
+    browser.pictures("assistant-long-question")

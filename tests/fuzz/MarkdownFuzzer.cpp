@@ -8,7 +8,7 @@ namespace {
 
 /// However deep a text nests its quotes and lists, the blocks nest no deeper than this, so that laying them out
 /// takes time and memory that grow with the text's length alone.
-constexpr int deepestNesting = 16;
+constexpr int deepestNesting = 8;
 
 void check(const std::vector<MarkdownBlock>& blocks, int nesting = 0) {
     for (const auto& block : blocks) {

@@ -14,7 +14,7 @@ using Kind = MarkdownBlock::Kind;
 
 /// How many quotes and lists are kept one within the other. What lies deeper is shown as text in the innermost one
 /// kept, so that a text of any depth is laid out in time and memory that grow with its length alone.
-constexpr int deepestNesting = 16;
+constexpr int deepestNesting = 8;
 
 /// Around a line that is read for its inline parts alone, this keeps md4c from seeing a block in it and from
 /// trimming it.

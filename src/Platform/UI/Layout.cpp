@@ -50,10 +50,25 @@ bool scrolls(GtkAdjustment* adjustment) {
            gtk_adjustment_get_page_size(adjustment) + 0.5;
 }
 
+constexpr auto scrolledWindowKey = "harnwick-scrolled-window";
+
+/// Whether Tab can reach a control within the widget.
+bool holdsFocusable(GtkWidget* widget) {
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        if (!gtk_widget_get_visible(child) || !gtk_widget_get_can_focus(child))
+            continue;
+        if ((gtk_widget_get_focusable(child) && gtk_widget_is_sensitive(child)) || holdsFocusable(child))
+            return true;
+    }
+    return false;
+}
+
 /// A scrolled window takes the focus where nothing in it can, so that the keys move what it shows. While all that
-/// it holds is in sight, the keys have nothing to move there, and it is no stop of Tab.
+/// it holds is in sight, the keys have nothing to move there, and it is no stop of Tab. It then passes Tab on to
+/// what it holds, or, where that is nothing, lets Tab pass it by: a window that may take the focus but will not
+/// would keep it where it was.
 View scrolledWindow(const View& content, GtkPolicyType horizontal, GtkPolicyType vertical) {
-    View view(GTK_WIDGET(g_object_new(GTK_TYPE_SCROLLED_WINDOW, "focusable", FALSE, nullptr)));
+    View view(GTK_WIDGET(g_object_new(GTK_TYPE_SCROLLED_WINDOW, "focusable", FALSE, "can-focus", FALSE, nullptr)));
     auto* window = GTK_SCROLLED_WINDOW(view.widget());
     gtk_scrolled_window_set_policy(window, horizontal, vertical);
     gtk_scrolled_window_set_child(window, content.widget());
@@ -61,8 +76,14 @@ View scrolledWindow(const View& content, GtkPolicyType horizontal, GtkPolicyType
         gtk_viewport_set_scroll_to_focus(GTK_VIEWPORT(viewport), TRUE);
     auto* across = gtk_scrolled_window_get_hadjustment(window);
     auto* down = gtk_scrolled_window_get_vadjustment(window);
+    g_object_set_data(G_OBJECT(view.widget()), scrolledWindowKey, view.widget());
     const auto update = [widget = view.widget(), across, down] {
         gtk_widget_set_focusable(widget, scrolls(across) || scrolls(down));
+        // This one, and each around it, whose content may now hold a stop.
+        for (auto* each = widget; each; each = gtk_widget_get_parent(each)) {
+            if (g_object_get_data(G_OBJECT(each), scrolledWindowKey))
+                gtk_widget_set_can_focus(each, gtk_widget_get_focusable(each) || holdsFocusable(each));
+        }
     };
     on(view, across, "changed", update);
     on(view, down, "changed", update);

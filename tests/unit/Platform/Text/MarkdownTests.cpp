@@ -145,14 +145,14 @@ int nestingOf(const std::vector<MarkdownBlock>& blocks) {
 
 TEST(Markdown, BlocksNestedPastTheDeepestKeptGoOnAsTextWithTheirMarks) {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {repeated("> ", 10'000) + "deep", repeated("> ", 10'000 - 16) + "deep"},
-        {repeated("- ", 10'000) + "deep", repeated("• ", 10'000 - 16) + "deep"},
-        {repeated("1. ", 10'000) + "deep", repeated("1. ", 10'000 - 16) + "deep"},
-        {repeated("> - ", 3'000) + "deep", repeated("> • ", 3'000 - 8) + "deep"},
+        {repeated("> ", 10'000) + "deep", repeated("> ", 10'000 - 8) + "deep"},
+        {repeated("- ", 10'000) + "deep", repeated("• ", 10'000 - 8) + "deep"},
+        {repeated("1. ", 10'000) + "deep", repeated("1. ", 10'000 - 8) + "deep"},
+        {repeated("> - ", 3'000) + "deep", repeated("> • ", 3'000 - 4) + "deep"},
     };
     for (const auto& [text, rest] : cases) {
         const auto blocks = parseMarkdown(text);
-        EXPECT_EQ(nestingOf(blocks), 16) << text.substr(0, 8);
+        EXPECT_EQ(nestingOf(blocks), 8) << text.substr(0, 8);
         EXPECT_TRUE(plainText(blocks).ends_with(rest)) << text.substr(0, 8);
     }
     // Written as people write lists: one item a line, each within the one before, with text of its own.
@@ -160,15 +160,15 @@ TEST(Markdown, BlocksNestedPastTheDeepestKeptGoOnAsTextWithTheirMarks) {
     for (int level = 0; level < 40; ++level)
         outline += std::string(2 * level, ' ') + "- level " + std::to_string(level) + "\n";
     const auto blocks = parseMarkdown(outline);
-    EXPECT_EQ(nestingOf(blocks), 16);
+    EXPECT_EQ(nestingOf(blocks), 8);
     const auto plain = plainText(blocks);
-    EXPECT_TRUE(Text::contains(plain, "• level 15\n• level 16\n• level 17\n")) << plain;
+    EXPECT_TRUE(Text::contains(plain, "• level 7\n• level 8\n• level 9\n")) << plain;
     EXPECT_TRUE(plain.ends_with("• level 38\n• level 39")) << plain;
     // A text that nests no deeper than that keeps all its blocks.
     MarkdownBlock deepest = paragraph("deep");
-    for (int level = 0; level < 16; ++level)
+    for (int level = 0; level < 8; ++level)
         deepest = {.kind = Kind::quote, .blocks = {std::move(deepest)}};
-    EXPECT_EQ(parseMarkdown(repeated("> ", 16) + "deep"), std::vector{deepest});
+    EXPECT_EQ(parseMarkdown(repeated("> ", 8) + "deep"), std::vector{deepest});
 }
 
 TEST(Markdown, AnAddressAmongManyBracketsIsReadOnce) {
