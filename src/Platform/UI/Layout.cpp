@@ -68,7 +68,8 @@ bool holdsFocusable(GtkWidget* widget) {
 /// what it holds, or, where that is nothing, lets Tab pass it by: a window that may take the focus but will not
 /// would keep it where it was.
 View scrolledWindow(const View& content, GtkPolicyType horizontal, GtkPolicyType vertical) {
-    View view(GTK_WIDGET(g_object_new(GTK_TYPE_SCROLLED_WINDOW, "focusable", FALSE, "can-focus", FALSE, nullptr)));
+    // Until its first layout tells, what it holds can take the focus, as a field that the screen focuses at once.
+    View view(GTK_WIDGET(g_object_new(GTK_TYPE_SCROLLED_WINDOW, "focusable", FALSE, nullptr)));
     auto* window = GTK_SCROLLED_WINDOW(view.widget());
     gtk_scrolled_window_set_policy(window, horizontal, vertical);
     gtk_scrolled_window_set_child(window, content.widget());

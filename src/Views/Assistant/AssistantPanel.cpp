@@ -157,7 +157,7 @@ View MessageList(AppEnvironment& env, std::function<void(AnswerSource)> showEvid
             value = value * 1'000'003 + part;
         return value;
     };
-    return Scroll(content.margin(12), {.followsEndOn = followsEnd}).spokenAs("Messages").expand();
+    return Scroll(content.margin(12), {.followsEndOn = followsEnd}).spokenAs(tr("Messages")).expand();
 }
 
 View PageActions(AppEnvironment& env) {

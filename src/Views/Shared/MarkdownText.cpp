@@ -1,5 +1,6 @@
 #include "Views/Shared/MarkdownText.h"
 
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Markdown.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
@@ -114,14 +115,14 @@ View TableView(const MarkdownBlock& table, const Opener& open) {
     }
     const auto columns = static_cast<std::int64_t>(table.columns.size());
     return ScrollSideways(Table(0, std::move(rows)), true)
-        .spokenAs(fmt::format("Table, {}", Text::counted(columns, "column", "columns")));
+        .spokenAs(tr("Table, {}", Text::counted(columns, tr("column"), tr("columns"))));
 }
 
 std::string codeName(const std::vector<TextRun>& text) {
     std::int64_t lines = 1;
     for (const auto& run : text)
         lines += std::ranges::count(run.text, '\n');
-    return fmt::format("Code, {}", Text::counted(lines, "line", "lines"));
+    return tr("Code, {}", Text::counted(lines, tr("line"), tr("lines")));
 }
 
 View CodeView(const Live<std::vector<TextRun>>& text) {

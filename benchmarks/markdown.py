@@ -1,0 +1,63 @@
+#!/usr/bin/python3
+"""Time and memory to lay out a stored chat of Markdown that nests deep or repeats a mark many times.
+
+Each text is a chat of its own, with the same text as its question and its answer. For each, the program starts anew,
+and the chat is opened from the Chat Library: the time is from the press on its row until both bubbles are there for a
+screen reader, which the program answers only between layouts; the memory is the most that the program's own process
+held.
+
+Build first: cmake --build build --target all
+"""
+
+import argparse
+import os
+import re
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+sys.path.append(str(ROOT / "tests/browser"))
+
+from harness import Browser, Web  # noqa: E402
+from test_assistant import HOSTILE, peak_megabytes, seed_chats  # noqa: E402
+from test_assistant_library import open_screen  # noqa: E402
+
+
+def measure(browser, title):
+    browser.start()
+    try:
+        window = open_screen(browser, "Chat Library")
+        row = window.find(title, "list item")
+        began = time.monotonic()
+        row.click()
+        browser.find(re.compile("^You: "))
+        browser.find(re.compile("^Assistant: "))
+        return (time.monotonic() - began) * 1000, peak_megabytes(browser)
+    finally:
+        browser.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--build-dir", type=Path, default=ROOT / "build")
+    parser.add_argument("--quick", action="store_true", help="the first text alone: that the script works")
+    options = parser.parse_args()
+    if "HARNWICK_SANDBOX" not in os.environ:
+        os.execv(ROOT / "scripts/sandbox", ["sandbox", sys.executable, *sys.argv])
+
+    Web()
+    home = tempfile.mkdtemp(dir=os.environ["HARNWICK_SANDBOX"])
+    browser = Browser(options.build_dir.resolve() / "bin/Harnwick", home, results=home)
+    browser.seed({"hwkx.chats": True})
+    texts = dict(list(HOSTILE.items())[:1]) if options.quick else HOSTILE
+    seed_chats(browser, texts)
+    print(f"{'':<28}{'To both bubbles':>16}{'Peak memory':>14}")
+    for title, text in texts.items():
+        milliseconds, megabytes = measure(browser, title)
+        print(f"{title + f' ({len(text) / 1000:,.0f} kB)':<28}{milliseconds:>13.0f} ms{megabytes:>11.0f} MB")
+
+
+if __name__ == "__main__":
+    main()
