@@ -51,12 +51,15 @@ def main():
     home = tempfile.mkdtemp(dir=os.environ["HARNWICK_SANDBOX"])
     browser = Browser(options.build_dir.resolve() / "bin/Harnwick", home, results=home)
     browser.seed({"hwkx.chats": True})
-    texts = dict(list(HOSTILE.items())[:1]) if options.quick else HOSTILE
+    # A chat of one short question and answer, for what opening any chat takes.
+    texts = {"Short chat": "When is high water?", **HOSTILE}
+    if options.quick:
+        texts = dict(list(texts.items())[:2])
     seed_chats(browser, texts)
-    print(f"{'':<28}{'To both bubbles':>16}{'Peak memory':>14}")
+    print(f"{'':<36}{'To both bubbles':>11}{'Peak memory':>14}")
     for title, text in texts.items():
         milliseconds, megabytes = measure(browser, title)
-        print(f"{title + f' ({len(text) / 1000:,.0f} kB)':<28}{milliseconds:>13.0f} ms{megabytes:>11.0f} MB")
+        print(f"{title + f' ({len(text) / 1000:,.0f} kB)':<36}{milliseconds:>8.0f} ms{megabytes:>11.0f} MB")
 
 
 if __name__ == "__main__":

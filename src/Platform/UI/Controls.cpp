@@ -73,11 +73,11 @@ std::string markupOf(const TextRun& run, bool hasLinks) {
 /// Pango lays out a paragraph as one, and shapes the rest of it again for each line it breaks off, which takes
 /// seconds for a paragraph of many thousand characters, and more for a word that long, which it breaks one
 /// character at a time. So a rich text shows this many characters at most; a paragraph that wraps goes on in a new
-/// one at a space after a thousand characters, and a word after two hundred, where a zero-width space lets it break;
+/// one at a space after five thousand characters, and a word after a thousand, where a zero-width space lets it break;
 /// and a line that keeps whole is cut. What it says in full stays with whoever gave it.
 constexpr std::size_t longestShownText = 20'000;
-constexpr std::size_t longestParagraph = 1'000;
-constexpr std::size_t longestWord = 200;
+constexpr std::size_t longestParagraph = 5'000;
+constexpr std::size_t longestWord = 1'000;
 constexpr std::size_t longestKeptLine = 2'000;
 
 /// How much a label still shows as its runs are added: the characters that it may still take, and those since the

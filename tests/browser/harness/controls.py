@@ -17,6 +17,8 @@ SCROLL_PANE = 49
 STATE_BITS = {"active": 1, "checked": 4, "expanded": 10, "focusable": 11, "focused": 12, "pressed": 20, "selected": 23,
               "sensitive": 24, "vertical": 29}
 # When a control, its row and its label share a name, the name means the control.
+# What shows text of its own: a table's cells are labels too.
+TEXT_ROLES = ("label", "heading", "cell", "column header")
 ROLE_RANKS = {"list item": 1, "group": 2, "widget": 2, "list": 2, "label": 3, "image": 4, "window": 5, "dialog": 5}
 FIELD_ROLES = ("text box", "search box", "spin button")
 # Around a field's text and between it and each icon, in the theme.
@@ -114,7 +116,7 @@ class Scope:
         """What the labels and text fields that are shown say now, of those that contain `part`."""
         def read():
             fields = [each for each in self.descendants(roles=True, names=False)
-                      if each.role in ("label", "heading", *FIELD_ROLES)]
+                      if each.role in (*TEXT_ROLES, *FIELD_ROLES)]
             # Whether a control is shown takes many more calls than its text, so the text is read first.
             held = [(each, text) for each, text in zip(fields, texts_of(fields)) if text and part in text]
             return [[text for (each, text), shown in zip(held, shown_each(each for each, _ in held)) if shown]]
@@ -139,7 +141,7 @@ class Scope:
         field's width less its padding and icons."""
         controls = list(self.descendants(roles=True, names=False))
         bus = accessibility_bus()
-        labels = [each for each in controls if each.role in ("label", "heading")]
+        labels = [each for each in controls if each.role in TEXT_ROLES]
         fields = [each for each in controls if each.role in FIELD_ROLES]
         fonts = bus.call_each([(*each._address, ATSPI + "Text.GetDefaultAttributes") for each in labels + fields])
         places = [Rectangle(*place) for place in bus.call_each(

@@ -129,6 +129,7 @@ TEST(MarkdownText, ADeepOrLongTextIsLaidOutInFewViewsAndLabelsThatPangoShapesQui
     adw_init();
     const std::vector<std::string> texts{
         repeated("- ", 17) + repeated("a ", 10'000) + "deep",
+        repeated("tide ", 5'000),
         repeated("> ", 10'000) + "deep",
         repeated("- ", 10'000) + "deep",
         repeated("1. ", 10'000) + "deep",
@@ -151,7 +152,7 @@ TEST(MarkdownText, ADeepOrLongTextIsLaidOutInFewViewsAndLabelsThatPangoShapesQui
             const std::string_view shown = gtk_label_get_text(GTK_LABEL(label));
             EXPECT_LE(Text::count(shown), 21'000u) << text.substr(0, 12);
             // With the ellipsis after a cut.
-            EXPECT_LE(longestUnbroken(shown), 201u) << text.substr(0, 12);
+            EXPECT_LE(longestUnbroken(shown), 1'001u) << text.substr(0, 12);
         }
         // What is left out is said to be. The backticks open a fence, and hold no code.
         if (text.size() > 30'000 && !text.starts_with("```"))
