@@ -72,18 +72,20 @@ std::string markupOf(const TextRun& run, bool hasLinks) {
 
 /// Pango lays out a paragraph as one, and shapes the rest of it again for each line it breaks off, which takes
 /// seconds for a paragraph of many thousand characters, and more for a word that long, which it breaks one
-/// character at a time. So a rich text shows this many characters at most; a paragraph that wraps goes on in a new
-/// one at a space after five thousand characters, and a word after a thousand, where a zero-width space lets it break;
-/// and a line that keeps whole is cut. What it says in full stays with whoever gave it.
-constexpr std::size_t longestShownText = 20'000;
+/// character at a time. So a rich text that wraps shows this many characters at most; a paragraph goes on in a new
+/// one at a space after five thousand characters, and a word may break after five hundred, where a zero-width
+/// space lets it. Lines that keep whole are shaped once, and cut where no one reads on. What a text says in full
+/// stays with whoever gave it.
+constexpr std::size_t longestWrappedText = 10'000;
+constexpr std::size_t longestKeptText = 50'000;
 constexpr std::size_t longestParagraph = 5'000;
-constexpr std::size_t longestWord = 1'000;
+constexpr std::size_t longestWord = 500;
 constexpr std::size_t longestKeptLine = 2'000;
 
 /// How much a label still shows as its runs are added: the characters that it may still take, and those since the
 /// last break of a paragraph and of a line.
 struct ShownLength {
-    std::size_t budget = longestShownText;
+    std::size_t budget;
     std::size_t inParagraph = 0;
     std::size_t inWord = 0;
 };
@@ -207,7 +209,7 @@ View RichText(Live<std::vector<TextRun>> runs, std::function<void(std::string)> 
     follow(view, std::move(runs),
            [label, hasLinks = bool(openLink), keepsLines = options.keepsLines](const std::vector<TextRun>& current) {
                std::string markup;
-               ShownLength length;
+               ShownLength length{.budget = keepsLines ? longestKeptText : longestWrappedText};
                for (const auto& run : current) {
                    if (length.budget == 0) {
                        markup += "…";

@@ -75,7 +75,7 @@ View SourceChips(const std::vector<AnswerSource>& sources, const std::function<v
 /// What a screen reader says of a message: as much as a bubble shows, since a name is sent whole each time it is
 /// asked for.
 std::string spokenText(std::string_view text) {
-    constexpr std::size_t longest = 20'000;
+    constexpr std::size_t longest = 10'000;
     const auto spoken = Text::prefix(text, longest);
     return spoken.size() < text.size() ? fmt::format("{}…", spoken) : std::string(spoken);
 }

@@ -150,9 +150,11 @@ TEST(MarkdownText, ADeepOrLongTextIsLaidOutInFewViewsAndLabelsThatPangoShapesQui
         EXPECT_LT(depthOf(view.widget()), 120) << text.substr(0, 12);
         for (auto* label : labelsIn(view)) {
             const std::string_view shown = gtk_label_get_text(GTK_LABEL(label));
-            EXPECT_LE(Text::count(shown), 21'000u) << text.substr(0, 12);
+            // With a zero-width space within each long word.
+            EXPECT_LE(Text::count(shown), gtk_label_get_wrap(GTK_LABEL(label)) ? 10'100u : 50'001u)
+                << text.substr(0, 12);
             // With the ellipsis after a cut.
-            EXPECT_LE(longestUnbroken(shown), 1'001u) << text.substr(0, 12);
+            EXPECT_LE(longestUnbroken(shown), 501u) << text.substr(0, 12);
         }
         // What is left out is said to be. The backticks open a fence, and hold no code.
         if (text.size() > 30'000 && !text.starts_with("```"))
