@@ -71,15 +71,18 @@ std::string markupOf(const TextRun& run, bool hasLinks) {
 }
 
 /// Pango lays out a paragraph as one, and shapes the rest of it again for each line it breaks off, which takes
-/// seconds for a paragraph of many thousand characters, and more for a word that long, which it breaks one
-/// character at a time. So a rich text that wraps shows this many characters at most; a paragraph goes on in a new
-/// one at a space after five thousand characters, and a word may break after five hundred, where a zero-width
-/// space lets it. Lines that keep whole are shaped once, and cut where no one reads on. What a text says in full
-/// stays with whoever gave it.
+/// seconds for a paragraph of many thousand characters; a word too long for a line it breaks one character at a
+/// time, in time that grows with the square of its length. So a rich text that wraps shows this many characters at
+/// most, and fewer of long words; a paragraph goes on in a new one at a space after five thousand characters, and a
+/// word may break after five hundred, where a zero-width space lets it. Lines that keep whole are shaped once, and
+/// cut where no one reads on. What a text says in full stays with whoever gave it.
 constexpr std::size_t longestWrappedText = 10'000;
 constexpr std::size_t longestKeptText = 50'000;
 constexpr std::size_t longestParagraph = 5'000;
 constexpr std::size_t longestWord = 500;
+/// Past this length a word is long, and a label shows no more than `mostInLongWords` of its characters in such words.
+constexpr std::size_t longWord = 100;
+constexpr std::size_t mostInLongWords = 2'000;
 constexpr std::size_t longestKeptLine = 2'000;
 
 /// How much a label still shows as its runs are added: the characters that it may still take, and those since the
@@ -88,41 +91,47 @@ struct ShownLength {
     std::size_t budget;
     std::size_t inParagraph = 0;
     std::size_t inWord = 0;
+    std::size_t inLongWords = 0;
+    bool isCut = false;
 };
 
 /// A run's text as a label can lay it out.
 std::string shownText(std::string_view text, bool keepsLines, ShownLength& length) {
-    auto& [budget, inParagraph, inWord] = length;
-    const auto shown = Text::prefix(text, budget);
+    const auto shown = Text::prefix(text, length.budget);
     std::string result;
     result.reserve(shown.size() + shown.size() / 64);
     std::size_t counted = 0;
     for (const auto character : Text::characters(shown)) {
-        ++counted;
         const bool isBreak = character == "\n";
-        inParagraph = isBreak ? 0 : inParagraph + 1;
+        length.inParagraph = isBreak ? 0 : length.inParagraph + 1;
         if (keepsLines) {
-            if (inParagraph > longestKeptLine) {
-                if (inParagraph == longestKeptLine + 1)
+            ++counted;
+            if (length.inParagraph > longestKeptLine) {
+                if (length.inParagraph == longestKeptLine + 1)
                     result += "…";
                 continue;
             }
         } else if (isBreak || Text::containsAny(character, Text::isWhitespace)) {
-            inWord = 0;
-            if (inParagraph > longestParagraph) {
+            ++counted;
+            length.inWord = 0;
+            if (length.inParagraph > longestParagraph) {
                 result += "\n";
-                inParagraph = 0;
+                length.inParagraph = 0;
                 continue;
             }
-        } else if (++inWord > longestWord) {
-            result += "\u200B";
-            inWord = 1;
+        } else {
+            if (++length.inWord > longWord && ++length.inLongWords > mostInLongWords) {
+                length.isCut = true;
+                break;
+            }
+            ++counted;
+            if (length.inWord % longestWord == 1 && length.inWord > 1)
+                result += "\u200B";
         }
         result += character;
     }
-    budget -= counted;
-    if (shown.size() < text.size())
-        result += "…";
+    length.budget = length.isCut ? 0 : length.budget - counted;
+    length.isCut |= shown.size() < text.size();
     return result;
 }
 
@@ -212,13 +221,17 @@ View RichText(Live<std::vector<TextRun>> runs, std::function<void(std::string)> 
                ShownLength length{.budget = keepsLines ? longestKeptText : longestWrappedText};
                for (const auto& run : current) {
                    if (length.budget == 0) {
-                       markup += "…";
+                       length.isCut = true;
                        break;
                    }
                    auto shown = run;
                    shown.text = shownText(run.text, keepsLines, length);
                    markup += markupOf(shown, hasLinks);
+                   if (length.isCut)
+                       break;
                }
+               if (length.isCut)
+                   markup += "…";
                gtk_label_set_markup(label, markup.c_str());
            });
     if (openLink)
