@@ -63,6 +63,23 @@ bool holdsFocusable(GtkWidget* widget) {
     return false;
 }
 
+} // namespace
+
+void refreshScrollStops(GtkWidget* widget) {
+    // Only what has come into sight is read, so that filling a long screen a child at a time costs no more than once.
+    const bool isControl =
+        gtk_widget_get_visible(widget) && gtk_widget_get_can_focus(widget) &&
+        ((gtk_widget_get_focusable(widget) && gtk_widget_is_sensitive(widget)) || holdsFocusable(widget));
+    if (!isControl)
+        return;
+    for (auto* each = gtk_widget_get_parent(widget); each; each = gtk_widget_get_parent(each)) {
+        if (g_object_get_data(G_OBJECT(each), scrolledWindowKey))
+            gtk_widget_set_can_focus(each, TRUE);
+    }
+}
+
+namespace {
+
 /// A scrolled window takes the focus where nothing in it can, so that the keys move what it shows. While all that
 /// it holds is in sight, the keys have nothing to move there, and it is no stop of Tab. It then passes Tab on to
 /// what it holds, or, where that is nothing, lets Tab pass it by: a window that may take the focus but will not

@@ -67,6 +67,7 @@ View onButton(const View& view, guint button, Action action) {
 }
 
 void takeFocus(GtkWidget* widget) {
+    refreshScrollStops(widget);
     if (gtk_widget_get_root(widget) && !hasFocusWithin(widget) && !gtk_widget_grab_focus(widget))
         gtk_widget_child_focus(widget, GTK_DIR_TAB_FORWARD);
 }
@@ -131,12 +132,18 @@ View View::css(LiveText declarations) const {
 }
 
 View View::visible(Live<bool> isVisible) const {
-    follow(*this, std::move(isVisible), std::bind_front(gtk_widget_set_visible, widget()));
+    follow(*this, std::move(isVisible), [widget = widget()](bool shown) {
+        gtk_widget_set_visible(widget, shown);
+        refreshScrollStops(widget);
+    });
     return *this;
 }
 
 View View::enabled(Live<bool> isEnabled) const {
-    follow(*this, std::move(isEnabled), std::bind_front(gtk_widget_set_sensitive, widget()));
+    follow(*this, std::move(isEnabled), [widget = widget()](bool isOn) {
+        gtk_widget_set_sensitive(widget, isOn);
+        refreshScrollStops(widget);
+    });
     return *this;
 }
 

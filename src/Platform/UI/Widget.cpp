@@ -109,6 +109,7 @@ private:
             cell = Cell{child, container_.wrap(child)};
         auto* previous = position > 0 ? cells_[position - 1].wrapper.widget() : nullptr;
         container_.insert(cell->wrapper.widget(), previous, static_cast<int>(position));
+        refreshScrollStops(cell->wrapper.widget());
         cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(position), std::move(*cell));
     }
 

@@ -84,6 +84,9 @@ struct Container {
 
 /// Whether the keyboard focus is on `widget` or within it.
 bool hasFocusWithin(GtkWidget*);
+/// Lets each scrolled window around `widget` be a way for the focus again, where `widget` is a control that has come
+/// into sight or been enabled within it: a scrolled window that holds none lets the focus pass it by.
+void refreshScrollStops(GtkWidget* widget);
 
 /// Fills `view` with `children` and keeps it up to date.
 View fill(View view, Container, Children);
