@@ -1035,6 +1035,13 @@ def keys_at(window, sidebar):
     return next(each.name for each in [focus, *focus.ancestors()] if each.role == "list item")
 
 
+def body_controls(window, sidebar, entry):
+    """The controls below the header of the pane of `entry` that can take the keys."""
+    header = window.find(entry, "heading").bounds
+    return [each for each in window.can_take_keys()
+            if sidebar not in each.ancestors() and each.bounds.y > header.y + header.height]
+
+
 @pytest.mark.parametrize("width", [1280, 640])
 def test_each_pane_is_entered_from_its_entry_by_keys_and_left_again_for_it(browser, width):
     if width < 1000:
@@ -1059,8 +1066,11 @@ def test_each_pane_is_entered_from_its_entry_by_keys_and_left_again_for_it(brows
                                    f"Shift+Tab to move on from {focus} to Back")
             browser.key("Return")
             wait_until(lambda: keys_at(window, sidebar) == entry, f"Back to give the keys to {entry}")
-        # Return and Right go to the pane's first control, Tab to the first of its header.
+        # Return and Right go to the pane's first control, Tab to the first of its header. A pane whose body holds no
+        # control, as an empty list with its button off, has nothing to enter by them.
         key = ["Tab", "Right", "Return"][index % 3]
+        if key != "Tab" and not window.has("Back") and not body_controls(window, sidebar, entry):
+            continue
         browser.key(key)
         inside = wait_until(lambda: (focus := keys_at(window, sidebar)) != entry and [focus],
                             f"{key} to take the keys from {entry} into its pane")[0]

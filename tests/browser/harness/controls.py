@@ -135,6 +135,17 @@ class Scope:
         focusable = [each for each in focusable if each.role not in ("group", "list")]
         return [each for each, shown in zip(focusable, shown_each(focusable)) if shown]
 
+    def can_take_keys(self):
+        """The controls shown now that Tab can give the keys to: those that take the focus and are enabled. Lists and
+        groups, which GTK lets take the focus as containers, do not count."""
+        controls = list(self.descendants(names=False))
+        states = accessibility_bus().call_each([(*each._address, ATSPI + "Accessible.GetState") for each in controls])
+        able = [each for each, state in zip(controls, states)
+                if state[0] >> STATE_BITS["focusable"] & 1 and state[0] >> STATE_BITS["sensitive"] & 1]
+        _read(able, ROLE)
+        able = [each for each in able if each.role not in ("group", "list", "scroll pane")]
+        return [each for each, shown in zip(able, shown_each(able)) if shown]
+
     def cut_texts(self):
         """The texts shown now that have less room than they need, as one that ends in "…": a label of one line is laid
         out again in its font and needs more than the label's width, or an empty field's placeholder more than the
