@@ -676,9 +676,9 @@ def test_an_address_shows_what_would_hide_in_it_on_the_card_in_the_timeline_and_
 @pytest.mark.parametrize("cached", [True, False])
 def test_a_step_back_onto_a_site_that_the_tab_showed_before_the_task_waits_for_its_card(browser, web, cached):
     evil = "https://evil.example/home"
-    # Without "no-store" the page comes back from the engine's back-forward cache, which makes no request.
-    web.page(evil, "<p>Evil's own words</p>", title="Evil home", headers={} if cached else {"Cache-Control": "no-store"},
-             script="addEventListener('pageshow', (event) => report('evil shown', event.persisted))")
+    # Without "no-store" the engine may bring the page back from its back-forward cache, which makes no request. The
+    # tab leaves it at once, so whether it did is not for the page to report.
+    web.page(evil, "<p>Evil's own words</p>", title="Evil home", headers={} if cached else {"Cache-Control": "no-store"})
     # The task's pages step back, once, to the task's first page and from there on to the page before the task.
     web.page(DEALS, "<p>Deals</p>", title="Deals",
              script="addEventListener('pageshow', () => { if (sessionStorage.stepped && !sessionStorage.again) {"
@@ -713,8 +713,6 @@ def test_a_step_back_onto_a_site_that_the_tab_showed_before_the_task_waits_for_i
     assert len(web.seen(evil)) == 1
     for text in (text_of(each) for each in agent_requests(web)):
         assert "Current site: evil.example" not in text and "Evil's own words" not in text, text
-    # Whether the engine kept the page in its cache is its own choice, which a busy computer can change.
-    restored = True in [value for name, value in web.reports if name == "evil shown"]
     card.press("Allow once")
     turn.set()
     browser.wait_for_text("Back where I was.")
@@ -723,8 +721,6 @@ def test_a_step_back_onto_a_site_that_the_tab_showed_before_the_task_waits_for_i
     assert "TOOL_RESULT goBack failed. Error:\nCancelled by user." in sent
     assert "Current site: evil.example" in sent and "Evil's own words" in sent
     assert len(web.seen(evil)) == 2
-    if cached and not restored:
-        pytest.skip("the engine kept no page in its back-forward cache this time, so only the uncached way was tried")
 
 
 def test_a_card_goes_with_its_tab_and_an_answer_after_it_allows_nothing(browser, web):
