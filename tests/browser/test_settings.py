@@ -1035,6 +1035,20 @@ def keys_at(window, sidebar):
     return next(each.name for each in [focus, *focus.ancestors()] if each.role == "list item")
 
 
+def settings_by_keys(browser, width):
+    """Opens the settings at `width`, with Large Text in a narrow window, once the first entry has the keys; returns
+    the window and its sidebar."""
+    if width < 1000:
+        browser.use_large_text()
+    browser.start()
+    open_settings(browser)
+    window = settings_window(browser)
+    browser.resize(width, 800)
+    sidebar = window.find("General", "list item").ancestors()[0]
+    wait_until(lambda: keys_at(window, sidebar) == "General", "the first entry to have the keys as Settings opens")
+    return window, sidebar
+
+
 def body_controls(window, sidebar, entry):
     """The controls below the header of the pane of `entry` that can take the keys."""
     header = window.find(entry, "heading").bounds
@@ -1044,14 +1058,7 @@ def body_controls(window, sidebar, entry):
 
 @pytest.mark.parametrize("width", [1280, 640])
 def test_each_pane_is_entered_from_its_entry_by_keys_and_left_again_for_it(browser, width):
-    if width < 1000:
-        browser.use_large_text()
-    browser.start()
-    open_settings(browser)
-    window = settings_window(browser)
-    browser.resize(width, 800)
-    sidebar = window.find("General", "list item").ancestors()[0]
-    wait_until(lambda: keys_at(window, sidebar) == "General", "the first entry to have the keys as Settings opens")
+    window, sidebar = settings_by_keys(browser, width)
     for index, entry in enumerate(SIDEBAR):
         if index:
             browser.key("Down")
@@ -1135,14 +1142,7 @@ def test_the_start_page_s_sparkles_lie_on_every_background_and_are_no_control(br
 
 @pytest.mark.parametrize("width", [1280, 640])
 def test_buildout_is_entered_at_its_first_feature_and_tab_goes_through_every_phase(browser, width):
-    if width < 1000:
-        browser.use_large_text()
-    browser.start()
-    open_settings(browser)
-    window = settings_window(browser)
-    browser.resize(width, 800)
-    sidebar = window.find("General", "list item").ancestors()[0]
-    wait_until(lambda: keys_at(window, sidebar) == "General", "the first entry to have the keys as Settings opens")
+    window, sidebar = settings_by_keys(browser, width)
     browser.key("End")
     wait_until(lambda: keys_at(window, sidebar) == "Buildout", "End to give the keys to the last entry")
     browser.key("Return")
