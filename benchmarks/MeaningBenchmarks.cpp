@@ -9,6 +9,7 @@
 #include "Platform/Storage/Directories.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "Platform/Text/Text.h"
+#include "SecondHeldOutNotes.h"
 #include "StallWatch.h"
 #include "support/TestSupport.h"
 
@@ -176,7 +177,7 @@ void indexALibraryOfTenThousandItems(benchmark::State& state) {
 BENCHMARK(indexALibraryOfTenThousandItems)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 Embedding randomVector(std::minstd_rand& generator) {
-    Embedding vector(SentenceEmbedder::dimensions);
+    Embedding vector(SentenceEmbedder::installedModel.dimensions);
     std::ranges::generate(vector, [&] { return std::uniform_real_distribution<float>(-1, 1)(generator); });
     return vector;
 }
@@ -512,12 +513,13 @@ const std::vector<const char*> unrelatedSearches = {
     "月の満ち欠け",
 };
 
-/// Each model that the program could install, as it would be installed: the one of before with its bar, the installed
-/// one, and e5 with the prefixes it was trained with, whose bar is measured here. MPNet is not among them: llama.cpp
-/// has no graph for its relative attention.
+/// Each model that the program could install, as it would be installed: the two of before with their bars, the
+/// installed one, and e5 with the prefixes it was trained with, whose bar is measured here. The English MPNet is not
+/// among them: llama.cpp has no graph for its relative attention.
 const std::vector<SentenceModel> candidates = {
     {.id = "all-MiniLM-L6-v2", .leastSimilarity = 0.12F},
     SentenceEmbedder::installedModel,
+    {.id = "paraphrase-multilingual-MiniLM-L12-v2", .leastSimilarity = 0.35F},
     {.id = "e5-small-v2", .passagePrefix = "passage: ", .queryPrefix = "query: ", .leastSimilarity = 1},
 };
 
@@ -674,15 +676,26 @@ void findNotesInOtherWords(benchmark::State& state, std::size_t candidate) {
     state.SetLabel(std::string(model.id));
 }
 BENCHMARK_CAPTURE(findNotesInOtherWords, MiniLM_L6, 0)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
-BENCHMARK_CAPTURE(findNotesInOtherWords, installed_multilingual_MiniLM_L12, 1)
+BENCHMARK_CAPTURE(findNotesInOtherWords, installed_multilingual_MPNet, 1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);
-BENCHMARK_CAPTURE(findNotesInOtherWords, e5_small, 2)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(findNotesInOtherWords, multilingual_MiniLM_L12, 2)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(findNotesInOtherWords, e5_small, 3)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+/// A set of notes that the index never saw while it was tuned, the searches for them, and searches that none answers.
+struct HeldOutSet {
+    std::span<const HeldOutNotes::Note> notes;
+    std::span<const HeldOutNotes::Search> searches;
+    std::span<const HeldOutNotes::Unrelated> unrelated;
+};
 
 /// The notes of a held-out set, each a title over a line of text, found by the searches in eight languages through the
 /// library index and ranked as the Library Index screen ranks them; the scores that its rows show, against the bar.
-void findHeldOutNotes(benchmark::State& state) {
+void findHeldOutNotes(benchmark::State& state, HeldOutSet set) {
     if (skipWithoutModel(state))
         return;
     auto& embeddings = sentenceEmbeddings();
@@ -690,14 +703,14 @@ void findHeldOutNotes(benchmark::State& state) {
     for (auto _ : state) {
         NoteLibrary library(embeddings, {});
         auto& service = library.service;
-        for (const auto& note : HeldOutNotes::notes)
+        for (const auto& note : set.notes)
             library.notes.create({.title = note.title, .markdown = note.body});
         wait(service.ingestLibrary(false), 3600s);
 
         std::map<std::string, std::array<int, 3>> byLanguage; // found, first, asked
         float lowestShown = 1;
         int shownUnderBar = 0;
-        for (const auto& search : HeldOutNotes::searches) {
+        for (const auto& search : set.searches) {
             const auto hits = rerank(search.words, wait(service.search(search.words), 600s));
             const auto isNote = [&](const RankedChunk& hit) {
                 return hit.chunk.kind == "note" && hit.chunk.pageTitle == search.title;
@@ -718,7 +731,7 @@ void findHeldOutNotes(benchmark::State& state) {
             }
         }
         int noisy = 0;
-        for (const auto& search : HeldOutNotes::unrelated) {
+        for (const auto& search : set.unrelated) {
             const auto hits = wait(service.search(search.words), 600s);
             noisy += !hits.empty();
             if (!hits.empty())
@@ -741,7 +754,16 @@ void findHeldOutNotes(benchmark::State& state) {
     }
     state.counters["bar"] = bar;
 }
-BENCHMARK(findHeldOutNotes)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(findHeldOutNotes, first_set,
+                  HeldOutSet{HeldOutNotes::notes, HeldOutNotes::searches, HeldOutNotes::unrelated})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(findHeldOutNotes, second_set,
+                  HeldOutSet{SecondHeldOutNotes::notes, SecondHeldOutNotes::searches, SecondHeldOutNotes::unrelated})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace
 } // namespace Harnwick

@@ -16,9 +16,15 @@ endif()
 
 set(HARNWICK_CHAT_MODEL "${HARNWICK_BUILD_CACHE}/models/SmolLM2-135M-Instruct.gguf"
     CACHE FILEPATH "The chat model of the tests and benchmarks")
-set(embedding_model paraphrase-multilingual-MiniLM-L12-v2.gguf)
+set(embedding_model paraphrase-multilingual-mpnet-base-v2.gguf)
 set(HARNWICK_EMBEDDING_MODEL_FILE "${HARNWICK_BUILD_CACHE}/models/${embedding_model}"
     CACHE FILEPATH "The sentence embedder, which is installed with the program")
+# A build folder of before may hold the file of the model of before, which the program no longer reads.
+cmake_path(GET HARNWICK_EMBEDDING_MODEL_FILE FILENAME cached_embedding_model)
+if(NOT cached_embedding_model STREQUAL embedding_model)
+  set(HARNWICK_EMBEDDING_MODEL_FILE "${HARNWICK_BUILD_CACHE}/models/${embedding_model}"
+      CACHE FILEPATH "The sentence embedder, which is installed with the program" FORCE)
+endif()
 
 # A link, so that a model that set-up fetches later is found without configuring again.
 file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/share/harnwick")

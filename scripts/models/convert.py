@@ -1,4 +1,4 @@
-"""Turns a BERT or Llama checkpoint in safetensors into an 8-bit GGUF file.
+"""Turns a BERT, XLM-RoBERTa or Llama checkpoint in safetensors into an 8-bit GGUF file.
 
 llama.cpp's own converter knows every architecture but needs PyTorch, which is far larger than our two models.
 """
@@ -110,6 +110,15 @@ def describe_bert(writer, folder, config):
     return ((name, values) for name, values in read_tensors(folder) if not name.startswith("pooler."))
 
 
+def describe_xlm_roberta(writer, folder, config):
+    """BERT with positions that count from after the padding token's number, so their table's first rows go unused."""
+    unused = config["pad_token_id"] + 1
+    return (
+        (name, values[unused:] if name.endswith("position_embeddings.weight") else values)
+        for name, values in describe_bert(writer, folder, config)
+    )
+
+
 def describe_llama(writer, folder, config):
     heads, key_heads = config["num_attention_heads"], config["num_key_value_heads"]
     writer.add_head_count_kv(key_heads)
@@ -136,6 +145,7 @@ def describe_llama(writer, folder, config):
 ARCHITECTURES = {
     "bert": (gguf.MODEL_ARCH.BERT, describe_bert),
     "llama": (gguf.MODEL_ARCH.LLAMA, describe_llama),
+    "xlm-roberta": (gguf.MODEL_ARCH.BERT, describe_xlm_roberta),
 }
 
 # llama.cpp adds these tables to its input as they are.
@@ -146,10 +156,13 @@ def convert(folder, target, model_name):
     config = read_json(folder / "config.json")
     architecture, describe = ARCHITECTURES[config["model_type"]]
 
-    writer = gguf.GGUFWriter(target, config["model_type"])
+    writer = gguf.GGUFWriter(target, gguf.MODEL_ARCH_NAMES[architecture])
     writer.add_name(model_name)
     writer.add_file_type(gguf.LlamaFileType.MOSTLY_Q8_0)
-    writer.add_context_length(config["max_position_embeddings"])
+    positions = config["max_position_embeddings"]
+    if config["model_type"] == "xlm-roberta":
+        positions -= config["pad_token_id"] + 1
+    writer.add_context_length(positions)
     writer.add_embedding_length(config["hidden_size"])
     writer.add_feed_forward_length(config["intermediate_size"])
     writer.add_block_count(config["num_hidden_layers"])

@@ -30,6 +30,16 @@ class Model:
 
 MODELS = {
     "embedding": Model(
+        "sentence-transformers/paraphrase-multilingual-mpnet-base-v2",
+        "4328cf26390c98c5e3c738b4460a05b95f4911f5",
+        {
+            "config.json": "8b94b5c10efd3c3ca667e5ccd501314eb670cefbf7a465f0a3fc0928a1a0ab87",
+            "tokenizer.json": "2c3387be76557bd40970cec13153b3bbf80407865484b209e655e5e4729076b8",
+            "model.safetensors": "b5722100700c48b74c9c199c5f39ff9493c94d1497f719e791d4bc3861d7714a",
+        },
+        needed_for="searching your pages by meaning",
+    ),
+    "embedding-multilingual-MiniLM-L12": Model(
         "sentence-transformers/paraphrase-multilingual-MiniLM-L12-v2",
         "e8f8c211226b894fcb81acc59f3b34ba3efd5f42",
         {
@@ -37,7 +47,7 @@ MODELS = {
             "tokenizer.json": "2c3387be76557bd40970cec13153b3bbf80407865484b209e655e5e4729076b8",
             "model.safetensors": "eaa086f0ffee582aeb45b36e34cdd1fe2d6de2bef61f8a559a1bbc9bd955917b",
         },
-        needed_for="searching your pages by meaning",
+        needed_for="comparing the embedding models",
     ),
     "embedding-MiniLM-L6": Model(
         "sentence-transformers/all-MiniLM-L6-v2",
@@ -153,7 +163,7 @@ def provide(model, folder):
 
 # Roles that stand for several.
 GROUPS = {
-    "embedding-candidates": ["embedding", "embedding-MiniLM-L6", "embedding-e5-small"],
+    "embedding-candidates": ["embedding", "embedding-multilingual-MiniLM-L12", "embedding-MiniLM-L6", "embedding-e5-small"],
     "speech-candidates": ["speech", "speech-small"],
 }
 

@@ -168,7 +168,7 @@ def stored(browser, text):
 
 
 def test_a_visited_page_is_found_for_a_question_and_a_private_one_is_never_indexed(browser, web, build_dir):
-    if not (build_dir / "share/harnwick/paraphrase-multilingual-MiniLM-L12-v2.gguf").exists():
+    if not (build_dir / "share/harnwick/paraphrase-multilingual-mpnet-base-v2.gguf").exists():
         pytest.skip("the embedding model was not set up")
     timetable, tour = "https://ferries.example/timetable", "https://lighthouse.example/tour"
     departure = "The first boat to the island sails from the harbour at six in the morning, every day of the year."

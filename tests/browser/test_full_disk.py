@@ -292,7 +292,7 @@ def test_a_later_notice_of_a_store_takes_the_place_of_an_earlier_one(small_disks
 
 
 def test_an_index_update_that_the_disk_stops_says_why_where_its_progress_was(small_disks, browser, build_dir):
-    if not (build_dir / "share/harnwick/paraphrase-multilingual-MiniLM-L12-v2.gguf").exists():
+    if not (build_dir / "share/harnwick/paraphrase-multilingual-mpnet-base-v2.gguf").exists():
         pytest.skip("the embedding model was not set up")
     browser.seed({"hwkx.index": True, "hwkx.embed": True})
     folder = small_disks(browser.data_dir, "64m")
@@ -328,4 +328,4 @@ def test_an_index_update_that_the_disk_stops_says_why_where_its_progress_was(sma
     wait_until(lambda: not browser.texts("the new search model"), "the update to end", SLOW)
     with contextlib.closing(sqlite3.connect(store_path(browser), timeout=10)) as store:
         models = store.execute("SELECT embeddingModel, count(*) FROM EmbeddingChunk GROUP BY embeddingModel").fetchall()
-    assert models == [("paraphrase-multilingual-MiniLM-L12-v2", 300)], models
+    assert models == [("paraphrase-multilingual-mpnet-base-v2", 300)], models

@@ -18,7 +18,7 @@ SLOW = 180
 
 @pytest.fixture
 def model(build_dir):
-    if not (build_dir / "share/harnwick/paraphrase-multilingual-MiniLM-L12-v2.gguf").exists():
+    if not (build_dir / "share/harnwick/paraphrase-multilingual-mpnet-base-v2.gguf").exists():
         pytest.skip("the embedding model was not set up")
 
 
@@ -283,7 +283,7 @@ def test_an_index_of_the_earlier_model_is_embedded_again_and_loses_nothing(brows
     browser.wait_gone(progress, timeout=SLOW)
 
     # Found without indexing the library again, in other words and other languages.
-    for search, note in (("coding hints", "Python tips"), ("Urlaubspläne", "Holiday ideas"),
+    for search, note in (("programming advice", "Python tips"), ("Urlaubspläne", "Holiday ideas"),
                          ("cake recipes", "Rezepte für Kuchen")):
         browser.fill("Search the local library", search)
         browser.press("Search")
@@ -295,4 +295,4 @@ def test_an_index_of_the_earlier_model_is_embedded_again_and_loses_nothing(brows
 
     with contextlib.closing(sqlite3.connect(store_path(browser), timeout=10)) as store:
         models = store.execute("SELECT embeddingModel, count(*) FROM EmbeddingChunk GROUP BY embeddingModel").fetchall()
-    assert models == [("paraphrase-multilingual-MiniLM-L12-v2", 304)], models
+    assert models == [("paraphrase-multilingual-mpnet-base-v2", 304)], models

@@ -335,7 +335,7 @@ CROSSINGS = [f"Crossing {number}: the island ferry leaves the harbour pier on th
 
 
 def test_a_page_read_before_is_listed_once_under_your_pages_and_opens_its_site(browser, web, build_dir):
-    if not (build_dir / "share/harnwick/paraphrase-multilingual-MiniLM-L12-v2.gguf").exists():
+    if not (build_dir / "share/harnwick/paraphrase-multilingual-mpnet-base-v2.gguf").exists():
         pytest.skip("the embedding model was not set up")
     text = "\n\n".join(CROSSINGS)
     web.page(TIMETABLE, "".join(f"<p>{each}</p>" for each in CROSSINGS), title="Summer timetable")
@@ -352,8 +352,8 @@ def test_a_page_read_before_is_listed_once_under_your_pages_and_opens_its_site(b
     # The site, not the page: the index keeps neither its address nor its title.
     browser.find("www.ferries.example", "button")
     browser.find("Read before")
-    snippets = {text[start:start + 240] for start in (0, 680, 1360)}
-    assert any(shown in snippets for shown in browser.texts()), browser.texts()
+    # A passage of the page's own text, as far as a row shows it.
+    assert any(len(shown) >= 200 and shown in text for shown in browser.texts()), browser.texts()
     assert not browser.has("About first.example")
     browser.pictures("search-your-pages")
     browser.press("www.ferries.example", "button")

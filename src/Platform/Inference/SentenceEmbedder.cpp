@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 namespace Harnwick {
 namespace {
@@ -49,7 +50,7 @@ struct Batch {
 
 class SentenceEmbedder::Model {
 public:
-    explicit Model(Path file) : file_(std::move(file)) {}
+    Model(Path file, std::size_t dimensions) : file_(std::move(file)), dimensions_(dimensions) {}
 
     const Path& file() const { return file_; }
 
@@ -84,7 +85,7 @@ public:
             const float* mean = llama_get_embeddings_seq(context_.get(), static_cast<llama_seq_id>(sequence));
             if (!mean)
                 throw Unavailable();
-            vectors.push_back(normalized({mean, dimensions}));
+            vectors.push_back(normalized({mean, dimensions_}));
         }
         return vectors;
     }
@@ -92,7 +93,7 @@ public:
 private:
     void load() {
         weights_.reset(Llama::loadModel(file_, Llama::Processor::cpu));
-        if (!weights_ || llama_model_n_embd(weights_.get()) != dimensions)
+        if (!weights_ || std::cmp_not_equal(llama_model_n_embd(weights_.get()), dimensions_))
             throw Unavailable();
 
         auto parameters = llama_context_default_params();
@@ -120,6 +121,7 @@ private:
     }
 
     const Path file_;
+    const std::size_t dimensions_;
     Llama::Owned<llama_model> weights_;
     Llama::Owned<llama_context> context_;
 };
@@ -130,7 +132,7 @@ SentenceEmbedder& SentenceEmbedder::shared() {
 }
 
 SentenceEmbedder::SentenceEmbedder(Path modelFile, SentenceModel model)
-    : description_(model), model_(std::make_shared<Model>(std::move(modelFile))) {}
+    : description_(model), model_(std::make_shared<Model>(std::move(modelFile), model.dimensions)) {}
 
 bool SentenceEmbedder::isAvailable() const {
     return GGUFFile::isComplete(model_->file());

@@ -16,6 +16,8 @@ struct SentenceModel {
     std::string_view queryPrefix;
     /// The cosine below which a text is taken for unrelated to a search.
     float leastSimilarity = 0;
+    /// The length of its vectors.
+    std::size_t dimensions = 384;
 };
 
 /// Turns texts into vectors that lie close together when the texts mean much the same. It has a thread and a model of
@@ -25,14 +27,14 @@ public:
     /// Of unit length, so that the dot product of two is their cosine.
     using Vector = std::vector<float>;
 
-    /// Reads fifty languages and finds a text by its meaning across them. Its bar lies under the lowest score of a
-    /// short note's title with a search in other words or another language (0.39 in the benchmark's table), and
-    /// about 2% of unrelated pairs reach it.
-    static constexpr SentenceModel installedModel = {.id = "paraphrase-multilingual-MiniLM-L12-v2",
+    /// Reads fifty languages and finds a text by its meaning across them, also a short note's title in other words.
+    /// Its bar is the cosine that one in two hundred pairs of an unrelated search and a note reaches in the
+    /// benchmark's table of notes found in other words.
+    static constexpr SentenceModel installedModel = {.id = "paraphrase-multilingual-mpnet-base-v2",
                                                      .passagePrefix = "",
                                                      .queryPrefix = "",
-                                                     .leastSimilarity = 0.35F};
-    static constexpr std::size_t dimensions = 384;
+                                                     .leastSimilarity = 0.45F,
+                                                     .dimensions = 768};
 
     /// What a text is embedded for.
     enum class Purpose { passage, query };

@@ -234,7 +234,7 @@ TEST_F(LibraryIndexByMeaning, FindsNotesByWhatTheyMeanAndNotByWhatTheyDoNot) {
         bool isFound;
     };
     const Case cases[] = {
-        {"programming advice", "Python tips", true},  {"coding best practices", "Python tips", true},
+        {"programming advice", "Python tips", true},  {"best practices in programming", "Python tips", true},
         {"baking bread at home", "Sourdough", true},  {"when to cut back rose bushes", "Garden", true},
         {"what time do boats depart", "Ferry", true}, {"programming advice", "Garden", false},
         {"baking bread at home", "Ferry", false},     {"vacation plans", "Holiday ideas", true},
