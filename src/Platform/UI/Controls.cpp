@@ -11,9 +11,38 @@
 namespace Harnwick::UI {
 namespace {
 
+/// Asked how wide it must be for a height, a wrapping GTK label tries widths, as if its text broke into fewer lines
+/// the wider it is. That does not hold of every text (Japanese, Arabic, a name between two scripts), and then it
+/// answers wider than the width that gave it that height. A column of labels then needs more width for some height
+/// than for none, and a row that holds the column lays it out narrower than it measured it, which GTK reports as
+/// overlapping widgets. Screens here lay text out by its width, so a label needs the same least width for any height.
+using Measure = void (*)(GtkWidget*, GtkOrientation, int, int*, int*, int*, int*);
+Measure measureOfLabels = nullptr;
+
+void measureText(GtkWidget* label, GtkOrientation orientation, int forSize, int* minimum, int* natural,
+                 int* minimumBaseline, int* naturalBaseline) {
+    measureOfLabels(label, orientation, orientation == GTK_ORIENTATION_HORIZONTAL ? -1 : forSize, minimum, natural,
+                    minimumBaseline, naturalBaseline);
+}
+
+GType textLabelType() {
+    static const GType type = [] {
+        GTypeQuery label;
+        g_type_query(GTK_TYPE_LABEL, &label);
+        const auto initialize = [](gpointer type, gpointer) {
+            auto* widget = GTK_WIDGET_CLASS(type);
+            measureOfLabels = widget->measure;
+            widget->measure = measureText;
+        };
+        return g_type_register_static_simple(GTK_TYPE_LABEL, "HarnwickLabel", label.class_size, initialize,
+                                             label.instance_size, nullptr, G_TYPE_FLAG_NONE);
+    }();
+    return type;
+}
+
 View makeLabel(GtkAccessibleRole role, const LabelOptions& options) {
     View view(GTK_WIDGET(g_object_new(
-        GTK_TYPE_LABEL, "accessible-role", role, "xalign", options.isCentered ? 0.5F : 0.0F, "justify",
+        textLabelType(), "accessible-role", role, "xalign", options.isCentered ? 0.5F : 0.0F, "justify",
         options.isCentered ? GTK_JUSTIFY_CENTER : GTK_JUSTIFY_LEFT, "wrap", options.lines != 1, "wrap-mode",
         options.breaksAnywhere ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR, "ellipsize",
         options.lines > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE, "lines", options.lines > 1 ? options.lines : -1,
