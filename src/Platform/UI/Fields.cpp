@@ -154,11 +154,95 @@ void namePeekButton(const View& row, const std::string& title) {
     on(row, text, "notify::visibility", name);
 }
 
+/// With what it hides.
 std::string textOf(GtkTextBuffer* buffer) {
     GtkTextIter start;
     GtkTextIter end;
     gtk_text_buffer_get_bounds(buffer, &start, &end);
-    return takeString(gtk_text_buffer_get_text(buffer, &start, &end, FALSE));
+    return takeString(gtk_text_buffer_get_text(buffer, &start, &end, TRUE));
+}
+
+/// Pango lays a paragraph out as one, and breaks a word too long for a line a character at a time, in time that grows
+/// with the square of the word's length: a pasted line of megabytes would hold the window up for minutes. So an
+/// editor shows the start and the end of a long word or paragraph, and hides its middle, which stays in its text.
+struct ShownEnds {
+    int longest;
+    int start;
+};
+constexpr ShownEnds longWord{2'000, 1'500};
+constexpr ShownEnds longParagraph{20'000, 15'000};
+
+/// The ranges of `text` that an editor hides, in characters from its start.
+std::vector<std::pair<int, int>> hiddenMiddles(std::string_view text) {
+    std::vector<std::pair<int, int>> hidden;
+    const auto hide = [&hidden](int start, int end, ShownEnds ends) {
+        if (end - start > ends.longest)
+            hidden.emplace_back(start + ends.start, end - (ends.longest - ends.start));
+    };
+    int offset = 0;
+    int word = 0;
+    int paragraph = 0;
+    for (const char byte : text) {
+        // Within a character.
+        if ((static_cast<unsigned char>(byte) & 0xC0) == 0x80)
+            continue;
+        if (byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r') {
+            hide(word, offset, longWord);
+            word = offset + 1;
+        }
+        if (byte == '\n') {
+            hide(paragraph, offset, longParagraph);
+            paragraph = offset + 1;
+        }
+        ++offset;
+    }
+    hide(word, offset, longWord);
+    hide(paragraph, offset, longParagraph);
+    return hidden;
+}
+
+/// Hides the middles anew after each change that moves them. Only what changes is laid out again.
+void hidesLongMiddles(const View& editor, GtkTextBuffer* buffer) {
+    auto* tag = gtk_text_buffer_create_tag(buffer, nullptr, "invisible", TRUE, nullptr);
+    const auto shown = std::make_shared<std::vector<std::pair<int, int>>>();
+    const auto apply = [buffer, tag, shown] {
+        auto hidden = hiddenMiddles(textOf(buffer));
+        if (hidden == *shown)
+            return;
+        GtkTextIter start;
+        GtkTextIter end;
+        const auto tagEach = [&](const auto& ranges, auto change) {
+            for (const auto& [from, to] : ranges) {
+                gtk_text_buffer_get_iter_at_offset(buffer, &start, from);
+                gtk_text_buffer_get_iter_at_offset(buffer, &end, to);
+                change(buffer, tag, &start, &end);
+            }
+        };
+        tagEach(*shown, gtk_text_buffer_remove_tag);
+        tagEach(hidden, gtk_text_buffer_apply_tag);
+        *shown = std::move(hidden);
+    };
+    on(editor, buffer, "changed", apply);
+}
+
+/// What is selected is copied and cut whole, with what the editor hides of it.
+void copiesWhole(const View& editor, GtkTextBuffer* buffer) {
+    auto* widget = editor.widget();
+    const auto copy = [buffer, widget](bool cuts) {
+        GtkTextIter start;
+        GtkTextIter end;
+        if (!gtk_text_buffer_get_selection_bounds(buffer, &start, &end))
+            return;
+        const auto text = takeString(gtk_text_buffer_get_text(buffer, &start, &end, TRUE));
+        gdk_clipboard_set_text(gtk_widget_get_clipboard(widget), text.c_str());
+        g_signal_stop_emission_by_name(widget, cuts ? "cut-clipboard" : "copy-clipboard");
+        if (!cuts)
+            return;
+        gtk_text_buffer_delete_selection(buffer, TRUE, gtk_text_view_get_editable(GTK_TEXT_VIEW(widget)));
+        gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(widget), gtk_text_buffer_get_insert(buffer));
+    };
+    on(editor, widget, "copy-clipboard", [copy] { copy(false); });
+    on(editor, widget, "cut-clipboard", [copy] { copy(true); });
 }
 
 } // namespace
@@ -200,9 +284,11 @@ View TextEditor(const std::string& placeholder, Binding<std::string> text, int m
         GTK_WIDGET(g_object_new(GTK_TYPE_TEXT_VIEW, "wrap-mode", GTK_WRAP_WORD_CHAR, "accepts-tab", FALSE, "top-margin",
                                 inset, "bottom-margin", inset, "left-margin", inset, "right-margin", inset, nullptr)));
     auto* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(editor.widget()));
+    hidesLongMiddles(editor, buffer);
     tie(
         editor, text, buffer, "changed", [buffer] { return textOf(buffer); },
         [buffer](const std::string& value) { gtk_text_buffer_set_text(buffer, Text::repaired(value).c_str(), -1); });
+    copiesWhole(editor, buffer);
     if (options.onSubmit) {
         editor.onKey([submit = options.onSubmit](const KeyPress& key) {
             const bool submits = key.name == "return" && !key.hasShift;

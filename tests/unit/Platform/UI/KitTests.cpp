@@ -1,6 +1,7 @@
 #include "Platform/Base/Handle.h"
 #include "Platform/Base/ScopeExit.h"
 #include "Platform/GLib/GRef.h"
+#include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
 #include "Platform/UI/Widget.h"
 #include "support/TestSupport.h"
@@ -85,6 +86,62 @@ TEST_F(Kit, BindingsAndTasksEndWhenAViewIsTakenOff) {
     flushEffects();
     EXPECT_TRUE(wasCancelled);
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(stillHeld.widget())), "owned0");
+}
+
+GtkWidget* textViewIn(GtkWidget* widget) {
+    if (GTK_IS_TEXT_VIEW(widget))
+        return widget;
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        if (auto* found = textViewIn(child))
+            return found;
+    }
+    return nullptr;
+}
+
+/// The most characters that the text has in a row without one of `breaks`.
+long longestRun(const std::string& text, std::string_view breaks) {
+    long longest = 0;
+    long run = 0;
+    for (const char* at = text.c_str(); *at; at = g_utf8_next_char(at)) {
+        run = breaks.find(*at) == std::string_view::npos ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+std::string repeated(std::string_view part, std::size_t times) {
+    std::string text;
+    for (std::size_t count = 0; count < times; ++count)
+        text += part;
+    return text;
+}
+
+// Pango takes time that grows with the square of a word's length to break it: an editor lays out the start and end of
+// a long word or paragraph, and holds and gives on the whole.
+TEST_F(Kit, AnEditorShowsTheEndsOfALongWordOrParagraphAndHoldsItWhole) {
+    Observable<std::string> text;
+    const auto editor = TextEditor("Question", Binding<std::string>(text), 1, 5);
+    auto* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(textViewIn(editor.widget())));
+    for (const auto& value :
+         {repeated("tide", 1'250'000), repeated("tide ", 1'000'000),
+          "A question.\n" + repeated("ωκεανός", 3'000) + " ends\nhere", repeated("a", 2'000), repeated("a ", 10'000)}) {
+        text.set(value);
+        flushEffects();
+        GtkTextIter start;
+        GtkTextIter end;
+        gtk_text_buffer_get_bounds(buffer, &start, &end);
+        const auto shown = takeString(gtk_text_buffer_get_text(buffer, &start, &end, FALSE));
+        EXPECT_LE(longestRun(shown, " \n"), 2'000) << value.substr(0, 20);
+        EXPECT_LE(longestRun(shown, "\n"), 20'000) << value.substr(0, 20);
+        EXPECT_TRUE(shown.starts_with(Text::prefix(value, 1'500))) << value.substr(0, 20);
+        EXPECT_TRUE(shown.ends_with(Text::suffix(value, 500))) << value.substr(0, 20);
+        // What is short enough is shown whole.
+        if (value.size() <= 20'000 && longestRun(value, " ") <= 2'000)
+            EXPECT_EQ(shown, value);
+        gtk_text_buffer_insert(buffer, &end, "?", -1);
+        flushEffects();
+        EXPECT_EQ(*text, value + "?") << value.substr(0, 20);
+    }
 }
 
 // At the sizes that a window shows at rest every icon of ours comes drawn, so that no SVG renderer is loaded for them;
