@@ -1,10 +1,12 @@
 #!/usr/bin/python3
-"""Time and memory to lay out a stored chat of Markdown that nests deep or repeats a mark many times.
+"""Time and memory to lay out a stored chat of Markdown that nests deep or repeats a mark many times, and a line of
+5 MB pasted into the assistant's field and asked.
 
 Each text is a chat of its own, with the same text as its question and its answer. For each, the program starts anew,
 and the chat is opened from the Chat Library: the time is from the press on its row until both bubbles are there for a
 screen reader, which the program answers only between layouts; the memory is the most that the program's own process
-held.
+held. The pasted line is timed from Ctrl+V until Send can be pressed, and from Send until its bubble and the refusal
+of a question too long for the model are there.
 
 Build first: cmake --build build --target all
 """
@@ -20,8 +22,8 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.append(str(ROOT / "tests/browser"))
 
-from harness import Browser, Web  # noqa: E402
-from test_assistant import HOSTILE, peak_megabytes, seed_chats  # noqa: E402
+from harness import Browser, Web, wait_until  # noqa: E402
+from test_assistant import HOSTILE, peak_megabytes, seed_chats, serve_model, with_model_server  # noqa: E402
 from test_assistant_library import open_screen  # noqa: E402
 
 
@@ -39,6 +41,29 @@ def measure(browser, title):
         browser.stop()
 
 
+def measure_paste(browser, web, text):
+    serve_model(web)
+    with_model_server(browser)
+    browser.start()
+    try:
+        browser.key("ctrl+shift+a")
+        field = browser.find("Ask about this page", "text box")
+        send = browser.find("Send", "button")
+        browser.clipboard = text
+        field.click()
+        began = time.monotonic()
+        browser.key("ctrl+v")
+        wait_until(lambda: send.enabled, "the pasted text")
+        pasted = (time.monotonic() - began) * 1000
+        began = time.monotonic()
+        send.click()
+        browser.find(re.compile("^You: "))
+        browser.find("The question is too long for the model. Shorten it and ask again.")
+        return pasted, (time.monotonic() - began) * 1000, peak_megabytes(browser)
+    finally:
+        browser.stop()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build-dir", type=Path, default=ROOT / "build")
@@ -47,7 +72,7 @@ def main():
     if "HARNWICK_SANDBOX" not in os.environ:
         os.execv(ROOT / "scripts/sandbox", ["sandbox", sys.executable, *sys.argv])
 
-    Web()
+    web = Web()
     home = tempfile.mkdtemp(dir=os.environ["HARNWICK_SANDBOX"])
     browser = Browser(options.build_dir.resolve() / "bin/Harnwick", home, results=home)
     browser.seed({"hwkx.chats": True})
@@ -60,6 +85,9 @@ def main():
     for title, text in texts.items():
         milliseconds, megabytes = measure(browser, title)
         print(f"{title + f' ({len(text) / 1000:,.0f} kB)':<36}{milliseconds:>8.0f} ms{megabytes:>11.0f} MB")
+    pasted, asked, megabytes = measure_paste(browser, web, HOSTILE["One long line"])
+    print(f"{'The long line pasted':<36}{pasted:>8.0f} ms{megabytes:>11.0f} MB")
+    print(f"{'  and asked, to the refusal':<36}{asked:>8.0f} ms")
 
 
 if __name__ == "__main__":

@@ -944,10 +944,24 @@ def seed_chats(browser, chats):
     store.close()
 
 
+# Words and paragraphs long enough that a label breaks them where the text has no break: a copy gives the text as it
+# is, with a zero-width space of its own kept.
+LONG_WORDS = " ".join([
+    "".join("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[number * 7 % 64] for number in range(1_200)),
+    "αβγδεζηθικλμνξοπρστυφχψω" * 25,
+    "zero\u200bwidth",
+    " ".join(["the tide comes in twice a day"] * 200),
+])
+
+
+def shown_label(bubble):
+    return next(each for each in bubble.descendants() if each.role == "label")
+
+
 def test_deep_and_long_markdown_is_laid_out_in_little_memory_pasted_or_opened_from_the_library(browser, web):
     from test_assistant_library import open_screen
 
-    seed_chats(browser, HOSTILE)
+    seed_chats(browser, {**HOSTILE, "Long words": LONG_WORDS})
     serve_model(web)
     with_model_server(browser)
     browser.start()
@@ -955,17 +969,42 @@ def test_deep_and_long_markdown_is_laid_out_in_little_memory_pasted_or_opened_fr
         window = open_screen(browser, "Chat Library")
         window.press(title, "list item")
         browser.wait_gone("Settings", "heading")
-        browser.find(re.compile("^You: "))
+        question = browser.find(re.compile("^You: "))
         browser.find(re.compile("^Assistant: "))
+        assert question.texts() or title == "Backticks", title
         assert browser.running and peak_megabytes(browser) < 500, title
     browser.pictures("assistant-deep-markdown")
 
+    # Copied by keys and by the menu, the text has none of the breaks that only lay it out.
+    window = open_screen(browser, "Chat Library")
+    window.press("Long words", "list item")
+    browser.wait_gone("Settings", "heading")
+    label = shown_label(browser.find(f"You: {LONG_WORDS}"))
+    assert "\u200b" in label.text.replace("zero\u200bwidth", "") and "\n" in label.text
+    label.click(count=3)
+    browser.key("ctrl+c")
+    wait_until(lambda: browser.clipboard == LONG_WORDS, "the text copied by keys")
+    browser.clipboard = ""
+    label.click(button=3)
+    # GTK places the menu's items for a screen reader as if at the label's top, which is out of sight: by keys.
+    wait_until(lambda: browser.find("Copy", "menu item").focused, "the menu")
+    browser.key("Return")
+    wait_until(lambda: browser.clipboard == LONG_WORDS, "the text copied from the menu")
+
     browser.choose("Chat options", "New chat")
     browser.wait_gone(re.compile("^You: "))
+    # The composer shows the start and end of a long word, and holds and copies it whole.
+    browser.clipboard = LONG_WORDS[:1_000] * 60
+    browser.fill("Ask about this page", "")
+    browser.key("ctrl+v")
+    for keys in ["ctrl+c", "ctrl+x"]:
+        browser.clipboard = ""
+        browser.key("ctrl+a", keys)
+        wait_until(lambda: browser.clipboard == LONG_WORDS[:1_000] * 60, f"the field's text by {keys}")
+    assert browser.find("Ask about this page", "text box").text == ""
+
     refusal = "The question is too long for the model. Shorten it and ask again."
-    # The composer itself lays a line of megabytes out slowly, so the longest that is pasted is of 100 kB.
-    pasted = {title: text for title, text in HOSTILE.items() if len(text) < 1_000_000}
-    for number, (title, text) in enumerate(pasted.items(), 1):
+    for number, (title, text) in enumerate(HOSTILE.items(), 1):
         answers = len(browser.find_all(re.compile("^Assistant: ")))
         browser.clipboard = text
         browser.fill("Ask about this page", "")

@@ -1,5 +1,6 @@
 #include "Platform/UI/Controls.h"
 
+#include "Platform/Async/MainLoop.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/Widget.h"
 
@@ -40,6 +41,64 @@ GType textLabelType() {
     return type;
 }
 
+/// The viewports around a widget, kept from bringing the focus into sight while it has the focus: one would scroll to
+/// the end of a text taller than itself as a press in the text gives it the focus, and again as its menu opens.
+class HeldViewports {
+public:
+    void hold(GtkWidget* widget) {
+        for (auto* each = gtk_widget_get_parent(widget); each; each = gtk_widget_get_parent(each)) {
+            if (GTK_IS_VIEWPORT(each) && gtk_viewport_get_scroll_to_focus(GTK_VIEWPORT(each))) {
+                viewports_.emplace_back(GTK_VIEWPORT(each));
+                gtk_viewport_set_scroll_to_focus(GTK_VIEWPORT(each), FALSE);
+            }
+        }
+    }
+    void release() {
+        for (const auto& viewport : std::exchange(viewports_, {}))
+            gtk_viewport_set_scroll_to_focus(viewport.get(), TRUE);
+    }
+    HeldViewports() = default;
+    HeldViewports(const HeldViewports&) = delete;
+    HeldViewports& operator=(const HeldViewports&) = delete;
+    ~HeldViewports() { release(); }
+
+private:
+    std::vector<GRef<GtkViewport>> viewports_;
+};
+
+/// Text that can be selected takes no part in the way of the focus, since Tab would stop in it, but takes the focus as
+/// a pointer presses in it, so that Ctrl+C copies what it selects rather than what another control holds. It gives
+/// that up again once the focus has left it, and its own menu within it.
+void takesFocusWhenPressed(const View& label) {
+    auto* widget = label.widget();
+    const auto held = std::make_shared<HeldViewports>();
+    const auto allow = [widget](bool isAllowed) {
+        gtk_widget_set_can_focus(widget, isAllowed);
+        gtk_widget_set_focusable(widget, isAllowed);
+    };
+    auto* press = gtk_gesture_click_new();
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(press), GDK_BUTTON_PRIMARY);
+    gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(press), GTK_PHASE_CAPTURE);
+    // The label itself takes the focus as the press goes on to it.
+    on(label, press, "pressed", [widget, allow, held](int, double, double) {
+        if (gtk_widget_has_focus(widget))
+            return;
+        held->hold(widget);
+        allow(true);
+    });
+    addController(label, press);
+    auto* focus = gtk_event_controller_focus_new();
+    on(label, focus, "leave", [widget, allow, held] {
+        MainLoop::post([alive = GRef(widget), allow, held] {
+            if (hasFocusWithin(alive.get()))
+                return;
+            allow(false);
+            held->release();
+        });
+    });
+    addController(label, focus);
+}
+
 View makeLabel(GtkAccessibleRole role, const LabelOptions& options) {
     View view(GTK_WIDGET(g_object_new(
         textLabelType(), "accessible-role", role, "xalign", options.isCentered ? 0.5F : 0.0F, "justify",
@@ -55,6 +114,8 @@ View makeLabel(GtkAccessibleRole role, const LabelOptions& options) {
         gtk_label_set_attributes(GTK_LABEL(view.widget()), attributes);
         pango_attr_list_unref(attributes);
     }
+    if (options.isSelectable)
+        takesFocusWhenPressed(view);
     return view;
 }
 
@@ -113,15 +174,25 @@ constexpr std::size_t longestWord = 500;
 constexpr std::size_t longWord = 100;
 constexpr std::size_t mostInLongWords = 2'000;
 constexpr std::size_t longestKeptLine = 2'000;
+constexpr std::string_view zeroWidthSpace = "\u200B";
+
+/// A character that a label shows where its text has another, or none: a break in a long word, or a line break for a
+/// space in a long paragraph. At a byte offset of the label's text.
+struct ShownBreak {
+    std::size_t offset;
+    std::string original;
+};
 
 /// How much a label still shows as its runs are added: the characters that it may still take, and those since the
-/// last break of a paragraph and of a line.
+/// last break of a paragraph and of a line; and the bytes shown so far, with the breaks among them.
 struct ShownLength {
     std::size_t budget;
     std::size_t inParagraph = 0;
     std::size_t inWord = 0;
     std::size_t inLongWords = 0;
     bool isCut = false;
+    std::size_t shownBytes = 0;
+    std::vector<ShownBreak> breaks;
 };
 
 /// A run's text as a label can lay it out.
@@ -144,6 +215,7 @@ std::string shownText(std::string_view text, bool keepsLines, ShownLength& lengt
             ++counted;
             length.inWord = 0;
             if (length.inParagraph > longestParagraph) {
+                length.breaks.push_back({length.shownBytes + result.size(), std::string(character)});
                 result += "\n";
                 length.inParagraph = 0;
                 continue;
@@ -154,14 +226,50 @@ std::string shownText(std::string_view text, bool keepsLines, ShownLength& lengt
                 break;
             }
             ++counted;
-            if (length.inWord % longestWord == 1 && length.inWord > 1)
-                result += "\u200B";
+            if (length.inWord % longestWord == 1 && length.inWord > 1) {
+                length.breaks.push_back({length.shownBytes + result.size(), {}});
+                result += zeroWidthSpace;
+            }
         }
         result += character;
     }
     length.budget = length.isCut ? 0 : length.budget - counted;
     length.isCut |= shown.size() < text.size();
+    length.shownBytes += result.size();
     return result;
+}
+
+/// The part of a label's text from byte `from` to `to`, with each break that the label put in as the text had it.
+std::string withoutShownBreaks(std::string_view shown, std::size_t from, std::size_t to,
+                               const std::vector<ShownBreak>& breaks) {
+    std::string text;
+    auto at = std::ranges::lower_bound(breaks, from, {}, &ShownBreak::offset);
+    for (; at != breaks.end() && at->offset < to; ++at) {
+        text.append(shown.substr(from, at->offset - from));
+        text += at->original;
+        // A zero-width space, or a line break.
+        from = at->offset + (at->original.empty() ? zeroWidthSpace.size() : 1);
+    }
+    text.append(shown.substr(from, to - from));
+    return text;
+}
+
+/// Ctrl+C and the menu's Copy give what is selected as the text has it, without the breaks that only lay it out.
+void copiesWithoutShownBreaks(const View& view, std::shared_ptr<const std::vector<ShownBreak>> breaks) {
+    auto* label = GTK_LABEL(view.widget());
+    on(view, label, "copy-clipboard", [label, breaks] {
+        int start = 0;
+        int end = 0;
+        if (!gtk_label_get_selection_bounds(label, &start, &end))
+            return;
+        const char* shown = gtk_label_get_text(label);
+        const auto byteAt = [shown](int offset) {
+            return static_cast<std::size_t>(g_utf8_offset_to_pointer(shown, offset) - shown);
+        };
+        const auto text = withoutShownBreaks(shown, byteAt(start), byteAt(end), *breaks);
+        gdk_clipboard_set_text(gtk_widget_get_clipboard(GTK_WIDGET(label)), text.c_str());
+        g_signal_stop_emission_by_name(label, "copy-clipboard");
+    });
 }
 
 /// The top of the picture, scaled to cover `size`.
@@ -244,8 +352,10 @@ View RichText(Live<std::vector<TextRun>> runs, std::function<void(std::string)> 
     gtk_label_set_justify(label, options.alignment == Align::center ? GTK_JUSTIFY_CENTER
                                  : options.alignment == Align::end  ? GTK_JUSTIFY_RIGHT
                                                                     : GTK_JUSTIFY_LEFT);
+    const auto breaks = std::make_shared<std::vector<ShownBreak>>();
     follow(view, std::move(runs),
-           [label, hasLinks = bool(openLink), keepsLines = options.keepsLines](const std::vector<TextRun>& current) {
+           [label, breaks, hasLinks = bool(openLink),
+            keepsLines = options.keepsLines](const std::vector<TextRun>& current) {
                std::string markup;
                ShownLength length{.budget = keepsLines ? longestKeptText : longestWrappedText};
                for (const auto& run : current) {
@@ -261,8 +371,10 @@ View RichText(Live<std::vector<TextRun>> runs, std::function<void(std::string)> 
                }
                if (length.isCut)
                    markup += "…";
+               *breaks = std::move(length.breaks);
                gtk_label_set_markup(label, markup.c_str());
            });
+    copiesWithoutShownBreaks(view, breaks);
     if (openLink)
         on(view, view.widget(), "activate-link",
            [widget = view.widget(), openLink = std::move(openLink)](char* address) -> gboolean {
