@@ -19,11 +19,12 @@ set(HARNWICK_CHAT_MODEL "${HARNWICK_BUILD_CACHE}/models/SmolLM2-135M-Instruct.gg
 set(embedding_model paraphrase-multilingual-mpnet-base-v2.gguf)
 set(HARNWICK_EMBEDDING_MODEL_FILE "${HARNWICK_BUILD_CACHE}/models/${embedding_model}"
     CACHE FILEPATH "The sentence embedder, which is installed with the program")
-# A build folder of before may hold the file of the model of before, which the program no longer reads.
+# A build folder of before may name the file of the model of before, and link it, which the program no longer reads.
 cmake_path(GET HARNWICK_EMBEDDING_MODEL_FILE FILENAME cached_embedding_model)
 if(NOT cached_embedding_model STREQUAL embedding_model)
   set(HARNWICK_EMBEDDING_MODEL_FILE "${HARNWICK_BUILD_CACHE}/models/${embedding_model}"
       CACHE FILEPATH "The sentence embedder, which is installed with the program" FORCE)
+  file(REMOVE "${PROJECT_BINARY_DIR}/share/harnwick/${cached_embedding_model}")
 endif()
 
 # A link, so that a model that set-up fetches later is found without configuring again.
