@@ -4,6 +4,7 @@
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
 #include "Platform/UI/Widget.h"
+#include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 
 extern "C" void harnwick_icons_register_resource();
@@ -176,6 +177,30 @@ TEST_F(Kit, IconsComeDrawnAtTheSizesOfButtonsAndOfTheWindow) {
     EXPECT_GT(symbolic, 50);
     EXPECT_EQ(fileOf("app.harnwick.Harnwick", 48),
               "resource:///app/harnwick/Harnwick/icons/48x48/apps/app.harnwick.Harnwick.png");
+}
+
+/// A column of text, the kit's plain and small texts and headings, as a card or an answer holds it, beside a row's
+/// controls: the texts wrap in each of these scripts and at each width without needing more width for a height.
+TEST_F(Kit, TextNeedsNoMoreWidthForAHeightThanForNoneInAnyScript) {
+    const std::vector<std::string> texts{
+        "例え.テスト sends this task on to 天気.テスト.",
+        "Step 4 of 10 · 東京の天気予報・週間天気・一時間ごとの天気・雨雲レーダー・台風情報 · 例え.テスト",
+        "الطقس في القاهرة مشمس غداً، ودرجة الحرارة العليا ٢٤ درجة.",
+        "Go on to \u2066\u2068أخبار\u2069.\u2068إختبار\u2069\u2069?",
+        "Donaudampfschifffahrtsgesellschaftskapitänswitwenrentenversicherungsanstalt und so weiter.",
+        "deals.example sends this task on to evil.example.",
+    };
+    for (const bool isLarge : {false, true}) {
+        std::optional<LargeText> large;
+        if (isLarge)
+            large.emplace();
+        for (const auto& text : texts) {
+            const auto column = VStack(6, {Heading(text), Label(text), Footnote(text),
+                                           HStack(8, {Label(text).expandWidth(), Button("Stop", [] {})})});
+            EXPECT_THAT(layoutFaultsInWindow(column.widget()), testing::IsEmpty())
+                << text << (isLarge ? ", large text" : "");
+        }
+    }
 }
 
 } // namespace
