@@ -289,6 +289,10 @@ def test_a_later_notice_of_a_store_takes_the_place_of_an_earlier_one(small_disks
     wait_until(lambda: browser.texts(refused), "the refusal")
     assert not browser.texts(SAVED)
     browser.pictures("saved-pages-refused-alone")
+    # Nor does anything complain of an object it lost: the harness excuses that only of a page process torn down as it
+    # starts, which asks the session bus for its name and finds the connection closed, and none starts here.
+    browser.stop()
+    assert not [line for line in browser.log.splitlines() if "CRITICAL" in line]
 
 
 def test_an_index_update_that_the_disk_stops_says_why_where_its_progress_was(small_disks, browser, build_dir):

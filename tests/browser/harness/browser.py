@@ -157,7 +157,8 @@ class Browser(Scope):
 
     def kill(self):
         """Ends the program and its helpers with no chance to save anything."""
-        # A web process that loses the browser in the middle of its work says so as it ends.
+        # A page process asks the session bus for a name of its own as it starts; one that is ended before the answer
+        # comes has GLib take up the connection that it has just lost (g_object_ref of none), and says so.
         self.allow(r"\(process:\d+\): GLib-GObject-CRITICAL .*g_object_ref: assertion")
         if self.process:
             with contextlib.suppress(ProcessLookupError):
