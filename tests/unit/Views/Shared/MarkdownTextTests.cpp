@@ -165,6 +165,51 @@ TEST(MarkdownText, ADeepOrLongTextIsLaidOutInFewViewsAndLabelsThatPangoShapesQui
     }
 }
 
+/// What Ctrl+C or the menu's Copy puts on the clipboard with the whole label selected.
+std::string copied(GtkWidget* label) {
+    gtk_label_select_region(GTK_LABEL(label), 0, -1);
+    g_signal_emit_by_name(label, "copy-clipboard");
+    GValue value = G_VALUE_INIT;
+    g_value_init(&value, G_TYPE_STRING);
+    auto* content = gdk_clipboard_get_content(gtk_widget_get_clipboard(label));
+    std::string text;
+    if (content && gdk_content_provider_get_value(content, &value, nullptr))
+        text = g_value_get_string(&value);
+    g_value_unset(&value);
+    // So that the selection, which GTK offers as the primary one, goes before the label.
+    gtk_label_select_region(GTK_LABEL(label), 0, 0);
+    return text;
+}
+
+TEST(MarkdownText, ACopyOfALabelHasTheTextWithoutTheBreaksThatLayItOut) {
+    adw_init();
+    // Plain paragraphs, so that the label holds the text itself: long words in several scripts, a zero-width space of
+    // the text's own, a paragraph long enough to be broken at a space, and text too long to show whole.
+    const std::vector<std::string> texts{
+        repeated("0123456789abcdef", 75) + " " + repeated("αβγδεζηθ", 75) + " zero\u200Bwidth",
+        repeated("潮汐", 700),
+        repeated("the tide comes in twice a day ", 250) + repeated("é", 900),
+        repeated("tide", 1'250'000),
+        repeated("tide ", 5'000),
+    };
+    for (const auto& text : texts) {
+        const auto view = MarkdownText(text, [](const std::string&) {});
+        const auto labels = labelsIn(view);
+        ASSERT_EQ(labels.size(), 1u) << text.substr(0, 12);
+        const auto copy = copied(labels.front());
+        const std::string_view shown = gtk_label_get_text(GTK_LABEL(labels.front()));
+        // What the label shows of it, as the text has it, and the ellipsis of a cut.
+        if (shown.ends_with("…")) {
+            ASSERT_TRUE(copy.ends_with("…")) << text.substr(0, 12);
+            const auto start = std::string_view(copy).substr(0, copy.size() - std::string_view("…").size());
+            EXPECT_EQ(start, std::string_view(text).substr(0, start.size()));
+            EXPECT_GT(copy.size(), 1'000u);
+        } else {
+            EXPECT_EQ(copy, text);
+        }
+    }
+}
+
 std::vector<GtkAccessibleRole> rolesIn(GtkWidget* widget) {
     std::vector<GtkAccessibleRole> roles{gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(widget))};
     for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
