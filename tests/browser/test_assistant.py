@@ -961,7 +961,8 @@ def shown_label(bubble):
 def test_deep_and_long_markdown_is_laid_out_in_little_memory_pasted_or_opened_from_the_library(browser, web):
     from test_assistant_library import open_screen
 
-    seed_chats(browser, {**HOSTILE, "Long words": LONG_WORDS})
+    code = "\n\n```\nx = 1  # " + "long " * 80 + "\n```\n"
+    seed_chats(browser, {**HOSTILE, "Long words": LONG_WORDS + code})
     serve_model(web)
     with_model_server(browser)
     browser.start()
@@ -979,7 +980,7 @@ def test_deep_and_long_markdown_is_laid_out_in_little_memory_pasted_or_opened_fr
     window = open_screen(browser, "Chat Library")
     window.press("Long words", "list item")
     browser.wait_gone("Settings", "heading")
-    label = shown_label(browser.find(f"You: {LONG_WORDS}"))
+    label = shown_label(browser.find(re.compile("^You: " + re.escape(LONG_WORDS))))
     assert "\u200b" in label.text.replace("zero\u200bwidth", "") and "\n" in label.text
     label.click(count=3)
     browser.key("ctrl+c")
@@ -990,6 +991,12 @@ def test_deep_and_long_markdown_is_laid_out_in_little_memory_pasted_or_opened_fr
     wait_until(lambda: browser.find("Copy", "menu item").focused, "the menu")
     browser.key("Return")
     wait_until(lambda: browser.clipboard == LONG_WORDS, "the text copied from the menu")
+    # The text gives the focus on, and what takes it comes into sight.
+    browser.key("Tab")
+    code = wait_until(lambda: (focus := browser.keyboard_focus()) and focus.name.startswith("Code") and focus,
+                      "the code after the text")
+    pane = browser.find("Messages").bounds
+    assert pane.y <= code.bounds.y and code.bounds.y + code.bounds.height <= pane.y + pane.height
 
     browser.choose("Chat options", "New chat")
     browser.wait_gone(re.compile("^You: "))

@@ -53,9 +53,12 @@ public:
             }
         }
     }
+    /// Brings into sight what has the focus now, as a viewport would have as it came there.
     void release() {
-        for (const auto& viewport : std::exchange(viewports_, {}))
+        for (const auto& viewport : std::exchange(viewports_, {})) {
             gtk_viewport_set_scroll_to_focus(viewport.get(), TRUE);
+            bringFocusIntoSight(viewport.get());
+        }
     }
     HeldViewports() = default;
     HeldViewports(const HeldViewports&) = delete;
@@ -63,6 +66,24 @@ public:
     ~HeldViewports() { release(); }
 
 private:
+    static void bringFocusIntoSight(GtkViewport* viewport) {
+        auto* root = gtk_widget_get_root(GTK_WIDGET(viewport));
+        auto* focus = root ? gtk_root_get_focus(root) : nullptr;
+        graphene_rect_t bounds;
+        if (!focus || !gtk_widget_is_ancestor(focus, GTK_WIDGET(viewport)) ||
+            !gtk_widget_compute_bounds(focus, GTK_WIDGET(viewport), &bounds))
+            return;
+        // Where it is within what the viewport shows.
+        auto* adjustment = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(viewport));
+        const double top = bounds.origin.y;
+        const double below = top + bounds.size.height - gtk_adjustment_get_page_size(adjustment);
+        const double shown = gtk_adjustment_get_value(adjustment);
+        if (top < 0)
+            gtk_adjustment_set_value(adjustment, shown + top);
+        else if (below > 0)
+            gtk_adjustment_set_value(adjustment, shown + std::min(top, below));
+    }
+
     std::vector<GRef<GtkViewport>> viewports_;
 };
 
