@@ -146,7 +146,8 @@ public:
 
     /// Ends what could carry over from one privacy preset into the next.
     void restartPrivacySession();
-    /// Removes what sites keep, when the settings ask for that on leaving.
+    /// Removes what sites keep, when the settings ask for that on leaving. What the engine has not removed within a
+    /// few seconds, the next start removes.
     Task<> clearSiteDataIfNeeded();
     void handleMemoryPressure();
     /// Downloads the protection lists that have fallen due, unless this window browses privately. The lists say

@@ -7,6 +7,14 @@
 
 namespace Harnwick {
 
+namespace {
+
+/// The engine clears a profile in well under a second; one that has not answered by then may never do so, as when
+/// its network process is stuck, and what it has not cleared goes at the next start.
+constexpr auto quitEraseLimit = std::chrono::seconds(5);
+
+} // namespace
+
 bool AppEnvironment::isBrowsingPrivately() const {
     return *tabs.isPrivateWindow || tabs.selectedTab()->isPrivate;
 }
@@ -46,7 +54,7 @@ void AppEnvironment::restartPrivacySession() {
 
 Task<> AppEnvironment::clearSiteDataIfNeeded() {
     if (*settings.clearSiteDataOnExit)
-        co_await WebsiteDataEraser::eraseAll(WebsiteDataStore::persistent());
+        co_await WebsiteDataEraser::eraseAllBeforeQuitting(WebsiteDataStore::persistent(), quitEraseLimit);
 }
 
 void AppEnvironment::handleMemoryPressure() {

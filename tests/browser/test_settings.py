@@ -1,7 +1,9 @@
 """The settings window: every pane, what its controls change in the running browser, and presets."""
 
 import contextlib
+import os
 import re
+import signal
 import sqlite3
 import subprocess
 import uuid
@@ -956,6 +958,23 @@ def test_what_outlives_leaving_follows_its_switches(browser, web):
     browser.restart()
     assert web.reported("cookie", count=4) == ""
     assert browser.defaults()["hwkx.clearExit"] is True and browser.defaults()["hwkx.closePrivate"] is False
+
+
+def test_a_quit_that_the_engine_leaves_unanswered_ends_and_the_next_start_has_no_site_data(browser, web):
+    # The engine's network process may stop answering, as one stuck in a lock as it starts does: the quit that clears
+    # what sites keep still ends, and what it could not clear goes before the next start reads it.
+    page = web.page("https://stuck.example/", "<h1>Stuck</h1>", title="Stuck",
+                    script="report('cookie', document.cookie); document.cookie = 'visit=1; max-age=86400'")
+    browser.seed({"hwkx.clearExit": True})
+    browser.start(page)
+    assert web.reported("cookie") == ""
+    wait_until(lambda: holds(browser.data_dir / "WebsiteData", b"visit"), "the cookie on disk")
+    for network in browser.processes("WebKitNetworkProcess"):
+        os.kill(network, signal.SIGSTOP)
+    browser.stop()
+    assert "Site data was not cleared on quitting" in browser.log
+    browser.start(page)
+    assert web.reported("cookie", count=2) == ""
 
 
 def test_the_offer_of_an_archived_copy_follows_its_switch(browser, web):

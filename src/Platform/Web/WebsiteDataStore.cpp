@@ -263,7 +263,36 @@ Task<std::size_t> WebsiteDataStore::deleteCookies(NameTest matches) const {
 }
 
 void WebsiteDataStore::sweepPendingCache() {
+    if (Files::exists(EngineFolders::pendingDataErase())) {
+        addPendingSweep(everySite);
+        try {
+            Files::remove(EngineFolders::data());
+            Files::remove(EngineFolders::pendingDataErase());
+        } catch (const FileError& error) {
+            // The note stays, so that the next start tries again.
+            g_message("The website data could not be erased: %s", error.what());
+        }
+    }
     sweepCache(EngineFolders::cache());
+}
+
+void WebsiteDataStore::eraseDataAtNextStart() const {
+    if (!isPersistent())
+        return;
+    try {
+        Files::write(EngineFolders::pendingDataErase(), "");
+    } catch (const FileError& error) {
+        // The engine's removal goes ahead; only a quit that can't wait for it may leave the data.
+        g_message("The website data could not be marked for erasing: %s", error.what());
+    }
+}
+
+void WebsiteDataStore::keepDataAtNextStart() const {
+    try {
+        Files::remove(EngineFolders::pendingDataErase());
+    } catch (const FileError& error) {
+        g_message("The mark to erase the website data could not be removed: %s", error.what());
+    }
 }
 
 void WebsiteDataStore::sweepCacheAtNextStart() const {

@@ -50,8 +50,12 @@ public:
     /// it is covered too. Stores in memory need neither.
     void sweepCacheAtNextStart() const;
     void sweepCacheAtNextStart(std::string_view site) const;
-    /// Carries out the sweeps that an earlier run noted. The program calls it as it starts, before it makes a view;
-    /// making the store on disk calls it too.
+    /// Notes on disk that the next start removes every site's data from the disk, before the store is made, until
+    /// `keepDataAtNextStart()`: for a removal that the program may not see to its end.
+    void eraseDataAtNextStart() const;
+    void keepDataAtNextStart() const;
+    /// Carries out the sweeps and the erase that an earlier run noted. The program calls it as it starts, before it
+    /// makes a view; making the store on disk calls it too.
     static void sweepPendingCache();
 
     _WebKitNetworkSession* session() const { return session_.get(); }

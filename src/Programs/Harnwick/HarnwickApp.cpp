@@ -130,7 +130,7 @@ Task<> HarnwickApp::finish() {
         try {
             co_await found->second.environment()->clearSiteDataIfNeeded();
         } catch (const std::exception&) {
-            AppLog::privacy.error("Site data was not cleared on quitting");
+            AppLog::privacy.error("Site data was not cleared on quitting; the next start erases it");
         }
     }
     if (process_)

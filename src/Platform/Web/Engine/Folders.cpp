@@ -30,4 +30,8 @@ std::filesystem::path pendingCacheSweeps() {
     return data().parent_path() / "WebsiteData.sweep";
 }
 
+std::filesystem::path pendingDataErase() {
+    return data().parent_path() / "WebsiteData.erase";
+}
+
 } // namespace Harnwick::EngineFolders

@@ -11,5 +11,7 @@ std::filesystem::path cache();
 std::filesystem::path scratch();
 /// The file that lists what the disk cache must lose at the next start; beside the data folder, not in it.
 std::filesystem::path pendingCacheSweeps();
+/// The file that says the next start removes the data folder whole; beside it too.
+std::filesystem::path pendingDataErase();
 
 } // namespace Harnwick::EngineFolders
