@@ -9,6 +9,7 @@
 #include "Platform/Text/Localization.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Presentation.h"
+#include "Platform/Web/EngineProcesses.h"
 #include "Platform/Web/WebProcessExtension.h"
 #include "Platform/Web/WebsiteDataStore.h"
 #include "Views/Shared/Appearance.h"
@@ -16,6 +17,7 @@
 namespace Harnwick {
 
 int HarnwickApp::run(int argc, char** argv) {
+    EngineProcesses::prepare(Directories::helpers() / "gio-modules");
     // The build's own catalogs when it runs from the build, the installed ones otherwise.
     Localization::bindCatalogs(Directories::locales());
     return UI::Application::run("app.harnwick.Harnwick", "Harnwick", argc, argv,
