@@ -7,7 +7,7 @@ namespace Harnwick::EngineProcesses {
 
 /// Has GIO load the modules in `modules` into each process of the engine, and of ours, the first time it asks GIO
 /// for a default. There they register the socket types before the process connects to a bus: the engine's network
-/// process on GLib 2.74 otherwise sticks for good at start, about one time in thirty, and no page loads. Called
+/// process on GLib 2.74 otherwise sticks at start a few times in a hundred, and answers nothing. Called
 /// before the program starts a thread, as it changes the process's environment.
 void prepare(const std::filesystem::path& modules);
 
