@@ -329,6 +329,9 @@ def test_an_index_update_that_the_disk_stops_says_why_where_its_progress_was(sma
     give_back()
     browser.press(re.compile("^Index bookmarks"))
     browser.wait_gone(stopped, timeout=SLOW)
+    # It counts the whole update, with what the stopped run stored as done.
+    resumed = [match for text in browser.texts("Updating the index") if (match := progress.match(text))]
+    assert resumed and int(resumed[0].group(1).replace(",", "")) >= 300 - left, browser.texts("Updating the index")
     wait_until(lambda: not browser.texts("the new search model"), "the update to end", SLOW)
     with contextlib.closing(sqlite3.connect(store_path(browser), timeout=10)) as store:
         models = store.execute("SELECT embeddingModel, count(*) FROM EmbeddingChunk GROUP BY embeddingModel").fetchall()

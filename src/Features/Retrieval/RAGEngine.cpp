@@ -90,8 +90,8 @@ Task<std::size_t> RAGEngine::reembedStored() {
         co_return 0;
     }
     const auto turn = co_await runs().lock();
-    const auto total = store_.countEmbeddedOtherThan(model);
-    if (total == 0) {
+    const auto left = store_.countEmbeddedOtherThan(model);
+    if (left == 0) {
         forgetFailure();
         co_return 0;
     }
@@ -106,7 +106,10 @@ Task<std::size_t> RAGEngine::reembedStored() {
                 modelChange().set(std::nullopt);
         }
     } ending;
-    modelChange().set(ModelChange{.total = total});
+    // The count is of the whole index, so that a run that goes on where an earlier one stopped counts what that one
+    // did as done.
+    const auto total = std::max(store_.count(), left);
+    modelChange().set(ModelChange{.done = total - left, .total = total});
     std::size_t stored = 0;
     try {
         for (RowID after{};;) {

@@ -23,7 +23,8 @@ public:
         bool titleStandsAlone = false;
     };
 
-    /// How far embedding the stored chunks again with the installed model has come.
+    /// How far embedding the stored chunks again with the installed model has come, of all the chunks of the store:
+    /// those that an earlier run, or the indexing since, stored with that model count as done.
     struct ModelChange {
         std::size_t done = 0;
         std::size_t total = 0;

@@ -116,6 +116,10 @@ bool VectorStore::holdsAnotherModel(std::string_view model) const {
     return first && first->embeddingModel != model;
 }
 
+std::size_t VectorStore::count() const {
+    return chunks_.count();
+}
+
 std::size_t VectorStore::countEmbeddedOtherThan(std::string_view model) const {
     return chunks_.count() - chunks_.where(&EmbeddingChunk::embeddingModel, std::string(model)).count();
 }

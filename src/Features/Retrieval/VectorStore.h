@@ -45,6 +45,8 @@ public:
     /// Whether another model than `model` embedded any chunk. Reads one row: those of an earlier model precede every
     /// chunk of a later one, since a chunk embedded again is stored after the last.
     bool holdsAnotherModel(std::string_view model) const;
+    /// How many chunks are stored, whatever embedded them.
+    std::size_t count() const;
     /// How many of the chunks another model than `model` embedded. Reads them all.
     std::size_t countEmbeddedOtherThan(std::string_view model) const;
     /// Up to `limit` chunks in the order that they were stored, from just after `after` up to `upTo`, and of those the

@@ -192,9 +192,10 @@ TEST_F(Retrieval, AChangeOfModelEmbedsTheStoredChunksAgainAndLosesNone) {
     EXPECT_THAT(after, Each(Field(&EmbeddingChunk::embeddingModel, "swapped letters")));
     EXPECT_THAT(found(changed, "x"), AllOf(SizeIs(8), Each("xxx")));
 
-    // The progress that the window shows, as each step began: done and the whole of each run.
+    // The progress that the window shows, as each step began: done and the whole. The run that goes on counts the
+    // whole update, with what the first one stored as done.
     using Step = RAGEngine::ModelChange;
-    EXPECT_THAT(swapped.progress, ElementsAre(Step{0, 70}, Step{32, 70}, Step{0, 38}, Step{32, 38}));
+    EXPECT_THAT(swapped.progress, ElementsAre(Step{0, 70}, Step{32, 70}, Step{32, 70}, Step{64, 70}));
 }
 
 TEST(Rerank, SharedWordsLiftAChunkAndItKeepsTheModelsScore) {
