@@ -26,11 +26,12 @@ View asRow(const View& view) {
     return row;
 }
 
-/// It is the list that learns of a click on a row.
+/// It is the list that learns of a click on a row. The row's action may close what the row is in, as opening a chat
+/// closes the settings, so it runs once the click or key is over.
 void activate(GtkListBoxRow* row) {
     if (const auto* held = static_cast<std::weak_ptr<Action>*>(g_object_get_data(G_OBJECT(row), actionKey))) {
         if (const auto action = held->lock())
-            perform(GTK_WIDGET(row), *action);
+            performAfterEvent(GTK_WIDGET(row), *action);
     }
 }
 

@@ -56,7 +56,7 @@ public:
 
     void activate(GtkWidget* list, guint position) const {
         if (rows_.activate && position < rows_.count)
-            perform(list, std::bind_front(rows_.activate, position));
+            performAfterEvent(list, std::bind_front(rows_.activate, position));
     }
 
     void bind(GtkListItem* item) {

@@ -1,5 +1,6 @@
 #include "Platform/UI/Widget.h"
 
+#include "Platform/Async/MainLoop.h"
 #include "Platform/Base/Containers.h"
 #include "Platform/Base/ScopeExit.h"
 #include "Platform/Text/Text.h"
@@ -150,6 +151,10 @@ void perform(GtkWidget* control, const Action& action) {
     } catch (const std::exception&) {
         g_message("Operation failed; sensitive error details omitted");
     }
+}
+
+void performAfterEvent(GtkWidget* control, Action action) {
+    MainLoop::post([control = GRef(control), action = std::move(action)] { perform(control.get(), action); });
 }
 
 GtkWidget* actingControl() {

@@ -15,6 +15,9 @@ void retire(GtkWidget*);
 
 /// Runs an action of the user's on behalf of `control`. What it throws is logged and goes no further.
 void perform(GtkWidget* control, const Action&);
+/// The same once the event being handled is over, so that the action may take away the control, or the window that
+/// it is in, while the toolkit is not in the middle of that control's event.
+void performAfterEvent(GtkWidget* control, Action);
 /// The control whose action is running, if any.
 GtkWidget* actingControl();
 /// The window of the acting control, or else the one that the user worked in last.

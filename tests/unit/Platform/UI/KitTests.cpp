@@ -89,14 +89,18 @@ TEST_F(Kit, BindingsAndTasksEndWhenAViewIsTakenOff) {
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(stillHeld.widget())), "owned0");
 }
 
-GtkWidget* textViewIn(GtkWidget* widget) {
-    if (GTK_IS_TEXT_VIEW(widget))
+GtkWidget* descendantOf(GtkWidget* widget, GType type) {
+    if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type))
         return widget;
     for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
-        if (auto* found = textViewIn(child))
+        if (auto* found = descendantOf(child, type))
             return found;
     }
     return nullptr;
+}
+
+GtkWidget* textViewIn(GtkWidget* widget) {
+    return descendantOf(widget, GTK_TYPE_TEXT_VIEW);
 }
 
 /// The most characters that the text has in a row without one of `breaks`.
@@ -143,6 +147,35 @@ TEST_F(Kit, AnEditorShowsTheEndsOfALongWordOrParagraphAndHoldsItWhole) {
         flushEffects();
         EXPECT_EQ(*text, value + "?") << value.substr(0, 20);
     }
+}
+
+// A row's action may close the window that the row is in, while the toolkit is still in the row's event; the window
+// goes only once that event is over.
+TEST_F(Kit, ARowThatClosesItsWindowActsOnceItsEventIsOver) {
+    auto* window = GTK_WINDOW(gtk_window_new());
+    GWeakRef gone;
+    g_weak_ref_init(&gone, window);
+    const ScopeExit clear([&] { g_weak_ref_clear(&gone); });
+    const auto rows = Section("", {CustomRow("Open", Label("Open"), [window] { gtk_window_destroy(window); })});
+    gtk_window_set_child(window, rows.widget());
+    gtk_window_present(window);
+    auto* list = descendantOf(rows.widget(), GTK_TYPE_LIST_BOX);
+    ASSERT_TRUE(list);
+    auto* row = GTK_WIDGET(gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), 0));
+    // What the toolkit does after the row's own handlers, in the same event.
+    bool wasInWindow = false;
+    g_signal_connect_after(list, "row-activated", G_CALLBACK(+[](GtkListBox*, GtkListBoxRow* row, bool* wasInWindow) {
+                               *wasInWindow = GTK_IS_WINDOW(gtk_widget_get_root(GTK_WIDGET(row)));
+                           }),
+                           &wasInWindow);
+    gtk_widget_activate(row);
+    EXPECT_TRUE(wasInWindow);
+    runUntil([&] {
+        auto* held = g_weak_ref_get(&gone);
+        if (held)
+            g_object_unref(held);
+        return held == nullptr;
+    });
 }
 
 // At the sizes that a window shows at rest every icon of ours comes drawn, so that no SVG renderer is loaded for them;
