@@ -68,6 +68,8 @@ Task<std::vector<SourcePage>> AppEnvironment::collectPages(Tab anchor, bool comp
 }
 
 void AppEnvironment::askAssistant(std::string question, std::optional<PageAIAction> action) {
+    if (ai.assistant.refusesAsTooLong(question))
+        return;
     if (!action)
         action = actionFor(question);
     const auto anchor = tabs.selectedTab();

@@ -1011,20 +1011,46 @@ def test_deep_and_long_markdown_is_laid_out_in_little_memory_pasted_or_opened_fr
     assert browser.find("Ask about this page", "text box").text == ""
 
     refusal = "The question is too long for the model. Shorten it and ask again."
-    for number, (title, text) in enumerate(HOSTILE.items(), 1):
+    asked = 0
+    for title, text in HOSTILE.items():
         answers = len(browser.find_all(re.compile("^Assistant: ")))
         browser.clipboard = text
         browser.fill("Ask about this page", "")
         browser.key("ctrl+v")
         browser.press("Send")
-        [question] = wait_until(lambda: browser.find_all(re.compile("^You: "))[number - 1:number], title)
-        # Only the backticks, which open a fence that holds nothing, show no text.
-        assert question.texts() or title == "Backticks", title
-        if len(text) > 90_000:
-            # Refused for what is long: the question, not the page.
+        if len(text) > 25_000:
+            # More than the test model's context holds: refused for what is long, the question and not the page,
+            # before it is asked. It stays in the field to be shortened, and no turn of the chat holds it.
             browser.find(refusal)
+            assert browser.find("Send", "button").enabled, title
+            assert len(browser.find_all(re.compile("^You: "))) == asked, title
         else:
+            asked += 1
+            [question] = wait_until(lambda: browser.find_all(re.compile("^You: "))[asked - 1:asked], title)
+            # Only the backticks, which open a fence that holds nothing, show no text.
+            assert question.texts() or title == "Backticks", title
             wait_until(lambda: browser.has(refusal) or len(browser.find_all(re.compile("^Assistant: "))) > answers,
                        f"an answer to {title}")
         assert browser.running and peak_megabytes(browser) < 500, title
     browser.pictures("assistant-long-question")
+
+
+def test_a_question_of_megabytes_is_refused_before_it_is_asked_and_the_field_says_what_it_hides(browser, web):
+    serve_model(web)
+    with_model_server(browser)
+    browser.start()
+    browser.key("ctrl+shift+a")
+    field = browser.find("Ask about this page", "text box")
+    browser.clipboard = "tide" * 1_250_000
+    field.click()
+    browser.key("ctrl+v")
+    # A reader hears the two ends that the field shows, and how much lies hidden between them.
+    hidden = "… 4,998,000 characters hidden in the middle, and kept …"
+    wait_until(lambda: field.description == hidden, "what the field hides")
+    assert len(field.text) == 2_000
+    browser.press("Send")
+    browser.find("The question is too long for the model. Shorten it and ask again.")
+    # Nothing was asked, and nothing of the question is lost.
+    assert not browser.find_all(re.compile("^You: "))
+    assert field.description == hidden and browser.find("Send", "button").enabled
+    browser.pictures("assistant-question-too-long")

@@ -15,6 +15,17 @@ inline int of(std::string_view text) {
     return ofCharacters(Text::count(text));
 }
 
+/// Whether the estimate of `text` is less than `tokens`. It reads no further into the text than that answer needs, and
+/// not at all where the text has fewer bytes than the characters that would fill `tokens`, since no character takes
+/// less than a byte: a text of megabytes is answered from its start.
+inline bool isUnder(std::string_view text, int tokens) {
+    if (tokens <= 1)
+        return false;
+    // The fewest characters whose estimate is `tokens`.
+    const auto filling = (static_cast<std::size_t>(tokens) * 37 + 9) / 10;
+    return text.size() < filling || !Text::isLongerThan(text, filling - 1);
+}
+
 constexpr std::size_t charactersIn(int tokens) {
     return static_cast<std::size_t>(std::max(0, tokens)) * 37 / 10;
 }

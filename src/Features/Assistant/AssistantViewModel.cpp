@@ -33,6 +33,8 @@ bool isCancellation(const std::exception& error) {
 } // namespace
 
 void AssistantViewModel::run(Task<std::vector<SourcePage>> pages, bool isPrivate, std::optional<PageAIAction> action) {
+    if (refusesAsTooLong(input.get()))
+        return;
     stop();
     clearOutcome();
     AssistantRequest request{
@@ -58,6 +60,15 @@ void AssistantViewModel::run(Task<std::vector<SourcePage>> pages, bool isPrivate
 
 void AssistantViewModel::run(std::vector<SourcePage> pages, bool isPrivate, std::optional<PageAIAction> action) {
     run(alreadyGathered(std::move(pages)), isPrivate, action);
+}
+
+bool AssistantViewModel::refusesAsTooLong(const std::string& question) {
+    if (leavesRoomForAnswer(services_.llm, services_.settings, question))
+        return false;
+    if (input.get() != question)
+        input.set(question);
+    errorMessage.set(std::string(tooLongQuestion));
+    return true;
 }
 
 void AssistantViewModel::stop() {

@@ -70,6 +70,9 @@ public:
     void run(std::vector<SourcePage> pages, bool isPrivate, std::optional<PageAIAction> action = {});
     /// The question stays in the list, unanswered.
     void stop();
+    /// Refuses a question that leaves the model no room for an answer, before anything else reads all of it: it says
+    /// so, asks nothing and keeps the question in the composer, to be shortened. True when it refused.
+    bool refusesAsTooLong(const std::string& question);
 
     // Nothing is saved until one of these two has supplied a conversation. A chat begun here is stored with its first
     // question, so that opening the assistant leaves no empty chat behind.

@@ -3,6 +3,10 @@
 #include "Platform/UI/Forms.h"
 #include "Platform/UI/Widget.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+
 namespace Harnwick::UI {
 namespace {
 
@@ -201,11 +205,29 @@ std::vector<std::pair<int, int>> hiddenMiddles(std::string_view text) {
     return hidden;
 }
 
-/// Hides the middles anew after each change that moves them. Only what changes is laid out again.
+/// Hides the middles anew after each change that moves them. Only what changes is laid out again. A screen reader
+/// reads what is shown, and hears from the editor's description how much of the text is hidden.
 void hidesLongMiddles(const View& editor, GtkTextBuffer* buffer) {
     auto* tag = gtk_text_buffer_create_tag(buffer, nullptr, "invisible", TRUE, nullptr);
     const auto shown = std::make_shared<std::vector<std::pair<int, int>>>();
-    const auto apply = [buffer, tag, shown] {
+    const auto describe = [accessible = GTK_ACCESSIBLE(editor.widget())](auto hidden) {
+        // The middle of a long paragraph may lie within that of a long word, or overlap it.
+        std::ranges::sort(hidden);
+        std::int64_t characters = 0;
+        int counted = 0;
+        for (const auto& [from, to] : hidden) {
+            characters += std::max(0, to - std::max(from, counted));
+            counted = std::max(counted, to);
+        }
+        if (characters == 0) {
+            gtk_accessible_reset_property(accessible, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION);
+            return;
+        }
+        const auto description =
+            fmt::format("… {} hidden in the middle, and kept …", Text::counted(characters, "character", "characters"));
+        gtk_accessible_update_property(accessible, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, description.c_str(), -1);
+    };
+    const auto apply = [buffer, tag, shown, describe] {
         auto hidden = hiddenMiddles(textOf(buffer));
         if (hidden == *shown)
             return;
@@ -220,6 +242,7 @@ void hidesLongMiddles(const View& editor, GtkTextBuffer* buffer) {
         };
         tagEach(*shown, gtk_text_buffer_remove_tag);
         tagEach(hidden, gtk_text_buffer_apply_tag);
+        describe(hidden);
         *shown = std::move(hidden);
     };
     on(editor, buffer, "changed", apply);

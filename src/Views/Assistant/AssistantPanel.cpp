@@ -257,6 +257,8 @@ View Composer(AppEnvironment& env, const std::shared_ptr<FocusReturn>& focusRetu
         // A question about several tabs says so; any other follows on from the request before it, so that a
         // question typed after a translation is also answered by translating.
         const auto& question = *env.ai.assistant.input;
+        if (env.ai.assistant.refusesAsTooLong(question))
+            return;
         const auto action = EvidenceAnswer::requestsTabComparison(question) ? std::optional(PageAIAction::compare)
                             : EvidenceAnswer::requestsTabSummary(question)  ? std::optional(PageAIAction::summarizeTabs)
                                                                             : *env.ai.assistant.selectedAction;

@@ -40,13 +40,9 @@ bool callsForEvidence(std::optional<PageAIAction> action) {
 
 /// A question that leaves the model no room for an answer is refused as what is too long, before any page is read.
 void requireRoomForQuestion(const AnsweringContext& context) {
-    const auto& question = context.request.question;
-    const int length = Routes::contextLength(context.llm, readsSeveralTabs(context.request.action));
-    // Counting stops where it has its answer, since a pasted question may be megabytes long: no character takes
-    // more than four bytes.
-    const auto counted = std::string_view(question).substr(0, TokenEstimate::charactersIn(length) * 4);
-    if (TokenEstimate::of(counted) + context.settings.maxResponseTokens.get() >= length)
-        throw Unanswerable("The question is too long for the model. Shorten it and ask again.");
+    const auto length = Routes::contextLength(context.llm, readsSeveralTabs(context.request.action));
+    if (!TokenEstimate::isUnder(context.request.question, length - context.settings.maxResponseTokens.get()))
+        throw Unanswerable(std::string(tooLongQuestion));
 }
 
 AssistantAnswer keyPoints(const SourcePage& page) {
@@ -58,6 +54,11 @@ AssistantAnswer keyPoints(const SourcePage& page) {
 }
 
 } // namespace
+
+bool leavesRoomForAnswer(LocalLLMEngine& llm, const SettingsStore& settings, std::string_view question) {
+    const auto length = std::max(Routes::contextLength(llm, false), Routes::contextLength(llm, true));
+    return TokenEstimate::isUnder(question, length - settings.maxResponseTokens.get());
+}
 
 bool readsSeveralTabs(std::optional<PageAIAction> action) {
     using enum PageAIAction;

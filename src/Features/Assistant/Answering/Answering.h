@@ -59,6 +59,12 @@ struct AnsweringContext {
     UUID answerID = UUID::generate();
 };
 
+constexpr std::string_view tooLongQuestion = "The question is too long for the model. Shorten it and ask again.";
+
+/// Whether a question leaves room for an answer in the context of a model that would answer it, of whichever kind of
+/// request it turns out to be. It reads no more of the question than the largest context holds.
+bool leavesRoomForAnswer(LocalLLMEngine&, const SettingsStore&, std::string_view question);
+
 /// Whether the action is about the other open tabs as well.
 bool readsSeveralTabs(std::optional<PageAIAction>);
 
