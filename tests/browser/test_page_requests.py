@@ -684,3 +684,85 @@ def test_every_realm_of_a_page_reads_the_same_noise_as_the_page(browser, web):
         assert web.reported(worker + " fetch") is True, worker
         named = web.reported(worker + " named")
         assert named["count"] and not named["seeds"], worker
+
+
+# A shared worker keeps what each frame sends it, answers with all it holds and what it reads of the device, and ends
+# when asked.
+KEEPER = """
+importScripts('reads.js');
+const kept = [];
+onconnect = ({ports: [port]}) => {
+    port.onmessage = ({data}) => {
+        if (data === 'end') return close();
+        kept.push(data);
+        port.postMessage({kept, ...read(), at: String(self.location)});
+    };
+};
+"""
+# A frame starts the site's worker, as a module where its address asks for one, and tells what it answered; the second
+# frame of a site asks it to end when it has answered and starts it again.
+KEEPER_FRAME = """
+const frame = location.hostname + ' ' + location.search.slice(1);
+const options = location.search.includes('module') ? {name: 'keeper', type: 'module'} : 'keeper';
+function keep(label, then) {
+    const worker = new SharedWorker('keeper.js', options);
+    worker.onerror = (event) => report(label, 'error ' + event.message);
+    worker.port.onmessage = ({data}) => { report(label, data); then?.(worker); };
+    worker.port.postMessage(label);
+}
+keep(frame, (worker) => {
+    if (!location.search.includes('2')) return;
+    worker.port.postMessage('end');
+    setTimeout(() => keep(frame + ' again'), 100);
+});
+"""
+
+
+@pytest.mark.parametrize("kind", ["classic", "module"])
+def test_a_shared_worker_starts_in_every_frame_is_shared_by_the_frames_of_its_site_and_reads_the_page_noise(
+        browser, web, kind):
+    module_line = "globalThis.read = read; globalThis.tell = tell;\n" if kind == "module" else ""
+    keeper = KEEPER.replace("importScripts('reads.js');", "import './reads.mjs';") if kind == "module" else KEEPER
+    for host in ("realms.example", "other.example", "www.realms.example"):
+        web.route(f"https://{host}/widget/reads.js", Response(REALM_READS, type="text/javascript"))
+        web.route(f"https://{host}/widget/reads.mjs", Response(REALM_READS + module_line, type="text/javascript"))
+        web.route(f"https://{host}/widget/keeper.js", Response(keeper, type="text/javascript"))
+        web.page(f"https://{host}/widget/frame", script=KEEPER_FRAME)
+    query = "1" if kind == "classic" else "1module"
+    frames = "".join(f'<iframe src="https://{host}/widget/frame?{query.replace("1", str(number))}"></iframe>'
+                     for host in ("realms.example", "other.example", "www.realms.example") for number in (1, 2))
+    page = web.page("https://realms.example/", frames, script=REALM_READS + "report('page', read());")
+    browser.start(page)
+    seen = web.reported("page")
+    assert set(seen["canvas"].split(",")) - {"128", "255"}, "no noise on the page"
+    for host in ("realms.example", "other.example", "www.realms.example"):
+        first, second = (f"{host} {query.replace('1', str(number))}" for number in (1, 2))
+        answers = [web.reported(first), web.reported(second)]
+        assert not any(isinstance(answer, str) for answer in answers), answers
+        # One worker for the site's frames: whichever came second reads what the first sent.
+        assert sorted(max((answer["kept"] for answer in answers), key=len)) == [first, second], host
+        for answer in answers:
+            assert {key: answer.get(key) for key in seen} == seen, host
+            assert answer["at"] == f"https://{host}/widget/keeper.js"
+        # Once it has ended, the site's frames start it afresh.
+        again = web.reported(second + " again")
+        assert not isinstance(again, str) and again["kept"] == [second + " again"], again
+
+
+def test_a_shared_worker_whose_copy_fails_to_load_starts_as_the_site_wrote_it_from_then_on(browser, web):
+    # The policy lets a worker start from blob: but its imports only from elsewhere.
+    web.route("https://strict.example/keeper.js", Response("onconnect = ({ports: [port]}) => port.postMessage('here');",
+                                                           type="text/javascript"))
+    script = """
+    function keep(label) {
+        const worker = new SharedWorker('/keeper.js');
+        worker.onerror = () => { report(label, 'error'); if (label === 'first') keep('second'); };
+        worker.port.onmessage = ({data}) => report(label, data);
+    }
+    keep('first');
+    """
+    page = web.page("https://strict.example/", script=script,
+                    headers={"Content-Security-Policy": "script-src 'unsafe-inline'; worker-src blob: https:"})
+    browser.start(page)
+    assert web.reported("first") == "error"
+    assert web.reported("second") == "here"
