@@ -3,6 +3,7 @@
 import configparser
 import os
 import re
+import shutil
 import subprocess
 from pathlib import Path
 
@@ -106,7 +107,11 @@ def test_answers_on_the_command_line_without_a_desktop(build_dir, home, option, 
     assert not list(home.iterdir())
 
 
-def test_installed_copy_runs(browser, web, page, build_dir):
+MISSING_MODULE = "The GIO module that registers the socket types in each process of the web engine is missing"
+
+
+@pytest.mark.parametrize("packaged", ["whole", "without the GIO module"])
+def test_installed_copy_runs(browser, web, page, build_dir, packaged):
     prefix = browser.home / "installed"
     subprocess.run(["cmake", "--install", build_dir, "--prefix", prefix], check=True)
 
@@ -120,9 +125,16 @@ def test_installed_copy_runs(browser, web, page, build_dir):
             is_for_tests = file.name in ("test-chat-model.gguf", "test-speech-model.bin")
             assert (prefix / file.relative_to(build_dir)).exists() != is_for_tests
 
+    if packaged != "whole":
+        shutil.rmtree(prefix / "lib/harnwick/gio-modules")
     browser.program = prefix / "bin" / entry["Exec"].split()[0]
     browser.start(page)
     web.wait_loaded(page)
+    # The log says what is missing once, though the program starts again while it runs.
+    later = web.page("https://news.example/later", title="Later")
+    browser.open(later)
+    web.wait_loaded(later)
+    assert browser.log.count(MISSING_MODULE) == (packaged != "whole")
 
 
 def test_a_typed_address_loads_and_the_last_window_ends_the_program(browser, web, page):

@@ -23,6 +23,10 @@ void Logger::error(std::string_view message) const {
     write(subsystem_, category_, errorLevel, message);
 }
 
+void Logger::warning(std::string_view message) const {
+    write(subsystem_, category_, G_LOG_LEVEL_WARNING, message);
+}
+
 void Logger::failure(Operation operation) const {
     g_log_structured(subsystem_, errorLevel, "HARNWICK_CATEGORY", category_, "HWKX_OPERATION", operation.word(),
                      "MESSAGE", "[%s] Operation failed; sensitive error details omitted", category_);

@@ -32,6 +32,8 @@ public:
 
     void info(std::string_view message) const;
     void error(std::string_view message) const;
+    /// For a fault of the installation, which the program works around but a packager must mend.
+    void warning(std::string_view message) const;
     /// The one line for a failure whose details must not be written down. The operation goes into the log's field
     /// HWKX_OPERATION, beside the line.
     void failure(Operation) const;

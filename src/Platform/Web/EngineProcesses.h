@@ -10,5 +10,8 @@ namespace Harnwick::EngineProcesses {
 /// process on GLib 2.74 otherwise sticks at start a few times in a hundred, and answers nothing. Called
 /// before the program starts a thread, as it changes the process's environment.
 void prepare(const std::filesystem::path& modules);
+/// Whether `modules` holds a module that GIO would load: without one, as when a packager leaves it out, each process
+/// of the engine starts without that guard.
+bool hasModules(const std::filesystem::path& modules);
 
 } // namespace Harnwick::EngineProcesses

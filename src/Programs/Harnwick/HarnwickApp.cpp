@@ -16,8 +16,17 @@
 
 namespace Harnwick {
 
+namespace {
+
+/// Where GIO finds the module that each process of the engine loads; see EngineProcesses.
+std::filesystem::path engineModules() {
+    return Directories::helpers() / "gio-modules";
+}
+
+} // namespace
+
 int HarnwickApp::run(int argc, char** argv) {
-    EngineProcesses::prepare(Directories::helpers() / "gio-modules");
+    EngineProcesses::prepare(engineModules());
     // The build's own catalogs when it runs from the build, the installed ones otherwise.
     Localization::bindCatalogs(Directories::locales());
     return UI::Application::run("app.harnwick.Harnwick", "Harnwick", argc, argv,
@@ -32,6 +41,10 @@ int HarnwickApp::run(int argc, char** argv) {
 void HarnwickApp::start() {
     // Before any view, so that no process of the engine can write behind it.
     WebsiteDataStore::sweepPendingCache();
+    if (!EngineProcesses::hasModules(engineModules()))
+        AppLog::launch.warning("The GIO module that registers the socket types in each process of the web engine is "
+                               "missing from lib/harnwick/gio-modules: the engine's network process may stick as it "
+                               "starts, and no page loads then");
     auto& settings = process_.emplace(UserDefaults::standard()).settings;
     const auto requestSettings = [&settings] {
         return WebProcessExtension::Settings{.signalsGlobalPrivacyControl = settings.signalGlobalPrivacyControl.get()};

@@ -1,8 +1,11 @@
 #include "Platform/Storage/Directories.h"
 #include "Platform/Web/EngineProcesses.h"
+#include "support/TestSupport.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace Harnwick {
 namespace {
@@ -22,6 +25,23 @@ TEST(EngineProcessesTest, AProcessThatInheritsTheEnvironmentRegistersTheSocketTy
             std::exit(!registeredBefore && registeredAfter ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+TEST(EngineProcessesTest, TellsWhetherAFolderHoldsAModuleThatGIOLoads) {
+    const TemporaryDirectory folder;
+    const auto empty = folder.path() / "empty";
+    const auto broken = folder.path() / "broken";
+    const auto misnamed = folder.path() / "misnamed";
+    std::filesystem::create_directories(empty);
+    std::filesystem::create_directories(broken);
+    std::filesystem::create_directories(misnamed);
+    std::ofstream(broken / "libSocketTypes.so") << "Not a library.";
+    std::filesystem::copy_file(Directories::helpers() / "gio-modules/libSocketTypes.so", misnamed / "SocketTypes.so");
+
+    EXPECT_TRUE(EngineProcesses::hasModules(Directories::helpers() / "gio-modules"));
+    for (const auto& without :
+         {folder.path() / "missing", empty, broken, misnamed, Directories::helpers() / "web-extension"})
+        EXPECT_FALSE(EngineProcesses::hasModules(without)) << without;
 }
 
 TEST(EngineProcessesTest, KeepsTheFoldersThatTheEnvironmentNamedAlready) {
