@@ -2,6 +2,8 @@
 
 #include <libintl.h>
 
+#include <algorithm>
+#include <climits>
 #include <system_error>
 
 namespace Harnwick::Localization {
@@ -45,6 +47,14 @@ std::string text(std::string_view context, std::string_view key) {
     const auto qualified = std::string(context) + '\x04' + std::string(key);
     const char* found = dgettext(domainName.c_str(), qualified.c_str());
     return found == qualified ? std::string(key) : std::string(found);
+}
+
+std::string text(std::string_view singular, std::string_view plural, std::uint64_t count) {
+    const std::string one(singular);
+    const std::string many(plural);
+    // gettext takes an unsigned long, and every count past its range takes the form of a large number.
+    const auto n = static_cast<unsigned long>(std::min<std::uint64_t>(count, ULONG_MAX));
+    return dngettext(domainName.c_str(), one.c_str(), many.c_str(), n);
 }
 
 } // namespace Harnwick::Localization

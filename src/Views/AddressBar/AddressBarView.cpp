@@ -145,7 +145,11 @@ View RemoteRow(AppEnvironment& env, const BraveSuggestClient::Suggestion& sugges
 
 /// What the shield button says of the tab: whether blocking is on, and the tracker navigations that it noticed.
 std::string shieldLabel(const BrowserTab& tab, bool blockAds, bool blockTrackers) {
-    return tr("Shield, {}, {}. {} known ad or tracker navigations observed. This is not a count of blocked requests.",
+    return tr(Plural{"Shield, {}, {}. {} known ad or tracker navigation observed. This is not a count of blocked "
+                     "requests.",
+                     "Shield, {}, {}. {} known ad or tracker navigations observed. This is not a count of blocked "
+                     "requests.",
+                     *tab.trackerHits},
               tr(blockAds ? "ads on" : "ads off"), tr(blockTrackers ? "trackers on" : "trackers off"),
               *tab.trackerHits);
 }

@@ -228,7 +228,8 @@ View ContextTabs(AppEnvironment& env) {
     };
     const auto count = [attached] {
         const auto extra = attached().size();
-        return extra == 0 ? std::string() : tr("{} tabs will be read", extra + 1);
+        const auto read = static_cast<std::int64_t>(extra + 1);
+        return extra == 0 ? std::string() : tr(Plural{"{} tab will be read", "{} tabs will be read", read}, read);
     };
     const auto add = MenuButton([attached] { return tr(attached().empty() ? "Add tabs" : "Tabs"); }, picker)
                          .tooltip(tr("Attach other open tabs as evidence for the next answer"))

@@ -98,6 +98,11 @@ std::string markerOf(const MarkdownBlock& list, const MarkdownBlock& item, std::
     return list.kind == Kind::numbers ? fmt::format("{}.", list.start + static_cast<long long>(index)) : "•";
 }
 
+std::string columnsName(std::size_t count) {
+    const auto columns = static_cast<std::int64_t>(count);
+    return tr(Plural{"Table, {} column", "Table, {} columns", columns}, Text::grouped(columns));
+}
+
 View TableView(const MarkdownBlock& table, const Opener& open) {
     std::vector<std::vector<View>> rows;
     for (std::size_t row = 0; row < table.rows.size(); ++row) {
@@ -113,16 +118,16 @@ View TableView(const MarkdownBlock& table, const Opener& open) {
         }
         rows.push_back(std::move(cells));
     }
-    const auto columns = static_cast<std::int64_t>(table.columns.size());
-    return ScrollSideways(Table(0, std::move(rows)), true)
-        .spokenAs(tr("Table, {}", Text::counted(columns, tr("column"), tr("columns"))));
+    // The table and the area that scrolls it are heard by the same name, each where a reader comes to it.
+    const auto name = columnsName(table.columns.size());
+    return ScrollSideways(Table(0, std::move(rows)).spokenAs(name), true).spokenAs(name);
 }
 
 std::string codeName(const std::vector<TextRun>& text) {
     std::int64_t lines = 1;
     for (const auto& run : text)
         lines += std::ranges::count(run.text, '\n');
-    return tr("Code, {}", Text::counted(lines, tr("line"), tr("lines")));
+    return tr(Plural{"Code, {} line", "Code, {} lines", lines}, Text::grouped(lines));
 }
 
 View CodeView(const Live<std::vector<TextRun>>& text) {

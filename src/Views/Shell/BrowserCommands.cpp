@@ -40,7 +40,8 @@ MenuItem plainItem(AppEnvironment& env, AppCommand command, std::string title) {
 std::string cookieResult(std::size_t count, const std::string& host) {
     if (count == 0)
         return tr("{} had no cookies stored.", host);
-    return tr(count == 1 ? "Removed {} cookie for {}." : "Removed {} cookies for {}.", count, host);
+    return tr(Plural{"Removed {} cookie for {}.", "Removed {} cookies for {}.", static_cast<std::int64_t>(count)},
+              count, host);
 }
 
 Task<> clearCookies(std::string host, WebsiteDataStore store, MenuState& state) {
