@@ -843,6 +843,7 @@ def test_an_answer_shows_its_code_table_lists_and_quote_and_its_link_ends_before
         browser.find(text, "label")
     # A screen reader reads the table as one, by rows, with the header's cells as such.
     table = browser.find(role="table")
+    assert table.name == "Table, 2 columns"
     rows = [[(cell.role, cell.name) for cell in row.children()] for row in table.children()]
     assert rows == [[("column header", "Day"), ("column header", "High water")],
                     [("cell", "Monday"), ("cell", "06:12")],

@@ -68,13 +68,16 @@ def test_banners_are_alerts_and_toggles_and_menu_buttons_say_their_state(browser
         zone.close()
 
     # In the tab overview, marking a tab for compare is a toggle that is pressed, and each close button names its tab.
+    # The pressed state alone tells the mark: a name that changed with it would be heard twice.
     browser.choose("Main menu", "Tabs", "Show Tabs")
     card = overview(browser).find("Salt marsh", "group")
     toggle = card.find("Select for compare")
     assert not toggle.has_state("pressed")
     toggle.click()
-    wait_until(lambda: card.find("Selected for compare").has_state("pressed"), "the toggle to be pressed")
+    wait_until(lambda: toggle.has_state("pressed"), "the toggle to be pressed")
+    assert toggle.name == "Select for compare" and not card.has(re.compile("^Selected"))
     assert [each.name for each in card.descendants() if each.name.startswith("Close ")] == ["Close Salt marsh"]
     browser.pictures(f"tab-overview-toggle-{width}")
-    card.find("Selected for compare").click()
-    wait_until(lambda: not card.find("Select for compare").has_state("pressed"), "the toggle to be let go")
+    toggle.click()
+    wait_until(lambda: not toggle.has_state("pressed"), "the toggle to be let go")
+    assert toggle.name == "Select for compare"

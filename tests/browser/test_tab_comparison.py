@@ -57,7 +57,7 @@ def test_two_marked_tabs_are_compared_in_the_panel_and_a_new_tab_and_a_duplicate
         card.find("Also open in another tab")
 
     grid.find("Bay bridge", "group").press("Select for compare")
-    grid.find("Bay bridge", "group").find("Selected for compare")
+    wait_until(lambda: grid.find("Bay bridge", "group").find("Select for compare").has_state("pressed"), "the mark")
     wait_until(lambda: summarize.enabled and not compare.enabled, "one marked tab to be summarisable only")
     grid.find_all("Harbour ferry", "group")[0].press("Select for compare")
     wait_until(lambda: compare.enabled, "two marked tabs to be comparable")

@@ -125,12 +125,13 @@ def test_a_crash_is_told_once_and_in_the_first_window_only(browser, web, page):
     browser.kill()
 
     browser.start()
-    # Read out by a screen reader as it appears.
+    # Read out by a screen reader as it appears, by its text.
     assert is_alert(browser.find(BANNER))
+    browser.find(BANNER, "alert")
     browser.picture("crash-notice")
     browser.key("ctrl+n")
     wait_until(lambda: len(browser.windows()) == 2, "a second window")
-    assert sorted(len(window.find_all(BANNER)) for window in browser.windows()) == [0, 1]
+    assert sorted(len(window.find_all(BANNER, "alert")) for window in browser.windows()) == [0, 1]
     browser.key("ctrl+shift+w")
     wait_until(lambda: len(browser.windows()) == 1, "the second window to close")
     browser.press("OK")

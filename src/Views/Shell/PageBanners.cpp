@@ -5,6 +5,7 @@
 #include "Features/Privacy/PhishingHeuristics.h"
 #include "Features/Privacy/WaybackOffer.h"
 #include "Platform/Text/Localization.h"
+#include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
 
 namespace Harnwick {
@@ -14,12 +15,15 @@ using namespace UI;
 namespace {
 
 /// One line of text with a button at its end, on a tint that names its kind: "info", "warning" or "error". A screen
-/// reader reads it out as it appears.
-View Banner(const std::string& kind, LiveText text, const std::string& actionTitle, Action action, Live<bool> isShown) {
+/// reader reads it out as it appears, by `name`, or else by its text.
+View Banner(const std::string& kind, LiveText text, const std::string& actionTitle, Action action, Live<bool> isShown,
+            LiveText name = {}) {
+    const bool hasName = !name.isConstant() || !name().empty();
     return Notice(HStack(12, {Label(text).expandWidth().style("banner-text"),
                               Button(actionTitle, std::move(action)).style("flat banner-button")})
                       .style("banner banner-" + kind))
-        .visible(std::move(isShown));
+        .visible(std::move(isShown))
+        .spokenAs(hasName ? std::move(name) : std::move(text));
 }
 
 /// The offer to look for an archived copy of a page that is gone. The offer, and any lookup of it, ends with the
@@ -45,7 +49,9 @@ View WaybackBanner(AppEnvironment& env, const TabManager::Tab& tab, int status, 
                         return state() == State::offered;
                     }),
                     IconButton(tr("Dismiss"), Symbol("xmark"), [tab] { tab->unavailableStatus.set(std::nullopt); })});
-    return Notice(HStack(10, {text, controls}).style("banner banner-warning")).keep(offer);
+    return Notice(HStack(10, {text, controls}).style("banner banner-warning"))
+        .spokenAs([offer] { return offer->headline(); })
+        .keep(offer);
 }
 
 /// What is known of the page's site: a sensitive kind, and signs of a page that pretends to be another.
@@ -67,21 +73,28 @@ View PageSafetyBanner(TabManager& tabs) {
         return PageSafety{HighRiskSitePolicy::category(*url),
                           PhishingHeuristics::analyze(*url, page ? &*page : nullptr)};
     };
-    const auto lines = Dynamic([safety] {
+    // The lines as the banner shows them, and so as a reader hears it.
+    const auto texts = [safety] {
         const auto shown = safety();
-        std::vector<View> views;
+        std::vector<std::string> lines;
         if (shown.category != HighRiskCategory::unknown)
-            views.push_back(Label(tr("Sensitive site ({}). The assistant will not read this page unless you change "
-                                     "permissions.",
-                                     rawValue(shown.category)))
-                                .style("banner-text"));
+            lines.push_back(tr("Sensitive site ({}). The assistant will not read this page unless you change "
+                               "permissions.",
+                               rawValue(shown.category)));
         for (std::size_t index = 0; index < std::min<std::size_t>(2, shown.findings.size()); ++index)
-            views.push_back(Footnote(shown.findings[index].title + ": " + shown.findings[index].detail));
+            lines.push_back(shown.findings[index].title + ": " + shown.findings[index].detail);
+        return lines;
+    };
+    const auto lines = Dynamic([safety, texts] {
+        const bool leadsWithCategory = safety().category != HighRiskCategory::unknown;
+        std::vector<View> views;
+        for (const auto& line : texts())
+            views.push_back(views.empty() && leadsWithCategory ? Label(line).style("banner-text") : Footnote(line));
         return views;
     });
-    return Notice(VStack(4, {lines}).style("banner banner-warning")).visible([safety] {
-        return safety().isWorthTelling();
-    });
+    return Notice(VStack(4, {lines}).style("banner banner-warning"))
+        .visible([safety] { return safety().isWorthTelling(); })
+        .spokenAs([texts] { return Text::join(texts(), " "); });
 }
 
 } // namespace
@@ -92,11 +105,10 @@ View PageBanners(AppEnvironment& env) {
         "warning", tr("Popup blocked. window.open without a click is not opened."), tr("OK"),
         [&tabs] { tabs.selectedTab()->lastPopupBlocked.set(false); },
         [&tabs] { return *tabs.selectedTab()->lastPopupBlocked; });
-    const auto challenge =
-        Banner(
-            "warning", tr("Challenge page detected. The agent is paused. This app never solves CAPTCHAs."),
-            tr("I finished it"), [&env] { env.finishChallenge(); }, env.challengePaused)
-            .spokenAs(tr("CAPTCHA pause. Agent waiting for you."));
+    const auto challenge = Banner(
+        "warning", tr("Challenge page detected. The agent is paused. This app never solves CAPTCHAs."),
+        tr("I finished it"), [&env] { env.finishChallenge(); }, env.challengePaused,
+        tr("CAPTCHA pause. Agent waiting for you."));
     // Read anew as the computer's heat, its battery or the setting changes.
     const auto reason = [&thermal = env.ai.thermal] { return thermal.reason(); };
     const auto lighterPath =
@@ -106,7 +118,8 @@ View PageBanners(AppEnvironment& env) {
             .spokenAs([reason] { return reason().value_or(""); });
     const auto error = Banner(
         "error", [&tabs] { return tabs.selectedTab()->lastError->value_or(""); }, tr("Retry"),
-        [&tabs] { tabs.reload(); }, [&tabs] { return tabs.selectedTab()->lastError->has_value(); });
+        [&tabs] { tabs.reload(); }, [&tabs] { return tabs.selectedTab()->lastError->has_value(); },
+        [&tabs] { return tr("Page error: {}", tabs.selectedTab()->lastError->value_or("")); });
     using Offered = std::optional<std::tuple<TabManager::Tab, int, URL>>;
     const auto offered = [&env, &tabs]() -> Offered {
         const auto tab = tabs.selectedTab();
@@ -117,9 +130,7 @@ View PageBanners(AppEnvironment& env) {
     const auto wayback = Switch(offered, [&env](const Offered& page) {
         return page ? WaybackBanner(env, std::get<0>(*page), std::get<1>(*page), std::get<2>(*page)) : View();
     });
-    return VStack(0, {lighterPath, challenge, popup, wayback, PageSafetyBanner(tabs), error.spokenAs([&tabs] {
-                          return tr("Page error: {}", tabs.selectedTab()->lastError->value_or(""));
-                      })});
+    return VStack(0, {lighterPath, challenge, popup, wayback, PageSafetyBanner(tabs), error});
 }
 
 View CrashRecoveryBanner(AppEnvironment& env) {

@@ -50,14 +50,14 @@ View TabPreviewCard(const Tab& tab, Live<bool> isSelected, Live<bool> compareSel
     const auto close = IconButton([tab] { return tr("Close {}", *tab->title); }, Symbol("xmark"), actions.close)
                            .style("circular card-close")
                            .align(Align::end, Align::start);
-    // A toggle, so that a screen reader says whether the tab is marked, not only its name.
+    // A toggle, so that a screen reader says whether the tab is marked; its name stays, as the pressed state tells it.
     const Binding<bool> isMarked{[compareSelected] { return compareSelected(); },
                                  [compareSelected, toggle = actions.toggleCompare](bool isOn) {
                                      if (isOn != compareSelected())
                                          toggle();
                                  }};
     const auto toggle = IconToggle(
-        [compareSelected] { return compareSelected() ? "Selected for compare" : "Select for compare"; },
+        "Select for compare",
         [compareSelected] { return compareSelected() ? Symbol("checkmark.circle.fill") : Symbol("circle"); }, isMarked);
     const auto title =
         HStack(6, {Picture(favicon, {14, 14}).visible([favicon] { return !favicon().empty(); }),
