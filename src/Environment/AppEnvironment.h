@@ -4,6 +4,7 @@
 #include "Core/Persistence/HistoryStore.h"
 #include "Core/Persistence/NoteStore.h"
 #include "Core/Persistence/TabSessionStore.h"
+#include "Core/Security/HandedAddress.h"
 #include "Environment/AgentServices.h"
 #include "Environment/AppCommand.h"
 #include "Environment/AppInformationServices.h"
@@ -117,8 +118,13 @@ public:
     /// Sees the normal tabs of every window, so that a site open elsewhere keeps its data.
     SiteDataForgetService siteData;
 
-    /// An address from outside that the window has yet to load.
-    Observable<std::optional<URL>> requestedURL;
+    /// Addresses from outside that the window has yet to open.
+    Observable<std::vector<HandedAddress>> handedAddresses;
+    /// Why the last address from outside could not be opened, until the person has read it.
+    Observable<std::optional<std::string>> unopenedAddress;
+    /// Opens an address from outside in a tab: the start page's, or a new one. A file becomes one that tabs may
+    /// read; one that can't be opened is told.
+    void openHanded(const HandedAddress&);
 
     /// Whether the selected tab, or the whole window, is private.
     bool isBrowsingPrivately() const;

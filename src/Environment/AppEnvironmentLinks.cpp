@@ -1,3 +1,4 @@
+#include "Core/Security/URLValidator.h"
 #include "Core/Utilities/AppLog.h"
 #include "Environment/AppEnvironment.h"
 #include "Platform/Base/Containers.h"
@@ -12,6 +13,19 @@ bool needsConsent(const AppDeepLink::Link& link) {
 }
 
 } // namespace
+
+void AppEnvironment::openHanded(const HandedAddress& address) {
+    if (!address.url) {
+        unopenedAddress.set(address.refusal);
+        return;
+    }
+    const auto& url = *address.url;
+    if (url.scheme() == AppDeepLink::scheme)
+        return handleOpenURL(url);
+    if (const auto path = url.filePath())
+        URLValidator::allowHandedFile(*path);
+    tabs.load(url, tabs.selectedTab()->isHome() ? tabs.selectedTab() : tabs.newTab());
+}
 
 void AppEnvironment::handleOpenURL(const URL& url) {
     const auto link = AppDeepLink::parse(url);

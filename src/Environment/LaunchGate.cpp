@@ -42,7 +42,7 @@ void LaunchGate::boot() {
     launchError_.set(std::nullopt);
     try {
         environment_.set(std::make_unique<AppEnvironment>(process_));
-        environment()->requestedURL.set(std::exchange(waitingURL_, std::nullopt));
+        environment()->handedAddresses.set(std::exchange(waitingAddresses_, {}));
         AppLog::launch.info("Launch succeeded");
     } catch (const std::exception& error) {
         AppLog::launch.error("Launch failed");
@@ -89,11 +89,15 @@ void LaunchGate::fail(const std::exception& error, bool isStoreDamaged) {
         launchError_.set(error.what());
 }
 
-void LaunchGate::open(URL url) {
+void LaunchGate::open(std::vector<HandedAddress> addresses) {
+    if (addresses.empty())
+        return;
+    // Added to any that wait still, so that none of a quick second start is lost.
     if (environment())
-        environment()->requestedURL.set(std::move(url));
+        environment()->handedAddresses.update(
+            [&](auto& waiting) { std::ranges::move(addresses, std::back_inserter(waiting)); });
     else
-        waitingURL_ = std::move(url);
+        std::ranges::move(addresses, std::back_inserter(waitingAddresses_));
 }
 
 } // namespace Harnwick

@@ -13,8 +13,8 @@ public:
     void boot();
     /// Sets the local store aside and boots again, with an empty one. Does nothing while `canResetStore` is false.
     void resetStore();
-    /// Hands an address to the environment, now or when there is one.
-    void open(URL url);
+    /// Hands addresses to the environment, now or when there is one.
+    void open(std::vector<HandedAddress> addresses);
 
     // All four are observable.
     AppEnvironment* environment() const { return environment_->get(); }
@@ -32,7 +32,7 @@ private:
     Observable<std::optional<std::string>> launchError_;
     Observable<bool> didResetStore_;
     Observable<bool> canResetStore_{true};
-    std::optional<URL> waitingURL_;
+    std::vector<HandedAddress> waitingAddresses_;
 };
 
 } // namespace Harnwick

@@ -150,3 +150,70 @@ def test_a_typed_address_loads_and_the_last_window_ends_the_program(browser, web
     wait_until(lambda: len(browser.windows()) == 1, "the second window to close")
     browser.choose("Main menu", "Close Window")
     assert browser.process.wait(timeout=60) == 0
+
+
+HARBOUR = "<title>Harbour log</title><h1>Harbour log</h1><p>The tide turned at six.</p>"
+
+
+def local_page(browser, name="harbour.html", body=HARBOUR):
+    """A page that the person keeps in a folder of their own, outside the program's and the downloads' folders."""
+    page = browser.home / "Pages" / name
+    page.parent.mkdir(exist_ok=True)
+    page.write_text(body)
+    return page
+
+
+
+# A picture beside the page, which the page reads as the person's browser would.
+GULL = '<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8"/></svg>'
+
+
+@pytest.mark.parametrize("given", ["path", "relative path", "file address"])
+def test_a_local_page_handed_over_opens_in_a_tab_with_what_lies_beside_it(browser, web, given):
+    page = local_page(browser, body='<title>Harbour log</title><h1>Harbour log</h1>'
+                                    '<img src="gull.svg" onload="document.title = \'Harbour log, with its gull\'">')
+    (page.parent / "gull.svg").write_text(GULL)
+    argument = {"path": str(page), "relative path": "Pages/harbour.html", "file address": page.as_uri()}[given]
+    browser.start(argument)
+    browser.find("Harbour log, with its gull", "button")
+    assert browser.find("Address or search", "text box").text == page.as_uri()
+    if given == "path":
+        browser.pictures("local-page")
+
+
+def test_local_pages_from_a_second_start_open_in_tabs_and_what_cant_be_opened_is_told(browser, web):
+    tides = local_page(browser, "tides.html", "<title>Tide table</title><p>High water 06:12</p>")
+    local_page(browser, "gulls.html", "<title>Gull count</title><p>Nine</p>")
+    browser.start()
+    browser.find("Address or search", "text box")
+
+    # A file address from anywhere, and a path read from the folder of the start that hands it over.
+    browser.open(tides.as_uri(), cwd="/")
+    browser.find("Tide table", "button")
+    browser.open("gulls.html", cwd=tides.parent)
+    browser.find("Gull count", "button")
+    assert browser.has("Tide table", "button")
+
+    # What can't be opened opens no tab, and the window says why until it is read.
+    for argument, sentence in [
+            ("Pages/gone.html", f"Harnwick can’t open “{browser.home}/Pages/gone.html”: there is no such file."),
+            (str(tides.parent), f"Harnwick can’t open “{tides.parent}”: it is a folder, not a page."),
+            ("ftp://files.example/tides.txt", "Harnwick can’t open “ftp://files.example/tides.txt”: it is an address "
+                                              "of “ftp:”, and Harnwick opens web pages and the files of this computer "
+                                              "only."),
+            ("file://harbour.example/tides.html", "Harnwick can’t open “file://harbour.example/tides.html”: it names a "
+                                                  "file of another computer.")]:
+        tabs = len(browser.find_all(re.compile(""), "button"))
+        browser.open(argument)
+        banner = browser.find(sentence)
+        assert banner.role == "alert" or any(each.role == "alert" for each in banner.ancestors()), banner
+        if argument.startswith("ftp"):
+            browser.pictures("unopened-address")
+        browser.press("OK")
+        browser.wait_gone(sentence)
+        assert len(browser.find_all(re.compile(""), "button")) == tabs
+
+    # The tab session keeps web pages' site roots only: no local page comes back.
+    browser.restart()
+    browser.find("Address or search", "text box")
+    assert not browser.has("Tide table", "button") and not browser.has("Gull count", "button")

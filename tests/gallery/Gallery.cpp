@@ -129,5 +129,5 @@ int main(int argc, char** argv) {
     };
     return UI::Application::run(
         "app.harnwick.Harnwick", "Gallery", argc, argv,
-        {.started = start, .opened = [&](const auto&) { window->present(); }, .askedToQuit = quit});
+        {.started = start, .opened = [&](const auto&, const auto&) { window->present(); }, .askedToQuit = quit});
 }

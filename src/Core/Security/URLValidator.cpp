@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
+#include <set>
 
 namespace Harnwick::URLValidator {
 
@@ -42,6 +44,23 @@ bool isInside(const std::filesystem::path& path, const std::filesystem::path& ro
 
 bool hasMethod(NavigationMethod how, std::string_view method) {
     return Text::equalsIgnoringASCIICase(how.method.empty() ? "GET" : how.method, method);
+}
+
+/// The files that the person handed over, as their resolved paths. Read by the navigation checks of every window.
+struct HandedFiles {
+    std::mutex lock;
+    std::set<std::filesystem::path> paths;
+};
+
+HandedFiles& handedFiles() {
+    static HandedFiles files;
+    return files;
+}
+
+bool isHanded(const std::filesystem::path& resolved) {
+    auto& files = handedFiles();
+    const std::scoped_lock held(files.lock);
+    return files.paths.contains(resolved);
 }
 
 } // namespace
@@ -82,7 +101,24 @@ bool isAllowedNavigation(const URL& url) {
 }
 
 bool isLocalFile(const URL& url) {
-    return url.isFile() && isLocalFile(url, std::array{Directories::resources(), Directories::downloads()});
+    if (!url.isFile())
+        return false;
+    if (isLocalFile(url, std::array{Directories::resources(), Directories::downloads()}))
+        return true;
+    const auto path = url.filePath();
+    std::error_code error;
+    const auto resolved = path ? std::filesystem::weakly_canonical(*path, error) : std::filesystem::path();
+    return path && !error && isHanded(resolved);
+}
+
+void allowHandedFile(const std::filesystem::path& path) {
+    std::error_code error;
+    auto resolved = std::filesystem::weakly_canonical(path, error);
+    if (error)
+        return;
+    auto& files = handedFiles();
+    const std::scoped_lock held(files.lock);
+    files.paths.insert(std::move(resolved));
 }
 
 bool isLocalFile(const URL& url, std::span<const std::filesystem::path> roots) {

@@ -33,8 +33,11 @@ std::optional<URL> automaticSite(const std::optional<URL>& url);
 
 bool isAllowedNavigation(const URL& url);
 
-/// Whether `url` names a file in the program's resource folder or the downloads folder, links followed.
+/// Whether `url` names a file in the program's resource folder or the downloads folder, or one that the person handed
+/// to the program, links followed.
 bool isLocalFile(const URL& url);
+/// Lets tabs open the file at `path`, which the person handed to the program, from now until the program ends.
+void allowHandedFile(const std::filesystem::path& path);
 bool isLocalFile(const URL& url, std::span<const std::filesystem::path> roots);
 
 /// Whether a navigation of this kind may be replaced by one to a cleaned address.

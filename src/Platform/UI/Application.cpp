@@ -14,6 +14,13 @@ namespace {
 
 std::function<void(_GDBusConnection*)> registeringOnBus;
 
+/// Empty when it is gone.
+std::filesystem::path currentFolder() {
+    std::error_code error;
+    auto folder = std::filesystem::current_path(error);
+    return error ? std::filesystem::path() : folder;
+}
+
 /// Times are shown with the desktop's clock, 12 or 24 hours, from the moment it changes; without its settings, with
 /// the locale's.
 void followDesktopClock() {
@@ -96,10 +103,13 @@ int run(const char* id, const char* name, int argc, char** argv, Delegate delega
     connect(application.get(), "command-line", [&](GApplicationCommandLine* line) -> int {
         int count = 0;
         const Handle<char*, g_strfreev> arguments(g_application_command_line_get_arguments(line, &count));
-        delegate.opened({arguments.get() + std::min(count, 1), arguments.get() + count});
+        // A second start's own folder, which the first process does not share.
+        const char* folder = g_application_command_line_get_cwd(line);
+        delegate.opened({arguments.get() + std::min(count, 1), arguments.get() + count},
+                        folder ? std::filesystem::path(folder) : currentFolder());
         return 0;
     });
-    connect(application.get(), "activate", [&] { delegate.opened({}); });
+    connect(application.get(), "activate", [&] { delegate.opened({}, currentFolder()); });
     return g_application_run(G_APPLICATION(application.get()), argc, argv);
 }
 

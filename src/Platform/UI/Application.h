@@ -2,6 +2,8 @@
 
 #include "Platform/UI/View.h"
 
+#include <filesystem>
+
 struct _GDBusConnection;
 
 /// The process as the desktop knows it. There is one for each session: a second start hands over its arguments.
@@ -10,8 +12,9 @@ namespace Harnwick::UI::Application {
 struct Delegate {
     /// Once, in the first process, before any window.
     Action started;
-    /// For each start, with its arguments as they were given.
-    std::function<void(const std::vector<std::string>& arguments)> opened;
+    /// For each start, with its arguments as they were given and the folder that it was made from, against which a
+    /// relative path among them is read.
+    std::function<void(const std::vector<std::string>& arguments, const std::filesystem::path& folder)> opened;
     /// SIGTERM, SIGINT or SIGHUP. The delegate calls `quit()` when it is ready.
     Action askedToQuit;
     /// In the first process, on its own connection to the session bus before it takes its name there, so that what

@@ -32,7 +32,8 @@ int HarnwickApp::run(int argc, char** argv) {
     return UI::Application::run("app.harnwick.Harnwick", "Harnwick", argc, argv,
                                 {
                                     .started = [this] { start(); },
-                                    .opened = [this](const std::vector<std::string>& arguments) { open(arguments); },
+                                    .opened = [this](const std::vector<std::string>& arguments,
+                                                     const std::filesystem::path& folder) { open(arguments, folder); },
                                     .askedToQuit = [this] { quit(); },
                                     .registeringOnBus = [this](auto* bus) { answerDesktopSearch(bus); },
                                 });
@@ -104,23 +105,27 @@ void HarnwickApp::answerDesktopSearch(_GDBusConnection* bus) {
              });
 }
 
-void HarnwickApp::open(const std::vector<std::string>& arguments) {
-    auto url = arguments.empty() ? std::nullopt : URL::parse(arguments.back());
+void HarnwickApp::open(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
+    std::vector<HandedAddress> addresses;
+    for (const auto& argument : arguments) {
+        if (!argument.empty())
+            addresses.push_back(HandedAddress::read(argument, folder));
+    }
     if (windows_.empty()) {
-        openWindow(std::move(url));
+        openWindow(std::move(addresses));
         return;
     }
     const auto active = std::ranges::find_if(windows_, [](const auto& entry) { return entry.second.isActive(); });
-    (active != windows_.end() ? active : std::prev(windows_.end()))->second.present(std::move(url));
+    (active != windows_.end() ? active : std::prev(windows_.end()))->second.present(std::move(addresses));
 }
 
-void HarnwickApp::openWindow(std::optional<URL> url) {
+void HarnwickApp::openWindow(std::vector<HandedAddress> addresses) {
     const int number = ++lastWindowNumber_;
-    const WindowActions actions{.newWindow = [this] { openWindow(std::nullopt); },
+    const WindowActions actions{.newWindow = [this] { openWindow(); },
                                 .quit = [this] { quit(); },
                                 .close = [this, number] { closeWindow(number); },
                                 .phaseChanged = [this] { markWhetherInUse(); }};
-    windows_.try_emplace(number, *process_, actions, std::move(url));
+    windows_.try_emplace(number, *process_, actions, std::move(addresses));
 }
 
 void HarnwickApp::closeWindow(int number) {

@@ -15,8 +15,9 @@ public:
 
 private:
     void start();
-    void open(const std::vector<std::string>& arguments);
-    void openWindow(std::optional<URL> url);
+    /// Each argument in a tab of the window in front, or of a new one when there is none.
+    void open(const std::vector<std::string>& arguments, const std::filesystem::path& folder = {});
+    void openWindow(std::vector<HandedAddress> addresses = {});
     void closeWindow(int number);
     void quit();
     Task<> finish();

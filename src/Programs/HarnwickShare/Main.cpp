@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
         status = result;
         UI::Application::quit();
     };
-    const auto opened = [&](const std::vector<std::string>& arguments) {
+    const auto opened = [&](const std::vector<std::string>& arguments, const std::filesystem::path&) {
         if (window)
             return window->present();
         controller = std::make_unique<ShareViewController>(arguments, finish);

@@ -432,15 +432,14 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
     tabs.bindings.onCopyLink = [](const URL& link) { Desktop::copyLink(link); };
 
     // Before any page is shown, so that a restored tab is not loaded only to be covered.
-    auto openRequested =
-        observe([&] { return *env.requestedURL; },
-                [&](const std::optional<URL>& url) {
-                    if (url && url->isWeb())
-                        tabs.load(*url, tabs.selectedTab()->isHome() ? tabs.selectedTab() : tabs.newTab());
-                    else if (url && url->scheme() == AppDeepLink::scheme)
-                        env.handleOpenURL(*url);
-                    env.requestedURL.set(std::nullopt);
-                });
+    auto openRequested = observe([&] { return *env.handedAddresses; },
+                                 [&](const std::vector<HandedAddress>& addresses) {
+                                     if (addresses.empty())
+                                         return;
+                                     env.handedAddresses.set({});
+                                     for (const auto& address : addresses)
+                                         env.openHanded(address);
+                                 });
 
     const auto chrome =
         std::make_shared<Chrome>(Chrome{.env = env, .commands = std::move(commands), .parts = std::move(parts)});

@@ -13,7 +13,7 @@ namespace Harnwick {
 
 using namespace UI;
 
-BrowserWindow::BrowserWindow(ProcessStore& process, const WindowActions& actions, std::optional<URL> url)
+BrowserWindow::BrowserWindow(ProcessStore& process, const WindowActions& actions, std::vector<HandedAddress> addresses)
     : gate_(process), window_({1200, 800}, {360, 320}, actions.close) {
     const WindowCommands commands{
         .newWindow = actions.newWindow, .closeWindow = [this] { window_.requestClose(); }, .quit = actions.quit};
@@ -29,8 +29,7 @@ BrowserWindow::BrowserWindow(ProcessStore& process, const WindowActions& actions
                               phaseChanged();
                       });
 
-    if (url)
-        gate_.open(std::move(*url));
+    gate_.open(std::move(addresses));
     gate_.boot();
     window_.setContent(LaunchGateView(gate_, [this, commands](AppEnvironment& env) {
         return WithOnboarding(env,
@@ -47,9 +46,8 @@ BrowserWindow::BrowserWindow(ProcessStore& process, const WindowActions& actions
     window_.present();
 }
 
-void BrowserWindow::present(std::optional<URL> url) {
-    if (url)
-        gate_.open(std::move(*url));
+void BrowserWindow::present(std::vector<HandedAddress> addresses) {
+    gate_.open(std::move(addresses));
     window_.present();
 }
 

@@ -18,11 +18,11 @@ struct WindowActions {
 /// One window with its launch gate, and so with its environment.
 class BrowserWindow : Pinned {
 public:
-    /// Shows the window, with `url` if there is one.
-    BrowserWindow(ProcessStore& process, const WindowActions& actions, std::optional<URL> url);
+    /// Shows the window, with the addresses that it was handed, each in a tab.
+    BrowserWindow(ProcessStore& process, const WindowActions& actions, std::vector<HandedAddress> addresses);
 
-    /// Brings the window to the front, with `url` if there is one.
-    void present(std::optional<URL> url);
+    /// Brings the window to the front, with the addresses that it is handed, each in a tab.
+    void present(std::vector<HandedAddress> addresses);
     UI::ScenePhase phase() const { return *window_.phase(); }
     bool isActive() const { return phase() == UI::ScenePhase::active; }
     /// Null while the window has none, as when the local store did not open.

@@ -120,6 +120,10 @@ View PageBanners(AppEnvironment& env) {
         "error", [&tabs] { return tabs.selectedTab()->lastError->value_or(""); }, tr("Retry"),
         [&tabs] { tabs.reload(); }, [&tabs] { return tabs.selectedTab()->lastError->has_value(); },
         [&tabs] { return tr("Page error: {}", tabs.selectedTab()->lastError->value_or("")); });
+    // Of the window rather than of a tab: no tab was opened for it.
+    const auto unopened = Banner(
+        "error", [&env] { return env.unopenedAddress->value_or(""); }, tr("OK"),
+        [&env] { env.unopenedAddress.set(std::nullopt); }, [&env] { return env.unopenedAddress->has_value(); });
     using Offered = std::optional<std::tuple<TabManager::Tab, int, URL>>;
     const auto offered = [&env, &tabs]() -> Offered {
         const auto tab = tabs.selectedTab();
@@ -130,7 +134,7 @@ View PageBanners(AppEnvironment& env) {
     const auto wayback = Switch(offered, [&env](const Offered& page) {
         return page ? WaybackBanner(env, std::get<0>(*page), std::get<1>(*page), std::get<2>(*page)) : View();
     });
-    return VStack(0, {lighterPath, challenge, popup, wayback, PageSafetyBanner(tabs), error});
+    return VStack(0, {unopened, lighterPath, challenge, popup, wayback, PageSafetyBanner(tabs), error});
 }
 
 View CrashRecoveryBanner(AppEnvironment& env) {

@@ -142,9 +142,10 @@ class Browser(Scope):
         wait_until(lambda: any(window.has_state("active") for window in self.children()), "a window")
         return self
 
-    def open(self, *arguments):
-        """Starts the program a second time, as the desktop does for a link, and waits for that process to end."""
-        assert self._spawn(arguments).wait(TIMEOUT) == 0
+    def open(self, *arguments, cwd=None):
+        """Starts the program a second time, as the desktop does for a link, and waits for that process to end. It
+        starts in `cwd`, by default the home folder."""
+        assert self._spawn(arguments, cwd).wait(TIMEOUT) == 0
 
     def stop(self):
         """Asks the program to quit, and checks that the program ends well."""
@@ -258,7 +259,7 @@ class Browser(Scope):
         unless its own appearance setting says otherwise, saves them as `name`-dark.png, and switches back."""
         return in_both_styles(self, name)
 
-    def _spawn(self, arguments):
+    def _spawn(self, arguments, cwd=None):
         with self._log.open("a") as log:
-            return subprocess.Popen([self.program, *arguments], env=self.environment, cwd=self.home,
+            return subprocess.Popen([self.program, *arguments], env=self.environment, cwd=cwd or self.home,
                                     stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)
