@@ -98,3 +98,34 @@ def test_the_chrome_is_spanish_on_a_spanish_desktop_and_nothing_is_cut(browser, 
     browser.find("Enviar", "button")
     shows_whole(browser)
     browser.pictures("window-1280")
+
+
+SHIELD_SAYS = {
+    ("en", 1): "Shield, ads on, trackers on. 1 known ad or tracker navigation observed. This is not a count of blocked "
+               "requests.",
+    ("en", 3): "Shield, ads on, trackers on. 3 known ad or tracker navigations observed. This is not a count of blocked "
+               "requests.",
+    ("es", 1): "Escudo, bloqueo de anuncios activado, bloqueo de rastreadores activado. 1 navegación conocida de anuncios "
+               "o rastreadores observada. No es un recuento de peticiones bloqueadas.",
+    ("es", 3): "Escudo, bloqueo de anuncios activado, bloqueo de rastreadores activado. 3 navegaciones conocidas de "
+               "anuncios o rastreadores observadas. No es un recuento de peticiones bloqueadas.",
+}
+
+
+@pytest.mark.parametrize("language, hits", SHIELD_SAYS)
+def test_the_shield_counts_in_the_singular_and_the_plural_of_each_language(browser, web, language, hits):
+    # Frames of a known tracker host, each a navigation of its own.
+    web.route("https://www.google-analytics.com/*", "")
+    tracked = web.page("https://tienda.example/", "<h1>Tienda</h1>" + "".join(
+        f'<iframe src="https://www.google-analytics.com/frame{number}"></iframe>' for number in range(hits)),
+        title="Tienda")
+    if language == "es":
+        browser.environment.update(SPANISH)
+    browser.start(tracked)
+    web.wait_loaded(tracked)
+    shield = browser.find(SHIELD_SAYS[language, hits], "button")
+    assert shield.texts() == [str(hits)]
+    if hits == 1:
+        browser.press(shield.name)
+        browser.find("Tracker navigations stopped")
+        browser.pictures(f"shield-panel-{language}")
