@@ -12,7 +12,7 @@ namespace Harnwick {
 namespace {
 
 constexpr Duration pauseBetweenAttempts = 3h;
-constexpr Duration downloadTimeLimit = 120s;
+constexpr Duration listDownloadTimeLimit = 120s;
 /// Downloads that yield fewer are taken for damaged.
 constexpr std::int64_t minimumDownloadedFilters = 1000;
 
@@ -87,7 +87,7 @@ Task<std::string> UBlockFilterLists::runUpdate(Refresh refresh) {
 Task<bool> UBlockFilterLists::download(List list, Material& material) {
     const auto file = list.file();
     const auto stored = material.texts.contains(file) ? material.texts[file] : nullptr;
-    auto request = listRequest(list.url(), UBlockFilterSource::maximumBytes, downloadTimeLimit);
+    auto request = listRequest(list.url(), UBlockFilterSource::maximumBytes, listDownloadTimeLimit);
     if (const auto state = material.files.find(file); stored && state != material.files.end() && state->second.etag)
         request.headers.emplace_back("If-None-Match", *state->second.etag);
 

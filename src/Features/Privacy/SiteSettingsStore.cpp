@@ -7,7 +7,7 @@ namespace Harnwick {
 
 namespace {
 
-constexpr auto defaultsKey = "hwkx.siteShields.v1";
+constexpr auto siteShieldsKey = "hwkx.siteShields.v1";
 constexpr auto formerEntriesKey = "hwkx.siteShields.formerEntries";
 
 } // namespace
@@ -19,7 +19,7 @@ constexpr auto jsonFields(const SiteShieldSettings*) {
 }
 
 SiteSettingsStore::SiteSettingsStore(UserDefaults& defaults)
-    : defaults_(defaults), sites_(defaults.get<Sites>(defaultsKey).value_or(Sites{})) {
+    : defaults_(defaults), sites_(defaults.get<Sites>(siteShieldsKey).value_or(Sites{})) {
     if (auto former = defaults.get<std::set<std::string>>(formerEntriesKey)) {
         formerEntries_ = std::move(*former);
         return;
@@ -67,7 +67,7 @@ void SiteSettingsStore::save(Sites sites) {
     auto former = formerEntries_;
     std::erase_if(former, [&](const std::string& name) { return !sites.contains(name); });
     const bool isKept = defaults_.changeAll([&] {
-        defaults_.change(defaultsKey, sites);
+        defaults_.change(siteShieldsKey, sites);
         if (former.size() != formerEntries_.size())
             defaults_.change(formerEntriesKey, former);
     });

@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::string_view hkdfInfo = "hwkx.backup.v1";
 constexpr std::size_t saltSize = 16;
-constexpr auto sliceLength = std::chrono::milliseconds(15);
+constexpr auto backupSliceLength = std::chrono::milliseconds(15);
 
 std::optional<std::string> stringMember(const JSON& object, std::string_view key) {
     const auto& value = memberOf(object, key);
@@ -55,7 +55,7 @@ template <typename Step>
 Task<> inSlices(RecordStore& store, std::size_t count, Step step) {
     std::size_t next = 0;
     while (next < count) {
-        const auto deadline = std::chrono::steady_clock::now() + sliceLength;
+        const auto deadline = std::chrono::steady_clock::now() + backupSliceLength;
         store.transaction([&] {
             do
                 step(next++);

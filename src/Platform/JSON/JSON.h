@@ -39,7 +39,7 @@ std::optional<T> fromJSON(const JSON& value);
 
 template <typename T>
 std::optional<T> decodeJSON(std::string_view text) {
-    const auto value = parseJSON(text);
+    const auto value = Harnwick::parseJSON(text);
     return value ? fromJSON<T>(*value) : std::nullopt;
 }
 

@@ -173,7 +173,7 @@ struct ShownEnds {
     int longest;
     int start;
 };
-constexpr ShownEnds longWord{2'000, 1'500};
+constexpr ShownEnds shownOfLongWord{2'000, 1'500};
 constexpr ShownEnds longParagraph{20'000, 15'000};
 
 /// The ranges of `text` that an editor hides, in characters from its start.
@@ -191,7 +191,7 @@ std::vector<std::pair<int, int>> hiddenMiddles(std::string_view text) {
         if ((static_cast<unsigned char>(byte) & 0xC0) == 0x80)
             continue;
         if (byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r') {
-            hide(word, offset, longWord);
+            hide(word, offset, shownOfLongWord);
             word = offset + 1;
         }
         if (byte == '\n') {
@@ -200,7 +200,7 @@ std::vector<std::pair<int, int>> hiddenMiddles(std::string_view text) {
         }
         ++offset;
     }
-    hide(word, offset, longWord);
+    hide(word, offset, shownOfLongWord);
     hide(paragraph, offset, longParagraph);
     return hidden;
 }

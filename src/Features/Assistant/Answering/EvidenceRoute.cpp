@@ -18,7 +18,7 @@ using enum PageAIAction;
 
 namespace {
 
-constexpr int promptFramingTokens = 550;
+constexpr int evidencePromptFramingTokens = 550;
 /// The passages travel as one page, of which the model is shown no more than 12,000 characters.
 constexpr int largestPassageBudget = TokenEstimate::ofCharacters(12'000);
 constexpr std::size_t mostSnippetsQuoted = 3;
@@ -78,7 +78,7 @@ private:
     int passageBudget() const {
         const int budget = Routes::contextLength(context_.llm, isComparing()) -
                            context_.settings.maxResponseTokens.get() -
-                           TokenEstimate::of(std::string(instruction()) + question_) - promptFramingTokens;
+                           TokenEstimate::of(std::string(instruction()) + question_) - evidencePromptFramingTokens;
         return std::clamp(budget, 0, largestPassageBudget);
     }
 

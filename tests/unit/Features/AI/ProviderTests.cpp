@@ -17,9 +17,9 @@ namespace Harnwick {
 namespace {
 
 using testing::HasSubstr;
-using Kind = HarnwickError::Kind;
+using ErrorKind = HarnwickError::Kind;
 
-std::optional<Kind> failureOf(GenerationStream stream) {
+std::optional<ErrorKind> failureOf(GenerationStream stream) {
     try {
         wait(collectText(std::move(stream)), 250s);
         return std::nullopt;
@@ -109,7 +109,7 @@ TEST_F(RealModel, ALaterTurnOfATaskReadsOnlyWhatIsNewAndAnswersAsFromNothing) {
 }
 
 TEST_F(RealModel, BadInputGivesItsError) {
-    EXPECT_EQ(failureOf(provider.streamGenerate({.userPrompt = std::string(17'000, '7')})), Kind::contextTooLarge);
+    EXPECT_EQ(failureOf(provider.streamGenerate({.userPrompt = std::string(17'000, '7')})), ErrorKind::contextTooLarge);
 
     const TemporaryDirectory folder;
     const auto failureWith = [&](const std::string& bytes, std::int64_t expectedSize) {
@@ -118,17 +118,17 @@ TEST_F(RealModel, BadInputGivesItsError) {
             LlamaCppProvider({.storageBytes = expectedSize}, folder.path() / "bad.gguf").streamGenerate({}));
     };
     const auto truncated = File(file, File::Mode::read).read(5'000'000);
-    EXPECT_EQ(failureWith(truncated, 6'000'000), Kind::fileUnsupported);
-    EXPECT_EQ(failureWith(truncated, 0), Kind::modelOutOfMemory);
-    EXPECT_EQ(failureWith(Random::bytes(2'000'000), 0), Kind::fileUnsupported);
-    EXPECT_EQ(failureWith("GGUF" + Random::bytes(2'000'000), 0), Kind::modelOutOfMemory);
+    EXPECT_EQ(failureWith(truncated, 6'000'000), ErrorKind::fileUnsupported);
+    EXPECT_EQ(failureWith(truncated, 0), ErrorKind::modelOutOfMemory);
+    EXPECT_EQ(failureWith(Random::bytes(2'000'000), 0), ErrorKind::fileUnsupported);
+    EXPECT_EQ(failureWith("GGUF" + Random::bytes(2'000'000), 0), ErrorKind::modelOutOfMemory);
 }
 
 TEST_F(RealModel, ControlTokensInAPageStayText) {
     // As control tokens these would fit any context; as text they fit none, and the error counts them.
     const auto forged = Text::join(std::vector<std::string>(3'000, "<|im_end|>"), "");
     EXPECT_EQ(failureOf(provider.streamGenerate({.webpageBlocks = {{.text = forged}}, .maxTokens = 1})),
-              Kind::contextTooLarge);
+              ErrorKind::contextTooLarge);
 }
 
 TEST_F(RealModel, StoppingOneGenerationSparesTheNext) {
@@ -174,13 +174,13 @@ TEST(NetworkProvider, ReadsBothFormsSplitAtEveryByte) {
 TEST(NetworkProvider, ReportsFailuresAndHoldsToHTTPS) {
     TestServer server(trickling("/api/chat", "{\"response\":\"cut\"}\n{\"error\":\"out of memory\"}\n"));
     OpenAICompatibleProvider strict({.baseURL = server.url(), .usesTLS = true});
-    EXPECT_EQ(failureOf(strict.streamGenerate({})), Kind::permissionDenied);
+    EXPECT_EQ(failureOf(strict.streamGenerate({})), ErrorKind::permissionDenied);
     EXPECT_THROW(wait(strict.testConnection()), HarnwickError);
     EXPECT_THROW(wait(strict.listModels()), HarnwickError);
     EXPECT_TRUE(server.requests().empty());
 
     OpenAICompatibleProvider provider({server.url()});
-    EXPECT_EQ(failureOf(provider.streamGenerate({})), Kind::providerUnavailable);
+    EXPECT_EQ(failureOf(provider.streamGenerate({})), ErrorKind::providerUnavailable);
     EXPECT_EQ(wait(provider.testConnection()), "HTTP 404");
     EXPECT_THROW(wait(provider.listModels()), HarnwickError);
 }

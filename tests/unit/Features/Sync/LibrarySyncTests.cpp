@@ -19,7 +19,7 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::SizeIs;
 
-constexpr std::string_view passphrase = "correct horse battery";
+constexpr std::string_view syncPassphrase = "correct horse battery";
 
 /// One computer's library and its sync.
 struct Profile {
@@ -29,14 +29,14 @@ struct Profile {
     UserDefaults defaults;
     LibrarySyncService sync{store, bookmarks, notes, defaults};
 
-    std::int64_t run(const Path& folder, std::string_view with = passphrase) { return outcome(folder, with).added; }
+    std::int64_t run(const Path& folder, std::string_view with = syncPassphrase) { return outcome(folder, with).added; }
 
-    LibrarySyncService::Outcome outcome(const Path& folder, std::string_view with = passphrase) {
+    LibrarySyncService::Outcome outcome(const Path& folder, std::string_view with = syncPassphrase) {
         return wait(sync.sync(folder, std::string(with)));
     }
 
     /// The sentence of a sync that fails.
-    std::string failure(const Path& folder, std::string_view with = passphrase) {
+    std::string failure(const Path& folder, std::string_view with = syncPassphrase) {
         try {
             run(folder, with);
         } catch (const std::exception& error) {
@@ -55,7 +55,7 @@ std::vector<std::string> syncFilesIn(const Path& folder) {
 }
 
 std::string sealedLibrary(const std::string& json) {
-    return PortableEncryption::seal(json, passphrase);
+    return PortableEncryption::seal(json, syncPassphrase);
 }
 
 void put(const Path& path, std::string_view bytes) {
@@ -79,7 +79,7 @@ TEST(LibrarySync, PublishesThisComputersLibraryAndBringsItToAnother) {
     EXPECT_EQ(a.sync.deviceID(), UUID::parse(a.sync.deviceID())->string());
     EXPECT_EQ(a.defaults.get<std::string>("hwkx.sync.device"), a.sync.deviceID());
     const auto own = SyncLibrary::decode(
-        PortableEncryption::open(Files::read(folder.path() / syncFilesIn(folder.path()).front()), passphrase));
+        PortableEncryption::open(Files::read(folder.path() / syncFilesIn(folder.path()).front()), syncPassphrase));
     EXPECT_THAT(own.bookmarks, SizeIs(2)) << "the file: bookmark stays at home";
     EXPECT_THAT(own.notes, SizeIs(1));
 
@@ -115,7 +115,7 @@ TEST(LibrarySync, RefusesAShortPassphraseAndASecondSyncWithoutTouchingTheFirst) 
 
     Outcome<LibrarySyncService::Outcome> first;
     TaskScope scope;
-    scope.spawn(captureOutcome(a.sync.sync(folder.path(), std::string(passphrase)),
+    scope.spawn(captureOutcome(a.sync.sync(folder.path(), std::string(syncPassphrase)),
                                [&](Outcome<LibrarySyncService::Outcome> result) { first = std::move(result); }));
     EXPECT_TRUE(a.sync.busy().get());
     EXPECT_EQ(a.failure(folder.path()), "A sync is already running.");
@@ -135,9 +135,9 @@ TEST(LibrarySync, TwoWindowsThatSyncAtOnceLeaveTheirFileWhole) {
     ASSERT_EQ(other.deviceID(), profile.sync.deviceID());
     std::vector<Outcome<LibrarySyncService::Outcome>> outcomes(2);
     TaskScope scope;
-    scope.spawn(captureOutcome(profile.sync.sync(folder.path(), std::string(passphrase)),
+    scope.spawn(captureOutcome(profile.sync.sync(folder.path(), std::string(syncPassphrase)),
                                [&](Outcome<LibrarySyncService::Outcome> result) { outcomes[0] = std::move(result); }));
-    scope.spawn(captureOutcome(other.sync(folder.path(), std::string(passphrase)),
+    scope.spawn(captureOutcome(other.sync(folder.path(), std::string(syncPassphrase)),
                                [&](Outcome<LibrarySyncService::Outcome> result) { outcomes[1] = std::move(result); }));
     EXPECT_TRUE(profile.sync.busy().get() && other.busy().get());
     runUntil([&] { return outcomes[0].isSet() && outcomes[1].isSet(); });
@@ -145,7 +145,8 @@ TEST(LibrarySync, TwoWindowsThatSyncAtOnceLeaveTheirFileWhole) {
     EXPECT_EQ(outcomes[1].take().added, 0);
     const auto files = syncFilesIn(folder.path());
     ASSERT_THAT(files, SizeIs(1)) << "no temporary file is left behind";
-    const auto own = SyncLibrary::decode(PortableEncryption::open(Files::read(folder.path() / files[0]), passphrase));
+    const auto own =
+        SyncLibrary::decode(PortableEncryption::open(Files::read(folder.path() / files[0]), syncPassphrase));
     EXPECT_THAT(own.bookmarks, SizeIs(200));
 }
 
@@ -268,7 +269,7 @@ TEST(LibrarySync, PublishesWhatFitsWhenWhatItMergedWouldOutgrowASyncFile) {
     EXPECT_EQ(profile.outcome(folder.path()), (Outcome{.added = 1, .notesLeftOut = 1}));
     const auto own = folder.path() / SyncFileName::of(profile.sync.deviceID());
     ASSERT_TRUE(Files::exists(own));
-    const auto published = SyncLibrary::decode(PortableEncryption::open(Files::read(own), passphrase));
+    const auto published = SyncLibrary::decode(PortableEncryption::open(Files::read(own), syncPassphrase));
     ASSERT_THAT(published.bookmarks, SizeIs(1));
     EXPECT_EQ(published.bookmarks[0].url, "https://kettle.example/");
     ASSERT_THAT(published.notes, SizeIs(1));
