@@ -25,6 +25,59 @@ harnwick_precompiled_headers(Precompiled.Adwaita HEADERS <adwaita.h> LIBRARIES P
 harnwick_precompiled_headers(Precompiled.Environment HEADERS "${PROJECT_SOURCE_DIR}/src/Environment/AppEnvironment.h"
                              "${PROJECT_SOURCE_DIR}/src/Platform/UI/UI.h")
 
+# harnwick_batch_sources(<target> <include folder> <source>...)
+#
+# With HARNWICK_BATCHES, compiles the target's .cpp files HARNWICK_BATCH_SIZE at a time, each batch as one file that
+# includes them by their path below the include folder: a module's files share most of their headers and templates,
+# and a batch parses, instantiates and optimises those once, in well under the processor time of its files one by one.
+# So the files of one target must not define the same name at file scope, nor in an unnamed namespace. A file with
+# compile definitions or options of its own, set anywhere in its folder's CMakeLists.txt, is compiled by itself.
+function(harnwick_batch_sources target folder)
+  if(HARNWICK_BATCHES)
+    set_property(TARGET ${target} PROPERTY HARNWICK_BATCHED_SOURCES ${ARGN})
+    # A deferred call's arguments are read when it runs.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _harnwick_batch_sources [[${target}]] [[${folder}]])")
+  endif()
+endfunction()
+
+function(_harnwick_batch_sources target folder)
+  get_property(sources TARGET ${target} PROPERTY HARNWICK_BATCHED_SOURCES)
+  set(files)
+  foreach(file IN LISTS sources)
+    get_source_file_property(definitions "${file}" COMPILE_DEFINITIONS)
+    get_source_file_property(options "${file}" COMPILE_OPTIONS)
+    if(file MATCHES "\\.cpp$" AND NOT definitions AND NOT options)
+      list(APPEND files "${file}")
+    endif()
+  endforeach()
+  list(SORT files)
+  list(LENGTH files count)
+  if(count LESS 2)
+    return()
+  endif()
+  # Taken out of this target alone: another may compile one of them by itself.
+  get_property(compiled TARGET ${target} PROPERTY SOURCES)
+  list(REMOVE_ITEM compiled ${files})
+  set_property(TARGET ${target} PROPERTY SOURCES ${compiled})
+  set(batch 0)
+  set(content "")
+  set(inBatch 0)
+  foreach(file IN LISTS files)
+    file(RELATIVE_PATH included "${folder}" "${file}")
+    string(APPEND content "#include \"${included}\"\n")
+    math(EXPR inBatch "${inBatch} + 1")
+    list(REMOVE_AT files 0)
+    if(inBatch EQUAL HARNWICK_BATCH_SIZE OR NOT files)
+      set(output "${CMAKE_CURRENT_BINARY_DIR}/Batches/${target}.${batch}.cpp")
+      file(CONFIGURE OUTPUT "${output}" CONTENT "${content}")
+      target_sources(${target} PRIVATE "${output}")
+      math(EXPR batch "${batch} + 1")
+      set(content "")
+      set(inBatch 0)
+    endif()
+  endforeach()
+endfunction()
+
 # harnwick_module([USES <Layer/Name>...] [LIBRARIES <third-party target>...] [RESOURCES <file>...])
 #
 # Builds every source file below the calling folder into a static library. The module may include only
@@ -69,6 +122,7 @@ macro(_harnwick_configure_module)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS *.cpp *.h)
   string(REPLACE "/" "." used_targets "${ARG_USES}")
   target_sources(${target} PRIVATE ${sources})
+  harnwick_batch_sources(${target} "${PROJECT_SOURCE_DIR}/src" ${sources})
   target_link_libraries(${target} PUBLIC Harnwick.Base ${used_targets} PRIVATE ${ARG_LIBRARIES})
   if(PkgConfig::Adwaita IN_LIST ARG_LIBRARIES)
     target_precompile_headers(${target} REUSE_FROM Precompiled.Adwaita)
