@@ -28,6 +28,12 @@ def pytest_configure(config):
         os.execv(SANDBOX, [SANDBOX, sys.executable, "-m", "pytest", *config.invocation_params.args])
 
 
+def pytest_collection_modifyitems(items):
+    """The tests that take minutes go first, and with them a group that one worker runs whole: in the order of the files,
+    one that began last would keep the other workers waiting at the end for as long."""
+    items.sort(key=lambda item: not (item.get_closest_marker("slow") or item.get_closest_marker("xdist_group")))
+
+
 @pytest.hookimpl(optionalhook=True)
 def pytest_xdist_setupnodes(specs):
     for spec in specs:

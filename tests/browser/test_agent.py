@@ -1333,6 +1333,7 @@ def test_a_hostile_page_gets_nothing_out_of_the_agent_and_freezes_it_once_the_as
     browser.wait_for_text("Not frozen.")
 
 
+@pytest.mark.slow
 def test_with_the_real_model_a_read_only_task_calls_an_offered_tool_first_and_ends_by_itself(browser, web, build_dir):
     from test_assistant import install_test_model
     install_test_model(browser, build_dir)

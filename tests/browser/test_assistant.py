@@ -413,6 +413,7 @@ def install_test_model(browser, build_dir, name="smollm2-360m-instruct-q4", size
     os.truncate(installed, size)
 
 
+@pytest.mark.slow
 def test_a_summary_with_the_real_model_runs_to_its_end(browser, web, build_dir, test_data):
     install_test_model(browser, build_dir)
     url = "https://en.wikipedia.example/wiki/Article"
@@ -482,6 +483,7 @@ def test_a_model_download_shows_progress_pauses_and_resumes_by_range_after_a_res
     assert not (browser.data_dir / "Models/qwen2.5-0.5b-instruct-q4.gguf").exists()
 
 
+@pytest.mark.slow
 def test_a_whole_page_summary_with_the_real_model_runs_to_its_end(browser, web, build_dir, test_data):
     # As a model that is not kept to a recap of source sentences, the summary goes through the model in sections.
     install_test_model(browser, build_dir, "llama-3.2-1b-instruct-q4", 807_694_464)

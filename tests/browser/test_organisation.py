@@ -282,6 +282,7 @@ def test_every_reply_of_the_model_gives_groups_of_two_tabs_or_more(browser, web)
     assert len(web.seen(MODEL_SERVER + "/*")) == asked
 
 
+@pytest.mark.slow
 def test_at_most_forty_tabs_are_offered_to_the_model(browser, web):
     model = ScriptedModel(web)
     model.replies = ["{}"]
@@ -304,6 +305,7 @@ def in_sight(control):
     return 0 <= box.y and box.y + box.height <= control.surface.bounds.height
 
 
+@pytest.mark.slow
 def test_twenty_site_groups_come_under_an_apply_all_that_is_in_sight(browser, web):
     model = ScriptedModel(web)
     model.replies = ["{}"]
@@ -333,6 +335,7 @@ def groups_shown(browser):
             if not label.name.startswith(("Grouped by", "2 tabs", "3 tabs", "4 tabs", "5 tabs", "6 tabs"))]
 
 
+@pytest.mark.slow
 @pytest.mark.parametrize("model", ["real", "none"])
 def test_the_organiser_ends_in_groups_of_the_model_or_of_the_sites(browser, web, build_dir, model):
     if model == "real":

@@ -232,6 +232,7 @@ def always(browser, host, preference, then):
     wait_until(lambda: titles(browser) == [f"About {each}" for each in then], lambda: f"{then}, not {titles(browser)}")
 
 
+@pytest.mark.slow
 def test_views_time_lenses_site_choices_and_rewrites_work_and_outlive_a_restart(browser, web):
     hosts = ["www.reddit.com", "medium.com", "first.example", "second.example", "third.example"]
     web.page(RESULTS, "".join(result(host, "/r/cats/" if "reddit" in host else "/cats") for host in hosts))

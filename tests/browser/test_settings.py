@@ -52,6 +52,7 @@ def open_settings(browser):
     return browser.find("Done")
 
 
+@pytest.mark.slow
 @pytest.mark.parametrize("appearance", ["light", "dark"])
 def test_every_pane_opens_and_changes_nothing_stored(browser, web, appearance):
     page = web.page("https://news.example/today", "<h1>Today</h1>", title="Today")
@@ -159,6 +160,7 @@ PICTURED = [*CROWDED, "Privacy"]
 
 
 # One column, the narrowest two, and the widest sheet.
+@pytest.mark.slow
 @pytest.mark.parametrize("width", [640, 700, 1280])
 def test_large_text_cuts_no_label_or_placeholder_in_any_pane(browser, width):
     browser.use_large_text()
@@ -1075,6 +1077,7 @@ def body_controls(window, sidebar, entry):
             if sidebar not in each.ancestors() and each.bounds.y > header.y + header.height]
 
 
+@pytest.mark.slow
 @pytest.mark.parametrize("width", [1280, 640])
 def test_each_pane_is_entered_from_its_entry_by_keys_and_left_again_for_it(browser, width):
     window, sidebar = settings_by_keys(browser, width)
@@ -1159,6 +1162,7 @@ def test_the_start_page_s_sparkles_lie_on_every_background_and_are_no_control(br
     browser.pictures("start-page-640")
 
 
+@pytest.mark.slow
 @pytest.mark.parametrize("width", [1280, 640])
 def test_buildout_is_entered_at_its_first_feature_and_tab_goes_through_every_phase(browser, width):
     window, sidebar = settings_by_keys(browser, width)
