@@ -979,6 +979,26 @@ def test_a_quit_that_the_engine_leaves_unanswered_ends_and_the_next_start_has_no
     assert web.reported("cookie", count=2) == ""
 
 
+@pytest.mark.parametrize("clears", [True, False], ids=["switched on", "switched off"])
+def test_a_run_that_ends_without_a_quit_keeps_site_data_as_the_switch_last_said(browser, web, clears):
+    page = web.page("https://switched.example/", "<h1>Switched</h1>", title="Switched",
+                    script="report('cookie', document.cookie); document.cookie = 'visit=switched; max-age=86400'")
+    browser.seed({"hwkx.clearExit": not clears})
+    browser.start(page)
+    assert web.reported("cookie") == ""
+    open_settings(browser)
+    switch(browser, "General", "Clear site data on exit", clears)
+    browser.press("Done")
+    browser.wait_stored({"hwkx.clearExit": clears})
+    # A page that loads after the switch, so that the browser has taken it in.
+    browser.press("Reload")
+    assert web.reported("cookie", count=2) == "visit=switched"
+    wait_until(lambda: holds(browser.data_dir / "WebsiteData", b"switched"), "the cookie on disk")
+    browser.kill()
+    browser.start(page)
+    assert web.reported("cookie", count=3) == ("" if clears else "visit=switched")
+
+
 def test_the_offer_of_an_archived_copy_follows_its_switch(browser, web):
     from harness.web import Response
 

@@ -175,3 +175,52 @@ def test_a_setting_stored_for_a_whole_shared_domain_keeps_its_hosts_and_a_new_on
     browser.fill("Address or search", mallory)
     browser.key("Return")
     web.wait_loaded(mallory)
+
+
+# A site tells what it finds of an earlier visit, then keeps a cookie, a value in local storage and a response in its
+# cache.
+KEEPS = """
+const site = location.hostname;
+caches.open('visits').then(cache => cache.keys()).then(kept => {
+    report(site + ' found', {cookie: document.cookie, local: localStorage.getItem('visit'), cached: kept.length});
+    document.cookie = 'visit=cookie-' + site + '; max-age=86400';
+    localStorage.setItem('visit', 'kept-locally-' + site);
+    return caches.open('visits').then(cache => cache.put('/kept', new Response('kept-in-cache-' + site)));
+}).then(() => report(site + ' kept'));
+"""
+
+
+@pytest.mark.parametrize("clears", [True, False], ids=["clearing on exit", "keeping"])
+def test_a_run_that_ends_without_a_quit_leaves_no_site_data_while_the_settings_clear_it_on_exit(browser, web, clears):
+    sites = [web.page(f"https://{site}/", f"<h1>{site}</h1>", title=site, script=KEEPS)
+             for site in ("first.example", "second.example")]
+    browser.seed({"hwkx.clearExit": clears})
+    browser.start(sites[0])
+    # The second site in another tab, by a second start while the first runs.
+    browser.open(sites[1])
+    empty = {"cookie": "", "local": None, "cached": 0}
+    for site in ("first.example", "second.example"):
+        assert web.reported(f"{site} found") == empty
+        web.reported(f"{site} kept")
+    for site in ("first.example", "second.example"):
+        for kept in ("kept-locally-", "kept-in-cache-", "cookie-"):
+            wait_until(lambda: holds(browser.data_dir, kept + site) or holds(browser.cache_dir, kept + site),
+                       f"{kept} of {site} on disk")
+    browser.kill()
+
+    browser.start(sites[0])
+    browser.open(sites[1])
+    for number, site in enumerate(("first.example", "second.example")):
+        found = web.reported(f"{site} found", count=2)
+        cookie = web.wait_for(sites[number], count=2).headers.get("Cookie")
+        if clears:
+            assert found == empty and cookie is None, site
+        else:
+            assert found == {"cookie": f"visit=cookie-{site}", "local": f"kept-locally-{site}", "cached": 1}, site
+            assert cookie == f"visit=cookie-{site}", site
+
+
+def holds(folder, text):
+    """Whether a file in the folder holds the text, in UTF-8 or, as the engine keeps local storage, UTF-16."""
+    wanted = (text.encode(), text.encode("utf-16-le"))
+    return any(any(each in file.read_bytes() for each in wanted) for file in folder.rglob("*") if file.is_file())

@@ -10,9 +10,7 @@ Task<> WebsiteDataEraser::eraseAll(WebsiteDataStore store) {
 }
 
 Task<> WebsiteDataEraser::eraseAllBeforeQuitting(WebsiteDataStore store, Duration limit) {
-    store.eraseDataAtNextStart();
     co_await withTimeout(limit, eraseAll(store));
-    store.keepDataAtNextStart();
 }
 
 } // namespace Harnwick

@@ -93,6 +93,17 @@ void move(const Path& from, const Path& to) {
         throw FileError(errno);
 }
 
+void syncDirectory(const Path& directory) {
+    const int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        throw FileError(errno);
+    const int result = fsync(descriptor);
+    const int error = errno;
+    close(descriptor);
+    if (result != 0)
+        throw FileError(error);
+}
+
 void remove(const Path& path) {
     std::error_code error;
     fs::remove_all(path, error);

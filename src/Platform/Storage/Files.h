@@ -37,6 +37,9 @@ std::optional<Mapping> tryMap(const Path&);
 void write(const Path&, std::string_view bytes);
 /// Replaces `to` in one step; both must be on one file system.
 void move(const Path& from, const Path& to);
+/// Has the system put the folder's own entries on disk, so that a file made, renamed or removed in it is there after
+/// a power cut too.
+void syncDirectory(const Path& directory);
 /// Removes a file, or a folder with all in it. A missing one is no failure.
 void remove(const Path&);
 

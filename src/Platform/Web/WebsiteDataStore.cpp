@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <utility>
 
 namespace Harnwick {
 
@@ -58,6 +59,9 @@ void keepIconsOffDisk(const std::filesystem::path& cache) {
     std::filesystem::create_directory(target, ignored);
     std::filesystem::create_directory_symlink(target, link, ignored);
 }
+
+/// Whether this run has noted that the next start erases the data.
+bool isErasedAtNextStart = false;
 
 /// In the list of pending sweeps, the line that stands for every site.
 constexpr std::string_view everySite = "*";
@@ -263,10 +267,19 @@ Task<std::size_t> WebsiteDataStore::deleteCookies(NameTest matches) const {
 }
 
 void WebsiteDataStore::sweepPendingCache() {
+    // Once: what this run notes for the next start must not be carried out as its own store is made.
+    static bool isSwept = false;
+    if (std::exchange(isSwept, true))
+        return;
     if (Files::exists(EngineFolders::pendingDataErase())) {
         addPendingSweep(everySite);
+        // Out of the engine's way in one step, so that an erase cut short leaves nothing where the engine looks.
+        const auto data = EngineFolders::data();
+        const auto doomed = data.parent_path() / "WebsiteData.erasing";
         try {
-            Files::remove(EngineFolders::data());
+            Files::remove(doomed);
+            Files::move(data, doomed);
+            Files::remove(doomed);
             Files::remove(EngineFolders::pendingDataErase());
         } catch (const FileError& error) {
             // The note stays, so that the next start tries again.
@@ -276,23 +289,23 @@ void WebsiteDataStore::sweepPendingCache() {
     sweepCache(EngineFolders::cache());
 }
 
-void WebsiteDataStore::eraseDataAtNextStart() const {
-    if (!isPersistent())
+void WebsiteDataStore::eraseDataAtNextStart() {
+    const auto mark = EngineFolders::pendingDataErase();
+    // Noted already: by this run, or by an earlier one whose erase failed at this start.
+    if (Files::exists(mark))
         return;
-    try {
-        Files::write(EngineFolders::pendingDataErase(), "");
-    } catch (const FileError& error) {
-        // The engine's removal goes ahead; only a quit that can't wait for it may leave the data.
-        g_message("The website data could not be marked for erasing: %s", error.what());
-    }
+    Files::write(mark, "");
+    Files::syncDirectory(mark.parent_path());
+    isErasedAtNextStart = true;
 }
 
-void WebsiteDataStore::keepDataAtNextStart() const {
-    try {
-        Files::remove(EngineFolders::pendingDataErase());
-    } catch (const FileError& error) {
-        g_message("The mark to erase the website data could not be removed: %s", error.what());
-    }
+void WebsiteDataStore::keepDataAtNextStart() {
+    // An earlier run's note stays until its erase has been carried out.
+    if (!std::exchange(isErasedAtNextStart, false))
+        return;
+    const auto mark = EngineFolders::pendingDataErase();
+    Files::remove(mark);
+    Files::syncDirectory(mark.parent_path());
 }
 
 void WebsiteDataStore::sweepCacheAtNextStart() const {

@@ -50,12 +50,13 @@ public:
     /// it is covered too. Stores in memory need neither.
     void sweepCacheAtNextStart() const;
     void sweepCacheAtNextStart(std::string_view site) const;
-    /// Notes on disk that the next start removes every site's data from the disk, before the store is made, until
-    /// `keepDataAtNextStart()`: for a removal that the program may not see to its end.
-    void eraseDataAtNextStart() const;
-    void keepDataAtNextStart() const;
-    /// Carries out the sweeps and the erase that an earlier run noted. The program calls it as it starts, before it
-    /// makes a view; making the store on disk calls it too.
+    /// Notes on disk, to last a crash or a power cut, that the next start removes every site's data and caches of
+    /// the store on disk, before the store is made, until `keepDataAtNextStart()`. Noted before the engine stores a
+    /// thing, it holds for all that a run kept, however the run ends. Throws `FileError` when it can't be noted.
+    static void eraseDataAtNextStart();
+    static void keepDataAtNextStart();
+    /// Carries out the sweeps and the erase that an earlier run noted, once a run. The program calls it as it starts,
+    /// before it makes a view and before it notes anything for the next start; making the store on disk calls it too.
     static void sweepPendingCache();
 
     _WebKitNetworkSession* session() const { return session_.get(); }

@@ -5,6 +5,7 @@
 #include "Platform/DesktopSearch/SearchProvider.h"
 #include "Platform/Observation/Effect.h"
 #include "Platform/Storage/Directories.h"
+#include "Platform/Storage/File.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "Platform/Text/Localization.h"
 #include "Platform/UI/Application.h"
@@ -52,6 +53,22 @@ void HarnwickApp::start() {
     };
     WebProcessExtension::load(Directories::helpers() / "web-extension", requestSettings());
     requestSettings_ = effect([requestSettings] { WebProcessExtension::apply(requestSettings()); });
+    // While the settings clear site data on leaving, the next start erases what sites keep in this run, however this
+    // run ends: noted before any view can store a thing.
+    siteDataNote_ =
+        observe([&settings] { return settings.clearSiteDataOnExit.get(); },
+                [](bool clears) {
+                    try {
+                        if (clears)
+                            WebsiteDataStore::eraseDataAtNextStart();
+                        else
+                            WebsiteDataStore::keepDataAtNextStart();
+                    } catch (const FileError&) {
+                        AppLog::privacy.error(
+                            clears ? "The next start could not be told to erase site data; quitting still clears it"
+                                   : "The next start could not be told to keep site data");
+                    }
+                });
     appearance_ = applyAppearance([&settings] {
         return Appearance{.mode = settings.appearance.get(),
                           .accent = settings.accent.get(),

@@ -30,6 +30,7 @@ private:
     Subscription appearance_;
     /// Keeps the web processes told of the settings that their requests follow.
     Subscription requestSettings_;
+    Subscription siteDataNote_;
     Subscription settingsFailure_;
     Subscription searchProvider_;
     /// By the order of opening.
