@@ -487,6 +487,9 @@ def test_a_model_download_shows_progress_pauses_and_resumes_by_range_after_a_res
 def test_a_whole_page_summary_with_the_real_model_runs_to_its_end(browser, web, build_dir, test_data):
     # As a model that is not kept to a recap of source sentences, the summary goes through the model in sections.
     install_test_model(browser, build_dir, "llama-3.2-1b-instruct-q4", 807_694_464)
+    # The shortest reply that the AI pane lets a person ask for: how much the small model writes for each part proves
+    # nothing here, and at the most it would take minutes.
+    browser.seed({"hwkx.maxTokens": 128})
     url = "https://v8.example/blog/article"
     web.file(url, test_data / "pages/v8-blog.html", type="text/html; charset=utf-8")
     browser.start(url)
