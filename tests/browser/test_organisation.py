@@ -149,8 +149,11 @@ def open_tabs(browser, web, tabs):
     for index, (url, title) in enumerate(tabs):
         web.page(url, f"<h1>{title}</h1>", title=title)
         if index:
+            # A new tab's start page has the keys already, as a person who types the address at once finds.
             new_tab(browser)
-        browser.fill("Address or search", url)
+            browser.type(url)
+        else:
+            browser.fill("Address or search", url)
         browser.key("Return")
         wait_until(lambda: title in [window.name for window in browser.windows()], "the page's title")
 
