@@ -268,6 +268,38 @@ void copiesWhole(const View& editor, GtkTextBuffer* buffer) {
     on(editor, widget, "cut-clipboard", [copy] { copy(true); });
 }
 
+/// Pastes text as one insertion. The toolkit's own paste reads the clipboard into a buffer of its own first and then
+/// walks it a character at a time, which for a line of megabytes holds the window up for most of a second.
+void pastesAsText(const View& editor) {
+    auto* widget = editor.widget();
+    on(editor, widget, "paste-clipboard", [widget] {
+        g_signal_stop_emission_by_name(widget, "paste-clipboard");
+        auto* weak = new GWeakRef;
+        g_weak_ref_init(weak, widget);
+        gdk_clipboard_read_text_async(
+            gtk_widget_get_clipboard(widget), nullptr,
+            [](GObject* clipboard, GAsyncResult* result, gpointer data) {
+                auto* weak = static_cast<GWeakRef*>(data);
+                const auto view = adopt(static_cast<GtkWidget*>(g_weak_ref_get(weak)));
+                g_weak_ref_clear(weak);
+                delete weak;
+                const auto text = takeString(gdk_clipboard_read_text_finish(GDK_CLIPBOARD(clipboard), result, nullptr));
+                if (!view || text.empty())
+                    return;
+                auto* textView = GTK_TEXT_VIEW(view.get());
+                auto* buffer = gtk_text_view_get_buffer(textView);
+                const bool isEditable = gtk_text_view_get_editable(textView);
+                gtk_text_buffer_begin_user_action(buffer);
+                gtk_text_buffer_delete_selection(buffer, TRUE, isEditable);
+                gtk_text_buffer_insert_interactive_at_cursor(buffer, text.data(), static_cast<int>(text.size()),
+                                                             isEditable);
+                gtk_text_buffer_end_user_action(buffer);
+                gtk_text_view_scroll_mark_onscreen(textView, gtk_text_buffer_get_insert(buffer));
+            },
+            weak);
+    });
+}
+
 } // namespace
 
 View TextField(LiveText placeholder, Binding<std::string> text, FieldOptions options) {
@@ -312,6 +344,7 @@ View TextEditor(const std::string& placeholder, Binding<std::string> text, int m
         editor, text, buffer, "changed", [buffer] { return textOf(buffer); },
         [buffer](const std::string& value) { gtk_text_buffer_set_text(buffer, Text::repaired(value).c_str(), -1); });
     copiesWhole(editor, buffer);
+    pastesAsText(editor);
     if (options.onSubmit) {
         editor.onKey([submit = options.onSubmit](const KeyPress& key) {
             const bool submits = key.name == "return" && !key.hasShift;

@@ -149,6 +149,26 @@ TEST_F(Kit, AnEditorShowsTheEndsOfALongWordOrParagraphAndHoldsItWhole) {
     }
 }
 
+// A paste takes the place of what is selected, as one change, and the cursor stands after it.
+TEST_F(Kit, APasteReplacesTheSelectionWithTheClipboardsText) {
+    Observable<std::string> text = std::string("Where is high water today?");
+    const auto editor = TextEditor("Question", Binding<std::string>(text), 1, 5);
+    auto* view = textViewIn(editor.widget());
+    auto* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    GtkTextIter start;
+    GtkTextIter end;
+    gtk_text_buffer_get_iter_at_offset(buffer, &start, 9);
+    gtk_text_buffer_get_iter_at_offset(buffer, &end, 19);
+    gtk_text_buffer_select_range(buffer, &start, &end);
+    gdk_clipboard_set_text(gtk_widget_get_clipboard(view), "low tide");
+    g_signal_emit_by_name(view, "paste-clipboard");
+    runUntil([&] { return *text != "Where is high water today?"; });
+    EXPECT_EQ(*text, "Where is low tide today?");
+    GtkTextIter cursor;
+    gtk_text_buffer_get_iter_at_mark(buffer, &cursor, gtk_text_buffer_get_insert(buffer));
+    EXPECT_EQ(gtk_text_iter_get_offset(&cursor), 17);
+}
+
 // A row's action may close the window that the row is in, while the toolkit is still in the row's event; the window
 // goes only once that event is over.
 TEST_F(Kit, ARowThatClosesItsWindowActsOnceItsEventIsOver) {
