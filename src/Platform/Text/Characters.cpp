@@ -6,7 +6,9 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace Harnwick::Text {
 namespace {
@@ -238,53 +240,124 @@ bool isPictograph(char32_t codePoint) {
     return u_hasBinaryProperty(static_cast<UChar32>(codePoint), UCHAR_EXTENDED_PICTOGRAPHIC);
 }
 
-/// Whether a joiner, a variation selector or a tag between `before` and `after` does only what the text needs.
-bool isNeeded(char32_t character, char32_t before, char32_t after, bool inEmojiTags) {
-    constexpr char32_t nonJoiner = 0x200C;
-    constexpr char32_t joiner = 0x200D;
-    constexpr int virama = 9;
-    if (character == nonJoiner || character == joiner) {
-        if (u_getCombiningClass(static_cast<UChar32>(before)) == virama && isLetter(after))
-            return true;
-        if (character == joiner && isPictograph(before) && isPictograph(after))
-            return true;
-        return joins(before) && joins(after);
-    }
-    if (u_hasBinaryProperty(static_cast<UChar32>(character), UCHAR_VARIATION_SELECTOR))
-        return u_hasBinaryProperty(static_cast<UChar32>(before), UCHAR_EMOJI);
-    // Tags follow a flag's black flag, up to the cancel tag.
-    return character >= 0xE0020 && character <= 0xE007F && inEmojiTags;
+/// Whether Unicode's emoji data names the sequence of `codePoints` as a whole by `property`, one of ICU's properties
+/// of strings.
+bool isNamedEmoji(std::initializer_list<char32_t> codePoints, UProperty property) {
+    icu::UnicodeString text;
+    for (const auto each : codePoints)
+        text.append(static_cast<UChar32>(each));
+    return u_stringHasBinaryProperty(text.getBuffer(), text.length(), property);
 }
+
+/// Whether a variation selector between `before` and `after` makes a sequence that the emoji data names: the emoji
+/// presentation of a character that has both, its text presentation, or a keycap's.
+bool isEmojiVariation(char32_t selector, char32_t before, char32_t after) {
+    constexpr char32_t textStyle = 0xFE0E;
+    constexpr char32_t emojiStyle = 0xFE0F;
+    constexpr char32_t keycap = 0x20E3;
+    if (selector != textStyle && selector != emojiStyle)
+        return false;
+    if (isNamedEmoji({before, emojiStyle}, UCHAR_BASIC_EMOJI))
+        return true;
+    return selector == emojiStyle && after == keycap &&
+           isNamedEmoji({before, emojiStyle, keycap}, UCHAR_EMOJI_KEYCAP_SEQUENCE);
+}
+
+/// Whether a joiner between `before` and `after` does only what a script needs: between two letters that join, or
+/// after a virama.
+bool isNeededJoiner(char32_t before, char32_t after) {
+    constexpr int virama = 9;
+    if (u_getCombiningClass(static_cast<UChar32>(before)) == virama && isLetter(after))
+        return true;
+    return joins(before) && joins(after);
+}
+
+/// The emoji presentation selector and the skin tones, which follow a pictograph in an emoji's sequence.
+bool isEmojiDress(char32_t codePoint) {
+    return codePoint == 0xFE0F || u_hasBinaryProperty(static_cast<UChar32>(codePoint), UCHAR_EMOJI_MODIFIER);
+}
+
+bool isCombiningMark(char32_t codePoint) {
+    return isInCategory(codePoint, U_GC_MN_MASK | U_GC_ME_MASK) &&
+           !u_hasBinaryProperty(static_cast<UChar32>(codePoint), UCHAR_VARIATION_SELECTOR);
+}
+
+/// The most marks that one character carries as they are. Vietnamese stacks two on a vowel, and pointed Hebrew with
+/// its cantillation, Tibetan and the Indic scripts up to five; past that they only draw over the lines around them.
+constexpr int mostCombiningMarks = 5;
+
+struct CodePoint {
+    char32_t value;
+    std::string_view bytes;
+    /// A byte that is no character, escaped as itself.
+    bool isBroken;
+};
 
 } // namespace
 
 std::string withHiddenInTextEscaped(std::string_view text) {
-    std::string shown;
-    char32_t before = 0;
-    bool inEmojiTags = false;
+    std::vector<CodePoint> codePoints;
     for (std::size_t offset = 0; offset < text.size();) {
         const auto start = offset;
-        const auto codePoint = nextCodePoint(text, offset);
+        const auto value = nextCodePoint(text, offset);
         const auto bytes = text.substr(start, offset - start);
-        auto peek = offset;
-        const auto after = offset < text.size() ? nextCodePoint(text, peek) : 0;
-        const bool isBroken = codePoint == replacementCharacter && bytes != "\xEF\xBF\xBD";
-        if (codePoint == 0x1F3F4)
-            inEmojiTags = true;
-        else if (codePoint < 0xE0020 || codePoint > 0xE007F)
-            inEmojiTags = false;
-        if (!isBroken && (!isHiddenInText(codePoint) || isNeeded(codePoint, before, after, inEmojiTags))) {
-            shown += bytes;
-        } else {
-            for (const char byte : bytes) {
-                constexpr std::string_view digits = "0123456789ABCDEF";
-                const auto value = static_cast<unsigned char>(byte);
-                shown += {'%', digits[value >> 4], digits[value & 0xF]};
+        codePoints.push_back({value, bytes, value == replacementCharacter && bytes != "\xEF\xBF\xBD"});
+    }
+    // The tags of a flag such as Scotland's, from its black flag to the cancel tag, when the whole is one that the
+    // emoji data names; any other tag hides text.
+    constexpr char32_t blackFlag = 0x1F3F4;
+    constexpr char32_t cancelTag = 0xE007F;
+    std::vector<bool> isNamedTag(codePoints.size());
+    for (std::size_t index = 0; index < codePoints.size(); ++index) {
+        if (codePoints[index].value != blackFlag)
+            continue;
+        icu::UnicodeString sequence(static_cast<UChar32>(blackFlag));
+        auto end = index + 1;
+        while (end < codePoints.size() && codePoints[end].value >= 0xE0020 && codePoints[end].value < cancelTag)
+            sequence.append(static_cast<UChar32>(codePoints[end++].value));
+        if (end == codePoints.size() || codePoints[end].value != cancelTag)
+            continue;
+        sequence.append(static_cast<UChar32>(cancelTag));
+        if (u_stringHasBinaryProperty(sequence.getBuffer(), sequence.length(), UCHAR_RGI_EMOJI_TAG_SEQUENCE))
+            std::fill(isNamedTag.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+                      isNamedTag.begin() + static_cast<std::ptrdiff_t>(end) + 1, true);
+    }
+
+    std::string shown;
+    int marks = 0;
+    for (std::size_t index = 0; index < codePoints.size(); ++index) {
+        const auto [value, bytes, isBroken] = codePoints[index];
+        const auto before = index > 0 ? codePoints[index - 1].value : 0;
+        const auto after = index + 1 < codePoints.size() ? codePoints[index + 1].value : 0;
+        marks = isCombiningMark(value) ? marks + 1 : 0;
+        const bool isShown = [&, value = value, isBroken = isBroken]() -> bool {
+            if (isBroken || marks > mostCombiningMarks)
+                return false;
+            if (!isHiddenInText(value))
+                return true;
+            if (value == 0x200C || value == 0x200D) {
+                if (isNeededJoiner(before, after))
+                    return true;
+                // A zero-width joiner joins two pictographs as they are drawn, with a selector and a skin's tone.
+                auto pictograph = index;
+                while (pictograph > 0 && isEmojiDress(codePoints[pictograph - 1].value))
+                    --pictograph;
+                return value == 0x200D && pictograph > 0 && isPictograph(codePoints[pictograph - 1].value) &&
+                       isPictograph(after);
             }
+            if (u_hasBinaryProperty(static_cast<UChar32>(value), UCHAR_VARIATION_SELECTOR))
+                return isEmojiVariation(value, before, after);
+            return isNamedTag[index];
+        }();
+        if (isShown) {
+            shown += bytes;
+            continue;
         }
-        if (codePoint == 0xE007F)
-            inEmojiTags = false;
-        before = codePoint;
+        for (const char byte : bytes) {
+            constexpr std::string_view digits = "0123456789ABCDEF";
+            const auto byteValue = static_cast<unsigned char>(byte);
+            shown += {'%', digits[byteValue >> 4], digits[byteValue & 0xF]};
+        }
     }
     return shown;
 }

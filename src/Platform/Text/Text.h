@@ -76,7 +76,9 @@ std::string withInvisibleEscaped(std::string_view text, CharacterSet escaped = i
 
 /// As `withInvisibleEscaped` with `isHiddenInText`, but for a joiner or a variation selector that only does what a
 /// script or an emoji needs of it: a joiner between two letters that join, or after a virama, a zero-width joiner
-/// between two pictographs, a variation selector after an emoji, and an emoji's tags.
+/// between two pictographs, and a variation selector or the tags of a flag where they make a sequence that Unicode's
+/// emoji data names. Combining marks past the first few on one character are escaped too, since they draw over the
+/// lines around it.
 std::string withHiddenInTextEscaped(std::string_view text);
 
 bool containsAny(std::string_view text, CharacterSet);

@@ -123,6 +123,47 @@ TEST(Text, BrokenBytesAreSurvived) {
     EXPECT_EQ(Text::trim(broken), broken);
 }
 
+TEST(Text, KeepsASelectorATagOrAMarkOnlyWhereTheTextNeedsIt) {
+    const std::string zalgo = "Z" + [] {
+        std::string marks;
+        for (int index = 0; index < 117; ++index)
+            marks += "\u0301";
+        return marks;
+    }();
+    std::string zalgoShown = "Z\u0301\u0301\u0301\u0301\u0301";
+    for (int index = 5; index < 117; ++index)
+        zalgoShown += "%CC%81";
+    const std::pair<std::string, std::string> cases[] = {
+        // Sequences that the emoji data names stay as they are.
+        {"1\uFE0F\u20E3 #\uFE0F\u20E3", "1\uFE0F\u20E3 #\uFE0F\u20E3"},
+        {"\u2764\uFE0F \u263A\uFE0E \u00A9\uFE0F", "\u2764\uFE0F \u263A\uFE0E \u00A9\uFE0F"},
+        {"\U0001F1EB\U0001F1F7 \U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F",
+         "\U0001F1EB\U0001F1F7 \U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F"},
+        {"\U0001F468\u200D\U0001F469\u200D\U0001F467 \U0001F3F3\uFE0F\u200D\U0001F308 \u2764\uFE0F\u200D\U0001F525",
+         "\U0001F468\u200D\U0001F469\u200D\U0001F467 \U0001F3F3\uFE0F\u200D\U0001F308 \u2764\uFE0F\u200D\U0001F525"},
+        {"\U0001F44D\U0001F3FD \U0001F9D4\U0001F3FB\u200D\u2642\uFE0F",
+         "\U0001F44D\U0001F3FD \U0001F9D4\U0001F3FB\u200D\u2642\uFE0F"},
+        // Real text keeps its marks: Vietnamese, Hindi, pointed and cantillated Hebrew.
+        {"Tie\u0302\u0301ng Vie\u0323\u0302t", "Tie\u0302\u0301ng Vie\u0323\u0302t"},
+        {"\u0939\u093F\u0928\u094D\u0926\u0940 \u0915\u093C\u0941\u0901",
+         "\u0939\u093F\u0928\u094D\u0926\u0940 \u0915\u093C\u0941\u0901"},
+        {"\u05D1\u05B0\u05BC\u05E8\u05B5\u05D0\u05E9\u05B4\u05C1\u0596\u05D9\u05EA "
+         "\u05E9\u05BC\u05C1\u05B8\u05BD\u0591",
+         "\u05D1\u05B0\u05BC\u05E8\u05B5\u05D0\u05E9\u05B4\u05C1\u0596\u05D9\u05EA "
+         "\u05E9\u05BC\u05C1\u05B8\u05BD\u0591"},
+        // A selector that makes no named sequence, a second one, and tags that are no flag hide something.
+        {"1\uFE00 \u2764\U000E0100 e\uFE0F", "1%EF%B8%80 \u2764%F3%A0%84%80 e%EF%B8%8F"},
+        {"\u2764\uFE0F\uFE0F \U0001F600\U000E0101", "\u2764\uFE0F%EF%B8%8F \U0001F600%F3%A0%84%81"},
+        {"\U0001F3F4\U000E0068\U000E0069\U000E007F a\U000E0067",
+         "\U0001F3F4%F3%A0%81%A8%F3%A0%81%A9%F3%A0%81%BF a%F3%A0%81%A7"},
+        // Past five marks on one character, the rest show as what they are.
+        {zalgo, zalgoShown},
+        {"a\u0301\u0302\u0303\u0304\u0305\u0306b\u0307", "a\u0301\u0302\u0303\u0304\u0305%CC%86b\u0307"},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(Text::withHiddenInTextEscaped(text), shown) << text.substr(0, 40);
+}
+
 TEST(Text, TrimsAndSplitsByUnicode) {
     EXPECT_EQ(Text::trim("\u00A0\n a b\u2028"), "a b");
     EXPECT_EQ(Text::trim("\u3000\na\n\t", Text::isSpace), "\na\n");
