@@ -368,6 +368,8 @@ def test_a_look_alike_host_is_shown_as_what_it_is_on_the_card_and_in_the_address
     isolated = "\u2066\u2068\u0645\u0648\u0642\u0639\u2069.\u2068\u0641\u0644\u0633\u0637\u064a\u0646\u2069\u2069"
     card = wait_until(lambda: browser.has(f"Open a page on {isolated}?") and browser.find("Approval needed"),
                       "the right-to-left name's card")
+    # And in the address below it, which reads in its own order too.
+    card.find(f"https://{isolated}/")
     browser.pictures("right-to-left-card")
     card.press("Deny")
     browser.wait_for_text("Stopped.")

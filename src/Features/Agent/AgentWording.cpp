@@ -314,8 +314,9 @@ Question approval(const AgentRunner::Approval& approval) {
         question.sentences.push_back(fmt::format("The agent will do this on {}.", site));
     }
     if (approval.address) {
-        // Whole, for the user to see what would leave: a page may have written its data into it.
-        question.address = *approval.address;
+        // Whole, for the user to see what would leave: a page may have written its data into it. A right-to-left host
+        // is set apart as in the title, so that the address reads in its own order.
+        question.address = withHiddenShown(*approval.address);
         question.cautions.push_back(
             "This task has not used this site, which your request does not name. Anything in the address goes to it.");
     }

@@ -140,6 +140,20 @@ TEST(AgentWording, AsksInPlainWordsWhatWillHappenAndWhere) {
            "\u0641\u0644\u0633\u0637\u064A\u0646\u2069\u2069."},
           "https://xn--4gbrim.xn--ygbi2ammx/",
           {"This task has not used this site, which your request does not name. Anything in the address goes to it."}}},
+        // So is it in the address below, as the address shows a name in a language's own letters.
+        {[] {
+             AgentRunner::Approval approval{.address = "https://\u0645\u0648\u0642\u0639.\u0641\u0644\u0633\u0637"
+                                                       "\u064A\u0646/\u05D0?q=1",
+                                            .way = AgentRunner::Approval::Way::page};
+             return approval;
+         }(),
+         {"Go on to \u2066\u2068\u0645\u0648\u0642\u0639\u2069.\u2068\u0641\u0644\u0633\u0637\u064A\u0646\u2069"
+          "\u2069?",
+          {"A page takes this task on to \u2066\u2068\u0645\u0648\u0642\u0639\u2069.\u2068\u0641\u0644\u0633\u0637"
+           "\u064A\u0646\u2069\u2069."},
+          "https://\u2066\u2068\u0645\u0648\u0642\u0639\u2069.\u2068\u0641\u0644\u0633\u0637\u064A\u0646\u2069"
+          "\u2069/\u05D0?q=1",
+          {"This task has not used this site, which your request does not name. Anything in the address goes to it."}}},
         // What the page or the model wrote shows what would hide in it.
         {approvalOf("type", R"({"ref":2,"text":"ada@mail.exa\u200Bmple\u00A0x"})", "textbox \"E\u2060mail\""),
          {"Type into the field “E%E2%81%A0mail”?",
