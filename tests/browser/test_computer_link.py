@@ -387,13 +387,19 @@ def test_clients_without_the_key_never_keep_the_users_computer_out(browser, buil
     assert b"200 OK" in s_client(key, identity, health)
 
 
+HELLO_BEGUN = b"\x16\x03\x01\x02\x00"
+
+
 class Flood:
     """Clients without the key that reconnect as soon as the host lets them go, `each` from every one of `addresses`:
     "partial" ones stall in a hello, "whole" ones send a whole hello without the key, and "mixed" ones say nothing,
-    stall or send a whole hello in turn. They give up after `seconds`."""
+    stall or send a whole hello in turn. "replayed" ones send `hello`, a first record of the paired computer, again byte
+    for byte, and "replayed mixed" ones replay it, stall or trickle a hello a byte at a time in turn. They give up after
+    `seconds`."""
 
-    def __init__(self, kind, addresses, each, seconds=300):
+    def __init__(self, kind, addresses, each, seconds=300, hello=b""):
         self.tries = 0
+        self._hello = hello
         self._stopped = False
         self._deadline = time.monotonic() + seconds
         self._loop = asyncio.new_event_loop()
@@ -415,7 +421,7 @@ class Flood:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
         context.check_hostname, context.verify_mode = False, ssl.CERT_NONE
         host = "::1" if ":" in address else "127.0.0.1"
-        opening = {"partial": 1, "whole": 2}.get(kind, number % 3)
+        opening = {"partial": 1, "whole": 2, "replayed": 3, "replayed mixed": (3, 1, 4)[number % 3]}.get(kind, number % 3)
         while not self._stopped and time.monotonic() < self._deadline:
             self.tries += 1
             writer = None
@@ -425,13 +431,27 @@ class Flood:
                         host, 4851, ssl=context, local_addr=(address, 0)), 20)
                 else:
                     reader, writer = await asyncio.open_connection(host, 4851, local_addr=(address, 0))
-                    writer.write(b"\x16\x03\x01\x02\x00" if opening else b"")
-                    await asyncio.wait_for(reader.read(), 20)
+                    writer.write({0: b"", 1: HELLO_BEGUN, 3: self._hello, 4: HELLO_BEGUN[:1]}[opening])
+                    if opening == 4:
+                        await self._trickle(reader, writer)
+                    else:
+                        await asyncio.wait_for(reader.read(), 20)
             except (OSError, ssl.SSLError, asyncio.TimeoutError):
                 pass
             finally:
                 if writer:
                     writer.close()
+
+    async def _trickle(self, reader, writer):
+        """The rest of a hello, a byte each half second that the host keeps the connection, until it closes it."""
+        sent = 1
+        while True:
+            try:
+                if not await asyncio.wait_for(reader.read(65536), 0.5):
+                    return
+            except asyncio.TimeoutError:
+                writer.write(HELLO_BEGUN[sent:sent + 1] or b"\0")
+                sent += 1
 
     def stop(self):
         # A cancellation that comes as a wait ends can be lost: the flag ends the client at its next round.
@@ -498,6 +518,25 @@ def health_within(key, identity, seconds):
     return time.monotonic() - started if b"200 OK" in answer else None
 
 
+def first_record(key, identity):
+    """The first TLS record that the paired computer sends, as someone on the network would capture it."""
+    with socket.create_server(("127.0.0.1", 0)) as server:
+        client = subprocess.Popen(["openssl", "s_client", "-connect", f"127.0.0.1:{server.getsockname()[1]}",
+                                   "-tls1_3", "-quiet", "-ciphersuites", "TLS_AES_128_GCM_SHA256", "-psk", key.hex(),
+                                   "-psk_identity", identity], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        connection, _ = server.accept()
+        record = b""
+        with connection:
+            while len(record) < 5 or len(record) < 5 + int.from_bytes(record[3:5]):
+                data = connection.recv(65536)
+                assert data, "the client sent no whole record"
+                record += data
+        client.kill()
+        client.wait()
+    return record
+
+
 def addresses(count):
     return [f"127.0.{number // 200}.{2 + number % 200}" for number in range(count)]
 
@@ -520,20 +559,41 @@ FLOODS = [
 ]
 
 
+# A hello that the paired computer sent, captured and sent again, matches the key but can never end the handshake.
+REPLAYS = [
+    ("20 replayed hellos from 20 addresses", "replayed", addresses(20), 1, 0),
+    ("100 x 2 replayed hellos from 100 addresses", "replayed", addresses(100), 2, 0),
+    ("100 x 2 replayed, partial and trickled hellos from 100 addresses", "replayed mixed", addresses(100), 2, 0),
+    ("100 replayed, partial and trickled hellos from 100 addresses, 3 silent with the key", "replayed mixed",
+     addresses(100), 1, 3),
+]
+
+
 @pytest.mark.parametrize("busy", [False, True], ids=["free cores", "two busy cores"])
 def test_no_flood_of_clients_without_the_key_keeps_the_paired_computer_out(browser, build_dir, busy):
-    a = browser
+    paired_computer_through_floods(browser, build_dir, busy, FLOODS, least=8)
+
+
+@pytest.mark.parametrize("busy", [False, True], ids=["free cores", "two busy cores"])
+def test_no_replay_of_the_paired_computers_hello_keeps_it_out(browser, build_dir, busy):
+    paired_computer_through_floods(browser, build_dir, busy, REPLAYS, least=9)
+
+
+def paired_computer_through_floods(a, build_dir, busy, floods, least):
+    """Has the paired computer ask for /health 10 times during each flood, and fails where fewer than `least` of them
+    are answered within 15 s. Writes the figures down."""
     install_test_model(a, build_dir)
     a.seed({"hwkx.computerLink.serving": True})
     a.start()
     pairing = decoded(share(a))
     key, identity = base64.urlsafe_b64decode(pairing["key"] + "="), pairing["id"]
+    hello = first_record(key, identity)
     cores = BusyCores(a) if busy else None
     failures = []
     try:
-        for name, kind, sources, each, silent in FLOODS:
+        for name, kind, sources, each, silent in floods:
             clients = len(sources) * each
-            flood = Flood(kind, sources, each)
+            flood = Flood(kind, sources, each, hello=hello)
             keyed = SilentWithTheKey(key, identity, silent)
             try:
                 wait_until(lambda: flood.tries > 2 * clients and keyed.handshakes >= silent, "the flood to reconnect",
@@ -546,7 +606,7 @@ def test_no_flood_of_clients_without_the_key_keeps_the_paired_computer_out(brows
             figures = (f"{'two busy cores' if busy else 'free cores'}, {name}, {flood.tries} tries: "
                        f"{len(times)} of 10 answered within 15 s, {times}")
             (build_dir / "test-results" / "computer-link-flood.txt").open("a").write(figures + "\n")
-            if len(times) < 8:
+            if len(times) < least:
                 failures.append(figures)
     finally:
         if cores:

@@ -205,8 +205,10 @@ struct ComputerLinkHostController::Shared {
     /// for a newcomer that offers none, never one whose client's bytes are being read nor one that offers ours.
     /// A newcomer that nothing makes room for is turned away at once: the listener never waits for a place.
     std::optional<std::uint64_t> admit(const TLS::Listener::Accepted& accepted);
-    /// What the connection's handshake does. Once its hello has proved the key, it takes a place among those that
-    /// have, where the oldest that has yet to send its request makes room for it when they are full.
+    /// What the connection's handshake does. Once its handshake has ended, which proves the key, it takes a place
+    /// among those that have, where the oldest that has yet to send its request makes room for it when they are full.
+    /// Until then it is a newcomer as any other, even though its hello matched the key: a hello captured from the
+    /// paired computer and sent again matches it too, and only the paired computer can end the handshake.
     void stepped(std::uint64_t number, TLS::HandshakeStep);
     /// The connection has sent its whole request, and keeps its place until it ends.
     void settled(std::uint64_t number);
@@ -251,7 +253,7 @@ private:
         std::string peer;
         /// Its hello offers one of our keys, which it has yet to prove.
         bool offersKey = false;
-        /// Its hello has proved the key.
+        /// Its handshake has ended, which proves the key.
         bool hasKey = false;
         /// Its thread takes up what the client has sent.
         bool isReading = false;
@@ -335,7 +337,7 @@ void ComputerLinkHostController::Shared::stepped(std::uint64_t number, TLS::Hand
     if (place == places_.end())
         return;
     place->isReading = step == TLS::HandshakeStep::reading;
-    if (step != TLS::HandshakeStep::keyShown || place->hasKey)
+    if (step != TLS::HandshakeStep::keyProved || place->hasKey)
         return;
     place->hasKey = true;
     const auto proved = std::ranges::count_if(places_, [](const Place& each) { return each.hasKey; });

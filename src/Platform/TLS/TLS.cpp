@@ -21,7 +21,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <mutex>
+#include <unordered_set>
 
 namespace Harnwick {
 namespace {
@@ -326,9 +328,14 @@ private:
     std::string_view bytes_;
 };
 
-} // namespace
+struct Hello {
+    /// The client's 32 random bytes, which the binder covers: no one without the key can change them.
+    std::string_view random;
+    std::vector<std::string> identities;
+};
 
-std::vector<std::string> offeredIdentities(std::string_view bytes) {
+/// The hello that `bytes` begin with, when its first record holds it whole.
+std::optional<Hello> helloIn(std::string_view bytes) {
     constexpr std::size_t handshakeRecord = 22;
     constexpr std::size_t clientHello = 1;
     constexpr std::size_t preSharedKeyExtension = 41;
@@ -340,30 +347,108 @@ std::vector<std::string> offeredIdentities(std::string_view bytes) {
         return {};
     // The version and the random bytes, then the session's id, the suites and the compressions.
     auto hello = message->part(3);
-    if (!hello || !hello->bytes(2 + 32) || !hello->part(1) || !hello->part(2) || !hello->part(1))
-        return {};
+    const auto random = hello && hello->bytes(2) ? hello->bytes(32) : std::nullopt;
+    if (!random || !hello->part(1) || !hello->part(2) || !hello->part(1))
+        return std::nullopt;
     auto extensions = hello->part(2);
     while (extensions && !extensions->isEmpty()) {
         const auto type = extensions->number(2);
         auto extension = extensions->part(2);
         if (!type || !extension)
-            return {};
+            return std::nullopt;
         if (*type != preSharedKeyExtension)
             continue;
         auto offered = extension->part(2);
-        std::vector<std::string> identities;
+        Hello found{.random = *random, .identities = {}};
         while (offered && !offered->isEmpty()) {
             const auto identity = offered->part(2);
             if (!identity || !offered->bytes(4))
-                return {};
-            identities.emplace_back(identity->rest());
+                return std::nullopt;
+            found.identities.emplace_back(identity->rest());
         }
-        return identities;
+        return found;
     }
-    return {};
+    return std::nullopt;
 }
 
-Listener::Listener(int port, KeyLookup keys) : port_(port), keys_(std::move(keys)) {
+} // namespace
+
+std::vector<std::string> offeredIdentities(std::string_view bytes) {
+    auto hello = helloIn(bytes);
+    return hello ? std::move(hello->identities) : std::vector<std::string>();
+}
+
+/// The random bytes of the hellos that are being answered, and of the latest `capacity` hellos that matched the key.
+/// Only a client with the key makes a hello that matches it, so no one else can push one out.
+struct Listener::SeenHellos {
+    static constexpr std::size_t capacity = 16'384;
+
+    bool contains(std::string_view random) {
+        const std::scoped_lock lock(mutex);
+        const std::string key(random);
+        return answering.contains(key) || matched.contains(key);
+    }
+    /// Takes `random` up for a connection; false when a hello with it is being answered or matched the key before.
+    bool claim(const std::string& random) {
+        const std::scoped_lock lock(mutex);
+        return !matched.contains(random) && answering.insert(random).second;
+    }
+    /// The connection is done with the hello, which its binder matched or not.
+    void settle(const std::string& random, bool hasMatched) {
+        const std::scoped_lock lock(mutex);
+        answering.erase(random);
+        if (!hasMatched || !matched.insert(random).second)
+            return;
+        order.push_back(random);
+        if (order.size() > capacity) {
+            matched.erase(order.front());
+            order.pop_front();
+        }
+    }
+
+    std::mutex mutex;
+    std::unordered_set<std::string> answering;
+    std::unordered_set<std::string> matched;
+    std::deque<std::string> order;
+};
+
+namespace {
+
+/// A connection's claim on the random bytes of its hello, which a second connection with them is refused.
+struct HelloClaim {
+    Listener::SeenHellos* seen;
+    std::string random;
+    bool isClaimed = false;
+    bool hasMatched = false;
+
+    explicit HelloClaim(Listener::SeenHellos* seen) : seen(seen) {}
+    HelloClaim(const HelloClaim&) = delete;
+    HelloClaim& operator=(const HelloClaim&) = delete;
+    ~HelloClaim() {
+        if (isClaimed)
+            seen->settle(random, hasMatched);
+    }
+};
+
+int claimHello(SSL* ssl, int* alert, void*) {
+    auto* claim = static_cast<HelloClaim*>(SSL_get_app_data(ssl));
+    const unsigned char* bytes = nullptr;
+    const auto size = SSL_client_hello_get0_random(ssl, &bytes);
+    std::string random(reinterpret_cast<const char*>(bytes), size);
+    // A second hello, after the server asked for another key share, has the first one's random bytes.
+    if (claim->isClaimed ? random == claim->random : claim->seen->claim(random)) {
+        claim->random = std::move(random);
+        claim->isClaimed = true;
+        return SSL_CLIENT_HELLO_SUCCESS;
+    }
+    *alert = SSL_AD_HANDSHAKE_FAILURE;
+    return SSL_CLIENT_HELLO_ERROR;
+}
+
+} // namespace
+
+Listener::Listener(int port, KeyLookup keys)
+    : port_(port), keys_(std::move(keys)), seen_(std::make_unique<SeenHellos>()) {
     Descriptor socket{::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0)};
     const int yes = 1;
     const int no = 0;
@@ -402,6 +487,7 @@ Listener::Listener(int port, KeyLookup keys) : port_(port), keys_(std::move(keys
                                                   : reinterpret_cast<sockaddr_in&>(local).sin_port);
     auto context = newContext(TLS_server_method());
     SSL_CTX_set_psk_find_session_callback(context.get(), findSession);
+    SSL_CTX_set_client_hello_cb(context.get(), claimHello, nullptr);
     static constexpr std::string_view sessionContext = "harnwick-link";
     SSL_CTX_set_session_id_context(context.get(), reinterpret_cast<const unsigned char*>(sessionContext.data()),
                                    sessionContext.size());
@@ -425,10 +511,14 @@ std::optional<Listener::Accepted> Listener::acceptSocket() {
             // A hello fits in one packet, which the system has in before it hands the connection over.
             std::array<char, 4096> first{};
             const auto count = recv(client, first.data(), first.size(), MSG_PEEK | MSG_DONTWAIT);
-            const auto identities =
-                offeredIdentities(std::string_view(first.data(), count > 0 ? static_cast<std::size_t>(count) : 0));
-            const bool known =
-                std::ranges::any_of(identities, [this](const auto& each) { return keys_(each).has_value(); });
+            const auto hello = helloIn(std::string_view(first.data(), count > 0 ? static_cast<std::size_t>(count) : 0));
+            if (hello && seen_->contains(hello->random)) {
+                ::close(client);
+                continue;
+            }
+            const bool known = hello && std::ranges::any_of(hello->identities, [this](const auto& each) {
+                                   return keys_(each).has_value();
+                               });
             return Accepted{client, digitsOfAddress(address), known};
         }
         if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE)
@@ -477,12 +567,15 @@ Connection Listener::handshake(int socket, Duration firstBytes, Duration timeout
     if (!ssl)
         throw Error(Error::Kind::connectionLost, "No connection could be opened.");
     SSL_set_fd(ssl, socket);
+    // A hello whose binder matches is the paired computer's, made now or captured and sent again: none is answered
+    // twice.
+    HelloClaim claim(seen_.get());
+    SSL_set_app_data(ssl, &claim);
     Connection connection(owned.release(), ssl, digitsOfAddress(address));
     const auto step = [&](HandshakeStep each) {
         if (stepped)
             stepped(each);
     };
-    bool hasShownKey = false;
     while (true) {
         step(HandshakeStep::reading);
         const int result = SSL_accept(ssl);
@@ -492,22 +585,19 @@ Connection Listener::handshake(int socket, Duration firstBytes, Duration timeout
         if (reason != SSL_ERROR_WANT_READ && reason != SSL_ERROR_WANT_WRITE)
             throw failure(ssl, result, Error::Kind::handshakeFailed, "The client did not have the key.");
         ERR_clear_error();
-        // Once the hello's binder has matched the key, the server's answer is out and only the client's end is due.
-        if (!hasShownKey && SSL_session_reused(ssl)) {
-            hasShownKey = true;
-            step(HandshakeStep::keyShown);
-        } else {
-            step(HandshakeStep::waiting);
-        }
+        claim.hasMatched = claim.hasMatched || SSL_session_reused(ssl);
+        step(HandshakeStep::waiting);
         if (!await(reason == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline))
             throw timedOut();
     }
     fcntl(socket, F_SETFL, flags & ~O_NONBLOCK);
     setTimeouts(socket, timeout);
+    // The client's Finished is verified: only now has the key been proved, and not by a certificate.
     if (!SSL_session_reused(ssl))
         throw Error(Error::Kind::handshakeFailed, "The client did not use the key.");
-    // What follows waits for the client.
-    step(hasShownKey ? HandshakeStep::waiting : HandshakeStep::keyShown);
+    claim.hasMatched = true;
+    SSL_set_app_data(ssl, nullptr);
+    step(HandshakeStep::keyProved);
     return connection;
 }
 

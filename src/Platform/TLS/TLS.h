@@ -4,6 +4,7 @@
 #include "Platform/Base/Handle.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <stop_token>
@@ -102,8 +103,10 @@ enum class HandshakeStep {
     reading,
     /// It waits for the client, as does what follows the handshake.
     waiting,
-    /// The client's hello has proved the key, a round trip before the handshake ends; it waits for the client.
-    keyShown,
+    /// The handshake has ended with the client's Finished, which only a client with the key can send: a hello whose
+    /// binder matches proves nothing, since it may be the paired computer's, captured and sent again. What follows
+    /// waits for the client.
+    keyProved,
 };
 
 /// The identities of the pre-shared keys that a client's hello offers, when `bytes` begin with its first record and
@@ -127,10 +130,13 @@ public:
         /// hello of the paired computer can offer it too: it proves nothing until the handshake has.
         bool offersKnownKey = false;
     };
-    /// The next TCP connection, without its handshake; none once `close` was called.
+    /// The next TCP connection, without its handshake; none once `close` was called. One whose first bytes are a
+    /// hello that matched the key before is closed at once: a client with the key makes each hello anew, so that is a
+    /// hello captured and sent again.
     std::optional<Accepted> acceptSocket();
     /// Takes the socket over and does the handshake. The client's first bytes must come within `firstBytes`, and the
-    /// whole handshake end within `timeout`, however slowly the bytes trickle in. A client without the key fails here.
+    /// whole handshake end within `timeout`, however slowly the bytes trickle in. A client without the key fails here,
+    /// and so does one whose hello matched the key before, as soon as its hello is read.
     /// `stepped` hears what the handshake does, in the thread that calls this.
     Connection handshake(int socket, Duration firstBytes, Duration timeout,
                          const std::function<void(HandshakeStep)>& stepped = {});
@@ -139,10 +145,13 @@ public:
 
     int port() const { return port_; }
 
+    struct SeenHellos;
+
 private:
     int socket_ = -1;
     int port_ = 0;
     KeyLookup keys_;
+    std::unique_ptr<SeenHellos> seen_;
     ssl_ctx_st* context_ = nullptr;
 };
 

@@ -226,6 +226,20 @@ TEST(LinkHello, NamesTheIdentityOfItsKeyOnlyWhenItIsInWhole) {
     }
 }
 
+TEST_F(Link, AHelloSentAgainIsRefusedAtOnceAndTheKeyStillGetsThrough) {
+    // As someone on the network would capture it: the host has yet to see it.
+    const auto hello = helloOf(endpoint().key);
+    const SilentClient first(port, hello);
+    // Its binder matches the key, so the host answers, and waits for a Finished that never comes.
+    EXPECT_FALSE(first.isDropped(5s));
+    // The same bytes again, from one connection after another, are turned away before any answer.
+    for (int index = 0; index < 20; ++index) {
+        const SilentClient again(port, hello);
+        EXPECT_TRUE(again.isDropped(5s)) << index;
+    }
+    EXPECT_EQ(offMainThread([this] { return ComputerLinkClient::health(endpoint(), 3s); }).id, "host-1");
+}
+
 TEST_F(Link, GeneratesOneAtATimeAndStopsWithTheConnection) {
     EXPECT_EQ(outcomeOf(linked().streamGenerate(
                   {.userPrompt = "Say it.", .toolGrammar = sayZebra, .toolCallRequired = true})),
