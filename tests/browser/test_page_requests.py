@@ -672,12 +672,14 @@ def test_every_realm_of_a_page_reads_the_same_noise_as_the_page(browser, web):
     # A worker from anywhere, a frame of any kind, and a worker that one of them starts reads what the page reads, and
     # a worklet hears what the page reads.
     read_back = {key: value for key, value in seen.items() if key != "audio"}
-    for realm in ("classic", "nested", "module", "blob", "data", "shared", "prototype worker", "blank frame",
+    for realm in ("classic", "nested", "module", "blob", "data", "prototype worker", "blank frame",
                   "blank frame worker", "sandboxed frame", "loaded sandboxed frame", "realms.example frame",
                   "realms.example frame worker", "other.example frame", "other.example frame worker"):
         values = web.reported(realm)
         assert {key: values.get(key) for key in read_back} == read_back, realm
     assert web.reported("worklet") == seen["audio"]
+    # A shared worker starts as the site wrote it, so that the engine can share it: it reads the flat grey.
+    assert set(web.reported("shared")["canvas"].split(",")) <= {"128", "255"}
     # Addresses in a worker mean what they meant beside its script.
     for worker in ("classic", "nested", "blank frame worker", "other.example frame worker"):
         assert web.reported(worker)["at"].endswith(".example/reader.js"), worker
@@ -719,50 +721,56 @@ keep(frame, (worker) => {
 
 
 @pytest.mark.parametrize("kind", ["classic", "module"])
-def test_a_shared_worker_starts_in_every_frame_is_shared_by_the_frames_of_its_site_and_reads_the_page_noise(
-        browser, web, kind):
+def test_a_shared_worker_starts_in_every_frame_and_is_shared_by_the_frames_and_tabs_of_its_origin(browser, web, kind):
     module_line = "globalThis.read = read; globalThis.tell = tell;\n" if kind == "module" else ""
     keeper = KEEPER.replace("importScripts('reads.js');", "import './reads.mjs';") if kind == "module" else KEEPER
-    for host in ("realms.example", "other.example", "www.realms.example"):
+    hosts = ("realms.example", "other.example", "www.realms.example")
+    for host in hosts:
         web.route(f"https://{host}/widget/reads.js", Response(REALM_READS, type="text/javascript"))
         web.route(f"https://{host}/widget/reads.mjs", Response(REALM_READS + module_line, type="text/javascript"))
         web.route(f"https://{host}/widget/keeper.js", Response(keeper, type="text/javascript"))
         web.page(f"https://{host}/widget/frame", script=KEEPER_FRAME)
     query = "1" if kind == "classic" else "1module"
-    frames = "".join(f'<iframe src="https://{host}/widget/frame?{query.replace("1", str(number))}"></iframe>'
-                     for host in ("realms.example", "other.example", "www.realms.example") for number in (1, 2))
-    page = web.page("https://realms.example/", frames, script=REALM_READS + "report('page', read());")
+    label = lambda host, number: f"{host} {query.replace('1', str(number))}"  # noqa: E731
+    frames = lambda numbers: "".join(  # noqa: E731
+        f'<iframe src="https://{host}/widget/frame?{query.replace("1", str(number))}"></iframe>'
+        for host in hosts for number in numbers)
+    page = web.page("https://realms.example/", frames((1, 2)), script=REALM_READS + "report('page', read());")
     browser.start(page)
     seen = web.reported("page")
     assert set(seen["canvas"].split(",")) - {"128", "255"}, "no noise on the page"
-    for host in ("realms.example", "other.example", "www.realms.example"):
-        first, second = (f"{host} {query.replace('1', str(number))}" for number in (1, 2))
+    for host in hosts:
+        first, second = label(host, 1), label(host, 2)
         answers = [web.reported(first), web.reported(second)]
         assert not any(isinstance(answer, str) for answer in answers), answers
-        # One worker for the site's frames: whichever came second reads what the first sent.
+        # One worker for the origin's frames: whichever came second reads what the first sent.
         assert sorted(max((answer["kept"] for answer in answers), key=len)) == [first, second], host
         for answer in answers:
-            assert {key: answer.get(key) for key in seen} == seen, host
+            # It runs as the site wrote it, from its own address, and reads the device as the engine gives it.
+            assert set(answer["canvas"].split(",")) <= {"128", "255"}, host
             assert answer["at"] == f"https://{host}/widget/keeper.js"
-        # Once it has ended, the site's frames start it afresh.
+        # Once it has ended, the origin's frames start it afresh.
         again = web.reported(second + " again")
         assert not isinstance(again, str) and again["kept"] == [second + " again"], again
+    # A page of the site in another tab joins the workers that the first tab's frames keep.
+    browser.open(web.page("https://realms.example/more", frames((3,))))
+    for host in hosts:
+        answer = web.reported(label(host, 3))
+        assert not isinstance(answer, str) and answer["kept"] == [label(host, 2) + " again", label(host, 3)], host
 
 
-def test_a_shared_worker_whose_copy_fails_to_load_starts_as_the_site_wrote_it_from_then_on(browser, web):
-    # The policy lets a worker start from blob: but its imports only from elsewhere.
+def test_a_shared_worker_starts_under_a_policy_that_refuses_workers_from_blob(browser, web):
     web.route("https://strict.example/keeper.js", Response("onconnect = ({ports: [port]}) => port.postMessage('here');",
                                                            type="text/javascript"))
     script = """
     function keep(label) {
         const worker = new SharedWorker('/keeper.js');
-        worker.onerror = () => { report(label, 'error'); if (label === 'first') keep('second'); };
+        worker.onerror = () => report(label, 'error');
         worker.port.onmessage = ({data}) => report(label, data);
     }
     keep('first');
     """
     page = web.page("https://strict.example/", script=script,
-                    headers={"Content-Security-Policy": "script-src 'unsafe-inline'; worker-src blob: https:"})
+                    headers={"Content-Security-Policy": "script-src 'unsafe-inline'; worker-src https:"})
     browser.start(page)
-    assert web.reported("first") == "error"
-    assert web.reported("second") == "here"
+    assert web.reported("first") == "here"

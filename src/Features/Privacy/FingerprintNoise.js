@@ -291,13 +291,10 @@
     const data = (text) => "data:text/javascript," + encodeURIComponent(text);
 
     // The text of a script that runs this one and then the realm's own from `address`, with that address whole, and
-    // whether the text is an address of data: itself; none when it can't be made. What runs this one goes as soon as it has, so that the realm's
-    // own scripts can't read the seed from an address that their errors name; but for a worklet, a worker from data:,
-    // whose own address holds it, and a shared worker, which other frames start from the same address later.
-    //
-    // A shared worker imports nothing from blob: addresses, which the engine loads for it only where its frame is of
-    // the page's own origin.
-    function startingScript(address, isModule, isWorklet, isShared) {
+    // whether the text is an address of data: itself; none when it can't be made. What runs this one goes as soon as
+    // it has, so that the realm's own scripts can't read the seed from an address that their errors name; but for a
+    // worklet and a worker from data:, whose own address holds it.
+    function startingScript(address, isModule, isWorklet) {
         const blob = blobAddress;
         let own;
         try {
@@ -310,7 +307,7 @@
         if (own.protocol === "blob:") {
             const text = blobText(own.href);
             if (text === undefined) return undefined;
-            copy = source = stringify(isShared ? data(text) : blob(text));
+            copy = source = stringify(blob(text));
         }
         const isWeb = own.protocol === "http:" || own.protocol === "https:";
         const noise = start(isWeb ? own.href : undefined);
@@ -319,18 +316,14 @@
             const text = isModule
                 ? `import ${stringify(data(noise))};\nimport ${source};\n`
                 : `importScripts(${stringify(data(noise))}, ${source});\n`;
-            return { __proto__: null, text: data(text), isData: true, own: own.href };
+            return { __proto__: null, text: data(text), isData: true };
         }
         if (isModule) {
-            if (isShared) {
-                return { __proto__: null, text: `import ${stringify(data(noise))};\nimport ${source};\n`, own: own.href };
-            }
             // A worklet keeps it: letting go of it there keeps the worklet's own module from running.
             const letGo = isWorklet ? "" : "URL.revokeObjectURL(import.meta.url);\n";
             const noiseModule = stringify(blob(`${noise}${letGo}`));
             return { __proto__: null, text: `import ${noiseModule};\nimport ${source};\n` };
         }
-        if (isShared) return { __proto__: null, text: `${noise}importScripts(${source});\n`, own: own.href };
         const noiseScript = stringify(blob(noise));
         const ownScript = copy ? `importScripts(${copy});\nURL.revokeObjectURL(${copy});\n` : `importScripts(${source});\n`;
         return { __proto__: null, text: `importScripts(${noiseScript});\nURL.revokeObjectURL(${noiseScript});\n${ownScript}` };
@@ -338,7 +331,7 @@
 
     // The address that a realm starts from, for one whose own script comes from `address`.
     function startingAddress(address, isModule, isWorklet = false) {
-        const script = startingScript(address, isModule, isWorklet, false);
+        const script = startingScript(address, isModule, isWorklet);
         if (script === undefined) return undefined;
         return script.isData ? script.text : blobAddress(script.text);
     }
@@ -359,68 +352,9 @@
         return construct(native, values, target);
     });
 
-    // Shared workers. The engine shares one between the frames that start it from one address with one name, so the
-    // frames of one origin in a page start a site's worker from one copy: the one that the first window of that
-    // origin in the page keeps, which makes it. Only this script knows `proof`, which comes from the seed, and a
-    // page that calls that window's function without it learns nothing. A copy that failed to start, as one that the
-    // site's policy refuses, is not tried again: the worker then starts as the site wrote it.
-    const sharedWorkersName = "__veltroseSharedWorkers";
-    const proof = generator(0x5a4ed)();
-    const addEventListener = realm.EventTarget?.prototype.addEventListener;
-    const copies = { __proto__: null };
-    // `text` null marks the copy of `key` as one that failed.
-    function sharedCopy(offered, key, text) {
-        if (offered !== proof) return undefined;
-        if (text === null) copies[key] = null;
-        else if (!(key in copies)) copies[key] = blobAddress(text);
-        return copies[key] ?? undefined;
-    }
-    defineProperty(realm, sharedWorkersName, { value: sharedCopy });
-
-    // That function of the first window of this origin in the page, in the order of its frames.
-    function sharedCopies() {
-        const windows = [realm.top];
-        for (let index = 0; index < windows.length && index < 1000; index++) {
-            const each = windows[index];
-            try {
-                const copiesOf = getOwnPropertyDescriptor(each, sharedWorkersName)?.value;
-                if (typeof copiesOf === "function") return copiesOf;
-            } catch {
-                // A window of another origin.
-            }
-            try {
-                // Its frames come next.
-                const count = each.length;
-                for (let frame = windows.length - 1; frame > index; frame--) windows[frame + count] = windows[frame];
-                for (let frame = 0; frame < count; frame++) windows[index + 1 + frame] = each[frame];
-            } catch {
-                // A window that has gone.
-            }
-        }
-        return sharedCopy;
-    }
-
-    wrapConstructor("SharedWorker", (native, values, target) => {
-        const script = values.length ? startingScript(values[0], isModule(values[1]), false, true) : undefined;
-        if (script !== undefined) {
-            const copiesOf = script.isData ? undefined : sharedCopies();
-            const key = `${isModule(values[1])} ${script.own}`;
-            const address = copiesOf ? apply(copiesOf, undefined, [proof, key, script.text]) : script.text;
-            const failed = () => copiesOf && apply(copiesOf, undefined, [proof, key, null]);
-            if (address !== undefined) {
-                try {
-                    const worker = construct(native, [address, ...values.slice(1)], target);
-                    if (addEventListener) {
-                        apply(addEventListener, worker, ["error", failed, { __proto__: null, once: true }]);
-                    }
-                    return worker;
-                } catch {
-                    failed();
-                }
-            }
-        }
-        return construct(native, values, target);
-    });
+    // Shared workers start as the site wrote them, without the noise: the engine shares one between the pages and frames
+    // of an origin that start it from one address with one name, and no copy of ours could have one address in them
+    // all, as a copy that lives in one page goes with it.
 
     wrap(realm.Worklet, "addModule", (native, worklet, values) => {
         const address = values.length ? startingAddress(values[0], true, true) : undefined;
