@@ -215,10 +215,12 @@ def test_a_prompt_deleted_by_keys_hands_the_keys_to_the_next_row_and_the_last_to
         window.wait_gone(deleted, "list item")
         wait_until(lambda: (now := window.keyboard_focus()) and now.name == then, f"the keys on {then}")
     browser.pictures(f"prompt-deleted-by-keys-{width}")
-    # The last row gone, the keys are in the first field, ready for a new prompt.
+    # The last row gone, the keys are in the first field, ready for a new prompt, and a reader hears that field.
     tab_until(browser, window, "Delete Ferries")
     browser.key("space")
     window.find("No saved prompts yet.")
+    wait_until(lambda: (now := window.keyboard_focus()) and (now.role, now.name) == ("text box", "Title"),
+               "the keys in the Title field")
     browser.type("Herons")
     wait_until(lambda: window.find("Title").text == "Herons", "what is typed next to land in the title")
 

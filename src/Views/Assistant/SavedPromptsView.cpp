@@ -84,7 +84,9 @@ View SavedPromptsView(AppEnvironment& env) {
     return Form("Saved Prompts",
                 {Section("", {FeatureStatusBanner("p5.savedPrompts")}),
                  Answered(Section("New prompt",
-                                  {FieldRow("Title", title),
+                                  // Fields of their own rather than rows, so that a reader hears the one that has
+                                  // the keys, also when the last prompt's deletion hands them to the first.
+                                  {TextField("Title", title).margin({8, 12, 0, 12}),
                                    TextEditor("Prompt body (your words, not webpage text)", body, 3, 10).margin(8, 12),
                                    ButtonRow("Save", save, Symbol("square.and.arrow.down"))}),
                           message),
