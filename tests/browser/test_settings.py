@@ -1184,24 +1184,36 @@ def test_the_start_page_s_sparkles_lie_on_every_background_and_are_no_control(br
 
 @pytest.mark.slow
 @pytest.mark.parametrize("width", [1280, 640])
-def test_buildout_is_entered_at_its_first_feature_and_tab_goes_through_every_phase(browser, width):
+def test_buildout_is_entered_at_its_first_feature_and_each_phase_is_one_stop_that_the_arrows_go_through(browser, width):
     window, sidebar = settings_by_keys(browser, width)
     browser.key("End")
     wait_until(lambda: keys_at(window, sidebar) == "Buildout", "End to give the keys to the last entry")
     browser.key("Return")
     window.find("Buildout", "heading")
-    hubs = {each.name for each in window.find_all(re.compile("^Hub of "), "list item")}
-    assert len(hubs) > 1
-    # The first control is the first feature of the first phase, and Tab goes on through every phase to the checks.
+
+    def moved(keys, before):
+        browser.key(keys)
+        found = wait_until(lambda: (focus := keys_at(window, sidebar)) and focus != before and focus,
+                           f"{keys} to move on from {before}")
+        assert not isinstance(found, str), f"{keys} left the pane for {found}"
+        return found
+
+    # The first control is the first feature of the first phase; the arrows go through the phase's list.
     first = wait_until(lambda: (focus := keys_at(window, sidebar)) not in (None, "Buildout") and focus,
                        "the keys in the pane")
-    assert re.fullmatch(r"[^,]+, (Shipped|Partial|Scaffolded), .+", first.name), first
-    stops = [first]
+    assert re.fullmatch(r"[^,]+, (Shipped|Partial|Scaffolded), Phase 0", first.name), first
+    second = moved("Down", first)
+    assert second.name.endswith(", Phase 0") and second.bounds.y > first.bounds.y
+    assert moved("End", second).name == "Hub of Phase 0"
+    assert moved("Home", window.keyboard_focus()) == first
+
+    # Tab takes one stop a phase, from wherever the arrows left the keys, and then the release checks.
+    moved("Down", first)
+    stops = [moved("Tab", second)]
     while stops[-1].name != "Localization":
-        assert len(stops) < 400, f"Tab never reached the release checks: {[each.name for each in stops]}"
-        browser.key("Tab")
-        stops.append(wait_until(lambda: (focus := keys_at(window, sidebar)) and focus != stops[-1] and focus,
-                                f"Tab to move on from {stops[-1]}"))
-        assert not isinstance(stops[-1], str), f"Tab left the pane for {stops[-1]}"
-    assert {each.name for each in stops if each.name.startswith("Hub of ")} == hubs
+        assert len(stops) < 10, f"Tab stopped in a phase more than once: {[each.name for each in stops]}"
+        stops.append(moved("Tab", stops[-1]))
+    assert [re.sub(r".*, ", "", each.name) for each in stops[:-1]] == [f"Phase {phase}" for phase in range(1, 7)]
     browser.pictures(f"buildout-keys-{width}")
+    # Shift+Tab comes back into the last phase at its end.
+    assert moved("shift+Tab", stops[-1]).name == "Hub of Phase 6"

@@ -63,14 +63,8 @@ bool isAlwaysEmpty(const LiveText& text) {
     return text.isConstant() && text().empty();
 }
 
-} // namespace
-
-View Form(LiveText title, Children children) {
-    return Scroll(VStack(24, std::move(children)).margin(24, 12).maximumWidth(620)).title(std::move(title));
-}
-
-View Section(LiveText title, Children rows, LiveText footer) {
-    const auto box = listBox(std::move(rows)).style("boxed-list");
+/// The title and the footer around a section's box.
+View sectionAround(const View& box, LiveText title, LiveText footer) {
     const auto section =
         VStack(0, {
                       isAlwaysEmpty(title) ? View() : Heading(title).margin({.bottom = 10}),
@@ -80,6 +74,33 @@ View Section(LiveText title, Children rows, LiveText footer) {
     if (isAlwaysEmpty(footer))
         g_object_bind_property(box.widget(), "visible", section.widget(), "visible", G_BINDING_SYNC_CREATE);
     return section;
+}
+
+} // namespace
+
+View Form(LiveText title, Children children) {
+    return Scroll(VStack(24, std::move(children)).margin(24, 12).maximumWidth(620)).title(std::move(title));
+}
+
+View Section(LiveText title, Children rows, LiveText footer) {
+    return sectionAround(listBox(std::move(rows)).style("boxed-list"), std::move(title), std::move(footer));
+}
+
+View ListSection(LiveText title, Children rows, LiveText footer) {
+    const auto box = listBox(std::move(rows)).style("boxed-list");
+    auto* list = GTK_LIST_BOX(box.widget());
+    // Before the rows, which would take Tab to the next one. The list box itself moves between them by the arrows.
+    auto* keys = addController(box, gtk_event_controller_key_new());
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    on(box, keys, "key-pressed", [list](guint key, guint, GdkModifierType held) -> gboolean {
+        const bool isTab = key == GDK_KEY_Tab || key == GDK_KEY_KP_Tab || key == GDK_KEY_ISO_Left_Tab;
+        if (!isTab || !focusedRow(list) || (held & (GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SUPER_MASK)) != 0)
+            return FALSE;
+        const bool isBackward = key == GDK_KEY_ISO_Left_Tab || (held & GDK_SHIFT_MASK) != 0;
+        leave(GTK_WIDGET(list), isBackward ? GTK_DIR_TAB_BACKWARD : GTK_DIR_TAB_FORWARD);
+        return TRUE;
+    });
+    return sectionAround(box, std::move(title), std::move(footer));
 }
 
 View Answered(View control, LiveText answer) {

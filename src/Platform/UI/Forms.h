@@ -11,6 +11,10 @@ View Form(LiveText title, Children);
 /// Rows in a rounded box, which takes no room while it has none. Any other view is given a row's margins.
 View Section(LiveText title, Children rows, LiveText footer = {});
 
+/// A section whose rows each do one thing, such as links, and are one stop of Tab, as a sidebar's are: the arrows move
+/// between the rows, and Tab and Shift+Tab go on past them.
+View ListSection(LiveText title, Children rows, LiveText footer = {});
+
 /// A section, or any control, with the answer of what it did right under it. The answer takes no room while it is
 /// empty.
 View Answered(View control, LiveText answer);

@@ -146,14 +146,6 @@ View sidebarOf(const std::vector<Pane>& panes) {
     return view.style("navigation-sidebar split-sidebar");
 }
 
-/// Moves the focus on from `container` to the next control of its window, or the one before, as though it were a
-/// single control.
-void leave(GtkWidget* container, GtkDirectionType direction) {
-    gtk_widget_set_can_focus(container, FALSE);
-    gtk_widget_child_focus(GTK_WIDGET(gtk_widget_get_root(container)), direction);
-    gtk_widget_set_can_focus(container, TRUE);
-}
-
 /// Into the screen that the pane shows, at its first control; at its header's when the screen has none.
 void focusPane(GtkWidget* content) {
     auto* stack = adw_bin_get_child(ADW_BIN(content));
@@ -161,13 +153,6 @@ void focusPane(GtkWidget* content) {
     auto* screen = page ? gtk_widget_get_last_child(page) : nullptr;
     if (!screen || !gtk_widget_child_focus(screen, GTK_DIR_TAB_FORWARD))
         gtk_widget_child_focus(content, GTK_DIR_TAB_FORWARD);
-}
-
-GtkListBoxRow* focusedRow(GtkListBox* list) {
-    auto* root = gtk_widget_get_root(GTK_WIDGET(list));
-    auto* focus = root ? gtk_root_get_focus(root) : nullptr;
-    auto* row = focus ? gtk_widget_get_ancestor(focus, GTK_TYPE_LIST_BOX_ROW) : nullptr;
-    return row && gtk_widget_get_parent(row) == GTK_WIDGET(list) ? GTK_LIST_BOX_ROW(row) : nullptr;
 }
 
 } // namespace

@@ -142,6 +142,21 @@ bool hasFocusWithin(GtkWidget* widget) {
     return focus && (focus == widget || gtk_widget_is_ancestor(focus, widget));
 }
 
+/// Moves the focus on from `container` to the next control of its window, or the one before, as though it were a
+/// single control.
+void leave(GtkWidget* container, GtkDirectionType direction) {
+    gtk_widget_set_can_focus(container, FALSE);
+    gtk_widget_child_focus(GTK_WIDGET(gtk_widget_get_root(container)), direction);
+    gtk_widget_set_can_focus(container, TRUE);
+}
+
+GtkListBoxRow* focusedRow(GtkListBox* list) {
+    auto* root = gtk_widget_get_root(GTK_WIDGET(list));
+    auto* focus = root ? gtk_root_get_focus(root) : nullptr;
+    auto* row = focus ? gtk_widget_get_ancestor(focus, GTK_TYPE_LIST_BOX_ROW) : nullptr;
+    return row && gtk_widget_get_parent(row) == GTK_WIDGET(list) ? GTK_LIST_BOX_ROW(row) : nullptr;
+}
+
 void perform(GtkWidget* control, const Action& action) {
     const GRef alive(control);
     const ScopeExit restore([outer = std::exchange(currentControl, control)] { currentControl = outer; });

@@ -87,6 +87,11 @@ struct Container {
 
 /// Whether the keyboard focus is on `widget` or within it.
 bool hasFocusWithin(GtkWidget*);
+/// Moves the focus on from `container` to the next control of its window, or the one before, as though it were a
+/// single control.
+void leave(GtkWidget* container, GtkDirectionType direction);
+/// The row of `list` that has the focus or holds it; null when none does.
+GtkListBoxRow* focusedRow(GtkListBox* list);
 /// Lets each scrolled window around `widget` be a way for the focus again, where `widget` is a control that has come
 /// into sight or been enabled within it: a scrolled window that holds none lets the focus pass it by.
 void refreshScrollStops(GtkWidget* widget);

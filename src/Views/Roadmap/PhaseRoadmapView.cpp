@@ -22,7 +22,7 @@ Symbol symbolOf(FeatureStatus status) {
 }
 
 /// The phase's summary stands above its list rather than in it: a list that Tab enters at a row of text that takes no
-/// focus is passed over whole.
+/// focus is passed over whole. Each phase's list is one stop of Tab, which the arrows go through.
 View PhaseSection(ProductPhase phase, const FeatureOpener& open) {
     std::vector<View> rows;
     for (const auto& feature : FeatureCatalog::features(phase)) {
@@ -33,8 +33,9 @@ View PhaseSection(ProductPhase phase, const FeatureOpener& open) {
     }
     rows.push_back(
         Link("Hub of " + shortTitleOf(phase), [phase, open] { return ProductBuildoutHubView(phase, open); }));
-    return VStack(0, {Heading(std::string(titleOf(phase))).margin({.bottom = 4}),
-                      Footnote(std::string(summaryOf(phase))).margin({.bottom = 10}), Section("", {std::move(rows)})});
+    return VStack(0,
+                  {Heading(std::string(titleOf(phase))).margin({.bottom = 4}),
+                   Footnote(std::string(summaryOf(phase))).margin({.bottom = 10}), ListSection("", {std::move(rows)})});
 }
 
 } // namespace
@@ -54,7 +55,7 @@ View ProductBuildoutHubView(ProductPhase phase, FeatureOpener open) {
                               hasScaffolded ? Footnote("These screens compile so later work has a home. Scaffolded "
                                                        "features throw and never claim to work.")
                                             : View()}),
-                 Section("", {std::move(rows)})});
+                 ListSection("", {std::move(rows)})});
 }
 
 View PhaseFeatureTryView(const ProductFeature& feature, FeatureOpener open) {
@@ -91,7 +92,7 @@ View PhaseRoadmapView(std::vector<View> releaseChecks, FeatureOpener open) {
     for (const auto phase : allCases<ProductPhase>())
         sections.emplace_back(PhaseSection(phase, open));
     if (!releaseChecks.empty())
-        sections.emplace_back(Section("Release checks", {std::move(releaseChecks)}));
+        sections.emplace_back(ListSection("Release checks", {std::move(releaseChecks)}));
     return Form("Buildout", std::move(sections));
 }
 
