@@ -11,6 +11,9 @@ from harness.system_services import LowMemoryMonitor
 
 TEXTS = Path(__file__).resolve().parents[2] / "src/Features/AppInformation/Texts"
 PUT_AWAY = "Don’t show for this version"
+LOCALIZATION = ("On a Spanish desktop the window itself is in Spanish: its header, tab list, address row, find bar, the "
+                "banners and questions over the page, main menu, start page and assistant. The settings and the other "
+                "windows and sheets stay in English, and so does the whole browser in any other language.")
 
 
 def shows(browser, text):
@@ -154,9 +157,12 @@ def test_tips_legal_texts_about_and_the_platform_screens_say_what_ships(browser)
         browser.press(screen)
         browser.find(control)
         if screen == "Localization":
-            # The Spanish catalog is the one that the build put beside the program.
+            # The Spanish catalog is the one that the build put beside the program, and the banner says what of the
+            # browser it covers, with no word of a feature that is not there.
             browser.find("Yes")
             browser.wait_for_text("Spanish is included for chrome keys such as Send.")
+            browser.find(LOCALIZATION)
+            assert not browser.has(re.compile("^This screen compiles"))
         browser.pictures(f"{screen}")
         if screen == "macOS":
             browser.press("Encrypted backup (a file you save)")
@@ -230,6 +236,8 @@ TRIED = [
     ("Phase 4", "Popup blocking, Shipped", "Block pop-up windows", True),
     ("Phase 4", "Per-page tracker shield, Shipped", "Ads and page elements hidden", False),
     ("Phase 6", "Performance budget, Shipped", "Live web view cap", True),
+    # Spanish ships for the window itself, so its feature is there to try.
+    ("Phase 6", "Localization, Partial", "Catalog ready", True),
 ]
 
 
