@@ -303,6 +303,44 @@ def test_fact_check_labels_claims_only_by_pages_it_retrieved_itself(browser, web
     browser.find("No claim-like sentences were found on this page.")
 
 
+# Pages of today in several languages, each with the claims that its sentences make: a title or a unit before a name or
+# a noun ends none, and "etc." before a capital ends one.
+CLAIMS_BY_LANGUAGE = {
+    "https://claims.example/de": [
+        "Im vergangenen Jahr fuhren 3,5 Mio. Fahrgäste mit den Fähren zwischen Hafen und Insel",
+        "Die neue Brücke über den Hafen kostet nach der letzten Schätzung 1,2 Mrd. Euro",
+        "Zum großen Hafenfest im Sommer kamen wieder mehr als 40 Tsd. Besucher in die Altstadt"],
+    "https://claims.example/fr": [
+        "M. Le Goff, maire du port depuis douze ans, prendra la parole demain matin",
+        "Hier soir, M. Du Pont a présenté les nouveaux horaires des bateaux pour l\u2019île"],
+    "https://claims.example/es": [
+        "Ayer por la tarde el Sr. De la Fuente presentó los nuevos horarios del puerto",
+        "La clínica del Dr. De Souza abre todos los días a las nueve junto al muelle"],
+    "https://claims.example/hi": [
+        "डॉ. शर्मा ने बंदरगाह के पास एक नया अस्पताल खोला है जो हर दिन खुला रहता है",
+        "प्रो. वर्मा ने छात्रों को बंदरगाह के इतिहास के बारे में एक लंबा भाषण दिया"],
+    "https://claims.example/en": [
+        "Visitors to the island should bring hats, gloves, sun cream, water, etc",
+        "Tickets for the evening boat cost five euros at the quay",
+        "The café by the pier sells tea, cake, sandwiches, soup, etc",
+        "Anna runs it every summer with her two brothers"],
+}
+
+
+def test_fact_check_claims_are_whole_sentences_in_every_language(browser, web):
+    stops = {"https://claims.example/hi": "।"}
+    for url, claims in CLAIMS_BY_LANGUAGE.items():
+        web.page(url, "<h1>Harbour news</h1><p>" + " ".join(claim + stops.get(url, ".") for claim in claims) + "</p>")
+    browser.start()
+    for url, claims in CLAIMS_BY_LANGUAGE.items():
+        load(browser, web, url)
+        open_screen(browser, "Fact Check", "Assess claims on this page")
+        assert assess(browser, len(claims)) == ["On page"] * len(claims), url
+        for claim in claims:
+            browser.find(claim)
+        browser.press("Done")
+
+
 def table_cells(browser, first, rest, rows):
     """The cells of a table that the screen shows, a list to a row, from its header on, once it has `rows` rows; no line
     of it is Markdown."""

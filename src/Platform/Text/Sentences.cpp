@@ -70,6 +70,10 @@ enum class FullStop {
     ofSentence,
     /// It ends an abbreviation that stands before what it names ("Mr.", "e.g."), so the sentence goes on.
     ofLeadingAbbreviation,
+    /// It ends a title that stands before a name in one language and may end a sentence in another ("Dr." is also
+    /// "Drive", "M." also an initial): the words after it tell, and a name that begins with a particle ("Le Goff", "De
+    /// la Fuente") goes on the sentence.
+    ofTitle,
     /// It ends an abbreviation, an initial or an ordinal number, which may end a sentence too: the word after it
     /// tells.
     ofAbbreviation,
@@ -139,12 +143,15 @@ bool isOrdinal(std::string_view token) {
 
 FullStop fullStopOf(std::string_view piece, bool writesOrdinalsWithFullStop) {
     static const auto leading = lines(Resources::LeadingAbbreviations_txt());
+    static const auto titles = lines(Resources::Titles_txt());
     static const auto others = lines(Resources::Abbreviations_txt());
     const auto body = trimEnd(piece);
     if (!body.ends_with('.'))
         return FullStop::ofSentence;
     if (std::ranges::any_of(leading, [&](auto abbreviation) { return endsInAbbreviation(body, abbreviation); }))
         return FullStop::ofLeadingAbbreviation;
+    if (std::ranges::any_of(titles, [&](auto abbreviation) { return endsInAbbreviation(body, abbreviation); }))
+        return FullStop::ofTitle;
     if (std::ranges::any_of(others, [&](auto abbreviation) { return endsInAbbreviation(body, abbreviation); }))
         return FullStop::ofAbbreviation;
     const auto space = body.find_last_of(" \t\n\r");
@@ -162,21 +169,71 @@ FullStop fullStopOf(std::string_view piece, bool writesOrdinalsWithFullStop) {
     return FullStop::ofSentence;
 }
 
-/// Whether `rest` begins with a word of `starts` (after white space and opening marks such as "„" or "¿"), written
-/// with a capital letter and not itself an initial or an abbreviation.
-bool beginsWithSentenceStart(std::string_view rest, const WordSet& starts) {
+/// Where the first word of `rest` begins, after white space and at most three opening marks such as "„" or "¿".
+std::size_t firstWordOf(std::string_view rest) {
     std::size_t offset = 0;
     std::size_t marks = 0;
-    char32_t codePoint = 0;
     for (std::size_t next = 0; next < rest.size(); offset = next) {
-        codePoint = nextCodePoint(rest, next);
+        const auto codePoint = nextCodePoint(rest, next);
         if (isWhitespace(codePoint))
             continue;
         if (isPunctuation(codePoint) && codePoint != '.' && ++marks <= 3)
             continue;
         break;
     }
-    if (offset >= rest.size() || !isUppercase(codePoint))
+    return offset;
+}
+
+bool beginsWithUppercase(std::string_view word) {
+    std::size_t offset = 0;
+    return !word.empty() && isUppercase(nextCodePoint(word, offset));
+}
+
+/// The letters and marks at the start of `text`.
+std::string_view lettersAtStart(std::string_view text) {
+    std::size_t end = 0;
+    for (std::size_t next = 0; next < text.size(); end = next) {
+        const auto codePoint = nextCodePoint(text, next);
+        if (!isLetter(codePoint) && !isMark(codePoint))
+            break;
+    }
+    return text.substr(0, end);
+}
+
+/// Whether `rest` begins with a name whose first words are particles, as "Le Goff", "Du Pont", "De la Fuente" and
+/// "Van der Berg" do: a particle with a capital letter, then perhaps more of them, then a word with a capital letter
+/// that begins no sentence.
+bool beginsWithNameAfterParticles(std::string_view rest, const WordSet& starts) {
+    static const auto particles = [] {
+        WordSet words;
+        for (const auto word : lines(Resources::NameParticles_txt()))
+            words.emplace(word);
+        return words;
+    }();
+    rest.remove_prefix(firstWordOf(rest));
+    for (bool isFirst = true;; isFirst = false) {
+        const auto word = lettersAtStart(rest);
+        if (word.empty())
+            return false;
+        const auto lowered = lowercased(word);
+        const bool isCapital = beginsWithUppercase(word);
+        if (isFirst && !isCapital)
+            return false;
+        if (!particles.contains(lowered))
+            return !isFirst && isCapital && !starts.contains(lowered);
+        rest.remove_prefix(word.size());
+        // The words of one name stand apart by single spaces.
+        if (!rest.starts_with(' '))
+            return false;
+        rest.remove_prefix(1);
+    }
+}
+
+/// Whether `rest` begins with a word of `starts` (after white space and opening marks such as "„" or "¿"), written
+/// with a capital letter and not itself an initial or an abbreviation.
+bool beginsWithSentenceStart(std::string_view rest, const WordSet& starts) {
+    auto offset = firstWordOf(rest);
+    if (!beginsWithUppercase(rest.substr(offset)))
         return false;
     const auto wordStart = offset;
     std::optional<std::size_t> apostrophe;
@@ -300,8 +357,10 @@ std::vector<std::string_view> sentences(std::string_view text, std::string_view 
         const auto rest = text.substr(static_cast<std::size_t>(end));
         if (!rest.empty()) {
             const auto fullStop = fullStopOf(sentence, writesOrdinals);
+            const bool isAbbreviation = fullStop == FullStop::ofAbbreviation || fullStop == FullStop::ofTitle;
             const bool goesOn = fullStop == FullStop::ofLeadingAbbreviation ||
-                                (fullStop == FullStop::ofAbbreviation && !beginsWithSentenceStart(rest, starts)) ||
+                                (isAbbreviation && !beginsWithSentenceStart(rest, starts)) ||
+                                (fullStop == FullStop::ofTitle && beginsWithNameAfterParticles(rest, starts)) ||
                                 goesOnAfterQuotation(sentence, rest);
             if (goesOn)
                 continue;

@@ -22,12 +22,13 @@ bool isLongerThan(std::string_view text, std::size_t characters);
 std::vector<std::string_view> characters(std::string_view text);
 /// Sentences with the white space that follows them, as Unicode's rules end them in `language` (a code such as "de";
 /// none for any). A decimal point ends none, nor does an abbreviation that stands before a name or an example ("Mr.",
-/// "e.g.", "z. B."). After another abbreviation, an initial or, in a language that writes an ordinal number with
-/// a full stop, a number ("St.", "a.m.", "J.", "3."), the word that follows decides: a sentence ends before a word of
-/// the language's closed classes (its articles, pronouns, prepositions, conjunctions), so "St. Its staff" is two
-/// sentences and "St. Louis" or "am 3. Oktober" one. A space between Thai words ends a sentence, an ellipsis one before
-/// a capital letter, whether it is three full stops or the one character, and a Japanese quotation that a particle
-/// follows ("「…。」と") ends none.
+/// "e.g.", "z. B."). After another abbreviation, an initial or, in a language that writes an ordinal number with a full
+/// stop, a number ("St.", "a.m.", "J.", "3."), the word that follows decides: a sentence ends before a word of the
+/// language's closed classes (its articles, pronouns, prepositions, conjunctions), so "St. Its staff" is two sentences
+/// and "St. Louis", "am 3. Oktober" or "3,5 Mio. Fahrgäste" one; after a title, a name that begins with such a word
+/// ("M. Le Goff", "Sr. De la Fuente") goes on the sentence too. "etc." ends one before a capital. A space between Thai
+/// words ends a sentence, an ellipsis one before a capital letter, whether it is three full stops or the one character,
+/// and a Japanese quotation that a particle follows ("「…。」と") ends none.
 std::vector<std::string_view> sentences(std::string_view text, std::string_view language = {});
 /// The nearest word boundary at `offset` or after it, and at it or before it, as Unicode places them: at both ends of
 /// a word, between two marks of punctuation, and at the ends of the text. Offsets are in bytes, at characters.

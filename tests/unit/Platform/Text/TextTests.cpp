@@ -6,6 +6,10 @@
 #include "Platform/Text/Text.h"
 #include "support/TestSupport.h"
 
+#include <fmt/format.h>
+
+#include <array>
+
 namespace Harnwick {
 namespace {
 
@@ -112,6 +116,75 @@ TEST(Text, ASentenceEndsAfterAnAbbreviationOnlyBeforeAWordThatBeginsOne) {
         for (const auto sentence : expected)
             wanted.push_back(Text::trim(sentence));
         EXPECT_EQ(trimmed, wanted) << language << ": " << text;
+    }
+}
+
+TEST(Text, ATitleOrAUnitBeforeANameOrANounEndsNoSentenceWhileEtcBeforeACapitalDoes) {
+    struct Case {
+        std::string_view language, text;
+        std::vector<std::string_view> sentences;
+    };
+    const Case cases[] = {
+        // German writes every noun with a capital, so the word after a unit tells, not its letter case.
+        {"de",
+         "Im Jahr fuhren 3,5 Mio. Fahrgäste mit der Fähre.",
+         {"Im Jahr fuhren 3,5 Mio. Fahrgäste mit der Fähre."}},
+        {"de", "Die neue Brücke kostet 1,2 Mrd. Euro.", {"Die neue Brücke kostet 1,2 Mrd. Euro."}},
+        {"de", "Zum Hafenfest kamen 40 Tsd. Besucher.", {"Zum Hafenfest kamen 40 Tsd. Besucher."}},
+        {"de",
+         "Der Umsatz stieg auf 3,5 Mio. Die Kosten sanken.",
+         {"Der Umsatz stieg auf 3,5 Mio.", "Die Kosten sanken."}},
+        // A name may begin with a particle that is an article or a preposition of the language.
+        {"fr", "M. Le Goff, maire du port, prendra la parole.", {"M. Le Goff, maire du port, prendra la parole."}},
+        {"fr", "Nous avons vu M. Du Pont au marché.", {"Nous avons vu M. Du Pont au marché."}},
+        {"fr", "Il parle à MM. Le Goff et Du Pont.", {"Il parle à MM. Le Goff et Du Pont."}},
+        {"es", "Llegó el Sr. De la Fuente con su hija.", {"Llegó el Sr. De la Fuente con su hija."}},
+        {"es", "La clínica del Dr. De Souza abre a las nueve.", {"La clínica del Dr. De Souza abre a las nueve."}},
+        {"", "Llegó el Sr. De la Fuente con su hija.", {"Llegó el Sr. De la Fuente con su hija."}},
+        {"en", "She met Dr. Van der Berg at the quay.", {"She met Dr. Van der Berg at the quay."}},
+        {"hi", "डॉ. शर्मा ने बंदरगाह पर नया अस्पताल खोला।", {"डॉ. शर्मा ने बंदरगाह पर नया अस्पताल खोला।"}},
+        {"hi", "प्रो. वर्मा ने छात्रों को भाषण दिया।", {"प्रो. वर्मा ने छात्रों को भाषण दिया।"}},
+        {"", "कल प्रो. वर्मा और डॉ. शर्मा आए।", {"कल प्रो. वर्मा और डॉ. शर्मा आए।"}},
+        // After the same titles, a word that can begin no name ends the sentence.
+        {"en",
+         "Parking is on Harbour Dr. The Red Lion is next door.",
+         {"Parking is on Harbour Dr.", "The Red Lion is next door."}},
+        {"en", "He is John Smith Sr. The son runs the shop.", {"He is John Smith Sr.", "The son runs the shop."}},
+        {"fr", "Nous avons vu M. Le lendemain il pleuvait.", {"Nous avons vu M.", "Le lendemain il pleuvait."}},
+        // "etc." closes a list, and a capital after it begins the next sentence.
+        {"en",
+         "Bring hats, gloves, etc. Tickets for the boat cost 5 euros.",
+         {"Bring hats, gloves, etc.", "Tickets for the boat cost 5 euros."}},
+        {"en",
+         "It has a café, a shop, etc. Anna runs it all summer.",
+         {"It has a café, a shop, etc.", "Anna runs it all summer."}},
+        {"de",
+         "Es gibt Brot, Käse usw. Tickets gibt es am Kai.",
+         {"Es gibt Brot, Käse usw.", "Tickets gibt es am Kai."}},
+        {"en", "Hats, gloves, etc. are sold at the quay.", {"Hats, gloves, etc. are sold at the quay."}},
+    };
+    for (const auto& [language, text, expected] : cases) {
+        std::vector<std::string_view> found;
+        for (const auto sentence : Text::sentences(text, language))
+            found.push_back(Text::trim(sentence));
+        EXPECT_EQ(found, expected) << language << ": " << text;
+    }
+}
+
+TEST(Text, ATitleBeforeANameThatBeginsWithAParticleEndsNoSentenceInAnyLanguage) {
+    constexpr std::array<std::string_view, 6> titles = {"Dr.", "Sr.", "M.", "Mr.", "Prof.", "Sra."};
+    constexpr std::array<std::string_view, 10> names = {"Le Goff",   "La Rue",    "Du Pont",  "De la Fuente",
+                                                        "Del Monte", "Di Marco",  "Da Silva", "Van Dijk",
+                                                        "Von Weber", "Dos Santos"};
+    constexpr std::array<std::string_view, 17> languages = {"",   "cs", "da", "de", "en", "es", "fi", "fr", "it",
+                                                            "nb", "nl", "pl", "pt", "sv", "tr", "hi", "ru"};
+    for (const auto language : languages) {
+        for (const auto title : titles) {
+            for (const auto name : names) {
+                const auto text = fmt::format("Yesterday {} {} opened the shop.", title, name);
+                EXPECT_EQ(Text::sentences(text, language).size(), 1U) << language << ": " << text;
+            }
+        }
     }
 }
 
