@@ -6,7 +6,7 @@ import html
 import json
 import re
 import sqlite3
-from urllib.parse import quote
+from urllib.parse import quote, urlsplit
 
 from harness import wait_until
 from harness.browser import set_desktop
@@ -202,6 +202,55 @@ def test_a_failed_research_run_keeps_what_it_had_and_no_result_reaches_a_local_a
     browser.press("Search → extract → cite")
     browser.wait_for_text("No pages were retrieved for “captcha”. Nothing was invented.")
     assert queries(web)[before:] == ["captcha", "captcha review"]
+
+
+def article(web, url, canonical, heading, text, dress=""):
+    """An article whose head names `canonical` as its page, in the site's `dress` of links around it."""
+    web.route(url, Response(f'<!doctype html><html><head><title>{heading}</title><link rel="canonical" '
+                            f'href="{canonical}"></head><body>{dress}<h1>{heading}</h1><p>{text}</p></body></html>'))
+    return " ".join([*re.sub("<[^>]*>", " ", dress).split(), heading, text])
+
+
+def test_research_cites_each_article_once_whatever_page_it_names_as_its_own(browser, web):
+    """Articles of one site that name its front page in any spelling, or their section, as their page are each a
+    source; an article's AMP page and its page for phones are the article."""
+    site, menu = "https://e11.example", '<nav><a href="/">Home</a> <a href="/news/">News</a></nav>'
+    fronts = [f"{site}/en/", f"{site}/en/", f"{site}/index.html", "https://www.e11.example/index.html", "/home", "/home",
+              f"{site}/news/", "/news/"]
+    texts = {}
+    for number, canonical in enumerate(fronts, 1):
+        url = f"{site}/news/2026/story-{number}"
+        texts[url] = article(web, url, canonical, f"Harbour story {number}",
+                             f"Story {number} of the harbour desk tells what changed at quay {number} this spring, "
+                             f"and what the harbour authority plans for it next year.")
+    amp, story = f"{site}/amp/news/ferries", f"{site}/news/ferries"
+    phone, desktop = "https://m.d12.example/tides", "https://d12.example/tides"
+    ferries = "The ferries to the island leave the north quay every hour from six in the morning, the harbour desk says."
+    tides = "High water at the harbour comes at seven in the morning this week, and the lock gates open an hour before it."
+    texts[amp] = article(web, amp, story, "Ferries every hour", ferries, dress=menu)
+    texts[story] = article(web, story, story, "Ferries every hour", ferries)
+    texts[phone] = article(web, phone, desktop, "Tides this week", tides, dress='<nav><a href="/">Menu</a></nav>')
+    texts[desktop] = article(web, desktop, desktop, "Tides this week", tides)
+    stories = list(texts)[:8]
+    serve_search(web, {"harbour": results(stories[:3]), "harbour review": results(stories[3:6]),
+                       "quays": results([*stories[6:8], amp]), "quays review": results([story, phone, desktop])})
+    browser.start()
+    open_screen(browser, "Research", "Create workspace")
+
+    def run(goal, cited):
+        """Runs the goal, and checks that its report cites these results, each under its site's name."""
+        browser.fill("Research goal", goal)
+        browser.press("Create workspace")
+        browser.press("Search → extract → cite")
+        lines = [goal, "Sources retrieved by this app:"]
+        for number, url in enumerate(cited, 1):
+            lines += [f"[{number}] {urlsplit(url).hostname}", url, texts[url]]
+        assert reports(browser, [*lines, CLOSING])
+
+    run("harbour", stories[:6])
+    run("quays", [*stories[6:8], amp, phone])
+    assert len(web.seen(story)) == 1 and len(web.seen(desktop)) == 1
+    assert len(stored_rows(browser, "SELECT rowid FROM ResearchSource")) == 10
 
 
 CLAIMS = [f"Claim {number} says the harbour ferry sails at dawn every single day" for number in range(1, 8)]

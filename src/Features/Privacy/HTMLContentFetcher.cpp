@@ -144,6 +144,28 @@ bool isHTMLSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
+/// Where the first tag `<name` (and not `<name…` of a longer name) at or after `from` begins in the lowercased page.
+std::size_t findTag(std::string_view lowercased, std::string_view name, std::size_t from) {
+    for (auto at = lowercased.find(name, from); at != std::string_view::npos; at = lowercased.find(name, at + 1)) {
+        const auto after = at + name.size();
+        if (after < lowercased.size() && (isHTMLSpace(lowercased[after]) || lowercased[after] == '>'))
+            return at;
+    }
+    return std::string_view::npos;
+}
+
+/// The element's content: from the end of its opening tag at `at` to its closing tag, or to `end`.
+std::string_view contentOf(std::string_view html, std::string_view lowercased, std::size_t at, std::string_view closing,
+                           std::size_t end) {
+    end = std::min(end, html.size());
+    const auto tagEnd = html.substr(at, end - at).find('>');
+    if (tagEnd == std::string_view::npos)
+        return {};
+    const auto start = at + tagEnd;
+    const auto closed = lowercased.substr(start, end - start).find(closing);
+    return html.substr(start + 1, (closed == std::string_view::npos ? end - start : closed) - 1);
+}
+
 /// The attributes of a tag, the text between its name and its ">", by name in small letters.
 std::vector<std::pair<std::string, std::string>> attributesOf(std::string_view tag) {
     std::vector<std::pair<std::string, std::string>> attributes;
@@ -294,6 +316,42 @@ std::string stripTags(std::string_view html, std::size_t limit) {
 
 std::string visibleText(std::string_view html, std::size_t limit) {
     return textOutsideTags(html, limit, true);
+}
+
+Opening openingOf(std::string_view html, std::size_t limit) {
+    // What no reader sees, as the text as shown leaves it out.
+    std::string page = withoutElements(html, "<script", "</script>");
+    page = withoutElements(page, "<style", "</style>");
+    page = withoutElements(page, "<noscript", "</noscript>");
+    page = withoutElements(page, "<template", "</template>");
+    page = withoutElements(page, "<!--", "-->", "");
+    const auto lowercased = Text::lowercasedASCII(page);
+    Opening opening;
+    auto from = lowercased.find("<body");
+    from = from == std::string::npos ? 0 : from;
+    std::optional<std::size_t> headingEnd;
+    if (const auto heading = findTag(lowercased, "<h1", from); heading != std::string::npos) {
+        const auto content = contentOf(page, lowercased, heading, "</h1", page.size());
+        opening.heading = visibleText(content, limit);
+        from = heading + 1;
+        headingEnd = content.empty() ? from : static_cast<std::size_t>(content.data() - page.data()) + content.size();
+    }
+    std::string paragraphs;
+    for (auto at = findTag(lowercased, "<p", from);
+         at != std::string::npos && !Text::isLongerThan(paragraphs, limit);) {
+        // A paragraph that is not closed ends where the next begins.
+        const auto next = findTag(lowercased, "<p", at + 1);
+        const auto text = visibleText(contentOf(page, lowercased, at, "</p", next), limit);
+        if (!text.empty() && !paragraphs.empty())
+            paragraphs += ' ';
+        paragraphs += text;
+        at = next;
+    }
+    // A page that sets its text in other elements than paragraphs: what follows its heading.
+    if (paragraphs.empty() && headingEnd)
+        paragraphs = visibleText(std::string_view(page).substr(*headingEnd), limit);
+    opening.paragraphs = std::string(Text::trim(Text::prefix(paragraphs, limit)));
+    return opening;
 }
 
 } // namespace Harnwick::HTMLContentFetcher

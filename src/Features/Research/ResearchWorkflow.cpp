@@ -104,11 +104,13 @@ Task<ResearchProject> ResearchWorkflow::runRemaining(ResearchProject project, st
     completed_.insert(ResearchStep::generateQueries);
     searches.resize(std::min(searches.size(), searchesPerRun));
 
-    std::vector<PageContent> kept;
+    std::vector<Cited> cited;
     // A page that both searches find is read and cited once, under whichever address, also when a link redirects to
     // it; the second search reads its next result instead.
     std::unordered_set<std::string> tried;
-    std::unordered_set<std::string> readPages;
+    const auto isCited = [&](const std::string& address) {
+        return std::ranges::any_of(cited, [&](const Cited& each) { return each.address == address; });
+    };
     for (const auto& query : searches) {
         completed_.insert(ResearchStep::search);
         networkLog_.record({.destination = std::string(DuckDuckGoClient::htmlHost),
@@ -123,32 +125,36 @@ Task<ResearchProject> ResearchWorkflow::runRemaining(ResearchProject project, st
         }
         completed_.insert(ResearchStep::openResults);
         for (auto& hit : hits) {
-            if (readPages.contains(pageKey(hit.url)))
+            if (isCited(pageKey(hit.url)))
                 continue;
             auto read = co_await this->read(std::move(hit));
             if (!read)
                 continue;
-            auto& page = read->page;
-            // Two addresses whose pages name one canonical page, or one the other, are one source.
-            std::vector<std::string> keys = {pageKey(page.url)};
-            if (read->canonical)
-                keys.push_back(pageKey(*read->canonical));
-            const bool isRead = std::ranges::any_of(keys, [&](const auto& key) { return readPages.contains(key); });
-            for (const auto& key : keys) {
-                tried.insert(key);
-                readPages.insert(key);
-            }
-            if (isRead)
+            auto address = pageKey(read->page.url);
+            tried.insert(address);
+            if (isCited(address))
                 continue;
-            research_.attachSource(project, page);
-            kept.push_back(std::move(page));
-            if (kept.size() == 1 && open)
-                open(kept.front().url);
+            // Pages that name one page as their own, or one the other, are one source only when they are one
+            // article: many sites name their front page or a section as the page of every article in it.
+            auto named = read->canonical ? pageKey(*read->canonical) : address;
+            const bool isCopy = std::ranges::any_of(cited, [&](const Cited& each) {
+                const bool namesIt = each.named == named || each.named == address || each.address == named;
+                return namesIt && isSameArticle(each.read, *read);
+            });
+            if (isCopy)
+                continue;
+            research_.attachSource(project, read->page);
+            cited.push_back({.address = std::move(address), .named = std::move(named), .read = std::move(*read)});
+            if (cited.size() == 1 && open)
+                open(cited.front().read.page.url);
         }
     }
     completed_.insert(ResearchStep::extract);
     completed_.insert(ResearchStep::compare);
 
+    std::vector<PageContent> kept;
+    for (auto& each : cited)
+        kept.push_back(std::move(each.read.page));
     auto text = report(project.query, kept);
     const auto now = Date::now();
     project.reportMarkdown = text;
@@ -172,8 +178,10 @@ Task<std::optional<ResearchWorkflow::ReadPage>> ResearchWorkflow::read(DuckDuckG
     auto fetched = co_await orNone(web_.fetchPage(hit.url));
     if (!fetched)
         co_return std::nullopt;
-    auto text = co_await background(
-        [html = std::move(fetched->html)] { return HTMLContentFetcher::visibleText(html, pageCharacters); });
+    auto [text, opening] = co_await background([html = std::move(fetched->html)] {
+        return std::pair(HTMLContentFetcher::visibleText(html, pageCharacters),
+                         HTMLContentFetcher::openingOf(html, openingCharacters));
+    });
     if (!Text::isLongerThan(text, shortestUnusable))
         co_return std::nullopt;
     // A page may name only a page of its own site as itself, so that no page can take another's place as a source.
@@ -181,15 +189,22 @@ Task<std::optional<ResearchWorkflow::ReadPage>> ResearchWorkflow::read(DuckDuckG
     const auto site = Hosts::registrableDomain(fetched->url.host());
     if (canonical && (!site || Hosts::registrableDomain(canonical->host()) != site))
         canonical.reset();
-    // Some sites name their front page as the canonical page of every article: that says nothing of the article.
-    const auto isFrontPage = [](const URL& url) { return url.path().find_first_not_of('/') == std::string_view::npos; };
-    if (canonical && isFrontPage(*canonical) && !isFrontPage(fetched->url))
-        canonical.reset();
     // Cited where the link led.
     auto page = PageContent::empty(std::move(fetched->url), std::move(hit.title));
     page.paragraphs = {text};
     page.readerText = std::move(text);
-    co_return ReadPage{.page = std::move(page), .canonical = std::move(canonical)};
+    co_return ReadPage{.page = std::move(page), .canonical = std::move(canonical), .opening = std::move(opening)};
+}
+
+bool ResearchWorkflow::isSameArticle(const ReadPage& one, const ReadPage& other) {
+    if (one.page.readerText == other.page.readerText)
+        return true;
+    // As far as the shorter opening goes, since a short article's paragraphs may end before the opening does and be
+    // followed by others of the site's own. An opening of a few words, such as a byline, tells no article from another.
+    const auto& [heading, paragraphs] = one.opening;
+    const auto length = std::min(Text::count(paragraphs), Text::count(other.opening.paragraphs));
+    return !heading.empty() && length >= shortestOpening && Text::equalsIgnoringCase(heading, other.opening.heading) &&
+           Text::equalsIgnoringCase(Text::prefix(paragraphs, length), Text::prefix(other.opening.paragraphs, length));
 }
 
 std::string ResearchWorkflow::report(std::string_view goal, const std::vector<PageContent>& pages) {

@@ -24,6 +24,9 @@ public:
     /// A page of this many characters or fewer is no source.
     static constexpr std::size_t shortestUnusable = 80;
     static constexpr std::size_t excerptCharacters = 400;
+    /// What two pages of one article say alike at least: the start of their paragraphs, after their heading.
+    static constexpr std::size_t openingCharacters = 300;
+    static constexpr std::size_t shortestOpening = 100;
 
     ResearchWorkflow(ResearchEngine& research, NetworkTransparencyLog& networkLog,
                      WebReading web = WebReading::standard());
@@ -51,7 +54,20 @@ private:
         PageContent page;
         /// The address that the page gives as its own, when it lies on the page's site.
         std::optional<URL> canonical;
+        HTMLContentFetcher::Opening opening;
     };
+    /// A source of this run, as the pages read later are told from it.
+    struct Cited {
+        /// The page's address, as every address of one page gives it.
+        std::string address;
+        /// The same of the address that it gives as its own, or of its own address.
+        std::string named;
+        ReadPage read;
+    };
+
+    /// Whether two pages that name one page as their own are the same article: they say the same, or their heading
+    /// and the opening of their paragraphs are the same.
+    static bool isSameArticle(const ReadPage&, const ReadPage&);
 
     /// The page, when it can be read and is long enough.
     Task<std::optional<ReadPage>> read(DuckDuckGoHit hit);

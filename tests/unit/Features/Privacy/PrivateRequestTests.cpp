@@ -153,6 +153,30 @@ TEST(HTMLContentFetcher, StripsMarkup) {
     EXPECT_EQ(HTMLContentFetcher::stripTags("<p>e\u0301🇫🇷x", 2), "e\u0301🇫🇷");
 }
 
+TEST(HTMLContentFetcher, TheOpeningIsTheFirstHeadingAndTheParagraphsAfterIt) {
+    struct Case {
+        std::string_view html, heading, paragraphs;
+    };
+    const Case cases[] = {
+        {"<head><title>T</title></head><body><nav><p>Menu</p></nav><H1 class=t>Ferries <em>now</em></h1><p>By "
+         "us<p>From "
+         "<a>Monday</a> on.</p><pre>x</pre><p >Last</p>",
+         "Ferries now", "By us From Monday on."},
+        // What no reader sees heads nothing.
+        {"<script>'<h1>No</h1>'</script><!-- <h1>No</h1> --><h1>Yes</h1><p>Text</p>", "Yes", "Text"},
+        {"<body><p>One</p><p>Two</p>", "", "One Two"},
+        {"<h1>Ferries</h1><div>Every <b>hour</b></div><footer>Us</footer>", "Ferries", "Every hour Us"},
+        {"<h1>Ferries<p>Unclosed", "Ferries Unclosed", "Unclosed"},
+        {"<h1>Ferries</h1><p>Every hour from six, on the hour</p>", "Ferries", "Every hour from six,"},
+        {"<h1", "", ""},
+    };
+    for (const auto& [html, heading, paragraphs] : cases) {
+        const auto opening = HTMLContentFetcher::openingOf(html, 21);
+        EXPECT_EQ(opening.heading, heading) << html;
+        EXPECT_EQ(opening.paragraphs, paragraphs) << html;
+    }
+}
+
 std::string answer(const JSON& url, const JSON& available = true) {
     return JSON{{"archived_snapshots", {{"closest", {{"available", available}, {"url", url}}}}}}.dump();
 }

@@ -165,13 +165,36 @@ TEST(ResearchSources, AreOnePageUnderEveryAddressOfItAndAfterARedirect) {
     }
 }
 
-TEST(ResearchSources, AreOnePageWhereTheirPagesNameOneCanonicalPage) {
+/// An article as its site serves it, and the same article in the dress of its AMP page or its page for phones.
+const std::string ferries =
+    "<h1>Ferries to the island run every hour</h1><p>By the harbour desk</p><p>From Monday the ferries to the island "
+    "leave the north quay every hour from six in the morning, the harbour authority said, and the last boat back "
+    "leaves the island at eleven at night. Tickets stay at five euros for adults and two for children.</p>";
+const std::string ferriesCopy =
+    "<nav><a href=/>Home</a> <a href=/news/>News</a></nav>" + ferries + "<p>Read this article on the full site.</p>";
+/// Another article of the same site, and one under the same site-wide heading.
+const std::string bridge =
+    "<h1>Works on the old bridge begin</h1><p>By the harbour desk</p><p>The old bridge over the harbour closes to "
+    "cars for three months from Monday while its deck is renewed, and people on foot cross on a temporary walkway "
+    "beside it that stays open day and night until the works end in the spring.</p>";
+const std::string ferriesUnderSiteHeading =
+    "<h1>Ferries to the island run every hour</h1><p>By the harbour desk</p><p>The ferry company has ordered two "
+    "new boats for the island crossing, which will carry more bicycles and run on electricity, and the first of "
+    "them should sail next summer if the yard keeps to its plan.</p>";
+
+TEST(ResearchSources, AreOneOnlyWhereTheirPagesNameOneCanonicalPageAndSayTheSame) {
     struct Case {
         std::string first, second;
         /// The head of each page.
         std::string firstHead, secondHead;
         std::vector<std::string> cited;
-        std::size_t fetches = 2;
+        /// What the second page says after its head, and the first.
+        std::string secondBody = ferriesCopy;
+        std::string firstBody = ferries;
+    };
+    // An article whose text is set in other elements than paragraphs.
+    const auto inDivisions = [](std::string_view body) {
+        return Text::replaceAll(Text::replaceAll(std::string(body), "<p>", "<div>"), "</p>", "</div>");
     };
     const auto canonical = [](std::string_view address) {
         return fmt::format("<link rel=canonical href={}>", address);
@@ -179,6 +202,8 @@ TEST(ResearchSources, AreOnePageWhereTheirPagesNameOneCanonicalPage) {
     const std::string page = "https://d12.example/ferries";
     const std::string amp = "https://news.example/amp/2026/03/ferries";
     const std::string article = "https://news.example/2026/03/ferries";
+    const std::string fares = "https://e11.example/news/ferry-fares";
+    const std::string works = "https://e11.example/news/bridge-works";
     const Case cases[] = {
         {page, page + "?sid=4f2a9c", canonical(page), canonical(page), {page}},
         {page + "?sid=4f2a9c",
@@ -187,15 +212,29 @@ TEST(ResearchSources, AreOnePageWhereTheirPagesNameOneCanonicalPage) {
          canonical("/ferries"),
          {page + "?sid=4f2a9c"}},
         {article, amp, canonical(article) + "<link rel=amphtml href=" + amp + ">", canonical(article), {article}},
-        // The page that the first names is not read again: the second search reads its next result.
-        {amp, article, canonical(article), canonical(article), {amp}, 1},
-        {"https://m.d12.example/ferries", page, canonical(page), "", {"https://m.d12.example/ferries"}, 1},
+        // The page that the first names is read too, and told to be the same.
+        {amp, article, canonical(article), canonical(article), {amp}},
+        {"https://m.d12.example/ferries", page, canonical(page), "", {"https://m.d12.example/ferries"}},
         {page, "https://m.d12.example/ferries", "", canonical(page), {page}},
         {"https://d12.example/ferries/summer",
          "https://www.d12.example/timetable?season=summer",
          canonical("https://d12.example/timetable/summer"),
          canonical("https://d12.example/timetable/summer"),
          {"https://d12.example/ferries/summer"}},
+        {"https://d12.example/?lang=en",
+         "https://www.d12.example/",
+         canonical("/"),
+         canonical("https://d12.example/"),
+         {"https://d12.example/?lang=en"}},
+        // One article under two addresses that name the front page is one source all the same.
+        {fares, fares + "?from=home", canonical("https://e11.example/en/"), canonical("/en/"), {fares}},
+        {page,
+         page + "?sid=4f2a9c",
+         canonical(page),
+         canonical(page),
+         {page},
+         inDivisions(ferriesCopy),
+         inDivisions(ferries)},
         // Another site's page, or a page of no site, cannot take a page's place.
         {"https://copies.example/ferries",
          page,
@@ -212,14 +251,24 @@ TEST(ResearchSources, AreOnePageWhereTheirPagesNameOneCanonicalPage) {
          canonical("http://198.51.100.8/ferries"),
          "",
          {"http://198.51.100.7/ferries", "http://198.51.100.8/ferries"}},
-        // Pages that name others, the site's front page, or a canonical link outside the head.
-        {page, page + "/winter", canonical("https://d12.example/"), canonical("/"), {page, page + "/winter"}},
-        {"https://d12.example/?lang=en",
-         "https://www.d12.example/",
-         canonical("/"),
-         canonical("https://d12.example/"),
-         {"https://d12.example/?lang=en"},
-         1},
+        // Articles that name the site's front page in any spelling, or their section, are each their own source.
+        {fares,
+         works,
+         canonical("https://e11.example/en/"),
+         canonical("https://e11.example/en/"),
+         {fares, works},
+         bridge},
+        {fares,
+         works,
+         canonical("/index.html"),
+         canonical("https://www.e11.example/index.html"),
+         {fares, works},
+         bridge},
+        {fares, works, canonical("https://e11.example/home"), canonical("/home"), {fares, works}, bridge},
+        {fares, works, canonical("https://e11.example/news/"), canonical("/news/"), {fares, works}, bridge},
+        {fares, works, canonical("https://e11.example/"), canonical("/"), {fares, works}, bridge},
+        // The same heading over another opening, as a site's own name in every page's heading, is another article.
+        {fares, works, canonical("/news/"), canonical("/news/"), {fares, works}, ferriesUnderSiteHeading},
         {page, page + "/winter", canonical(page), canonical(page + "/winter"), {page, page + "/winter"}},
         {page, page + "?sid=4f2a9c", "", "</head><body>" + canonical(page), {page, page + "?sid=4f2a9c"}},
     };
@@ -232,15 +281,16 @@ TEST(ResearchSources, AreOnePageWhereTheirPagesNameOneCanonicalPage) {
         FakeWeb web;
         web.results["ferries"] = resultsPage({each.first});
         web.results["ferries review"] = resultsPage({each.second});
-        web.pages[each.first] = each.firstHead + "<p>" + text(60, "w ") + "</p>";
-        web.pages[each.second] = each.secondHead + "<p>" + text(60, "v ") + "</p>";
+        web.pages[each.first] = "<head>" + each.firstHead + "</head><body>" + each.firstBody + "</body>";
+        web.pages[each.second] = "<head>" + each.secondHead + "</head><body>" + each.secondBody + "</body>";
         ResearchWorkflow flow{research, log, web.reading()};
         const auto project = wait(flow.runRemaining(flow.start("ferries")));
         std::vector<std::string> cited;
         for (const auto& source : research.sources(project))
             cited.push_back(source.urlString);
         EXPECT_EQ(cited, each.cited);
-        EXPECT_EQ(web.fetched.size(), each.fetches);
+        // Both are read: a page is told to be another's copy only by what it says.
+        EXPECT_EQ(web.fetched.size(), 2U);
     }
 }
 
