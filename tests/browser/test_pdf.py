@@ -141,8 +141,9 @@ def test_a_pdf_is_read_searched_and_summarised_and_a_private_tab_adds_nothing_to
 
 
 def text_pdf(path, pages):
-    """A PDF whose pages hold these lines of ASCII without parentheses, in a font that every reader knows."""
-    objects = ["<< /Type /Catalog /Pages 2 0 R >>", "", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+    """A PDF whose pages hold these lines of Latin-1 without parentheses, in a font that every reader knows."""
+    objects = ["<< /Type /Catalog /Pages 2 0 R >>", "",
+               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"]
     kids = []
     for lines in pages:
         number = len(objects) + 1
@@ -150,7 +151,8 @@ def text_pdf(path, pages):
         drawing = "BT /F1 7 Tf 9 TL 20 770 Td " + " ".join(f"({line}) Tj T*" for line in lines) + " ET"
         objects += [f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
                     f"/Contents {number + 1} 0 R >>",
-                    f"<< /Length {len(drawing)} >>\nstream\n{drawing}\nendstream"]
+                    f"<< /Length {len(drawing.encode('latin-1'))} >>\nstream\n".encode() + drawing.encode("latin-1")
+                    + b"\nendstream"]
     objects[1] = f"<< /Type /Pages /Kids [{' '.join(kids)}] /Count {len(pages)} >>"
     return write_pdf(path, objects)
 
@@ -205,8 +207,18 @@ MANUAL = [
 ]
 
 
+# A report that begins at its foreword, whose page of few words is no title page: it shows its number, "ii", beside
+# the running head.
+REPORT = [
+    ["Annual Report 2025 \u00b7 ii", "Foreword", "We thank the city and the harbour's crews for a safe year."],
+    ["Annual Report 2025 \u00b7 iii", "Contents", "Foreword ii", "1 The year 1"],
+    ["Annual Report 2025 \u00b7 1", "1 The year", *MANUAL[2][3:]],
+]
+
+
 def test_headings_and_passages_are_the_documents_words_and_a_pdf_of_pictures_offers_nothing_to_find(browser):
     manual = text_pdf(browser.home / "manual.pdf", MANUAL)
+    report = text_pdf(browser.home / "report.pdf", REPORT)
     scan = picture_pdf(browser.home / "scan.pdf")
     browser.start()
     open_screen(browser)
@@ -220,6 +232,10 @@ def test_headings_and_passages_are_the_documents_words_and_a_pdf_of_pictures_off
     passage = found_passage(browser, "Abstract Syntax Notation One and Distinguished Encoding Rules manipulation")
     assert passage.startswith("This manual is for the GNU library") and passage.endswith("\none more sentence of"), \
         passage
+
+    open_pdf(browser, report)
+    browser.find("report.pdf")
+    assert shown_headings(browser) == [("Foreword", 1), ("Contents", 2), ("1 The year", 3)]
 
     # What was found in the manual is not shown under the scan.
     open_pdf(browser, scan)

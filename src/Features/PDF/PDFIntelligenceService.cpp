@@ -24,7 +24,7 @@ constexpr auto pageNumber =
 
 /// The page's own number, or a mark that stands where a line of text would: "12", "- 3 -", "– iv –", "•", "Page 3 of
 /// 9", "— Page 3 —", "3 of 9", "Seite 5 von 8", "p. 6", "Стр. 3 из 9", "第 3 页，共 9 页", "3ページ".
-bool isPageMark(std::string_view line) {
+bool isNumberedPageMark(std::string_view line) {
     static const Regex number(fmt::format(R"([\p{{P}}\p{{S}}\s]*{}[\p{{P}}\p{{S}}\s]*)", pageNumber));
     // The words for "page" and "of" in the languages that documents are most often written in, before the number or
     // after it. Without a word for "page" before it, only a number in figures.
@@ -35,7 +35,74 @@ bool isPageMark(std::string_view line) {
                     R"((?:\s*{1})?)?[\p{{P}}\p{{S}}\s]*)",
                     pageNumber, R"((?:ページ|页|頁|쪽))"),
         {.ignoreCase = true});
-    return !Text::containsAny(line, Text::isLetter) || number.matchesWhole(line) || page.matchesWhole(line);
+    return number.matchesWhole(line) || page.matchesWhole(line);
+}
+
+bool isPageMark(std::string_view line) {
+    return !Text::containsAny(line, Text::isLetter) || isNumberedPageMark(line);
+}
+
+/// The value of the first number in `text`, in figures or in roman numerals of one letter case ("ii", "(3)", "1/6"),
+/// when it begins with one.
+std::optional<int> leadingPageNumber(std::string_view text) {
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        const auto at = offset;
+        const auto c = Text::nextCodePoint(text, offset);
+        if (Text::isLetter(c) || Text::isNumber(c)) {
+            offset = at;
+            break;
+        }
+    }
+    text.remove_prefix(std::min(offset, text.size()));
+    const auto digits = text.substr(0, text.find_first_not_of("0123456789"));
+    if (!digits.empty()) {
+        const auto value = digits.size() <= 6 ? Text::toInteger(digits) : std::nullopt;
+        return value ? std::optional(static_cast<int>(*value)) : std::nullopt;
+    }
+    const auto runOf = [&](std::string_view letters) { return text.substr(0, text.find_first_not_of(letters)); };
+    auto roman = runOf("ivxlcdm");
+    if (roman.empty())
+        roman = runOf("IVXLCDM");
+    // The letters must make the whole word: "Civil" is no number, nor is "Index".
+    std::size_t after = roman.size();
+    if (roman.empty() || (after < text.size() && Text::isLetter(Text::nextCodePoint(text, after))))
+        return std::nullopt;
+    static const Regex romanNumber(pageNumber);
+    if (!romanNumber.matchesWhole(roman))
+        return std::nullopt;
+    constexpr std::array<std::pair<char, int>, 7> values = {
+        {{'i', 1}, {'v', 5}, {'x', 10}, {'l', 50}, {'c', 100}, {'d', 500}, {'m', 1000}}};
+    const auto valueOf = [&](char letter) {
+        const auto lowered = static_cast<char>(letter | 0x20);
+        return std::ranges::find(values, lowered, &std::pair<char, int>::first)->second;
+    };
+    int value = 0;
+    for (std::size_t index = 0; index < roman.size(); ++index) {
+        const auto here = valueOf(roman[index]);
+        const bool isSubtracted = index + 1 < roman.size() && valueOf(roman[index + 1]) > here;
+        value += isSubtracted ? -here : here;
+    }
+    return value;
+}
+
+/// The number of a page mark that shows one ("ii", "- 2 -", "Page 2 of 9", "第 3 页"): its first number that begins
+/// a word or stands after letters of another script.
+std::optional<int> numberOfPageMark(std::string_view line) {
+    if (!isNumberedPageMark(line))
+        return std::nullopt;
+    char32_t previous = 0;
+    for (std::size_t offset = 0; offset < line.size();) {
+        const auto at = offset;
+        const auto c = Text::nextCodePoint(line, offset);
+        const bool begins = !(Text::isLetter(previous) && Text::isLetter(c));
+        previous = c;
+        if (!begins)
+            continue;
+        if (const auto value = leadingPageNumber(line.substr(at)))
+            return value;
+    }
+    return std::nullopt;
 }
 
 /// A line that stands in the same place atop half of the pages or more, and at least two, with or without the page's
@@ -59,6 +126,31 @@ public:
     }
 
     const std::vector<std::string>& top(std::size_t page) const { return tops_[page]; }
+
+    /// The number that the page shows beside its running head: where the head's words differ from those of another
+    /// page, as "Annual Report 2025 · ii" does from "Annual Report 2025 · iii".
+    std::optional<int> numberBesideHead(std::size_t page) const {
+        const auto& top = tops_[page];
+        for (std::size_t place = 0; place < top.size(); ++place) {
+            const auto& line = top[place];
+            if (!contains(page, place, line))
+                continue;
+            const auto key = keyOf(line);
+            const auto words = Text::words(line);
+            for (std::size_t other = 0; other < tops_.size(); ++other) {
+                if (other == page || place >= tops_[other].size() || tops_[other][place] == line ||
+                    keyOf(tops_[other][place]) != key)
+                    continue;
+                const auto theirs = Text::words(tops_[other][place]);
+                if (theirs.size() != words.size())
+                    continue;
+                const auto differs = std::ranges::mismatch(words, theirs).in1;
+                return differs == words.end() ? std::nullopt : leadingPageNumber(*differs);
+            }
+            return std::nullopt;
+        }
+        return std::nullopt;
+    }
     std::size_t pageCount() const { return tops_.size(); }
 
     /// Whether the line in this place atop the page is the running head.
@@ -371,10 +463,16 @@ PDFDocumentSummary PDFIntelligenceService::summarize(std::string filename, int p
     bool isCollecting = true;
     RunningHeads running;
     bool isTitlePage = false;
+    std::optional<int> firstPageMark;
     for (int index = 0; index < summary.pageCount && !stop.stop_requested(); ++index) {
         const auto page = pageText(index).value_or("");
-        if (index == 0)
+        if (index == 0) {
             isTitlePage = Text::words(page).size() <= mostWordsOfTitlePage;
+            for (const auto line : Text::lines(page)) {
+                if ((firstPageMark = numberOfPageMark(Text::trim(line))))
+                    break;
+            }
+        }
         if (isCollecting) {
             summary.text += page;
             summary.text += '\n';
@@ -387,6 +485,12 @@ PDFDocumentSummary PDFIntelligenceService::summarize(std::string filename, int p
         }
         running.add(topOf(page));
     }
+    // A page that shows a number past the first, as the foreword at "ii" does, is no title page however few its words.
+    // A lone number beyond the last page is more likely a year.
+    const auto shown = running.pageCount() == 0 ? std::nullopt : running.numberBesideHead(0);
+    const bool isFirstNumber =
+        shown.value_or(1) == 1 && (firstPageMark.value_or(1) == 1 || *firstPageMark > summary.pageCount);
+    isTitlePage = isTitlePage && isFirstNumber;
     StringSet headings;
     for (std::size_t index = 0; index < running.pageCount() && summary.headings.size() < mostHeadings; ++index) {
         if (auto heading = headingOf(index, running, headings, isTitlePage)) {

@@ -168,7 +168,7 @@ TEST_F(PDFIntelligence, ARunningHeadOnTheFirstPageTooHeadsNoPageButATitlePage) {
     const std::string paragraph = "The harbour authority looked after the quays, the lights and the ferries of the "
                                   "bay all year, and this part tells what it did, what it spent and what it plans "
                                   "for the year to come, with figures for each of its four harbours and the island.";
-    constexpr std::array<std::string_view, 6> romans = {"i", "ii", "iii", "iv", "v", "vi"};
+    constexpr std::array<std::string_view, 7> romans = {"i", "ii", "iii", "iv", "v", "vi", "vii"};
     // Heads of many kinds, the page's number in arabic or roman figures among them.
     const std::vector<std::string> heads = {
         "Harbour Authority \u2013 31 March 2026 \u2013 Page {} of 6",
@@ -201,6 +201,32 @@ TEST_F(PDFIntelligence, ARunningHeadOnTheFirstPageTooHeadsNoPageButATitlePage) {
         ASSERT_FALSE(titled.headings.empty());
         EXPECT_EQ(titled.headings[0], (PDFHeading{1, headOf(head, 1)}));
         EXPECT_EQ(titled.headings.back(), (PDFHeading{6, "Part 6"}));
+
+        // A first page of few words that shows a number past the first, as a foreword at "ii" does, is no title page.
+        const auto foreword = PDFIntelligenceService::summarize("report.pdf", 6, [&](int index) {
+            return index == 0 ? fmt::format("{}\nForeword\nWe thank the city.\n", headOf(head, 2))
+                              : fmt::format("{}\nPart {}\n{}\n", headOf(head, index + 2), index + 2, paragraph);
+        });
+        ASSERT_FALSE(foreword.headings.empty());
+        const bool showsNumber = headOf(head, 1) != headOf(head, 2);
+        EXPECT_EQ(foreword.headings[0], (PDFHeading{1, showsNumber ? "Foreword" : headOf(head, 2)}));
+    }
+
+    // The number on a page of its own, at its head or its foot; a lone year on a title page is none.
+    const std::vector<std::tuple<std::string, std::string>> firstPages = {
+        {"Annual Report 2025\nForeword\nWe thank the city.\n- ii -\n", "Foreword"},
+        {"Annual Report 2025\nii\nForeword\nWe thank the city.\n", "Foreword"},
+        {"Annual Report 2025\nForeword\nWe thank the city.\nPage 2 of 6\n", "Foreword"},
+        {"Annual Report 2025\nA report to the city\n2025\n", "Annual Report 2025"},
+        {"Annual Report 2025\nA report to the city\n1\n", "Annual Report 2025"},
+    };
+    for (const auto& [first, heading] : firstPages) {
+        SCOPED_TRACE(first);
+        const auto summary = PDFIntelligenceService::summarize("report.pdf", 6, [&](int index) {
+            return index == 0 ? first : fmt::format("Annual Report 2025\nPart {}\n{}\n{}\n", index, paragraph, index);
+        });
+        ASSERT_FALSE(summary.headings.empty());
+        EXPECT_EQ(summary.headings[0], (PDFHeading{1, heading}));
     }
 
     // A roman number that is part of a heading's words keeps the headings apart.
