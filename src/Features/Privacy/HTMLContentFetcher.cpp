@@ -319,13 +319,40 @@ std::string visibleText(std::string_view html, std::size_t limit) {
 }
 
 Opening openingOf(std::string_view html, std::size_t limit) {
-    // What no reader sees, as the text as shown leaves it out.
-    std::string page = withoutElements(html, "<script", "</script>");
-    page = withoutElements(page, "<style", "</style>");
-    page = withoutElements(page, "<noscript", "</noscript>");
-    page = withoutElements(page, "<template", "</template>");
-    page = withoutElements(page, "<!--", "-->", "");
-    const auto lowercased = Text::lowercasedASCII(page);
+    // Without what no reader sees, as the text as shown leaves it out, in one pass over a page of megabytes.
+    constexpr std::pair<std::string_view, std::string_view> hidden[] = {{"<script", "</script>"},
+                                                                        {"<style", "</style>"},
+                                                                        {"<noscript", "</noscript>"},
+                                                                        {"<template", "</template>"},
+                                                                        {"<!--", "-->"}};
+    const auto original = Text::lowercasedASCII(html);
+    std::string page;
+    std::string lowercased;
+    // An element that is not closed once is not closed later either: it is not looked for again.
+    std::array<bool, std::size(hidden)> isUnclosed{};
+    for (std::size_t at = 0; at < html.size();) {
+        const auto tag = std::min(original.find('<', at), html.size());
+        page.append(html.substr(at, tag - at));
+        lowercased.append(std::string_view(original).substr(at, tag - at));
+        if (tag == html.size())
+            break;
+        const auto element = std::ranges::find_if(
+            hidden, [&](const auto& each) { return std::string_view(original).substr(tag).starts_with(each.first); });
+        const auto index = static_cast<std::size_t>(element - std::begin(hidden));
+        const bool isHidden = element != std::end(hidden) && !isUnclosed[index];
+        const auto end = isHidden ? original.find(element->second, tag) : std::string::npos;
+        if (isHidden && end == std::string::npos)
+            isUnclosed[index] = true;
+        if (end == std::string::npos) {
+            page.push_back('<');
+            lowercased.push_back('<');
+            at = tag + 1;
+            continue;
+        }
+        page.push_back(' ');
+        lowercased.push_back(' ');
+        at = end + element->second.size();
+    }
     Opening opening;
     auto from = lowercased.find("<body");
     from = from == std::string::npos ? 0 : from;
@@ -337,8 +364,11 @@ Opening openingOf(std::string_view html, std::size_t limit) {
         headingEnd = content.empty() ? from : static_cast<std::size_t>(content.data() - page.data()) + content.size();
     }
     std::string paragraphs;
-    for (auto at = findTag(lowercased, "<p", from);
-         at != std::string::npos && !Text::isLongerThan(paragraphs, limit);) {
+    // The first paragraphs say how an article opens; a page of empty ones would only cost time.
+    constexpr int mostParagraphs = 100;
+    auto at = findTag(lowercased, "<p", from);
+    for (int count = 0; at != std::string::npos && count < mostParagraphs && !Text::isLongerThan(paragraphs, limit);
+         ++count) {
         // A paragraph that is not closed ends where the next begins.
         const auto next = findTag(lowercased, "<p", at + 1);
         const auto text = visibleText(contentOf(page, lowercased, at, "</p", next), limit);
