@@ -75,12 +75,16 @@ Task<> ModelDownloader::download(CatalogModel model, NetworkTransparencyLog* log
         co_return;
     const auto partial = partialFile(modelsDirectory_, model.id);
     Files::createDirectory(modelsDirectory_);
-    checkResources(model, GGUFFile::fileSize(partial));
+    const auto received = GGUFFile::fileSize(partial);
+    checkResources(model, received);
     Files::excludeFromBackup(modelsDirectory_);
 
     ModelDownloadTransfer transfer(partial);
     transfers_[model.id] = &transfer;
-    status.set({.phase = Phase::downloading, .progress = 0});
+    // A download that goes on shows what it already has from the start, while the server is still asked for the rest.
+    const auto fraction =
+        model.fileSizeBytes > 0 ? double(std::min(received, model.fileSizeBytes)) / double(model.fileSizeBytes) : 0.0;
+    status.set({.phase = Phase::downloading, .progress = shownProgress(fraction)});
     Status ending{.phase = Phase::paused};
     const ScopeExit end([&] {
         transfers_.erase(model.id);

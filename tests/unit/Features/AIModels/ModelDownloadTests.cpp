@@ -78,7 +78,12 @@ TEST_F(ModelDownload, PausesAndGoesOnByRangeAfterARestart) {
 
     ModelManager restarted(settings, folder.path());
     EXPECT_TRUE(restarted.downloader.canResume(model.id));
-    wait(restarted.download(model, nullptr));
+    // It counts what it has from the start, before the server answers.
+    restarted.startDownload(model, nullptr);
+    EXPECT_EQ(restarted.downloader.status(model.id).phase, Phase::downloading);
+    EXPECT_GE(restarted.downloader.status(model.id).progress, 0.5);
+    runUntil([&] { return !restarted.downloader.status(model.id).isActive(); });
+    EXPECT_EQ(restarted.downloader.status(model.id).progress, 1);
     EXPECT_THAT(server.requests().back().head, HasSubstr("Range: bytes=1000000-"));
     EXPECT_TRUE(installedBytes() == weights);
     EXPECT_FALSE(restarted.downloader.canResume(model.id));
