@@ -88,13 +88,17 @@ def test_the_chrome_is_spanish_on_a_spanish_desktop_and_nothing_is_cut(browser, 
     shows_whole(browser)
     browser.pictures("start-page-640")
 
-    # A wide window has the tab list beside the page, and the assistant beside them.
+    # A wide window has the tab list beside the page, and the assistant beside them, where the address field is at
+    # its narrowest: on the start page, as on a page, its placeholder fits whole, as the English one does.
     browser.resize(1280, 800)
     browser.find("Mostrar la barra lateral")
     browser.find("Pestañas", "heading")
-    # The start page's field is squeezed between the two columns, in English as in Spanish, so the page's tab.
-    browser.press("Hoy")
     browser.key("ctrl+shift+a")
+    browser.find("Enviar", "button")
+    assert browser.find("Dirección o búsqueda", "text box").text == ""
+    shows_whole(browser)
+    browser.pictures("start-page-1280")
+    browser.press("Hoy")
     browser.find("Enviar", "button")
     shows_whole(browser)
     browser.pictures("window-1280")
