@@ -6,9 +6,11 @@
 
 namespace {
 
-constexpr std::string_view usage = R"(Usage: Harnwick [ADDRESS]
+constexpr std::string_view usage = R"(Usage: Harnwick [ADDRESS...]
 
-Starts the browser, or hands the address to the one that is running.
+Starts the browser, or hands the addresses to the one that is running. Each
+opens in a tab: a web page, or a page of this computer given by its path or
+its file: address.
 
   --help       Show this text
   --version    Show the version
