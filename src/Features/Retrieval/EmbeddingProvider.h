@@ -16,9 +16,13 @@ public:
 
     /// Stored with each vector: those of different models cannot be compared.
     virtual std::string modelName() const = 0;
-    /// One vector for each text, as one to be found.
+    /// One vector for each text, as one to be found, in the background: indexing takes few processors.
     virtual Task<std::vector<Embedding>> embed(std::vector<std::string> texts) = 0;
-    /// The vector of a search, which some models read apart from the texts to be found.
+    /// The same while a person waits, with the processors that are free.
+    virtual Task<std::vector<Embedding>> embedWaited(std::vector<std::string> texts) {
+        co_return co_await embed(std::move(texts));
+    }
+    /// The vector of a search, which some models read apart from the texts to be found. A person waits for it.
     virtual Task<Embedding> embedQuery(std::string query) {
         auto vectors = co_await embed({std::move(query)});
         co_return std::move(vectors.at(0));
@@ -36,6 +40,7 @@ public:
 
     std::string modelName() const override;
     Task<std::vector<Embedding>> embed(std::vector<std::string> texts) override;
+    Task<std::vector<Embedding>> embedWaited(std::vector<std::string> texts) override;
     Task<Embedding> embedQuery(std::string query) override;
     float leastSimilarity() const override;
 

@@ -14,6 +14,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <thread>
 
 namespace Harnwick::Device {
 namespace {
@@ -139,6 +142,71 @@ std::uint64_t availableMemory() {
 int processorCount() {
     cpu_set_t allowed;
     return sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+}
+
+ProcessorTimes processorTimes(const Path& statistics) {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        CPU_ZERO(&allowed);
+    static const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    ProcessorTimes times;
+    // "cpuN user nice system idle iowait irq softirq steal …", in ticks.
+    const auto text = Files::tryRead(statistics).value_or("");
+    for (const auto line : Text::lines(text)) {
+        const auto fields = Text::words(line);
+        if (fields.size() < 9 || !fields[0].starts_with("cpu") || fields[0].size() == 3)
+            continue;
+        const auto number = Text::toInteger(fields[0].substr(3));
+        if (!number || *number < 0 || *number >= CPU_SETSIZE || !CPU_ISSET(static_cast<int>(*number), &allowed))
+            continue;
+        std::array<double, 9> ticks{};
+        for (std::size_t index = 1; index < ticks.size(); ++index)
+            ticks[index] = static_cast<double>(Text::toInteger(fields[index]).value_or(0));
+        const double idle = ticks[4] + ticks[5];
+        const double busy = ticks[1] + ticks[2] + ticks[3] + ticks[6] + ticks[7] + ticks[8];
+        times.busy += busy / tick;
+        times.total += (busy + idle) / tick;
+    }
+    timespec own{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &own);
+    times.own = static_cast<double>(own.tv_sec) + static_cast<double>(own.tv_nsec) / 1e9;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    times.at = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    return times;
+}
+
+int freeProcessorsBetween(const ProcessorTimes& before, const ProcessorTimes& after, int count) {
+    const double total = after.total - before.total;
+    const double elapsed = after.at - before.at;
+    if (count <= 1 || total <= 0 || elapsed <= 0)
+        return std::max(count, 1);
+    const double busy = std::clamp((after.busy - before.busy) / total, 0.0, 1.0) * count;
+    const double own = std::max(after.own - before.own, 0.0) / elapsed;
+    const double others = std::max(busy - own, 0.0);
+    return std::clamp(static_cast<int>(std::lround(count - others)), 1, count);
+}
+
+int freeProcessors() {
+    using namespace std::chrono_literals;
+    // Shorter readings say more of chance than of load.
+    constexpr double shortest = 0.05;
+    constexpr double longest = 5;
+    static std::mutex guard;
+    static std::optional<ProcessorTimes> last;
+    static int estimate = 1;
+    const std::scoped_lock lock(guard);
+    auto now = processorTimes();
+    if (!last || now.at - last->at > longest) {
+        last = now;
+        std::this_thread::sleep_for(std::chrono::duration<double>(shortest));
+        now = processorTimes();
+    } else if (now.at - last->at < shortest) {
+        return estimate;
+    }
+    estimate = freeProcessorsBetween(*last, now, processorCount());
+    last = now;
+    return estimate;
 }
 
 std::optional<Battery> battery(const Path& powerSupplies) {

@@ -17,6 +17,23 @@ std::uint64_t availableMemory();
 /// The processors that this process may run on.
 int processorCount();
 
+/// What the processors that this process may run on had done by a moment, summed over them, and what this process's
+/// own threads had run, in seconds.
+struct ProcessorTimes {
+    double busy = 0;
+    double total = 0;
+    double own = 0;
+    /// On the monotonic clock.
+    double at = 0;
+};
+ProcessorTimes processorTimes(const Path& statistics = "/proc/stat");
+/// How many of the `count` processors were free for this process between two readings: those that stood idle and
+/// those that its own threads kept busy. At least one.
+int freeProcessorsBetween(const ProcessorTimes& before, const ProcessorTimes& after, int count);
+/// About how many processors this process can have now without taking them from other programs, from the last
+/// moments. A call after a while without one waits 50 ms to measure. Safe on any thread; not on the main thread.
+int freeProcessors();
+
 struct Battery {
     /// From 0 to 1.
     float level = 1;

@@ -14,8 +14,15 @@ namespace Harnwick {
 namespace {
 
 constexpr std::size_t maximumTokens = 256;
-/// Texts in one decode at most: a dozen short notes or titles, or two passages of a page.
-constexpr std::size_t maximumSequences = 32;
+/// The tokens of one decode in the background: a dozen short notes or titles, or two passages of a page, so that a
+/// query waits little behind it.
+constexpr std::size_t backgroundTokens = maximumTokens;
+/// And of one that a person waits for: ten passages of a page. On four threads a decode of 1,024 tokens embedded 3.5
+/// times as many tokens a second as one of 256 (each thread waits for the others at every layer, once a decode). The
+/// attention across texts, which the mask then throws away, grows with the square of a decode's tokens.
+constexpr std::size_t waitedTokens = 1024;
+/// Texts in one decode at most.
+constexpr std::size_t maximumSequences = 64;
 /// Far more than that many tokens take; it spares tokenising the rest of a huge text.
 constexpr std::size_t maximumBytes = 16'384;
 
@@ -57,14 +64,20 @@ public:
     /// The vectors of as many of the first texts as fit in one decode, at least one. Short texts share a decode, each
     /// as a sequence of its own that sees none of the others: every decode costs a pass over all the weights and a
     /// wait for each thread at every layer, which a note's title would otherwise pay alone.
-    std::vector<Vector> embedFirst(std::span<const std::string> texts) {
+    std::vector<Vector> embedFirst(std::span<const std::string> texts, Urgency urgency) {
         if (!context_)
             load();
+        const auto threads = threadsFor(urgency);
+        if (threads != threads_) {
+            llama_set_n_threads(context_.get(), threads, threads);
+            threads_ = threads;
+        }
+        const auto most = urgency == Urgency::waited ? waitedTokens : backgroundTokens;
         std::vector<std::vector<llama_token>> sequences;
         std::size_t count = 0;
         for (const auto& text : texts) {
             auto tokens = tokensOf(text);
-            if (!sequences.empty() && (count + tokens.size() > maximumTokens || sequences.size() == maximumSequences))
+            if (!sequences.empty() && (count + tokens.size() > most || sequences.size() == maximumSequences))
                 break;
             count += tokens.size();
             sequences.push_back(std::move(tokens));
@@ -97,15 +110,12 @@ private:
             throw Unavailable();
 
         auto parameters = llama_context_default_params();
-        parameters.n_ctx = parameters.n_batch = parameters.n_ubatch = maximumTokens;
+        parameters.n_ctx = parameters.n_batch = parameters.n_ubatch = waitedTokens;
         parameters.n_seq_max = maximumSequences;
         parameters.kv_unified = true;
         parameters.embeddings = true;
         parameters.pooling_type = LLAMA_POOLING_TYPE_MEAN;
-        // Indexing goes on beside browsing and generation, and must leave them the processors. Those that this
-        // process may use count, not those of the computer: threads that wait for each other at every layer crawl
-        // when they outnumber them.
-        parameters.n_threads = parameters.n_threads_batch = Device::processorCount() > 4 ? 2 : 1;
+        parameters.n_threads = parameters.n_threads_batch = threads_ = threadsFor(Urgency::background);
         context_.reset(llama_init_from_model(weights_.get(), parameters));
         if (!context_)
             throw Unavailable();
@@ -124,6 +134,7 @@ private:
     const std::size_t dimensions_;
     Llama::Owned<llama_model> weights_;
     Llama::Owned<llama_context> context_;
+    int threads_ = 0;
 };
 
 SentenceEmbedder& SentenceEmbedder::shared() {
@@ -138,7 +149,17 @@ bool SentenceEmbedder::isAvailable() const {
     return GGUFFile::isComplete(model_->file());
 }
 
-Task<std::vector<SentenceEmbedder::Vector>> SentenceEmbedder::embed(std::vector<std::string> texts, Purpose purpose) {
+int SentenceEmbedder::threadsFor(Urgency urgency) {
+    // Indexing goes on beside browsing and generation, and must leave them the processors. Those that this process may
+    // use count, not those of the computer: threads that wait for each other at every layer crawl when they outnumber
+    // the processors that are free, so a person's wait takes only those.
+    if (urgency == Urgency::background)
+        return Device::processorCount() > 4 ? 2 : 1;
+    return Device::freeProcessors();
+}
+
+Task<std::vector<SentenceEmbedder::Vector>> SentenceEmbedder::embed(std::vector<std::string> texts, Purpose purpose,
+                                                                    Urgency urgency) {
     const auto prefix = purpose == Purpose::query ? description_.queryPrefix : description_.passagePrefix;
     if (!prefix.empty()) {
         for (auto& text : texts)
@@ -147,8 +168,8 @@ Task<std::vector<SentenceEmbedder::Vector>> SentenceEmbedder::embed(std::vector<
     auto shared = std::make_shared<const std::vector<std::string>>(std::move(texts));
     std::vector<Vector> vectors;
     while (vectors.size() < shared->size()) {
-        auto next = co_await queue_.run([model = model_, shared, done = vectors.size()] {
-            return model->embedFirst(std::span(*shared).subspan(done));
+        auto next = co_await queue_.run([model = model_, shared, done = vectors.size(), urgency] {
+            return model->embedFirst(std::span(*shared).subspan(done), urgency);
         });
         std::ranges::move(next, std::back_inserter(vectors));
     }

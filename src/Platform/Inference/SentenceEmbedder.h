@@ -38,6 +38,11 @@ public:
 
     /// What a text is embedded for.
     enum class Purpose { passage, query };
+    /// Who waits for the vectors. Work in the background, such as indexing, keeps to a thread or two and decodes of a
+    /// few texts, so that browsing and generation keep the processors and a query does not wait long behind it.
+    /// Work that a person waits for takes the processors that are free and decodes many texts at once, which spends
+    /// less of each thread's time waiting for the others.
+    enum class Urgency { background, waited };
 
     class Unavailable : public std::runtime_error {
     public:
@@ -53,9 +58,13 @@ public:
     /// Whether the model's file is there. Loads nothing.
     bool isAvailable() const;
 
-    /// One vector for each text, of which the first 256 tokens count. Calls take turns decode by decode (a few short
-    /// texts or one long one), so a query does not wait for a whole page. Throws `Unavailable`.
-    Task<std::vector<Vector>> embed(std::vector<std::string> texts, Purpose purpose = Purpose::passage);
+    /// One vector for each text, of which the first 256 tokens count. Calls take turns decode by decode, so a query
+    /// does not wait for a whole page. Throws `Unavailable`.
+    Task<std::vector<Vector>> embed(std::vector<std::string> texts, Purpose purpose = Purpose::passage,
+                                    Urgency urgency = Urgency::background);
+
+    /// The threads that a decode of this urgency takes now.
+    static int threadsFor(Urgency urgency);
 
 private:
     class Model;

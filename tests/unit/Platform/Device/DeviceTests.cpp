@@ -3,6 +3,8 @@
 #include "Platform/Storage/Files.h"
 #include "support/TestSupport.h"
 
+#include <fmt/format.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <map>
@@ -41,6 +43,44 @@ TEST(Device, HeatGoesByTripPoints) {
                                                          {"trip_point_2_temp", "100000"}});
         EXPECT_EQ(Device::thermalState(zones.path()), state) << temperature;
     }
+}
+
+TEST(Device, FreeProcessorsAreTheIdleAndOurOwn) {
+    // Four processors over one second: what they were busy with in all, and what of it were this process's threads.
+    struct Case {
+        double busy;
+        double own;
+        int free;
+    };
+    for (const auto& [busy, own, free] : {Case{0, 0, 4}, Case{4, 0, 1}, Case{2, 0, 2}, Case{4, 4, 4}, Case{3, 2, 3},
+                                          Case{2.6, 0, 1}, Case{0.3, 0.5, 4}}) {
+        const Device::ProcessorTimes before{.busy = 10, .total = 40, .own = 1, .at = 100};
+        const Device::ProcessorTimes after{.busy = 10 + busy, .total = 44, .own = 1 + own, .at = 101};
+        EXPECT_EQ(Device::freeProcessorsBetween(before, after, 4), free) << busy << " " << own;
+    }
+    // A reading without time in between says nothing; one processor is always there.
+    EXPECT_EQ(Device::freeProcessorsBetween({.at = 1}, {.at = 1}, 4), 4);
+    EXPECT_EQ(Device::freeProcessorsBetween({}, {.busy = 1, .total = 1, .at = 1}, 1), 1);
+}
+
+TEST(Device, ReadsTheTimesOfTheProcessorsItMayUse) {
+    const TemporaryDirectory folder;
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int ours = 0;
+    while (!CPU_ISSET(ours, &allowed))
+        ++ours;
+    // The line of all processors and that of one that is not among ours do not count.
+    Files::write(folder.path() / "stat", fmt::format("cpu  900 0 100 9000 0 0 0 0 0 0\n"
+                                                     "cpu{} 100 0 100 700 100 0 0 0 0 0\n"
+                                                     "cpu{} 5000 0 0 0 0 0 0 0 0 0\n"
+                                                     "intr 12345\n",
+                                                     ours, CPU_SETSIZE + 1));
+    const auto times = Device::processorTimes(folder.path() / "stat");
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    EXPECT_DOUBLE_EQ(times.busy, 200 / tick);
+    EXPECT_DOUBLE_EQ(times.total, 1000 / tick);
+    EXPECT_GT(times.own, 0);
 }
 
 TEST(Subprocess, FeedsAndCollects) {
