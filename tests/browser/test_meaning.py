@@ -249,6 +249,37 @@ def test_semantic_find_lists_passages_of_the_page_and_opens_the_find_bar_on_one(
     assert not browser.has("No matches"), field.text
 
 
+def test_semantic_find_tells_how_far_a_long_page_is_read_and_stops_there(browser, web, model):
+    # The 100,000 characters that are read of a page: far more passages than any machine reads before the press.
+    stalls = "".join(f"<p>Stall {number} of the flea market sells old postcards, stamps and maps.</p>"
+                     for number in range(1400))
+    market = web.page("https://market.example/", stalls, title="Flea market")
+    browser.start(market)
+    web.wait_for(market)
+    browser.find("Flea market")
+    open_screen(browser, "Semantic Find")
+    browser.fill("Where does this page talk about…", "Where could I buy a picture postcard?")
+    browser.press("Find excerpts")
+    progress = re.compile(r"^Read (\d+) of (\d+) passages$")
+    shown = wait_until(lambda: next((progress.match(text) for text in browser.texts("passages")
+                                     if progress.match(text)), None), "the reading's progress", SLOW)
+    read, total = int(shown[1]), int(shown[2])
+    assert 0 <= read < total and 250 < total < 300, shown[0]
+    browser.pictures("semantic-find-reading")
+    browser.press("Cancel", "button")
+    stopped = browser.wait_for_text("Stopped after ", timeout=SLOW)
+    assert re.fullmatch(rf"Stopped after \d+ of {total} passages: the rest of the page was searched only for the "
+                        r"words of the topic\.", stopped), stopped
+    assert not browser.has("Cancel", "button")
+    assert not any(map(progress.match, browser.texts("passages")))
+
+    # The next find reads on from there.
+    browser.press("Find excerpts")
+    wait_until(lambda: any(int(match[1]) > int(re.search(r"\d+", stopped)[0])
+                           for match in map(progress.match, browser.texts("passages")) if match),
+               "the reading to go on", SLOW)
+
+
 def chunk_row(text, kind, title, address, model="all-MiniLM-L6-v2"):
     # A vector of the earlier model: no search by the installed model may use it.
     vector = struct.pack("<384f", *([0.05] * 384))

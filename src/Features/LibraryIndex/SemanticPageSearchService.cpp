@@ -34,22 +34,11 @@ std::string searchTextOf(const PageContent& page) {
     return page.readerText.empty() ? Text::join(page.paragraphs, "\n") : page.readerText;
 }
 
-/// Embeds the passages that are not blank; throws what the model throws.
-Task<std::vector<Embedding>> embedPassages(EmbeddingProvider& embeddings, const std::vector<std::string>& passages) {
-    std::vector<std::string> texts;
-    for (const auto& passage : passages) {
-        if (!Text::isBlank(passage))
-            texts.push_back(passage);
-    }
-    auto vectors = co_await embeddings.embed(std::move(texts));
-    std::vector<Embedding> all(passages.size());
-    for (std::size_t index = 0, next = 0; index < passages.size() && next < vectors.size(); ++index) {
-        if (!Text::isBlank(passages[index]))
-            all[index] = std::move(vectors[next++]);
-    }
-    co_return all;
-}
+/// Passages embedded in one go: about what one decode takes, so that the reading shows its progress and a query
+/// can go between two parts.
+constexpr std::size_t passagesPerPart = 8;
 
+/// Passages without a vector, such as those not read yet, are scored by their words.
 std::vector<PageExcerpt> score(const std::string& query, const std::vector<std::string>& passages,
                                const Embedding& queryVector, const std::vector<Embedding>& passageVectors,
                                float leastSimilarity) {
@@ -58,7 +47,7 @@ std::vector<PageExcerpt> score(const std::string& query, const std::vector<std::
         const auto& passage = passages[index];
         if (Text::isBlank(passage))
             continue;
-        const float similarity = queryVector.empty() || index >= passageVectors.size()
+        const float similarity = queryVector.empty() || index >= passageVectors.size() || passageVectors[index].empty()
                                      ? 0
                                      : cosineSimilarity(queryVector, passageVectors[index]);
         // Below the model's own bar, the meaning counts for nothing: the words alone may still find the passage.
@@ -104,32 +93,98 @@ double SemanticPageSearchService::lexicalOverlap(std::string_view query, std::st
     return static_cast<double>(shared) / static_cast<double>(queryTerms.size());
 }
 
-Task<std::vector<PageExcerpt>> SemanticPageSearchService::ranked(std::string query, PageContent page) {
+Task<std::shared_ptr<SemanticPageSearchService::PageVectors>>
+SemanticPageSearchService::vectorsOf(const PageContent& page) {
+    auto text = searchTextOf(page);
+    if (!last_ || last_->text != text) {
+        // Cut from the page's own text, each passage is a quotation of it: none is invented.
+        auto passages = co_await background([text] { return Chunker::chunk(text, passageLength, passageOverlap); });
+        // Another call may have cut the same text meanwhile.
+        if (!last_ || last_->text != text) {
+            last_ = std::make_shared<PageVectors>();
+            last_->text = std::move(text);
+            last_->passages = std::move(passages);
+        }
+    }
+    tell(*last_);
+    co_return last_;
+}
+
+void SemanticPageSearchService::tell(const PageVectors& page) {
+    if (&page == last_.get())
+        reading.set({.read = page.vectors.size(), .total = page.passages.size(), .isStopped = page.isStopped});
+}
+
+Task<bool> SemanticPageSearchService::readNext(std::shared_ptr<PageVectors> page) {
+    const auto turn = co_await page->turns.lock();
+    const auto first = page->vectors.size();
+    if (page->isStopped || first == page->passages.size())
+        co_return false;
+    const auto end = std::min(first + passagesPerPart, page->passages.size());
+    std::vector<std::string> texts;
+    for (auto index = first; index < end; ++index) {
+        if (!Text::isBlank(page->passages[index]))
+            texts.push_back(page->passages[index]);
+    }
+    std::vector<Embedding> vectors;
+    if (!texts.empty())
+        vectors = co_await embeddings_.embedWaited(std::move(texts));
+    for (std::size_t index = first, next = 0; index < end; ++index) {
+        const bool isBlank = Text::isBlank(page->passages[index]);
+        page->vectors.push_back(isBlank || next >= vectors.size() ? Embedding() : std::move(vectors[next++]));
+    }
+    tell(*page);
+    co_return true;
+}
+
+Task<> SemanticPageSearchService::read(PageContent page) {
+    auto vectors = co_await vectorsOf(page);
+    vectors->isStopped = false;
+    tell(*vectors);
+    while (co_await readNext(vectors)) {
+    }
+}
+
+void SemanticPageSearchService::stopReading() {
+    if (last_) {
+        last_->isStopped = true;
+        tell(*last_);
+    }
+}
+
+Task<std::vector<PageExcerpt>> SemanticPageSearchService::ranked(std::string query, PageContent page,
+                                                                 std::function<void(std::vector<PageExcerpt>)> soFar) {
     auto trimmed = std::string(Text::trim(query));
     if (!Text::isLongerThan(trimmed, shortestQuery - 1))
         co_return {};
-    auto text = searchTextOf(page);
-    if (text.empty())
+    if (searchTextOf(page).empty())
         co_return {};
-    // Cut from the page's own text, each passage is a quotation of it: none is invented.
-    auto passages = co_await background([text] { return Chunker::chunk(text, passageLength, passageOverlap); });
+    auto vectors = co_await vectorsOf(page);
+    const auto least = embeddings_.leastSimilarity();
+    const auto scored = [trimmed, vectors, least](Embedding queryVector) {
+        // A copy, for the reading goes on meanwhile.
+        return background([trimmed, passages = vectors->passages, queryVector = std::move(queryVector),
+                           read = vectors->vectors,
+                           least] { return score(trimmed, passages, queryVector, read, least); });
+    };
 
+    // A find reads on where a stopped reading ended; a stop while the query is embedded holds.
+    vectors->isStopped = false;
+    tell(*vectors);
     // Without the model, or with one that fails, the words decide.
     Embedding queryVector;
-    std::shared_ptr<const PageVectors> vectors = last_;
     try {
         queryVector = co_await embeddings_.embedQuery(trimmed);
-        if (!vectors || vectors->text != text) {
-            vectors = std::make_shared<const PageVectors>(text, co_await embedPassages(embeddings_, passages));
-            last_ = vectors;
+        while (vectors->vectors.size() < vectors->passages.size()) {
+            if (soFar)
+                soFar(co_await scored(queryVector));
+            if (!co_await readNext(vectors))
+                break;
         }
     } catch (const std::exception&) {
         queryVector.clear();
     }
-    co_return co_await background(
-        [trimmed, passages = std::move(passages), queryVector, vectors, least = embeddings_.leastSimilarity()] {
-            return score(trimmed, passages, queryVector, vectors ? vectors->passages : std::vector<Embedding>(), least);
-        });
+    co_return co_await scored(std::move(queryVector));
 }
 
 } // namespace Harnwick

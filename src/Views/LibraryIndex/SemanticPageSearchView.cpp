@@ -5,22 +5,48 @@
 #include "Views/LibraryIndex/LibraryIndexViews.h"
 #include "Views/Roadmap/FeatureStatusBanner.h"
 
+#include <fmt/format.h>
+
 namespace Harnwick {
 
 using namespace UI;
 
 namespace {
 
-Task<> find(AppEnvironment& env, std::string query, Binding<std::string> message,
-            Binding<std::vector<PageExcerpt>> excerpts, Binding<bool> finding) {
+PageContent selectedPage(AppEnvironment& env) {
     const auto tab = env.tabs.selectedTab();
     auto page = tab ? tab->extractedContent.get() : std::nullopt;
+    return page.value_or(PageContent::empty(URL("about:blank"), "None"));
+}
+
+/// The passages do not depend on the query: they are read while a person types it.
+Task<> readAhead(AppEnvironment& env) {
     try {
-        excerpts.set(co_await env.library.semanticPage.ranked(
-            std::move(query), page.value_or(PageContent::empty(URL("about:blank"), "None"))));
-        message.set(excerpts.get().empty() ? "No excerpts on this page matched. Quotes are only shown when they "
-                                             "appear in the page text."
-                                           : "");
+        co_await env.library.semanticPage.read(selectedPage(env));
+    } catch (const std::exception&) {
+        // Finding says why, or goes on with the words alone.
+    }
+}
+
+Task<> find(AppEnvironment& env, std::string query, Binding<std::string> message,
+            Binding<std::vector<PageExcerpt>> excerpts, Binding<bool> finding) {
+    auto& service = env.library.semanticPage;
+    try {
+        // The passages found so far are shown while the rest of a long page is read.
+        excerpts.set(
+            co_await service.ranked(std::move(query), selectedPage(env), [excerpts](std::vector<PageExcerpt> found) {
+                if (!found.empty())
+                    excerpts.set(std::move(found));
+            }));
+        const auto& reading = service.reading.get();
+        if (!reading.isDone() && reading.isStopped)
+            message.set(fmt::format("Stopped after {} of {} passages: the rest of the page was searched only for "
+                                    "the words of the topic.",
+                                    reading.read, reading.total));
+        else
+            message.set(excerpts.get().empty() ? "No excerpts on this page matched. Quotes are only shown when they "
+                                                 "appear in the page text."
+                                               : "");
     } catch (const std::exception& error) {
         message.set(error.what());
     }
@@ -68,20 +94,36 @@ View SemanticPageSearchView(AppEnvironment& env) {
     const auto searches = makeTasks();
     const auto start = [&env, searches, query, message, excerpts, finding] {
         finding.set(true);
+        message.set("");
         searches->replace(find(env, query.get(), message, excerpts, finding));
+    };
+    const auto reads = makeTasks();
+    reads->spawn(readAhead(env));
+    const auto isReading = [&env, finding] {
+        const auto& reading = env.library.semanticPage.reading.get();
+        return finding.get() && !reading.isDone() && !reading.isStopped;
+    };
+    const auto progress = [&env, finding, isReading] {
+        if (!finding.get())
+            return std::string();
+        const auto& reading = env.library.semanticPage.reading.get();
+        return isReading() ? fmt::format("Read {} of {} passages", reading.read, reading.total)
+                           : std::string("Reading the page…");
     };
     return Form("Semantic Find",
                 {FeatureStatusBanner("p5.semanticPage"),
                  Section("", {TextField("Where does this page talk about…", query),
                               HStack(8, {Button("Find excerpts", start),
-                                         Spinner().visible([finding] { return finding.get(); }),
-                                         Footnote([finding] { return finding.get() ? "Reading the page…" : ""; })})}),
+                                         Spinner().visible([finding] { return finding.get(); }), Footnote(progress),
+                                         Button("Cancel", [&env] { env.library.semanticPage.stopReading(); })
+                                             .visible(isReading)})}),
                  Section("", {ForEach([excerpts] { return excerpts.get(); },
                                       [&env](const PageExcerpt& excerpt) { return ExcerptRow(env, excerpt); })}),
                  Label(message, {.isSelectable = true}).style("caption").visible([message] {
                      return !message.get().empty();
                  })})
-        .keep(searches);
+        .keep(searches)
+        .keep(reads);
 }
 
 } // namespace Harnwick

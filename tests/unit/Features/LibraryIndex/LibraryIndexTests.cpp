@@ -311,6 +311,86 @@ TEST_F(PageSearch, KeepsTheEightBestInPageOrderAndEmbedsAPageOnce) {
     EXPECT_EQ(model.embedded, embeddedOnce + 1);
 }
 
+/// Points a passage about ferries, or a search for boats, one way and everything else another.
+struct TopicEmbeddings : EmbeddingProvider {
+    std::string modelName() const override { return "topics"; }
+    Task<std::vector<Embedding>> embed(std::vector<std::string> texts) override {
+        embedded += texts.size();
+        co_return mapped(texts, [](const std::string& text) {
+            const bool isAboutFerries =
+                text.find("ferr") != std::string::npos || text.find("boat") != std::string::npos;
+            return Embedding{isAboutFerries ? 1.0F : 0.0F, isAboutFerries ? 0.0F : 1.0F};
+        });
+    }
+    float leastSimilarity() const override { return 0.5F; }
+
+    std::size_t embedded = 0;
+};
+
+struct LongPageSearch : Test {
+    /// 30 passages, a sentence each, of which every fourth is about ferries.
+    static PageContent longPage() {
+        auto content = PageContent::empty(URL("https://example.com/"), "Page");
+        for (int passage = 0; passage < 30; ++passage) {
+            const auto text = passage % 4 == 3 ? fmt::format("Passage {} on the ferry timetable.", passage)
+                                               : fmt::format("Passage {} on the weather.", passage);
+            content.readerText += fmt::format("{:<450}", text);
+        }
+        return content;
+    }
+
+    static std::vector<std::string> starts(const std::vector<PageExcerpt>& excerpts) {
+        return mapped(excerpts, [](const PageExcerpt& excerpt) { return excerpt.text.substr(0, 10); });
+    }
+
+    TopicEmbeddings model;
+    SemanticPageSearchService service{model};
+    std::vector<std::vector<PageExcerpt>> soFar;
+};
+
+TEST_F(LongPageSearch, ReadAheadLeavesAQueryOnlyItselfToEmbed) {
+    wait(service.read(longPage()));
+    EXPECT_EQ(service.reading.get(), (SemanticPageSearchService::Reading{.read = 30, .total = 30}));
+    const auto embedded = model.embedded;
+    const auto found =
+        wait(service.ranked("boat crossings", longPage(), [&](auto excerpts) { soFar.push_back(excerpts); }));
+    EXPECT_EQ(model.embedded, embedded + 1);
+    EXPECT_THAT(soFar, IsEmpty());
+    EXPECT_THAT(starts(found), ElementsAre("Passage 3 ", "Passage 7 ", "Passage 11", "Passage 15", "Passage 19",
+                                           "Passage 23", "Passage 27"));
+}
+
+TEST_F(LongPageSearch, WhatIsShownWhileReadingIsWhatTheWholePageGivesSoFar) {
+    const auto found =
+        wait(service.ranked("boat crossings", longPage(), [&](auto excerpts) { soFar.push_back(excerpts); }));
+    ASSERT_THAT(found, SizeIs(7));
+    // Before the first part and after each but the last, in page order, each a passage of the end with its score.
+    ASSERT_THAT(soFar, SizeIs(4));
+    EXPECT_THAT(starts(soFar[0]), IsEmpty());
+    EXPECT_THAT(starts(soFar[1]), ElementsAre("Passage 3 ", "Passage 7 "));
+    EXPECT_THAT(starts(soFar[3]),
+                ElementsAre("Passage 3 ", "Passage 7 ", "Passage 11", "Passage 15", "Passage 19", "Passage 23"));
+    for (const auto& shown : soFar) {
+        for (const auto& excerpt : shown)
+            EXPECT_THAT(found, Contains(excerpt));
+    }
+}
+
+TEST_F(LongPageSearch, AStoppedReadingLeavesTheRestToTheWordsAndGoesOnAtTheNextFind) {
+    const auto found = wait(service.ranked("boat timetable", longPage(), [&](auto excerpts) {
+        soFar.push_back(excerpts);
+        if (soFar.size() == 2)
+            service.stopReading();
+    }));
+    EXPECT_EQ(service.reading.get(), (SemanticPageSearchService::Reading{.read = 8, .total = 30, .isStopped = true}));
+    EXPECT_EQ(model.embedded, 1 + 8);
+    // The words find each passage that has the timetable; the meaning raises those that are read.
+    EXPECT_THAT(mapped(found, &PageExcerpt::score), ElementsAre(1.0F, 1.0F, 0.5F, 0.5F, 0.5F, 0.5F, 0.5F));
+    wait(service.ranked("boat timetable", longPage()));
+    EXPECT_TRUE(service.reading.get().isDone());
+    EXPECT_EQ(model.embedded, 1 + 30 + 1);
+}
+
 TEST(SemanticFind, TheFindTextIsTheFirstLineOfTheExcerpt) {
     const std::pair<std::string, std::string> cases[] = {
         {"end of one.\n\nThe next paragraph", "end of one."},
