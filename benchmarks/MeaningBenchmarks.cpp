@@ -5,6 +5,8 @@
 #include "Features/Retrieval/Chunker.h"
 #include "HeldOutNotes.h"
 #include "Platform/Async/MainLoop.h"
+#include "Platform/Async/TaskScope.h"
+#include "Platform/Device/Device.h"
 #include "Platform/Inference/SentenceEmbedder.h"
 #include "Platform/Storage/Directories.h"
 #include "Platform/Storage/UserDefaults.h"
@@ -15,13 +17,15 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <llama.h>
 
 #include <map>
 #include <random>
 
 // Finding by meaning with the installed model: indexing the library against the model alone, the history search over
-// the index of 100,000 pages, and the search of one long page. Each records the longest wait of the main loop. Then
-// the notes that searches in other words and other languages find, with each model that could be installed.
+// the index of 100,000 pages, and Semantic Find on pages of 10,000 and 100,000 characters against llama.cpp's own
+// throughput on the same processors (run it as `taskset -c 0-3` for four). Each records the longest wait of the main
+// loop. Then the notes that searches in other words and other languages find, with each model that could be installed.
 
 namespace Harnwick {
 namespace {
@@ -256,54 +260,168 @@ struct NoModel : EmbeddingProvider {
     }
 };
 
-PageContent longPage() {
+PageContent pageOf(std::size_t characters) {
     auto page = PageContent::empty(URL("https://example.com/long"), "Long");
-    for (std::size_t paragraph = 0; Text::count(page.readerText) < 100'000; ++paragraph) {
+    for (std::size_t paragraph = 0; Text::count(page.readerText) < characters; ++paragraph) {
         for (std::size_t line = 0; line < 5; ++line)
             page.readerText += sentence(paragraph * 5 + line) + " ";
         page.readerText += "\n\n";
     }
-    page.readerText = std::string(Text::prefix(page.readerText, 100'000));
+    page.readerText = std::string(Text::prefix(page.readerText, characters));
     return page;
 }
 
-void findOnAPageOfOneHundredThousandCharacters(benchmark::State& state) {
+/// The model as llama.cpp runs it alone: every processor that the process may use, and decodes of as many whole
+/// texts as 2,048 tokens hold, each text its own sequence, cut at 256 tokens as the program cuts them.
+class BareEmbedder {
+public:
+    explicit BareEmbedder(int threads) {
+        model_ = llama_model_load_from_file(
+            (Directories::resources() / (std::string(SentenceEmbedder::installedModel.id) + ".gguf")).c_str(),
+            llama_model_default_params());
+        auto parameters = llama_context_default_params();
+        parameters.n_ctx = parameters.n_batch = parameters.n_ubatch = batchTokens;
+        parameters.n_seq_max = 64;
+        parameters.kv_unified = true;
+        parameters.embeddings = true;
+        parameters.pooling_type = LLAMA_POOLING_TYPE_MEAN;
+        parameters.n_threads = parameters.n_threads_batch = threads;
+        context_ = llama_init_from_model(model_, parameters);
+    }
+    ~BareEmbedder() {
+        llama_free(context_);
+        llama_model_free(model_);
+    }
+    BareEmbedder(const BareEmbedder&) = delete;
+    BareEmbedder& operator=(const BareEmbedder&) = delete;
+
+    /// Returns the tokens embedded.
+    std::size_t embed(const std::vector<std::string>& texts) const {
+        const auto* vocabulary = llama_model_get_vocab(model_);
+        std::vector<std::vector<llama_token>> sequences;
+        std::size_t count = 0;
+        for (const auto& text : texts) {
+            std::vector<llama_token> tokens(text.size() + 8);
+            tokens.resize(static_cast<std::size_t>(
+                llama_tokenize(vocabulary, text.data(), static_cast<std::int32_t>(text.size()), tokens.data(),
+                               static_cast<std::int32_t>(tokens.size()), true, false)));
+            if (tokens.size() > 256)
+                tokens.erase(tokens.begin() + 255, tokens.end() - 1);
+            count += tokens.size();
+            sequences.push_back(std::move(tokens));
+        }
+        for (std::size_t next = 0; next < sequences.size();) {
+            auto batch = llama_batch_init(batchTokens, 0, 1);
+            for (std::int32_t sequence = 0; next < sequences.size() && sequence < 64 &&
+                                            batch.n_tokens + std::ssize(sequences[next]) <= batchTokens;
+                 ++sequence, ++next) {
+                for (std::size_t position = 0; position < sequences[next].size(); ++position) {
+                    const auto index = batch.n_tokens++;
+                    batch.token[index] = sequences[next][position];
+                    batch.pos[index] = static_cast<llama_pos>(position);
+                    batch.n_seq_id[index] = 1;
+                    batch.seq_id[index][0] = sequence;
+                    batch.logits[index] = 1;
+                }
+            }
+            if (auto* memory = llama_get_memory(context_))
+                llama_memory_clear(memory, true);
+            const auto failed = llama_decode(context_, batch);
+            llama_batch_free(batch);
+            if (failed != 0)
+                throw std::runtime_error("llama.cpp could not decode the passages.");
+        }
+        return count;
+    }
+
+private:
+    static constexpr std::int32_t batchTokens = 2048;
+    llama_model* model_ = nullptr;
+    llama_context* context_ = nullptr;
+};
+
+template <typename Work>
+Duration timedWork(Work work) {
+    const auto start = Date::now();
+    work();
+    return Date::now() - start;
+}
+
+/// Semantic Find as a person waits for it: from the press to the first result that the screen shows and to the last,
+/// with the press as the screen opens, and after the topic was typed; then a second topic on the same page. A first
+/// result is a row of the final list: a row that a later part of the page pushes out is not counted.
+void findOnAPage(benchmark::State& state) {
     if (skipWithoutModel(state))
         return;
-    const auto page = longPage();
+    const auto page = pageOf(static_cast<std::size_t>(state.range(0)));
     std::vector<std::string> passages;
     for (auto& passage : Chunker::chunk(page.readerText, SemanticPageSearchService::passageLength,
                                         SemanticPageSearchService::passageOverlap)) {
         if (!Text::isBlank(passage))
             passages.push_back(std::move(passage));
     }
+    const std::string topic = "Where can I learn to fix my bike's gears?";
+    // What a quick typist takes for a topic of a few words.
+    constexpr auto typing = 2s;
     wait(sentenceEmbeddings().embed({"warm"}));
     for (auto _ : state) {
         const StallWatch watch;
-        SemanticPageSearchService service;
-        const auto [alone, unused] = timed([](std::vector<std::string> texts) -> Task<Duration> {
+        std::size_t tokens = 0;
+        const auto model = timedWork([&] {
+            const BareEmbedder bare(Device::processorCount());
+            bare.embed({"warm"});
+            tokens = bare.embed(passages);
+        });
+        const auto embedder = timedWork([&] { wait(sentenceEmbeddings().embedWaited(passages), 3600s); });
+
+        const auto press = [&](Duration afterOpening) {
+            SemanticPageSearchService service;
+            TaskScope screen;
+            screen.spawn(service.read(page));
+            if (afterOpening > 0s)
+                wait(sleepFor(afterOpening));
             const auto start = Date::now();
-            co_await sentenceEmbeddings().embed(std::move(texts));
-            co_return Date::now() - start;
-        }(passages));
-        const auto [firstHits, first] = timed(service.ranked("Where can I learn to fix my bike's gears?", page));
-        const auto [secondHits, second] = timed(service.ranked("Which birds fly south?", page));
-        NoModel none;
-        SemanticPageSearchService withoutModel(none);
+            std::vector<std::pair<Duration, std::vector<PageExcerpt>>> shown;
+            const auto [hits, all] = timed(service.ranked(topic, page, [&](std::vector<PageExcerpt> found) {
+                if (!found.empty())
+                    shown.emplace_back(Date::now() - start, std::move(found));
+            }));
+            auto first = all;
+            for (const auto& [at, found] : shown) {
+                if (std::ranges::any_of(
+                        found, [&](const auto& excerpt) { return std::ranges::find(hits, excerpt) != hits.end(); })) {
+                    first = at;
+                    break;
+                }
+            }
+            const auto [secondHits, second] = timed(service.ranked("Which birds fly south?", page));
+            benchmark::DoNotOptimize(secondHits);
+            return std::tuple(first, all, second, hits.empty());
+        };
+        const auto [first, all, second, none] = press(0s);
+        const auto [firstTyped, allTyped, secondTyped, noneTyped] = press(typing);
+        if (none || noneTyped)
+            state.SkipWithError("The topic found nothing.");
+        NoModel noModel;
+        SemanticPageSearchService withoutModel(noModel);
         const auto [wordHits, words] = timed(withoutModel.ranked("swallows migration autumn", page));
         state.counters["passages"] = static_cast<double>(passages.size());
-        state.counters["embedder_alone_s"] = alone / 1s;
-        state.counters["first_query_s"] = first / 1s;
-        state.counters["ratio_first"] = first / alone;
-        state.counters["second_query_ms"] = second / 1ms;
+        state.counters["threads"] = SentenceEmbedder::threadsFor(SentenceEmbedder::Urgency::waited);
+        state.counters["model_tokens_per_s"] = static_cast<double>(tokens) / (model / 1s);
+        state.counters["model_s"] = model / 1s;
+        state.counters["embedder_s"] = embedder / 1s;
+        state.counters["embedder_to_model"] = embedder / model;
+        state.counters["press_at_opening_first_s"] = first / 1s;
+        state.counters["press_at_opening_all_s"] = all / 1s;
+        state.counters["press_after_typing_first_s"] = firstTyped / 1s;
+        state.counters["press_after_typing_all_s"] = allTyped / 1s;
+        state.counters["second_topic_ms"] = second / 1ms;
         state.counters["without_model_ms"] = words / 1ms;
         state.counters["longest_stall_ms"] = watch.longestMilliseconds();
-        benchmark::DoNotOptimize(firstHits);
-        benchmark::DoNotOptimize(secondHits);
         benchmark::DoNotOptimize(wordHits);
     }
 }
-BENCHMARK(findOnAPageOfOneHundredThousandCharacters)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(findOnAPage)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 // Notes found in other words: short note titles, some over a line of text, and the searches that mean the same in eight
 // languages, through the program's own embedding and search, for each model that the program could install.
