@@ -4,6 +4,7 @@
 #include "Environment/AppEnvironment.h"
 #include "Features/AddressBar/CommandPaletteModel.h"
 #include "Features/Tabs/AddressSuggestions.h"
+#include "Platform/GLib/GSignal.h"
 #include "Platform/Observation/Effect.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "Platform/UI/UI.h"
@@ -17,6 +18,10 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <gdk/x11/gdkx.h>
+
+// Last, for the macros of X.
+#include "XScreen.h"
 
 // What one keystroke costs in the address field, the palette and the library windows, with a library of
 // 100,000 visited sites and 100,000 bookmarks in a store on disk (HARNWICK_LIBRARY_ROWS=300000 for 300,000 of each).
@@ -445,6 +450,160 @@ BENCHMARK_CAPTURE(firstKeyToListDrawn, bookmarks_reopened, FirstKeyPath::bookmar
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(firstKeyToListDrawn, history, FirstKeyPath::history)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+/// The area of the list of a library window on the screen: its left half, where the rows' titles and addresses
+/// begin, which a new query changes, and which is read back in less time than the whole.
+XScreen::Area listOnScreen(const XScreen& screen, GtkWidget* list) {
+    auto* window = Window::shared().window;
+    auto* scroll = gtk_widget_get_ancestor(list, GTK_TYPE_SCROLLED_WINDOW);
+    graphene_rect_t bounds;
+    if (!gtk_widget_compute_bounds(scroll, window, &bounds))
+        throw std::runtime_error("The list is not in the window.");
+    double x = 0, y = 0;
+    gtk_native_get_surface_transform(GTK_NATIVE(window), &x, &y);
+    const auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window)));
+    return screen.onScreen(xid, {.x = static_cast<int>(bounds.origin.x + x),
+                                 .y = static_cast<int>(bounds.origin.y + y),
+                                 .width = static_cast<int>(bounds.size.width) / 2,
+                                 .height = static_cast<int>(bounds.size.height)});
+}
+
+/// As a person waits for a key: from the key's event at the X server, sent through its test extension, to the
+/// pixels of the list on the server's screen that show the list of the new query, for the first key, typed a quarter
+/// of a second after the window's list is on the screen, and for the later keys of "kelp160", each typed once the
+/// list of the last one is on the screen. Run through scripts/sandbox, which draws as the tests of the program do.
+void keyToScreen(benchmark::State& state, FirstKeyPath path) {
+    auto& window = Window::shared();
+    auto& env = window.env;
+    const XScreen screen;
+    const auto isHistory = path == FirstKeyPath::history;
+    std::vector<ImportedBookmark> imported;
+    if (!isHistory) {
+        for (const auto& bookmark : env.bookmarks.bookmarks())
+            imported.push_back({.url = URL(bookmark.urlString),
+                                .title = bookmark.title,
+                                .folderPath = {"Imported"},
+                                .addedAt = bookmark.createdAt});
+    }
+    const auto reimport = [&] {
+        env.bookmarks.clearAll();
+        env.bookmarks.importBookmarks(imported);
+    };
+    const std::string typed = "kelp160";
+    // A key that leaves the rows as they were changes nothing on the list: it is typed, but not timed.
+    const auto rowsOf = [&](const std::string& query) {
+        return isHistory ? mapped(env.history.items(query, pageSize), &HistoryItem::urlString)
+                         : mapped(env.bookmarks.bookmarks(query, pageSize), &Bookmark::urlString);
+    };
+    std::vector<bool> changesRows;
+    for (std::size_t length = 1; length <= typed.size(); ++length)
+        changesRows.push_back(rowsOf(typed.substr(0, length)) != rowsOf(typed.substr(0, length - 1)));
+    const auto runLoop = [] { g_main_context_iteration(nullptr, TRUE); };
+    std::vector<double> first;
+    std::vector<double> later;
+    // Where a key's time goes: to the field's change, to the start and the end of the frame that drew the list, and
+    // from there to the screen.
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> changed;
+    struct Frame {
+        Clock::time_point began;
+        Clock::time_point laidOut;
+        Clock::time_point painted;
+    };
+    std::vector<Frame> frames;
+    Frame frame;
+    std::map<std::string, std::vector<double>> parts;
+    const auto milliseconds = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    };
+    for (auto _ : state) {
+        std::optional<UI::View> view;
+        const auto open = [&] {
+            view = isHistory ? HistoryView(env) : BookmarksView(env);
+            window.show(*view);
+            millisecondsUntilDrawn(firstOfType(view->widget(), GTK_TYPE_LIST_VIEW), "");
+        };
+        switch (path) {
+        case FirstKeyPath::bookmarksAfterImport:
+            open();
+            wait(firstKeyDelay);
+            reimport();
+            break;
+        case FirstKeyPath::bookmarksReopened:
+            reimport();
+            open();
+            break;
+        case FirstKeyPath::history:
+            env.container->table<HistoryItem>().insert(
+                {.urlString = "https://visited.example/", .title = "visited.example", .visitedAt = Date::now()});
+            env.container->table<HistoryItem>().where(&HistoryItem::urlString, "https://visited.example/").removeAll();
+            open();
+            break;
+        }
+        auto* list = firstOfType(view->widget(), GTK_TYPE_LIST_VIEW);
+        auto* field = GTK_WIDGET(firstEditable(view->widget()));
+        gtk_widget_grab_focus(field);
+        const auto watchField = subscribe(field, "changed", [&] { changed = Clock::now(); });
+        auto* clock = gtk_widget_get_frame_clock(window.window);
+        // Each phase's own handlers come first, so that these mark where the frame began and where its layout and
+        // its painting ended.
+        const auto watchFrame = subscribe(clock, "before-paint", [&] { frame.began = Clock::now(); });
+        const auto watchLayout = subscribe(clock, "layout", [&] { frame.laidOut = Clock::now(); });
+        const auto watchPainted = subscribe(clock, "paint", [&] {
+            frame.painted = Clock::now();
+            frames.push_back(frame);
+        });
+        screen.focus(gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window.window))));
+        const auto area = listOnScreen(screen, list);
+        wait(firstKeyDelay);
+        for (std::size_t index = 0; index < typed.size(); ++index) {
+            changed.reset();
+            frames.clear();
+            const auto key = untilShown(screen, area, typed[index], runLoop);
+            const auto shown = key.milliseconds();
+            if (!changesRows[index])
+                continue;
+            if (!shown || !changed) {
+                state.SkipWithError("A key did not change the list on the screen.");
+                return;
+            }
+            (index == 0 ? first : later).push_back(*shown);
+            // The frame that drew the list is the last that ended before the list was on the screen.
+            const auto drew = std::find_if(frames.rbegin(), frames.rend(),
+                                           [&](const Frame& frame) { return frame.painted <= *key.shown; });
+            if (drew != frames.rend()) {
+                const auto prefix = index == 0 ? std::string("first_") : std::string("later_");
+                parts[prefix + "to_field_ms"].push_back(milliseconds(key.pressed, *changed));
+                parts[prefix + "to_frame_ms"].push_back(milliseconds(*changed, drew->began));
+                parts[prefix + "layout_ms"].push_back(milliseconds(drew->began, drew->laidOut));
+                parts[prefix + "paint_ms"].push_back(milliseconds(drew->laidOut, drew->painted));
+                parts[prefix + "to_screen_ms"].push_back(milliseconds(drew->painted, *key.shown));
+            }
+        }
+        if (gtk_editable_get_text(GTK_EDITABLE(field)) != typed) {
+            state.SkipWithError("The keys did not reach the search field.");
+            return;
+        }
+        window.show(UI::VStack(0, {}));
+    }
+    std::ranges::sort(first);
+    std::ranges::sort(later);
+    state.counters["first_key_worst_ms"] = first.back();
+    state.counters["first_key_median_ms"] = first[first.size() / 2];
+    state.counters["later_key_worst_ms"] = later.back();
+    state.counters["later_key_median_ms"] = later[later.size() / 2];
+    for (auto& [name, values] : parts) {
+        std::ranges::sort(values);
+        state.counters[name] = values[values.size() / 2];
+    }
+}
+BENCHMARK_CAPTURE(keyToScreen, bookmarks_after_import, FirstKeyPath::bookmarksAfterImport)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(keyToScreen, bookmarks_reopened, FirstKeyPath::bookmarksReopened)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(keyToScreen, history, FirstKeyPath::history)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 /// The Bookmarks window opened after an import of 20,000 bookmarks, as the import sheet closing reloads it.
 void bookmarksWindowAfterImport(benchmark::State& state) {
