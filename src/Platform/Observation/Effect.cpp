@@ -107,7 +107,8 @@ void Scheduler::requestFlush() {
 }
 
 void Scheduler::flush() {
-    if (isFlushing_)
+    // A flush with nothing due, as each frame asks for, does not count against the next one.
+    if (isFlushing_ || due_.empty())
         return;
     isFlushing_ = true;
     const ScopeExit done([this] { isFlushing_ = false; });

@@ -1,5 +1,6 @@
 #include "Platform/UI/View.h"
 
+#include "Platform/Observation/Effect.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/Widget.h"
 
@@ -21,6 +22,24 @@ struct Belongings {
             values.pop_back();
     }
 };
+
+/// A key or a click is handled as a frame begins, after the effects that were due then have run: the effects that it
+/// makes due would otherwise wait for the next frame, and a list that follows a search field would show a key a frame
+/// late. Each frame runs them before it lays out and paints.
+void flushEffectsAtEachFrame() {
+    static const bool isHooked = [] {
+        g_type_class_unref(g_type_class_ref(GDK_TYPE_FRAME_CLOCK));
+        g_signal_add_emission_hook(
+            g_signal_lookup("before-paint", GDK_TYPE_FRAME_CLOCK), 0,
+            +[](GSignalInvocationHint*, guint, const GValue*, gpointer) -> gboolean {
+                flushEffects();
+                return TRUE;
+            },
+            nullptr, nullptr);
+        return true;
+    }();
+    (void)isHooked;
+}
 
 GtkAlign nativeAlign(Align align) {
     constexpr GtkAlign values[] = {GTK_ALIGN_FILL, GTK_ALIGN_START, GTK_ALIGN_CENTER, GTK_ALIGN_END};
@@ -94,7 +113,9 @@ void retire(GtkWidget* widget) {
     g_object_set_data(G_OBJECT(widget), belongingsKey, nullptr);
 }
 
-View::View(GtkWidget* widget) : widget_(g_object_ref_sink(widget), g_object_unref) {}
+View::View(GtkWidget* widget) : widget_(g_object_ref_sink(widget), g_object_unref) {
+    flushEffectsAtEachFrame();
+}
 
 View View::hold(std::shared_ptr<void> value) const {
     auto* belongings = static_cast<Belongings*>(g_object_get_data(G_OBJECT(widget()), belongingsKey));
