@@ -260,11 +260,13 @@ struct NoModel : EmbeddingProvider {
     }
 };
 
+/// Paragraphs of five sentences on one topic each, about a passage long.
 PageContent pageOf(std::size_t characters) {
     auto page = PageContent::empty(URL("https://example.com/long"), "Long");
     for (std::size_t paragraph = 0; Text::count(page.readerText) < characters; ++paragraph) {
         for (std::size_t line = 0; line < 5; ++line)
-            page.readerText += sentence(paragraph * 5 + line) + " ";
+            page.readerText += fmt::format("Item {} is about {}, with notes kept for later reading. ",
+                                           paragraph * 5 + line, topics[paragraph % topics.size()]);
         page.readerText += "\n\n";
     }
     page.readerText = std::string(Text::prefix(page.readerText, characters));
@@ -365,7 +367,6 @@ void findOnAPage(benchmark::State& state) {
     constexpr auto typing = 2s;
     wait(sentenceEmbeddings().embed({"warm"}));
     for (auto _ : state) {
-        const StallWatch watch;
         std::size_t tokens = 0;
         const auto model = timedWork([&] {
             const BareEmbedder bare(Device::processorCount());
@@ -373,6 +374,8 @@ void findOnAPage(benchmark::State& state) {
             tokens = bare.embed(passages);
         });
         const auto embedder = timedWork([&] { wait(sentenceEmbeddings().embedWaited(passages), 3600s); });
+        // The bare model holds the main thread; the program's own work must not.
+        const StallWatch watch;
 
         const auto press = [&](Duration afterOpening) {
             SemanticPageSearchService service;
