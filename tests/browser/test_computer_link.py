@@ -394,12 +394,17 @@ class Flood:
     """Clients without the key that reconnect as soon as the host lets them go, `each` from every one of `addresses`:
     "partial" ones stall in a hello, "whole" ones send a whole hello without the key, and "mixed" ones say nothing,
     stall or send a whole hello in turn. "replayed" ones send `hello`, a first record of the paired computer, again byte
-    for byte, and "replayed mixed" ones replay it, stall or trickle a hello a byte at a time in turn. They give up after
-    `seconds`."""
+    for byte, and "replayed mixed" ones replay it, stall or trickle a hello a byte at a time in turn. "forged" ones send
+    it with random bytes of their own, which its binder does not match, and "split" ones replay it in two records.
+    They give up after `seconds`."""
 
     def __init__(self, kind, addresses, each, seconds=300, hello=b""):
         self.tries = 0
         self._hello = hello
+        # Its handshake message in two records, as TLS allows.
+        half = (len(hello) - 5) // 2
+        self._split_hello = b"".join(hello[:3] + len(part).to_bytes(2) + part
+                                     for part in (hello[5:5 + half], hello[5 + half:]))
         self._stopped = False
         self._deadline = time.monotonic() + seconds
         self._loop = asyncio.new_event_loop()
@@ -421,7 +426,8 @@ class Flood:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
         context.check_hostname, context.verify_mode = False, ssl.CERT_NONE
         host = "::1" if ":" in address else "127.0.0.1"
-        opening = {"partial": 1, "whole": 2, "replayed": 3, "replayed mixed": (3, 1, 4)[number % 3]}.get(kind, number % 3)
+        opening = {"partial": 1, "whole": 2, "replayed": 3, "replayed mixed": (3, 1, 4)[number % 3], "forged": 5,
+                   "split": 6}.get(kind, number % 3)
         while not self._stopped and time.monotonic() < self._deadline:
             self.tries += 1
             writer = None
@@ -431,7 +437,9 @@ class Flood:
                         host, 4851, ssl=context, local_addr=(address, 0)), 20)
                 else:
                     reader, writer = await asyncio.open_connection(host, 4851, local_addr=(address, 0))
-                    writer.write({0: b"", 1: HELLO_BEGUN, 3: self._hello, 4: HELLO_BEGUN[:1]}[opening])
+                    writer.write({0: b"", 1: HELLO_BEGUN, 3: self._hello, 4: HELLO_BEGUN[:1],
+                                  5: self._hello[:11] + os.urandom(32) + self._hello[43:],
+                                  6: self._split_hello}[opening])
                     if opening == 4:
                         await self._trickle(reader, writer)
                     else:
@@ -566,6 +574,9 @@ REPLAYS = [
     ("100 x 2 replayed, partial and trickled hellos from 100 addresses", "replayed mixed", addresses(100), 2, 0),
     ("100 replayed, partial and trickled hellos from 100 addresses, 3 silent with the key", "replayed mixed",
      addresses(100), 1, 3),
+    # Anyone who has seen the key's identity can offer it, with a binder that matches nothing.
+    ("100 x 2 forged hellos with the key's identity from 100 addresses", "forged", addresses(100), 2, 0),
+    ("100 x 2 replayed hellos in two records from 100 addresses", "split", addresses(100), 2, 0),
 ]
 
 

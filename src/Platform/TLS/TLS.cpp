@@ -492,7 +492,14 @@ Listener::Listener(int port, KeyLookup keys)
     SSL_CTX_set_session_id_context(context.get(), reinterpret_cast<const unsigned char*>(sessionContext.data()),
                                    sessionContext.size());
     SSL_CTX_set_app_data(context.get(), &keys_);
+    // The same, but that it answers no hello: for trying a hello's binder before the hello takes a place.
+    auto probeContext = newContext(TLS_server_method());
+    SSL_CTX_set_psk_find_session_callback(probeContext.get(), findSession);
+    SSL_CTX_set_session_id_context(probeContext.get(), reinterpret_cast<const unsigned char*>(sessionContext.data()),
+                                   sessionContext.size());
+    SSL_CTX_set_app_data(probeContext.get(), &keys_);
     context_ = context.release();
+    probeContext_ = probeContext.release();
     socket_ = socket.release();
 }
 
@@ -500,6 +507,29 @@ Listener::~Listener() {
     if (socket_ >= 0)
         ::close(socket_);
     SSL_CTX_free(context_);
+    SSL_CTX_free(probeContext_);
+}
+
+bool Listener::matchesKey(std::string_view bytes) const {
+    // The first record, which holds the hello whole, into a handshake of its own that answers into memory.
+    const auto recordSize =
+        5 + (std::size_t{static_cast<unsigned char>(bytes[3])} << 8 | static_cast<unsigned char>(bytes[4]));
+    const Handle<SSL, SSL_free> probe(SSL_new(probeContext_));
+    BIO* in = BIO_new(BIO_s_mem());
+    BIO* out = BIO_new(BIO_s_mem());
+    if (!probe || !in || !out) {
+        BIO_free(in);
+        BIO_free(out);
+        return false;
+    }
+    BIO_write(in, bytes.data(), static_cast<int>(std::min(recordSize, bytes.size())));
+    // Past the hello it waits for more, as over the network.
+    BIO_set_mem_eof_return(in, -1);
+    SSL_set_bio(probe.get(), in, out);
+    SSL_accept(probe.get());
+    const bool matches = SSL_session_reused(probe.get()) == 1;
+    ERR_clear_error();
+    return matches;
 }
 
 std::optional<Listener::Accepted> Listener::acceptSocket() {
@@ -519,6 +549,12 @@ std::optional<Listener::Accepted> Listener::acceptSocket() {
             const bool known = hello && std::ranges::any_of(hello->identities, [this](const auto& each) {
                                    return keys_(each).has_value();
                                });
+            // Anyone who has seen the key's identity can offer it; a hello whose binder does not match is no client
+            // with the key.
+            if (known && !matchesKey(std::string_view(first.data(), static_cast<std::size_t>(count)))) {
+                ::close(client);
+                continue;
+            }
             return Accepted{client, digitsOfAddress(address), known};
         }
         if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE)

@@ -126,13 +126,14 @@ public:
         int socket;
         /// The client's address, in digits.
         std::string peer;
-        /// Its first bytes, already in, are a hello that offers a key of ours by its identity. Anyone who has seen a
-        /// hello of the paired computer can offer it too: it proves nothing until the handshake has.
+        /// Its first bytes, already in, are a hello that offers a key of ours, whose binder matches it. Only a client
+        /// with the key makes such a hello, but it may have been captured and sent instead: it proves nothing until
+        /// the handshake has.
         bool offersKnownKey = false;
     };
     /// The next TCP connection, without its handshake; none once `close` was called. One whose first bytes are a
-    /// hello that matched the key before is closed at once: a client with the key makes each hello anew, so that is a
-    /// hello captured and sent again.
+    /// hello that offers our key and that its binder does not match, or a hello that matched the key before, is closed
+    /// at once: a client with the key makes each hello anew, so the second is a hello captured and sent again.
     std::optional<Accepted> acceptSocket();
     /// Takes the socket over and does the handshake. The client's first bytes must come within `firstBytes`, and the
     /// whole handshake end within `timeout`, however slowly the bytes trickle in. A client without the key fails here,
@@ -148,11 +149,15 @@ public:
     struct SeenHellos;
 
 private:
+    /// Whether the hello that `bytes` hold whole in their first record has a binder that matches the key it offers.
+    bool matchesKey(std::string_view bytes) const;
+
     int socket_ = -1;
     int port_ = 0;
     KeyLookup keys_;
     std::unique_ptr<SeenHellos> seen_;
     ssl_ctx_st* context_ = nullptr;
+    ssl_ctx_st* probeContext_ = nullptr;
 };
 
 } // namespace Harnwick::TLS
