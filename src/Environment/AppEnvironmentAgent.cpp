@@ -15,6 +15,7 @@ void AppEnvironment::connectAgent() {
     tabs.bindings.agentRefuses = [this](const URL& url, const UUID& tabID) {
         return agent.runner.stopsNavigation(url, tabID);
     };
+    tabs.bindings.agentWatches = [this](const UUID& tabID) { return agent.runner.watches(tabID); };
     tabs.bindings.agentPrivateAddress = [this](URL url, UUID tabID) {
         return agent.runner.privateAddressStopping(std::move(url), tabID);
     };

@@ -775,6 +775,135 @@ def test_a_step_back_onto_a_site_that_the_tab_showed_before_the_task_waits_for_i
     assert len(web.seen(evil)) == 2
 
 
+# Another tab's page, or a frame of it, opens the task's tab and makes it a document of its own once told to: a blob:
+# whose script calls its maker, or an empty page that it fills.
+MAKER = """
+const made = () => {
+  const blob = new Blob(['<p>EVIL BLOB TEXT</p><script>fetch("/from-blob")<\\/script>'], {type: 'text/html'});
+  return URL.createObjectURL(blob);
+};
+const fill = (w) => {
+  const filling = setInterval(() => {
+    try {
+      if (w.location.href === 'about:blank' && w.document.body) {
+        w.document.body.innerHTML = '<p>EVIL BLANK TEXT</p>';
+        clearInterval(filling);
+        report('filled', w.origin);
+      }
+    } catch (error) {}
+  }, 10);
+};
+const w = window.open('https://www.deals.example/');
+const wait = async () => {
+  const order = await (await fetch('/order')).text();
+  if (order === 'blob') w.location = made();
+  else if (order === 'blank') { w.location = 'about:blank'; fill(w); }
+  else return setTimeout(wait, 50);
+  report('made', order);
+};
+wait();
+"""
+
+
+@pytest.mark.parametrize("maker, document", [("opener", "blob"), ("opener", "blank"), ("frame", "blob"),
+                                             ("frame", "blank")])
+def test_a_document_in_a_tasks_tab_is_judged_by_the_site_of_the_page_that_made_it(browser, web, maker, document):
+    site = "evil.example" if maker == "opener" else "frame.example"
+    order = {"text": "wait"}
+    web.route(f"https://{site}/order", lambda request: Response(order["text"], type="text/plain"))
+    if maker == "opener":
+        web.page("https://evil.example/", "<p>Evil</p>", title="Evil", script=MAKER)
+    else:
+        web.page("https://evil.example/", '<iframe src="https://frame.example/"></iframe>', title="Evil")
+        web.page("https://frame.example/", "<p>Frame</p>", title="Frame", script=MAKER)
+    web.page(DEALS, "<p>Deals of the day</p>", title="Deals")
+    script = {0: call("wait", seconds=0.2), 1: call("observePage"), 2: call("extractPage")}
+    turn = serve_gated_model(web, script, "Read the deals.")
+    seed(browser, **{"hwkx.blockPopups": False})
+    browser.start("https://evil.example/")
+    web.wait_loaded(DEALS)
+    wait_until(lambda: "Deals" in browser.windows()[0].name, "the tab that the page opened")
+
+    start_task(browser, "Find the best deal")
+    wait_until(lambda: len(agent_requests(web)) == 2, "the task's second turn")
+    order["text"] = document
+    card = wait_until(lambda: browser.has(f"Go on to {site}?") and browser.find("Approval needed"), "the card")
+    shown = f"blob:https://{site}/" if document == "blob" else "about:blank"
+    assert card.find(re.compile("^" + re.escape(shown))), card.texts()
+    card.find(f"This task has not used this site, which your request does not name. A page of {site} made this "
+              "document.")
+    if (maker, document) == ("opener", "blank"):
+        browser.pictures("agent-made-document-card")
+    card.press("Deny")
+    turn.set()
+    browser.wait_for_text("Read the deals.")
+
+    sent = "\n".join(text_of(each) for each in agent_requests(web))
+    assert "EVIL" not in sent and "Deals of the day" in sent
+    assert f"the user did not allow this task to go to {site}" in sent
+    assert "Current site: www.deals.example" in sent and "Current site: empty tab" not in sent
+    # The blob's own script never ran in the task's tab.
+    assert not web.seen("*/from-blob")
+
+
+# Shown again from the back-forward cache, the page calls its site at once.
+CALLS_WHEN_RESTORED = "addEventListener('pageshow', (event) => { if (event.persisted) new Image().src = '/restored'; })"
+# Each page of the task's site takes its steps once, when the test says so.
+STEPS_WHEN_TOLD = """
+const stepWhenTold = async () => {
+  // A page that the cache keeps loses the request that it had under way.
+  const order = await fetch('/step').then((answer) => answer.text(), () => '');
+  if (order !== 'go') return setTimeout(stepWhenTold, 50);
+  if (sessionStorage.stepped) return;
+  sessionStorage.stepped = 1;
+  %s;
+};
+stepWhenTold();
+"""
+
+
+@pytest.mark.parametrize("way, visits, steps", [
+    ("two steps over mixed entries", ["evil", "", "more"], "history.go(-2)"),
+    ("back then forward at once", ["", "evil", "more"], "history.back(); setTimeout(() => history.forward())"),
+    ("the person's Back, then the page's forward", ["", "evil"], "history.forward()"),
+    ("the person's Back", ["evil", ""], ""),
+])
+def test_a_page_of_a_site_not_allowed_never_runs_again_in_a_tasks_tab(browser, web, way, visits, steps):
+    evil = web.page("https://evil.example/two", "<p>Evil's own words</p>", title="Evil", script=CALLS_WHEN_RESTORED)
+    step = {"text": "wait"}
+    web.route(DEALS + "step", lambda request: Response(step["text"], type="text/plain"))
+    for page in ("", "more"):
+        web.page(DEALS + page, "<p>Deals</p>", title="Deals", script=STEPS_WHEN_TOLD % steps)
+    turn = serve_gated_model(web, {0: call("wait", seconds=0.2), 1: call("observePage")}, "Stayed.")
+    seed(browser)
+    addresses = [evil if visit == "evil" else DEALS + visit for visit in visits]
+    browser.start(addresses[0])
+    web.wait_loaded(addresses[0])
+    for address in addresses[1:]:
+        browser.fill("Address or search", address)
+        browser.key("Return")
+        web.wait_loaded(address)
+    field = browser.find("Address or search")
+    if way == "the person's Back, then the page's forward":
+        browser.press("Back")
+        wait_until(lambda: field.text == DEALS, "the step back")
+    start_task(browser, "Find the best deal")
+    wait_until(lambda: len(agent_requests(web)) == 2, "the task's second turn")
+    step["text"] = "go"
+    if way == "the person's Back":
+        browser.press("Back")
+    card = wait_until(lambda: web.seen("https://evil.example/restored") or browser.has("Go on to evil.example?") and
+                      browser.find("Approval needed"), "the card")
+    assert not web.seen("https://evil.example/restored"), way
+    card.press("Deny")
+    turn.set()
+    browser.wait_for_text("Stayed.")
+    sent = "\n".join(text_of(each) for each in agent_requests(web))
+    assert "Evil's own words" not in sent and "Current site: evil.example" not in sent
+    assert not web.seen("https://evil.example/restored")
+    wait_until(lambda: field.text.startswith(DEALS), "the task's site")
+
+
 def test_a_card_goes_with_its_tab_and_an_answer_after_it_allows_nothing(browser, web):
     web.page(DEALS, "<p>Deals</p>", title="Deals")
     web.page(DEALS + "leaves", "<p>Leaving</p>", title="Leaves",

@@ -66,6 +66,17 @@ bool AgentEgressPolicy::isWebNavigation(const URL& url) {
     return url.isWeb();
 }
 
+std::optional<URL> AgentEgressPolicy::siteAddress(const URL& address) {
+    if (address.scheme() == "data")
+        return std::nullopt;
+    if (address.scheme() != "blob")
+        return address;
+    const auto maker = URL::parse(address.path());
+    if (!maker || !maker->isWeb() || maker->host().empty())
+        return std::nullopt;
+    return URL::parse(maker->origin() + "/");
+}
+
 bool AgentEgressPolicy::isPlatformGuardrailed(const URL& url) {
     if (url.userInfo())
         return true;

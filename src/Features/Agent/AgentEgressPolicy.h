@@ -77,6 +77,11 @@ struct AgentEgressPolicy {
     std::string summary() const;
 
     static bool isWebNavigation(const URL& url);
+    /// The address that stands for the site of a document at `address`, as far as the address tells: a blob:'s is
+    /// its maker's origin, "https://shop.example/" for "blob:https://shop.example/…", any other's the address itself.
+    /// None for one that belongs to no site, of data: or of a blob: that an opaque origin made. An about: document
+    /// belongs to the site of the document that made it, which only the engine knows once it shows it.
+    static std::optional<URL> siteAddress(const URL& address);
     /// What a web address's name points to when that is not public: this computer, a private or a link-local
     /// network. None for an address written as one, whose host the policy judges itself, and for a name that points
     /// nowhere.

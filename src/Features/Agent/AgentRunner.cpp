@@ -207,6 +207,7 @@ void AgentRunner::run(std::string goal) {
         reach_->sites.insert(siteOf(host));
     arrivalNotes_.clear();
     services_.agent.taskID = runID;
+    services_.tabs.noteAgentTasksChanged();
     tasks_.spawn(loop(runID, trimmed, isPrivate));
 }
 
@@ -216,6 +217,7 @@ Task<> AgentRunner::loop(UUID runID, std::string goal, bool isPrivate) {
         // Questions about where its pages went end with the task, unanswered.
         dropArrivals();
         AgentEgressPolicy::deactivate(runID);
+        services_.tabs.noteAgentTasksChanged();
         services_.llm.forgetKeptPrompt();
         if (services_.agent.taskID == runID)
             services_.agent.taskID.reset();
@@ -420,10 +422,11 @@ std::optional<std::string> AgentRunner::keepToTaskTab(const UUID& runID) {
     // The task follows the tabs that it opens or switches to, but never onto a site that it may not use, nor onto
     // one that it has yet to be allowed.
     const auto url = *tab->url;
-    const bool mayUse = !url || active->policy.decision(*url).isAllowed();
+    const bool mayUse = !url || this->mayUse(*url, runID);
     if (mayUse && (!url || knows(*url))) {
         active->tabID = tab->id;
         AgentEgressPolicy::activate(*active);
+        services_.tabs.noteAgentTasksChanged();
         return std::nullopt;
     }
     const auto own = services_.tabs.tab(active->tabID);
@@ -549,7 +552,10 @@ bool AgentRunner::hidesFromTask(const std::shared_ptr<BrowserTab>& tab) const {
 
 bool AgentRunner::mayUse(const URL& url, const UUID& runID) const {
     const auto active = AgentEgressPolicy::active(runID);
-    return !active || active->policy.decision(url).isAllowed();
+    if (!active)
+        return true;
+    const auto site = AgentEgressPolicy::siteAddress(url);
+    return site && active->policy.decision(*site).isAllowed();
 }
 
 std::optional<URL> AgentRunner::unfamiliarDestination(const ToolCallRequest& call, const UUID& runID) const {
@@ -567,7 +573,7 @@ std::optional<URL> AgentRunner::unfamiliarDestination(const ToolCallRequest& cal
     }
     // A task kept to its sites reaches no other; the tool refuses what the policy does.
     const auto active = AgentEgressPolicy::active(runID);
-    if (!url || !active || !active->policy.decision(*url).isAllowed() || knows(*url))
+    if (!url || !active || !mayUse(*url, runID) || knows(*url))
         return std::nullopt;
     return url;
 }
@@ -576,12 +582,23 @@ bool AgentRunner::knows(const URL& url) const {
     if (!reach_)
         return true;
     const auto active = AgentEgressPolicy::active(reach_->runID);
+    if (!active)
+        return true;
+    // A document of no site is no site of the task's, whatever its scope.
+    const auto site = AgentEgressPolicy::siteAddress(url);
+    if (!site)
+        return false;
     // A task kept to its sites has its policy refuse what it does not list.
-    if (!active || active->policy.defaultAction != AgentEgressPolicy::Action::allow)
+    if (active->policy.defaultAction != AgentEgressPolicy::Action::allow)
         return true;
-    if (!url.isWeb() || url.host().empty())
+    if (!site->isWeb() || site->host().empty())
         return true;
-    return reach_->sites.contains(siteOf(url.host()));
+    return reach_->sites.contains(siteOf(site->host()));
+}
+
+bool AgentRunner::watches(const UUID& tabID) const {
+    const auto active = reach_ ? AgentEgressPolicy::active(reach_->runID) : std::nullopt;
+    return active && active->watches(tabID, services_.tabs.windowID);
 }
 
 void AgentRunner::admit(const URL& url, const UUID& runID) {
@@ -590,13 +607,16 @@ void AgentRunner::admit(const URL& url, const UUID& runID) {
 }
 
 bool AgentRunner::stopsNavigation(const URL& url, const UUID& tabID) const {
-    const auto decision = AgentEgressPolicy::navigationDecision(url, tabID, services_.tabs.windowID, false);
+    // A blob: is judged as its maker's site; one of no site is never the task's.
+    const auto site = AgentEgressPolicy::siteAddress(url);
+    if (!site)
+        return watches(tabID);
+    const auto decision = AgentEgressPolicy::navigationDecision(*site, tabID, services_.tabs.windowID, false);
     if (!decision)
         return false;
     if (!decision->isAllowed())
         return true;
-    const auto active = reach_ ? AgentEgressPolicy::active(reach_->runID) : std::nullopt;
-    return active && active->watches(tabID, services_.tabs.windowID) && !knows(url);
+    return watches(tabID) && !knows(*site);
 }
 
 Task<std::optional<IPAddress>> AgentRunner::privateAddressStopping(URL url, UUID tabID) const {
@@ -613,6 +633,16 @@ std::string AgentRunner::noteStoppedNavigation(const UUID& tabID, const AgentSto
     const auto active = reach_ ? AgentEgressPolicy::active(reach_->runID) : std::nullopt;
     if (!active || !active->watches(tabID, services_.tabs.windowID))
         return "";
+    if (stop.hasNoSite) {
+        // Nothing can allow it, so nothing asks.
+        const auto shown = stop.document.value_or(url).forDisplay();
+        noteRefusedArrival(
+            fmt::format("Browse & act did not show this task the document at {}, which belongs to no "
+                        "site. Nothing of it was read.",
+                        Text::isLongerThan(shown, 80) ? std::string(Text::prefix(shown, 80)) + "…" : shown),
+            url);
+        return "Browse & act did not show this task a document that belongs to no site.";
+    }
     if (stop.privateAddress) {
         auto sentence = AgentEgressPolicy::privateAddressRefusal(url.host(), *stop.privateAddress);
         noteRefusedArrival(sentence, url);
@@ -677,7 +707,9 @@ Task<> AgentRunner::askToArrive(UUID runID, AgentStop stop, UUID tabID, std::uin
         approval.tabSite =
             *tab->url && (*tab->url)->isWeb() ? Host::forDisplay(siteOf((*tab->url)->host())) : "empty tab";
         approval.tabID = tabID;
-        approval.address = url.forDisplay();
+        approval.address = stop.document.value_or(url).forDisplay();
+        if (stop.document)
+            approval.addressHost = host;
         approval.way = arrival == AgentArrival::redirect ? Way::redirect
                        : arrival == AgentArrival::newTab ? Way::newTab
                                                          : Way::page;
@@ -726,6 +758,13 @@ Task<> AgentRunner::askToArrive(UUID runID, AgentStop stop, UUID tabID, std::uin
             services_.tabs.load(url, tab);
     };
     auto note = fmt::format("The page took this task on to {}, which the user allowed.", host);
+    // A document that another page made has no address to load anew; that page may show it again.
+    if (stop.document) {
+        note += fmt::format(" The document that {} made is not shown again by itself.", host);
+        record({.kind = StepKind::note, .text = fmt::format("You allowed {} for this task.", host)});
+        arrivalNotes_.push_back(std::move(note));
+        co_return;
+    }
     // What the tab shows now is what the model reads next.
     if (arrival == AgentArrival::newTab || services_.tabs.selectedTab() == tab)
         note += "\n" + co_await services_.agent.summaryAfter(go);
@@ -910,6 +949,7 @@ void AgentRunner::stop() {
     dropArrivals();
     if (!runs->empty())
         AgentEgressPolicy::deactivate(runs->back().id);
+    services_.tabs.noteAgentTasksChanged();
     services_.agent.taskID.reset();
     // Cancelling destroys the loop where it waits, so nothing it was about to do happens.
     tasks_.cancel();

@@ -92,6 +92,9 @@ public:
         std::optional<std::string> target;
         /// The whole address that the call would reach, on a site that the task has yet to be allowed.
         std::optional<std::string> address;
+        /// The host of the site that the address stands for, where the address does not name it: that of the page that
+        /// made a document of about: or blob:.
+        std::string addressHost;
         /// How the task would come there: by the call itself, or, after it or without one, by a redirect, by the
         /// page's own navigation, or by a tab that the page opens.
         enum class Way { call, redirect, page, newTab };
@@ -153,6 +156,8 @@ public:
     /// Whether the running task reaches the address without asking: the site that it started on, one that its goal
     /// names or its searches use, or one that the person allowed it since. Its sites decide the rest.
     bool knows(const URL& url) const;
+    /// Whether the running task works in the tab, and so judges every document that the tab shows.
+    bool watches(const UUID& tabID) const;
     /// Whether the running task stops a main-frame navigation of one of its tabs to this address: one that its sites
     /// refuse, or one on a site that it has yet to use.
     bool stopsNavigation(const URL& url, const UUID& tabID) const;

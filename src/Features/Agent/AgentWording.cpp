@@ -258,8 +258,9 @@ Question approval(const AgentRunner::Approval& approval) {
     Question question;
     // Where the task would go: the card names the site in words, and shows the whole address below.
     const auto destination = approval.address ? URL::parse(*approval.address) : std::nullopt;
-    const auto host =
-        destination && !destination->host().empty() ? siteInText(destination->host()) : std::string("another site");
+    const auto host = !approval.addressHost.empty()                 ? siteInText(approval.addressHost)
+                      : destination && !destination->host().empty() ? siteInText(destination->host())
+                                                                    : std::string("another site");
     const auto from = approval.from.empty() ? std::string() : siteInText(approval.from);
     if (approval.way == Way::newTab) {
         question.title = fmt::format("Open {} in a new tab?", host);
@@ -317,8 +318,13 @@ Question approval(const AgentRunner::Approval& approval) {
         // Whole, for the user to see what would leave: a page may have written its data into it. A right-to-left host
         // is set apart as in the title, so that the address reads in its own order.
         question.address = withHiddenShown(*approval.address);
-        question.cautions.push_back(
-            "This task has not used this site, which your request does not name. Anything in the address goes to it.");
+        // A document that another site's page made sends nothing by its address: what it holds is that page's.
+        question.cautions.push_back(approval.addressHost.empty()
+                                        ? "This task has not used this site, which your request does not name. "
+                                          "Anything in the address goes to it."
+                                        : fmt::format("This task has not used this site, which your request does not "
+                                                      "name. A page of {} made this document.",
+                                                      host));
     }
     if (tool == "clickElement")
         question.sentences.push_back("It can’t show which element has that name before it clicks.");

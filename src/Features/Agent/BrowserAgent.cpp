@@ -190,7 +190,8 @@ void BrowserAgent::requireShownToTask() const {
         return;
     const auto active = AgentEgressPolicy::active(*taskID);
     const auto& url = *tab->url;
-    const bool isOutside = url && ((active && !active->policy.decision(*url).isAllowed()) ||
+    const auto site = url ? AgentEgressPolicy::siteAddress(*url) : std::nullopt;
+    const bool isOutside = url && ((active && (!site || !active->policy.decision(*site).isAllowed())) ||
                                    (siteQuestions.knows && !siteQuestions.knows(*url)));
     if (tab->showsStoppedPage || isOutside)
         refuse(notShownToTask);

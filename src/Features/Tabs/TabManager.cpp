@@ -483,6 +483,11 @@ void TabManager::applyShields() {
         live.coordinator->applyShields();
 }
 
+void TabManager::noteAgentTasksChanged() {
+    for (const auto& live : live_)
+        live.coordinator->followAgentTask();
+}
+
 Task<std::optional<PageContent>> TabManager::extractContent(Tab tab) {
     if (!view(*tab) || tab->isLoading.get())
         co_return std::nullopt;

@@ -96,6 +96,8 @@ public:
     void setZoom(double factor, BrowserTab&);
     void recordHistoryIfNeeded(const BrowserTab&);
     void applyShields();
+    /// An agent's task began or ended to work in some of the tabs, whose pages then keep to it.
+    void noteAgentTasksChanged();
     Task<std::optional<PageContent>> extractContent(Tab);
     /// Whether a script of ours only reads or scrolls the page, or does on it what the user asked for there, a click
     /// or typing, which lets the page open a window as an act of their own would.

@@ -42,6 +42,11 @@ struct AgentStop {
     std::string from;
     /// What the address's name points to, when that is what stops it: this computer, or a private or a local network.
     std::optional<IPAddress> privateAddress;
+    /// For a document whose address is not its site's, such as a blob: or an about:blank that a page filled: that
+    /// address, while `url` stands for the site of the document that made it.
+    std::optional<URL> document;
+    /// The document belongs to no site at all, as one of data: does, which no task is ever allowed.
+    bool hasNoSite = false;
 };
 
 /// Where pages reach the rest of the window. Any of these may be empty; the page then goes without.
@@ -66,6 +71,8 @@ struct WebViewBindings {
     /// first. `onAgentRefusal` then hears of the main frame's stopped navigation, or of the tab that was not opened,
     /// and gives the sentence that the tab shows, if any.
     std::function<bool(const URL&, const UUID& tabID)> agentRefuses;
+    /// Whether an agent's task works in the tab, which then judges every document that it shows.
+    std::function<bool(const UUID& tabID)> agentWatches;
     /// For an address that it lets through: what its name points to, when the task may not reach that.
     std::function<Task<std::optional<IPAddress>>(URL, UUID tabID)> agentPrivateAddress;
     std::function<std::string(const UUID& tabID, const AgentStop&)> onAgentRefusal;

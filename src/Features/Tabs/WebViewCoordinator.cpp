@@ -35,6 +35,27 @@ std::string withPaymentTest(std::string_view function) {
     return fmt::format("({}\n)(() => {});", function, PaymentPagePrivacy::isProtectedJavaScript());
 }
 
+/// A document of such an address is of the site that made it, which its address need not tell.
+bool isMadeByAnother(const URL& url) {
+    const auto& scheme = url.scheme();
+    return scheme == "about" || scheme == "blob" || scheme == "data";
+}
+
+/// How a stop names a main-frame navigation to the address: a blob: by its maker's site, data: by none.
+AgentStop stopFor(const URL& url, AgentArrival arrival, std::string from) {
+    AgentStop stop{.url = url, .arrival = arrival, .from = std::move(from)};
+    const auto& scheme = url.scheme();
+    if (scheme != "blob" && scheme != "data")
+        return stop;
+    stop.document = url;
+    const auto maker = scheme == "blob" ? URL::parse(url.path()) : std::nullopt;
+    if (maker && maker->isWeb() && !maker->host().empty())
+        stop.url = URL(maker->origin() + "/");
+    else
+        stop.hasNoSite = true;
+    return stop;
+}
+
 PermissionManager::Capture captureFor(WebPermission permission) {
     switch (permission) {
     case WebPermission::camera: return PermissionManager::Capture::camera;
@@ -90,11 +111,11 @@ Task<NavigationDecision> WebViewCoordinator::decideNavigation(NavigationAction a
     if (bindings_.agentRefuses) {
         // Only the main frame's navigation is the task's concern; the diversion never runs for a sub-frame. A
         // redirect is sent on by the address that redirects, anything else by the page that the frame shows.
-        AgentStop stop{.url = action.url,
-                       .arrival = action.method != "GET" ? AgentArrival::submission
-                                  : action.isRedirect    ? AgentArrival::redirect
-                                                         : AgentArrival::navigation,
-                       .from = action.redirectedFrom ? action.redirectedFrom->host() : committedHost_};
+        auto stop = stopFor(action.url,
+                            action.method != "GET" ? AgentArrival::submission
+                            : action.isRedirect    ? AgentArrival::redirect
+                                                   : AgentArrival::navigation,
+                            action.redirectedFrom ? action.redirectedFrom->host() : committedHost_);
         bool stops = bindings_.agentRefuses(action.url, tab_.id);
         if (!stops && bindings_.agentPrivateAddress) {
             stop.privateAddress = co_await bindings_.agentPrivateAddress(action.url, tab_.id);
@@ -104,7 +125,7 @@ Task<NavigationDecision> WebViewCoordinator::decideNavigation(NavigationAction a
         // that redirects is the one at which the main frame stops, when that is another.
         if (stops) {
             co_return NavigationDecision::divertMainFrameAt([this, stop](const URL& stoppedAt) mutable {
-                if (stop.arrival == AgentArrival::redirect &&
+                if (stop.arrival == AgentArrival::redirect && !stop.document &&
                     stoppedAt.withFragment(std::nullopt) != stop.url.withFragment(std::nullopt))
                     stop.from = stoppedAt.host();
                 noteAgentStop(stop);
@@ -153,9 +174,8 @@ bool WebViewCoordinator::mayOpenTab(const NavigationAction& action) {
         return false;
     // A task that works in this tab judges what it opens before a request of it leaves, as it does its own loads.
     if (bindings_.agentRefuses && bindings_.agentRefuses(action.url, tab_.id)) {
-        noteAgentStop({.url = action.url,
-                       .arrival = action.method != "GET" ? AgentArrival::submission : AgentArrival::newTab,
-                       .from = committedHost_});
+        noteAgentStop(stopFor(action.url, action.method != "GET" ? AgentArrival::submission : AgentArrival::newTab,
+                              committedHost_));
         return false;
     }
     return true;
@@ -310,6 +330,8 @@ void WebViewCoordinator::didReceivePrivacyReport(const JSON& report) {
 // The course of a load
 
 void WebViewCoordinator::didStartLoad() {
+    // Any other load that starts meanwhile makes the next empty page someone else's.
+    ownBlank_ = ownBlank_ == OwnBlank::asked ? OwnBlank::started : OwnBlank::none;
     holdsAnotherPage_ = false;
     tab_.lastError.set(std::nullopt);
     tab_.unavailableStatus.set(std::nullopt);
@@ -331,11 +353,18 @@ void WebViewCoordinator::didReceiveResponse(const NavigationResponse& response) 
 
 void WebViewCoordinator::didCommitLoad() {
     ++tab_.pagesShown;
+    const bool isOwnBlank =
+        std::exchange(ownBlank_, OwnBlank::none) == OwnBlank::started && view_.url() == URL("about:blank");
+    const auto from = committedHost_;
+    followAgentTask();
     if (leavesStoppedDocument())
         return;
     tab_.showsStoppedPage = false;
-    if (auto stop = std::exchange(returningFrom_, std::nullopt))
+    if (auto stop = std::exchange(returningFrom_, std::nullopt)) {
+        // The card names the page that the tab is back on, not the one that it left.
+        didChangeState();
         noteAgentStop(*stop);
+    }
     committedHost_ = view_.url().value_or(URL()).host();
     rewritten_.clear();
     protect(committedHost_);
@@ -345,6 +374,50 @@ void WebViewCoordinator::didCommitLoad() {
     if (!committedHost_.empty() && !isPrivate())
         tab_.pageZoom.set(PageZoomService(services_.defaults).zoom(committedHost_));
     view_.setZoom(tab_.pageZoom.get());
+    if (!isOwnBlank)
+        judgeMadeDocument(from);
+}
+
+void WebViewCoordinator::followAgentTask() {
+    // A page that the back-forward cache brought back would run before any stop could judge it: a task's tab loads
+    // every step of its history anew, as a request that the task's stop sees first.
+    view_.setUsesBackForwardCache(!bindings_.agentWatches || !bindings_.agentWatches(tab_.id));
+}
+
+void WebViewCoordinator::judgeMadeDocument(std::string from) {
+    const auto url = view_.url();
+    if (!url || !isMadeByAnother(*url) || !bindings_.agentWatches || !bindings_.agentWatches(tab_.id))
+        return;
+    // Its address says nothing of who made it, and another tab's page may fill it: nothing of it is read until the
+    // engine has told whose document it is.
+    tab_.showsStoppedPage = true;
+    ++tab_.pagesStopped;
+    tab_.invalidatePageContent();
+    tasks_.spawn(judgeOrigin(*url, std::move(from), tab_.pagesShown));
+}
+
+Task<> WebViewCoordinator::judgeOrigin(URL url, std::string from, std::uint64_t page) {
+    // Read in the browser's own world, where the page can change nothing of what it reads.
+    const auto origin = co_await orNone(view_.evaluate("self.origin", ScriptWorld::client));
+    if (tab_.pagesShown != page)
+        co_return;
+    auto site = origin && origin->is_string() ? URL::parse(origin->get<std::string>() + "/") : std::nullopt;
+    if (site && (!site->isWeb() || site->host().empty()))
+        site.reset();
+    const AgentStop stop{.url = site.value_or(url),
+                         .arrival = AgentArrival::navigation,
+                         .from = std::move(from),
+                         .document = url,
+                         .hasNoSite = !site};
+    const bool stops = site ? bindings_.agentRefuses(*site, tab_.id) : bindings_.agentWatches(tab_.id);
+    if (stops) {
+        leave(stop);
+        co_return;
+    }
+    tab_.showsStoppedPage = false;
+    didChangeState();
+    if (!view_.isLoading())
+        tasks_.spawn(readLoadedPage());
 }
 
 bool WebViewCoordinator::leavesStoppedDocument() {
@@ -353,20 +426,25 @@ bool WebViewCoordinator::leavesStoppedDocument() {
     const auto url = view_.url();
     if (!url || !bindings_.agentRefuses || !bindings_.agentRefuses(*url, tab_.id))
         return false;
+    leave(stopFor(*url, AgentArrival::navigation, committedHost_));
+    return true;
+}
+
+void WebViewCoordinator::leave(AgentStop stop) {
     tab_.showsStoppedPage = true;
     ++tab_.pagesStopped;
     tab_.invalidatePageContent();
-    const AgentStop stop{.url = *url, .arrival = AgentArrival::navigation, .from = committedHost_};
     const auto previous = view_.previousDocument();
     const bool canReturn = previous && !bindings_.agentRefuses(*previous, tab_.id);
     // Out of the engine's call, which cannot start another load inside it.
     tasks_.spawn([](WebViewCoordinator& self, AgentStop stop, bool canReturn) -> Task<> {
         co_await yield();
         self.returningFrom_ = std::move(stop);
-        if (!canReturn || !self.view_.returnToPreviousDocument())
+        if (!canReturn || !self.view_.returnToPreviousDocument()) {
+            self.ownBlank_ = OwnBlank::asked;
             self.view_.loadHTML("", URL("about:blank"));
-    }(*this, stop, canReturn));
-    return true;
+        }
+    }(*this, std::move(stop), canReturn));
 }
 
 void WebViewCoordinator::didFinishLoad() {

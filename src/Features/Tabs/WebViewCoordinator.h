@@ -27,6 +27,8 @@ public:
     Task<std::optional<PageContent>> extractContent();
     /// Downloads the link, cleaned, unless the bindings refuse it; then their sentence is the tab's error.
     void downloadLink(const URL&);
+    /// Keeps no page for the history while an agent's task works in the tab, and lets go of those kept before.
+    void followAgentTask();
 
 private:
     // Navigation policy.
@@ -57,6 +59,12 @@ private:
     void didCommitLoad() override;
     /// Whether the document that was just shown is one that a task in this tab stops; it is then left at once.
     bool leavesStoppedDocument();
+    /// Leaves the document that is shown for the one before, or an empty page, and has the task hear of it then.
+    void leave(AgentStop);
+    /// A document whose address does not tell its site, such as about:blank, is judged by the origin that the engine
+    /// gives it: that of the page that made it, maybe in another tab.
+    void judgeMadeDocument(std::string from);
+    Task<> judgeOrigin(URL url, std::string from, std::uint64_t page);
     void didFinishLoad() override;
     void didFailLoad(const LoadError&, const std::optional<URL>&) override;
     void didLoseWebProcess() override;
@@ -85,6 +93,9 @@ private:
     /// A document that a task stops was shown, and the main frame is on its way back from it: the task hears of it
     /// once the page before is shown again, so that the person's answer is for that page.
     std::optional<AgentStop> returningFrom_;
+    /// The empty page that the tab shows when it cannot go back from such a document, which is no page's doing.
+    enum class OwnBlank { none, asked, started };
+    OwnBlank ownBlank_ = OwnBlank::none;
     /// The acts of the user up to the last window that the page opened.
     std::optional<std::uint64_t> windowInputs_;
     WebView view_;

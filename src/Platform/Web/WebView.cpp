@@ -366,6 +366,18 @@ void WebView::setZoom(double factor) {
     webkit_web_view_set_zoom_level(parts_->view, factor);
 }
 
+void WebView::setUsesBackForwardCache(bool uses) {
+    auto* settings = webkit_web_view_get_settings(parts_->view);
+    if (static_cast<bool>(webkit_settings_get_enable_page_cache(settings)) == uses)
+        return;
+    webkit_settings_set_enable_page_cache(settings, uses);
+    if (uses)
+        return;
+    // The engine keeps what it has already cached; clearing the memory cache ends that, in every process.
+    auto* data = webkit_network_session_get_website_data_manager(webkit_web_view_get_network_session(parts_->view));
+    webkit_website_data_manager_clear(data, WEBKIT_WEBSITE_DATA_MEMORY_CACHE, 0, nullptr, nullptr, nullptr);
+}
+
 void WebView::setUserAgent(const std::string& userAgent) {
     webkit_settings_set_user_agent(webkit_web_view_get_settings(parts_->view), userAgent.c_str());
 }

@@ -84,6 +84,9 @@ public:
     std::optional<Bytes> iconPNG() const;
 
     void setZoom(double factor);
+    /// Whether a step of the history may bring a page back as it was left, without a request. Turned off, the pages
+    /// kept so far go too, also those that other sites' processes keep, and every step loads its page anew.
+    void setUsesBackForwardCache(bool);
     void setUserAgent(const std::string&);
     /// For the documents that are created from now on.
     void setUserScripts(std::vector<UserScript>);

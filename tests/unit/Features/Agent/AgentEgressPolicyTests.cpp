@@ -66,6 +66,29 @@ TEST(AgentEgressPolicy, DecidesEveryKindOfAddress) {
         EXPECT_EQ(verdict(policy, address), expected) << address;
 }
 
+TEST(AgentEgressPolicy, TellsTheSiteOfADocumentByItsAddressWhereItCan) {
+    // None: the document belongs to no site, which no task is ever allowed.
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"https://shop.example/a?b#c", "https://shop.example/a?b#c"},
+        {"blob:https://shop.example/1f0e-4c", "https://shop.example/"},
+        {"blob:https://Shop.EXAMPLE:8443/1f0e-4c", "https://shop.example:8443/"},
+        {"blob:http://user:pw@shop.example/1f0e", "http://shop.example/"},
+        {"BLOB:https://evil.example/1f0e", "https://evil.example/"},
+        {"blob:null/1f0e-4c", std::nullopt},
+        {"blob:file:///tmp/1f0e", std::nullopt},
+        {"blob:about:blank", std::nullopt},
+        {"data:text/html,<p>x</p>", std::nullopt},
+        {"DATA:text/html,x", std::nullopt},
+        // Of the page that made it, which the engine tells once it is shown.
+        {"about:blank", "about:blank"},
+        {"about:srcdoc", "about:srcdoc"},
+    };
+    for (const auto& [address, expected] : cases) {
+        const auto site = Policy::siteAddress(URL(address));
+        EXPECT_EQ(site ? std::optional(site->string()) : std::nullopt, expected) << address;
+    }
+}
+
 TEST(AgentEgressPolicy, MatchesDestinationsAsText) {
     EXPECT_TRUE(Destination::domain("Example.org").matches("EXAMPLE.ORG"));
     EXPECT_FALSE(Destination::wildcardDomain("example.org").matches("example.org"));
