@@ -647,7 +647,13 @@ Task<std::string> BrowserAgent::extractPage(bool linksOnly) {
 Task<std::string> BrowserAgent::findText(ToolArguments arguments) {
     co_await evaluateOnPage("true");
     const auto query = arguments.text("query", "text").value_or("");
+    const auto tab = services_.tabs.selectedTab();
+    const auto stopped = tab ? tab->pagesStopped : 0;
     co_await services_.tabs.findOnPage(query, false);
+    // Even whether it found the text says something of a document that the task stops, shown meanwhile.
+    if (tab && tab->pagesStopped != stopped)
+        refuse(notShownToTask);
+    requireShownToTask();
     co_return *services_.tabs.findHadMatch ? "Found a match" : "No matches";
 }
 
