@@ -42,7 +42,15 @@ Subscription preparingSearch(std::function<bool(std::size_t)> prepare, std::func
                 return;
             }
         } while (std::chrono::steady_clock::now() < end);
-        self->next = Timer::once(stepPause, *again);
+        // The next step waits for its turn behind the keys and the frames that came in meanwhile.
+        self->next = Timer::once(stepPause, [weakStep] {
+            MainLoop::post(
+                [weakStep] {
+                    if (const auto again = weakStep.lock())
+                        (*again)();
+                },
+                MainLoop::Priority::idle);
+        });
     };
     // A change lets the index go only when many rows changed at once, but finding that out costs one step.
     auto watching = observe(std::move(revision),
