@@ -151,8 +151,11 @@ private:
         g_simple_action_set_enabled(action.get(), item.isEnabled && item.action);
         if (item.isChecked)
             checks_.emplace_back(labelOf(item), *item.isChecked);
-        handlers_.push_back(subscribe(action.get(), "activate",
-                                      [owner = owner_, run = item.action](GVariant*) { perform(owner, run); }));
+        // As a row's action, an item's runs once the press on it is over: it may close the window that the menu's
+        // control is in, such as the settings from a chat's "Open in Assistant".
+        handlers_.push_back(subscribe(action.get(), "activate", [owner = owner_, run = item.action](GVariant*) {
+            performAfterEvent(owner, run);
+        }));
         g_action_map_add_action(G_ACTION_MAP(actions_.get()), G_ACTION(action.get()));
         return "popup." + name;
     }
