@@ -158,6 +158,17 @@ def test_a_spoken_search_shows_its_words_as_they_are_heard_and_a_question_goes_t
     assert not [request for request in web.requests[before:] if "duckduckgo" in request.url]
 
 
+def test_a_spoken_search_that_echoes_is_searched_once(browser, web, sound, build_dir):
+    hearing(browser, sound, build_dir)
+    browser.start()
+    browser.find("Address bar", "group").press("Voice search")
+    browser.find("Stop listening")
+    # The echo holds the capture past the voice, and the model writes the words again for each, with no full stop
+    # between.
+    sound.say_with_echo("rain forecast for Paris")
+    assert web.wait_for(RESULTS).query["q"].lower() == "rain forecast for paris"
+
+
 def installation_without(build_dir, folder, missing):
     """The program as installed without the file `missing` of its resources: its own copy in `folder`, whose place the
     program finds its helpers and resources by."""

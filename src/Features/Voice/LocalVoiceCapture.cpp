@@ -41,6 +41,49 @@ WorkQueue& audioThread() {
 
 namespace VoiceTranscript {
 
+namespace {
+
+/// The shortest run of words that the model's repetition is told by. Two words said twice are how people speak ("very
+/// very good", "no, no"); a run of three or more said again straight after is the model going on over silence.
+constexpr std::size_t shortestRepeatedRun = 3;
+
+/// The text with each run of words that follows itself at once, with or without marks between, said once, and with the
+/// start of the run that the model's length cut off after it. Case and marks do not tell runs apart.
+std::string withoutRepeatedRuns(std::string_view text) {
+    const auto words = Text::words(text);
+    std::vector<std::string> keys;
+    for (const auto word : words)
+        keys.push_back(Text::lowercased(Text::trim(word, Text::isPunctuation)));
+    const auto same = [&](std::size_t first, std::size_t second, std::size_t length) {
+        return std::equal(keys.begin() + static_cast<std::ptrdiff_t>(first),
+                          keys.begin() + static_cast<std::ptrdiff_t>(first + length),
+                          keys.begin() + static_cast<std::ptrdiff_t>(second));
+    };
+    std::vector<std::string_view> kept;
+    for (std::size_t at = 0; at < words.size();) {
+        std::size_t length = shortestRepeatedRun;
+        while (at + 2 * length <= words.size() && !same(at, at + length, length))
+            ++length;
+        if (at + 2 * length > words.size()) {
+            kept.push_back(words[at++]);
+            continue;
+        }
+        kept.insert(kept.end(), words.begin() + static_cast<std::ptrdiff_t>(at),
+                    words.begin() + static_cast<std::ptrdiff_t>(at + length));
+        // The mark that led into the run said again goes with it.
+        kept.back() = Text::trimEnd(kept.back(), [](char32_t mark) { return mark == ',' || mark == ';'; });
+        auto next = at + length;
+        while (next + length <= words.size() && same(at, next, length))
+            next += length;
+        if (const auto rest = words.size() - next; rest > 0 && rest < length && same(at, next, rest))
+            next = words.size();
+        at = next;
+    }
+    return Text::join(kept, " ");
+}
+
+} // namespace
+
 std::string cleaned(std::string_view text) {
     std::string kept;
     int depth = 0;
@@ -63,6 +106,7 @@ std::string cleaned(std::string_view text) {
     std::string result;
     for (const auto sentence : said)
         result += (result.empty() ? "" : " ") + std::string(sentence);
+    result = withoutRepeatedRuns(result);
     if (result.ends_with('.') && !result.ends_with(".."))
         result.pop_back();
     return std::string(Text::trim(result));

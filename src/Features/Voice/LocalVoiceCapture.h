@@ -50,8 +50,8 @@ private:
 namespace VoiceTranscript {
 
 /// What the model wrote, without its marks for sounds that are no speech ("[BLANK_AUDIO]", "(music)"), the space
-/// it puts first, a sentence that it repeats, and one full stop at the end, which a search or a command has no use
-/// for.
+/// it puts first, a sentence or a run of three words or more that it repeats, and one full stop at the end, which a
+/// search or a command has no use for.
 std::string cleaned(std::string_view text);
 /// Noise that passes the energy gate makes the model write a word or two ("you", "Thank you"), which it then doubts
 /// itself. A real utterance of a few words it may doubt too, and is kept.

@@ -1,8 +1,10 @@
 """The test desktop's sound server: the browser plays into the sink "speaker" and records the monitor of "feed"."""
 
+import array
 import os
 import signal
 import subprocess
+import wave
 from pathlib import Path
 
 from .waiting import wait_until
@@ -124,6 +126,18 @@ class Sound:
         self._run("paplay", *PLAYBACK, str(path))
         if then_silence:
             self.play_silence(then_silence)
+
+    def say_with_echo(self, words, echoes=(0.3, 0.1)):
+        """`say`, with the words coming back after them fainter each time, as from the walls of a bare room: a quiet
+        voice that holds a recording past the words."""
+        with wave.open(str(self.speech(words))) as said:
+            form, voice = said.getparams(), array.array("h", said.readframes(said.getnframes()))
+        path = self.folder / f"said-{self._spoken}-echoed.wav"
+        with wave.open(str(path), "wb") as echoed:
+            echoed.setparams(form)
+            for level in (1, *echoes):
+                echoed.writeframes(array.array("h", (int(sample * level) for sample in voice)).tobytes())
+        self.play(path)
 
     def say_in_background(self, words):
         path = self.speech(words)

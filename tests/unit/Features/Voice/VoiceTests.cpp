@@ -70,6 +70,16 @@ TEST(VoiceTranscriptTest, KeepsOnlyTheWordsThatWereSpoken) {
         {"Is it raining?", "Is it raining?"},
         {" Open a new private tab. Open a new private tab. Open a new private tab", "Open a new private tab"},
         {"Stop. Go. Stop.", "Stop. Go. Stop"},
+        // Over the silence after the words, the model may say them again with no full stop between.
+        {" rain forecast for paris rain forecast for paris rain forecast for paris", "rain forecast for paris"},
+        {"Rain forecast for Paris, rain forecast for Paris rain forecast for", "Rain forecast for Paris"},
+        {"search for cats search for cats.", "search for cats"},
+        {"weather in Oslo today weather in Oslo", "weather in Oslo today weather in Oslo"},
+        // What people say twice themselves stays.
+        {"very very good", "very very good"},
+        {"no, no, close it", "no, no, close it"},
+        {"bye bye bye", "bye bye bye"},
+        {"thank you thank you", "thank you thank you"},
     };
     for (const auto& [heard, kept] : cases)
         EXPECT_EQ(VoiceTranscript::cleaned(heard), kept) << heard;
