@@ -347,8 +347,14 @@ View View::contextMenu(MenuBuilder build) const {
     const auto menu = std::make_shared<ContextMenu>(widget(), std::move(build));
     auto* gesture = addController(*this, gtk_gesture_click_new());
     gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(gesture), GDK_BUTTON_SECONDARY);
-    on(*this, gesture, "pressed", [menu, gesture](int, double x, double y) {
-        gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_CLAIMED);
+    on(*this, gesture, "pressed",
+       [gesture](int, double, double) { gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_CLAIMED); });
+    // Opened as the button comes up: a menu that opened under a button still held took its release without its press
+    // (GTK 4.8 on X11 warns of broken accounting of the active state), and then closed at the next click on one of its
+    // items, so a person's right-click of ordinary length never reached a submenu.
+    on(*this, gesture, "released", [menu, widget = widget()](int, double x, double y) {
+        if (!gtk_widget_contains(widget, x, y))
+            return;
         const GdkRectangle point{static_cast<int>(x), static_cast<int>(y), 1, 1};
         menu->open(&point);
     });
