@@ -225,8 +225,9 @@ def result(host, path="/"):
 
 
 def always(browser, host, preference, then):
-    """Chooses from a result's menu, and waits until the results are those hosts, in that order."""
-    browser.find(f"About {host}", "button").click(button=3)
+    """Chooses from a result's menu, opened by a right-click as long as a person's, and waits until the results are those
+    hosts, in that order."""
+    browser.find(f"About {host}", "button").click(button=3, held=True)
     browser.press(f"Always for {host}", "menu item")
     browser.press(preference, "menu item checkbox")
     wait_until(lambda: titles(browser) == [f"About {each}" for each in then], lambda: f"{then}, not {titles(browser)}")

@@ -336,12 +336,12 @@ class Control(Scope):
             raise Transient("still being laid out")
         return tuple(bounds.centre[axis] - inner.centre[axis] + outer.centre[axis] for axis in (0, 1))
 
-    def click(self, button=1, count=1, at=None):
-        """Clicks the centre, or the point `at` from the top left corner."""
+    def click(self, button=1, count=1, at=None, held=False):
+        """Clicks the centre, or the point `at` from the top left corner; `held` as `screen.click`."""
         x, y = wait_until(self.reach, f"{self} to hold still")
         if at:
             x, y = x - self.bounds.width // 2 + at[0], y - self.bounds.height // 2 + at[1]
-        screen.click(x, y, button, count)
+        screen.click(x, y, button, count, held)
 
     def bring_forward(self):
         """Raises the window that the control is on and gives it the keyboard."""

@@ -101,13 +101,22 @@ def nudge():
     xdotool("mousemove_relative", 1, 0)
 
 
-def click(x, y, button=1, count=1):
+# How long a person's click holds the button down.
+PRESS_LENGTH = 0.1
+
+
+def click(x, y, button=1, count=1, held=False):
     """Clicks `count` times at a point of the screen. A click on the spot of the last one waits until it would no longer
-    be taken for the second of a double click, as a person's next click would not."""
+    be taken for the second of a double click, as a person's next click would not. A `held` click keeps the button down
+    as long as a person's does, for what acts on the press: a menu opened then lies under a button still held."""
     if (last := _last_click.get(button)) and max(abs(x - last[0]), abs(y - last[1])) <= DOUBLE_CLICK_DISTANCE:
         time.sleep(max(0.0, last[2] + DOUBLE_CLICK_TIME - time.monotonic()))
     nudge()
-    xdotool("mousemove", x, y, "click", "--repeat", count, "--delay", 20, button)
+    if held:
+        xdotool("mousemove", x, y, *[step for _ in range(count)
+                                     for step in ("mousedown", button, "sleep", PRESS_LENGTH, "mouseup", button)])
+    else:
+        xdotool("mousemove", x, y, "click", "--repeat", count, "--delay", 20, button)
     _last_click[button] = x, y, time.monotonic()
 
 
