@@ -268,8 +268,68 @@ void copiesWhole(const View& editor, GtkTextBuffer* buffer) {
     on(editor, widget, "cut-clipboard", [copy] { copy(true); });
 }
 
-/// Pastes text as one insertion. The toolkit's own paste reads the clipboard into a buffer of its own first and then
-/// walks it a character at a time, which for a line of megabytes holds the window up for most of a second.
+/// A pasted text of more bytes than this goes in by parts, one a turn of the main loop, so that the window goes on
+/// answering while megabytes go in: one insertion of 5 MB holds the toolkit for over a tenth of a second.
+constexpr std::size_t pastedPart = 768 * 1024;
+
+/// What is left of a paste that goes in by parts. The editor takes no keys until it is in, so the parts stand
+/// together, and the whole undoes as one change. Its binding hears of the text once it is whole, so that nothing
+/// reads or sends a part; a text that the binding gives the editor meanwhile ends the paste.
+struct PasteInParts {
+    GRef<GtkWidget> view;
+    std::string text;
+    std::size_t done = 0;
+    bool isEnded = false;
+};
+constexpr auto pasteKey = "harnwick-paste-in-parts";
+
+PasteInParts* pasteInPartsOf(GtkTextBuffer* buffer) {
+    return static_cast<PasteInParts*>(g_object_get_data(G_OBJECT(buffer), pasteKey));
+}
+
+void endPaste(PasteInParts& paste) {
+    auto* textView = GTK_TEXT_VIEW(paste.view.get());
+    auto* buffer = gtk_text_view_get_buffer(textView);
+    paste.isEnded = true;
+    g_object_set_data(G_OBJECT(buffer), pasteKey, nullptr);
+    gtk_text_buffer_end_user_action(buffer);
+    gtk_text_view_set_editable(textView, TRUE);
+}
+
+/// The end of the part of `text` that starts at `from`: on a character's boundary, and never between the two
+/// characters of a line break, which the toolkit would take for two.
+std::size_t partEnd(std::string_view text, std::size_t from) {
+    auto end = std::min(text.size(), from + pastedPart);
+    while (end < text.size() && ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80 || text[end - 1] == '\r'))
+        ++end;
+    return end;
+}
+
+gboolean pasteNextPart(gpointer data) {
+    auto& paste = *static_cast<PasteInParts*>(data);
+    if (paste.isEnded)
+        return G_SOURCE_REMOVE;
+    auto* textView = GTK_TEXT_VIEW(paste.view.get());
+    auto* buffer = gtk_text_view_get_buffer(textView);
+    const auto end = partEnd(paste.text, paste.done);
+    const auto* part = paste.text.data() + paste.done;
+    const auto length = static_cast<int>(end - paste.done);
+    paste.done = end;
+    // The binding hears of the last part, which makes the text whole.
+    const bool isLast = paste.done == paste.text.size();
+    if (isLast)
+        g_object_set_data(G_OBJECT(buffer), pasteKey, nullptr);
+    gtk_text_buffer_insert_at_cursor(buffer, part, length);
+    if (!isLast)
+        return G_SOURCE_CONTINUE;
+    endPaste(paste);
+    gtk_text_view_scroll_mark_onscreen(textView, gtk_text_buffer_get_insert(buffer));
+    return G_SOURCE_REMOVE;
+}
+
+/// Pastes text as one insertion, or by parts where it is long. The toolkit's own paste reads the clipboard into a
+/// buffer of its own first and then walks it a character at a time, which for a line of megabytes holds the window up
+/// for most of a second.
 void pastesAsText(const View& editor) {
     auto* widget = editor.widget();
     on(editor, widget, "paste-clipboard", [widget] {
@@ -283,18 +343,30 @@ void pastesAsText(const View& editor) {
                 const auto view = adopt(static_cast<GtkWidget*>(g_weak_ref_get(weak)));
                 g_weak_ref_clear(weak);
                 delete weak;
-                const auto text = takeString(gdk_clipboard_read_text_finish(GDK_CLIPBOARD(clipboard), result, nullptr));
+                auto text = takeString(gdk_clipboard_read_text_finish(GDK_CLIPBOARD(clipboard), result, nullptr));
                 if (!view || text.empty())
                     return;
                 auto* textView = GTK_TEXT_VIEW(view.get());
                 auto* buffer = gtk_text_view_get_buffer(textView);
                 const bool isEditable = gtk_text_view_get_editable(textView);
+                if (text.size() <= pastedPart) {
+                    gtk_text_buffer_begin_user_action(buffer);
+                    gtk_text_buffer_delete_selection(buffer, TRUE, isEditable);
+                    gtk_text_buffer_insert_interactive_at_cursor(buffer, text.data(), static_cast<int>(text.size()),
+                                                                 isEditable);
+                    gtk_text_buffer_end_user_action(buffer);
+                    gtk_text_view_scroll_mark_onscreen(textView, gtk_text_buffer_get_insert(buffer));
+                    return;
+                }
+                if (!isEditable)
+                    return;
+                auto* paste = new PasteInParts{.view = view, .text = std::move(text)};
+                g_object_set_data(G_OBJECT(buffer), pasteKey, paste);
                 gtk_text_buffer_begin_user_action(buffer);
-                gtk_text_buffer_delete_selection(buffer, TRUE, isEditable);
-                gtk_text_buffer_insert_interactive_at_cursor(buffer, text.data(), static_cast<int>(text.size()),
-                                                             isEditable);
-                gtk_text_buffer_end_user_action(buffer);
-                gtk_text_view_scroll_mark_onscreen(textView, gtk_text_buffer_get_insert(buffer));
+                gtk_text_buffer_delete_selection(buffer, TRUE, TRUE);
+                gtk_text_view_set_editable(textView, FALSE);
+                g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, pasteNextPart, paste,
+                                [](gpointer data) { delete static_cast<PasteInParts*>(data); });
             },
             weak);
     });
@@ -341,14 +413,20 @@ View TextEditor(const std::string& placeholder, Binding<std::string> text, int m
     auto* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(editor.widget()));
     hidesLongMiddles(editor, buffer);
     tie(
-        editor, text, buffer, "changed", [buffer] { return textOf(buffer); },
-        [buffer](const std::string& value) { gtk_text_buffer_set_text(buffer, Text::repaired(value).c_str(), -1); });
+        editor, text, buffer, "changed",
+        [buffer, text] { return pasteInPartsOf(buffer) ? text.get() : textOf(buffer); },
+        [buffer](const std::string& value) {
+            if (auto* paste = pasteInPartsOf(buffer))
+                endPaste(*paste);
+            gtk_text_buffer_set_text(buffer, Text::repaired(value).c_str(), -1);
+        });
     copiesWhole(editor, buffer);
     pastesAsText(editor);
     if (options.onSubmit) {
-        editor.onKey([submit = options.onSubmit](const KeyPress& key) {
+        editor.onKey([submit = options.onSubmit, buffer](const KeyPress& key) {
             const bool submits = key.name == "return" && !key.hasShift;
-            if (submits)
+            // Nothing is sent while a paste goes in.
+            if (submits && !pasteInPartsOf(buffer))
                 submit();
             return submits;
         });

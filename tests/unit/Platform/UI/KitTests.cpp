@@ -169,6 +169,39 @@ TEST_F(Kit, APasteReplacesTheSelectionWithTheClipboardsText) {
     EXPECT_EQ(gtk_text_iter_get_offset(&cursor), 17);
 }
 
+// A paste of megabytes goes in by parts, so that the window goes on answering; the editor takes no keys meanwhile, and
+// its binding hears of the text only once it is whole.
+TEST_F(Kit, ALongPasteGoesInByPartsAndItsBindingHearsOfItWhole) {
+    Observable<std::string> text = std::string("Ask: ");
+    bool submitted = false;
+    const auto editor =
+        TextEditor("Question", Binding<std::string>(text), 1, 5, {.onSubmit = [&submitted] { submitted = true; }});
+    auto* view = textViewIn(editor.widget());
+    auto* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    GtkTextIter end;
+    gtk_text_buffer_get_end_iter(buffer, &end);
+    gtk_text_buffer_place_cursor(buffer, &end);
+    // Line breaks of two characters and letters of two bytes, at every offset against the parts' edges.
+    std::string pasted;
+    while (pasted.size() < 1'500'000)
+        pasted += "Gezeiten über der Bucht\r\n";
+    gdk_clipboard_set_text(gtk_widget_get_clipboard(view), pasted.c_str());
+    g_signal_emit_by_name(view, "paste-clipboard");
+    runUntil([&] { return gtk_text_buffer_get_char_count(buffer) > 5; });
+    // A part is in: the binding still holds what was there, and the editor takes no text.
+    EXPECT_EQ(*text, "Ask: ");
+    EXPECT_FALSE(gtk_text_view_get_editable(GTK_TEXT_VIEW(view)));
+    runUntil([&] { return *text != "Ask: "; });
+    EXPECT_EQ(*text, "Ask: " + pasted);
+    GtkTextIter start;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    char* held = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
+    EXPECT_EQ(std::string(held), "Ask: " + pasted);
+    g_free(held);
+    EXPECT_TRUE(gtk_text_view_get_editable(GTK_TEXT_VIEW(view)));
+    EXPECT_FALSE(submitted);
+}
+
 // A row's action may close the window that the row is in, while the toolkit is still in the row's event; the window
 // goes only once that event is over.
 TEST_F(Kit, ARowThatClosesItsWindowActsOnceItsEventIsOver) {
