@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace Harnwick {
 namespace {
@@ -19,7 +20,13 @@ void runJob(gpointer job, gpointer) noexcept {
 WorkQueue::WorkQueue(int maximumThreads) : pool_(g_thread_pool_new(runJob, nullptr, maximumThreads, FALSE, nullptr)) {}
 
 WorkQueue::~WorkQueue() {
-    g_thread_pool_free(pool_, FALSE, FALSE);
+    if (pool_)
+        g_thread_pool_free(pool_, FALSE, FALSE);
+}
+
+void WorkQueue::finish() {
+    if (pool_)
+        g_thread_pool_free(std::exchange(pool_, nullptr), TRUE, TRUE);
 }
 
 WorkQueue& WorkQueue::shared() {

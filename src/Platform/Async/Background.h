@@ -20,6 +20,8 @@ public:
     explicit WorkQueue(int maximumThreads = 1);
     /// Does not wait; work that is queued still runs.
     ~WorkQueue();
+    /// Drops the work that has not begun and waits for the work that runs. Nothing can be queued after.
+    void finish();
 
     static WorkQueue& shared();
 

@@ -6,6 +6,7 @@
 #include "Platform/Inference/Llama.h"
 #include "Platform/Storage/Directories.h"
 
+#include <atomic>
 #include <cmath>
 #include <numeric>
 #include <utility>
@@ -60,6 +61,9 @@ public:
     Model(Path file, std::size_t dimensions) : file_(std::move(file)), dimensions_(dimensions) {}
 
     const Path& file() const { return file_; }
+
+    /// Makes a decode that runs end at its next step, failing, and any later one fail at once.
+    void stop() { isStopping_ = true; }
 
     /// The vectors of as many of the first texts as fit in one decode, at least one. Short texts share a decode, each
     /// as a sequence of its own that sees none of the others: every decode costs a pass over all the weights and a
@@ -119,6 +123,8 @@ private:
         context_.reset(llama_init_from_model(weights_.get(), parameters));
         if (!context_)
             throw Unavailable();
+        llama_set_abort_callback(
+            context_.get(), [](void* model) { return static_cast<Model*>(model)->isStopping_.load(); }, this);
     }
 
     std::vector<llama_token> tokensOf(const std::string& text) const {
@@ -135,6 +141,7 @@ private:
     Llama::Owned<llama_model> weights_;
     Llama::Owned<llama_context> context_;
     int threads_ = 0;
+    std::atomic<bool> isStopping_ = false;
 };
 
 SentenceEmbedder& SentenceEmbedder::shared() {
@@ -144,6 +151,11 @@ SentenceEmbedder& SentenceEmbedder::shared() {
 
 SentenceEmbedder::SentenceEmbedder(Path modelFile, SentenceModel model)
     : description_(model), model_(std::make_shared<Model>(std::move(modelFile), model.dimensions)) {}
+
+SentenceEmbedder::~SentenceEmbedder() {
+    model_->stop();
+    queue_.finish();
+}
 
 bool SentenceEmbedder::isAvailable() const {
     return GGUFFile::isComplete(model_->file());

@@ -52,6 +52,8 @@ public:
     /// With the model that is installed beside the program.
     static SentenceEmbedder& shared();
     explicit SentenceEmbedder(Path modelFile, SentenceModel model = installedModel);
+    /// Stops a decode that runs, as when the program ends while a page is read, and waits for it.
+    ~SentenceEmbedder();
 
     const SentenceModel& model() const { return description_; }
 
