@@ -278,6 +278,8 @@ def test_semantic_find_tells_how_far_a_long_page_is_read_and_stops_there(browser
     wait_until(lambda: any(int(match[1]) > int(re.search(r"\d+", stopped)[0])
                            for match in map(progress.match, browser.texts("passages")) if match),
                "the reading to go on", SLOW)
+    browser.press("Cancel", "button")
+    browser.wait_for_text("Stopped after ", timeout=SLOW)
 
 
 def chunk_row(text, kind, title, address, model="all-MiniLM-L6-v2"):

@@ -97,8 +97,11 @@ Task<std::shared_ptr<SemanticPageSearchService::PageVectors>>
 SemanticPageSearchService::vectorsOf(const PageContent& page) {
     auto text = searchTextOf(page);
     if (!last_ || last_->text != text) {
+        const std::weak_ptr life = life_;
         // Cut from the page's own text, each passage is a quotation of it: none is invented.
         auto passages = co_await background([text] { return Chunker::chunk(text, passageLength, passageOverlap); });
+        if (life.expired())
+            throw Ended();
         // Another call may have cut the same text meanwhile.
         if (!last_ || last_->text != text) {
             last_ = std::make_shared<PageVectors>();
@@ -116,7 +119,11 @@ void SemanticPageSearchService::tell(const PageVectors& page) {
 }
 
 Task<bool> SemanticPageSearchService::readNext(std::shared_ptr<PageVectors> page) {
+    const std::weak_ptr life = life_;
+    auto& embeddings = embeddings_;
     const auto turn = co_await page->turns.lock();
+    if (life.expired())
+        throw Ended();
     const auto first = page->vectors.size();
     if (page->isStopped || first == page->passages.size())
         co_return false;
@@ -128,7 +135,9 @@ Task<bool> SemanticPageSearchService::readNext(std::shared_ptr<PageVectors> page
     }
     std::vector<Embedding> vectors;
     if (!texts.empty())
-        vectors = co_await embeddings_.embedWaited(std::move(texts));
+        vectors = co_await embeddings.embedWaited(std::move(texts));
+    if (life.expired())
+        throw Ended();
     for (std::size_t index = first, next = 0; index < end; ++index) {
         const bool isBlank = Text::isBlank(page->passages[index]);
         page->vectors.push_back(isBlank || next >= vectors.size() ? Embedding() : std::move(vectors[next++]));
@@ -138,10 +147,14 @@ Task<bool> SemanticPageSearchService::readNext(std::shared_ptr<PageVectors> page
 }
 
 Task<> SemanticPageSearchService::read(PageContent page) {
-    auto vectors = co_await vectorsOf(page);
-    vectors->isStopped = false;
-    tell(*vectors);
-    while (co_await readNext(vectors)) {
+    try {
+        auto vectors = co_await vectorsOf(page);
+        vectors->isStopped = false;
+        tell(*vectors);
+        while (co_await readNext(vectors)) {
+        }
+    } catch (const Ended&) {
+        // Nobody is left to read for.
     }
 }
 
@@ -159,8 +172,15 @@ Task<std::vector<PageExcerpt>> SemanticPageSearchService::ranked(std::string que
         co_return {};
     if (searchTextOf(page).empty())
         co_return {};
-    auto vectors = co_await vectorsOf(page);
-    const auto least = embeddings_.leastSimilarity();
+    const std::weak_ptr life = life_;
+    auto& embeddings = embeddings_;
+    std::shared_ptr<PageVectors> vectors;
+    try {
+        vectors = co_await vectorsOf(page);
+    } catch (const Ended&) {
+        co_return {};
+    }
+    const auto least = embeddings.leastSimilarity();
     const auto scored = [trimmed, vectors, least](Embedding queryVector) {
         // A copy, for the reading goes on meanwhile.
         return background([trimmed, passages = vectors->passages, queryVector = std::move(queryVector),
@@ -174,13 +194,19 @@ Task<std::vector<PageExcerpt>> SemanticPageSearchService::ranked(std::string que
     // Without the model, or with one that fails, the words decide.
     Embedding queryVector;
     try {
-        queryVector = co_await embeddings_.embedQuery(trimmed);
+        queryVector = co_await embeddings.embedQuery(trimmed);
+        if (life.expired())
+            co_return {};
         while (vectors->vectors.size() < vectors->passages.size()) {
             if (soFar)
                 soFar(co_await scored(queryVector));
+            if (life.expired())
+                co_return {};
             if (!co_await readNext(vectors))
                 break;
         }
+    } catch (const Ended&) {
+        co_return {};
     } catch (const std::exception&) {
         queryVector.clear();
     }

@@ -80,6 +80,9 @@ private:
         AsyncMutex turns;
     };
 
+    /// Thrown by a step that resumes after the service is gone: the screen's tasks may outlive the window's services.
+    struct Ended : std::exception {};
+
     Task<std::shared_ptr<PageVectors>> vectorsOf(const PageContent& page);
     /// Reads the next part of the passages; false when there is nothing more to read.
     Task<bool> readNext(std::shared_ptr<PageVectors> page);
@@ -87,6 +90,8 @@ private:
 
     EmbeddingProvider& embeddings_;
     std::shared_ptr<PageVectors> last_;
+    /// Ends with the service, so that its tasks know.
+    std::shared_ptr<int> life_ = std::make_shared<int>();
 };
 
 } // namespace Harnwick
