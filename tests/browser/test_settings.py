@@ -1068,12 +1068,38 @@ def test_the_sidebar_selects_the_pane_that_another_pane_leads_to(browser):
 
 
 def keys_at(window, sidebar):
-    """The name of the sidebar's entry that has the keys, the other control that has them, or None, as while a field
-    row has them, which tells no screen reader so."""
+    """The name of the sidebar's entry that has the keys, the other control that has them, or None."""
     focus = window.keyboard_focus()
     if focus is None or focus == sidebar or sidebar not in focus.ancestors():
         return focus
     return next(each.name for each in [focus, *focus.ancestors()] if each.role == "list item")
+
+
+def test_a_field_row_that_has_the_keys_is_heard_by_its_title_as_a_text_box_with_its_text(browser):
+    browser.start()
+    open_settings(browser)
+    window = settings_window(browser)
+    window.press("Cloud AI", "list item")
+
+    def heard():
+        focus = window.keyboard_focus()
+        return focus and (focus.role, focus.name, focus.text)
+
+    browser.fill("HTTPS endpoint", "https://cloud.example/v1/")
+    wait_until(lambda: heard() == ("text box", "HTTPS endpoint", "https://cloud.example/v1/"),
+               lambda: f"the endpoint to be heard with its text, not {heard()}")
+    # By keys to the next row, which holds its vendor's model.
+    browser.key("Tab")
+    wait_until(lambda: (now := heard()) and now[:2] == ("text box", "Model id"),
+               lambda: f"Tab to take the keys to the model's row, not {heard()}")
+    # A secret's row too, which keeps its button that shows the secret.
+    browser.fill("API key (keyring)", "sk-heron")
+    wait_until(lambda: (now := heard()) and now[:2] == ("text box", "API key (keyring)"),
+               lambda: f"the key's row to be heard, not {heard()}")
+    window.press("Show API key (keyring)", "button")
+    window.find("Hide API key (keyring)", "button")
+    assert window.find("API key (keyring)", "text box").text == "sk-heron"
+    browser.pictures("cloud-field-rows")
 
 
 def settings_by_keys(browser, width):

@@ -65,7 +65,7 @@ void restWhileUnfocused(const View& field, std::function<TextSpan(std::string_vi
     on(field, focus, "leave", rest);
 }
 
-View tiedField(const View& field, const LiveText& label, Binding<std::string> text, const FieldOptions& options) {
+View tiedField(const View& field, Binding<std::string> text, const FieldOptions& options) {
     auto* editable = GTK_EDITABLE(field.widget());
     tie(
         field, std::move(text), editable, "notify::text",
@@ -85,7 +85,11 @@ View tiedField(const View& field, const LiveText& label, Binding<std::string> te
         restWhileUnfocused(field, options.restsAt);
     gtk_editable_set_width_chars(editable, 4);
     gtk_editable_set_max_width_chars(editable, 24);
-    return field.spokenAs(options.name.empty() ? label : LiveText(options.name));
+    return field;
+}
+
+LiveText spokenName(const LiveText& label, const FieldOptions& options) {
+    return options.name.empty() ? label : LiveText(options.name);
 }
 
 /// Also tells screen readers which placeholder the field shows.
@@ -132,30 +136,21 @@ View withPlaceholder(const View& field, LiveText placeholder, std::string shorte
     return field;
 }
 
-GtkWidget* findDescendant(GtkWidget* widget, const std::function<bool(GtkWidget*)>& wanted) {
-    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
-        if (wanted(child))
-            return child;
-        if (auto* found = findDescendant(child, wanted))
-            return found;
-    }
-    return nullptr;
-}
-
-/// The toolkit gives the button that shows a secret row's text no name: it is named for what it does to which field.
-/// It is the row's one button that is shown; the other applies an edit, which our rows do not ask for.
-void namePeekButton(const View& row, const std::string& title) {
-    auto* peek = findDescendant(row.widget(),
-                                [](GtkWidget* each) { return GTK_IS_BUTTON(each) && gtk_widget_get_visible(each); });
-    if (!peek)
-        return;
-    auto* text = textOf(row);
-    const auto name = [peek, text, title](GParamSpec*) {
-        const auto spoken = (gtk_text_get_visibility(GTK_TEXT(text)) ? "Hide " : "Show ") + title;
-        gtk_accessible_update_property(GTK_ACCESSIBLE(peek), GTK_ACCESSIBLE_PROPERTY_LABEL, spoken.c_str(), -1);
+/// Shows a secret field's text, or hides it again; named for what it does to which field.
+View peekButton(const View& field, const std::string& title) {
+    const View peek(gtk_button_new_from_icon_name("view-reveal-symbolic"));
+    auto* text = GTK_TEXT(textOf(field));
+    const auto show = [button = peek.widget(), text, title](GParamSpec*) {
+        const bool isShown = gtk_text_get_visibility(text);
+        gtk_button_set_icon_name(GTK_BUTTON(button), isShown ? "view-conceal-symbolic" : "view-reveal-symbolic");
+        const auto spoken = (isShown ? "Hide " : "Show ") + title;
+        gtk_widget_set_tooltip_text(button, spoken.c_str());
+        gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL, spoken.c_str(), -1);
     };
-    name(nullptr);
-    on(row, text, "notify::visibility", name);
+    show(nullptr);
+    on(peek, text, "notify::visibility", show);
+    on(peek, peek.widget(), "clicked", [text] { gtk_text_set_visibility(text, !gtk_text_get_visibility(text)); });
+    return peek.style("flat").align(Align::fill, Align::center);
 }
 
 /// With what it hides.
@@ -378,8 +373,8 @@ View TextField(LiveText placeholder, Binding<std::string> text, FieldOptions opt
     const View field(options.isSecret
                          ? GTK_WIDGET(g_object_new(GTK_TYPE_PASSWORD_ENTRY, "show-peek-icon", TRUE, nullptr))
                          : gtk_entry_new());
-    return tiedField(withPlaceholder(field, placeholder, options.shortPlaceholder), placeholder, std::move(text),
-                     options);
+    return tiedField(withPlaceholder(field, placeholder, options.shortPlaceholder), std::move(text), options)
+        .spokenAs(spokenName(placeholder, options));
 }
 
 View SearchField(const std::string& placeholder, Binding<std::string> text, FieldOptions options) {
@@ -392,15 +387,20 @@ View SearchField(const std::string& placeholder, Binding<std::string> text, Fiel
         else if (gtk_window_get_transient_for(window))
             gtk_window_close(window);
     });
-    return tiedField(withPlaceholder(field, placeholder), placeholder, std::move(text), options);
+    return tiedField(withPlaceholder(field, placeholder), std::move(text), options)
+        .spokenAs(spokenName(placeholder, options));
 }
 
+/// A row of the toolkit's own that edits text keeps the keys in a text of its own, which screen readers are not shown,
+/// and only a widget that has the keys itself is told to them as focused, so a reader heard nothing while such a row
+/// was edited. A field row is a title beside an entry, which tells readers of the keys in its text as it should.
 View FieldRow(const std::string& title, Binding<std::string> text, FieldOptions options) {
-    const View row(options.isSecret ? adw_password_entry_row_new() : adw_entry_row_new());
-    adw_preferences_row_set_title(ADW_PREFERENCES_ROW(row.widget()), escapedMarkup(title).c_str());
+    const View field(options.isSecret ? gtk_password_entry_new() : gtk_entry_new());
+    tiedField(field, std::move(text), options).spokenAs(spokenName(title, options));
+    std::vector<View> trailing{field.align(Align::fill, Align::center)};
     if (options.isSecret)
-        namePeekButton(row, title);
-    return tiedField(row, title, std::move(text), options);
+        trailing.push_back(peekButton(field, title));
+    return Row(title, {.trailing = std::move(trailing)});
 }
 
 View TextEditor(const std::string& placeholder, Binding<std::string> text, int minimumLines, int maximumLines,
