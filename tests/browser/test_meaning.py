@@ -249,8 +249,12 @@ def test_semantic_find_lists_passages_of_the_page_and_opens_the_find_bar_on_one(
     assert not browser.has("No matches"), field.text
 
 
-def test_semantic_find_tells_how_far_a_long_page_is_read_and_stops_there(browser, web, model):
-    # The 100,000 characters that are read of a page: far more passages than any machine reads before the press.
+PROGRESS = re.compile(r"^Read (\d+) of (\d+) passages$")
+
+
+def find_on_a_long_page(browser, web):
+    """Asks Semantic Find about a page of 100,000 characters, far more passages than any machine reads before the
+    press, and gives the first progress that it shows."""
     stalls = "".join(f"<p>Stall {number} of the flea market sells old postcards, stamps and maps.</p>"
                      for number in range(1400))
     market = web.page("https://market.example/", stalls, title="Flea market")
@@ -260,9 +264,13 @@ def test_semantic_find_tells_how_far_a_long_page_is_read_and_stops_there(browser
     open_screen(browser, "Semantic Find")
     browser.fill("Where does this page talk about…", "Where could I buy a picture postcard?")
     browser.press("Find excerpts")
-    progress = re.compile(r"^Read (\d+) of (\d+) passages$")
-    shown = wait_until(lambda: next((progress.match(text) for text in browser.texts("passages")
-                                     if progress.match(text)), None), "the reading's progress", SLOW)
+    return wait_until(lambda: next((PROGRESS.match(text) for text in browser.texts("passages")
+                                    if PROGRESS.match(text)), None), "the reading's progress", SLOW)
+
+
+def test_semantic_find_tells_how_far_a_long_page_is_read_and_stops_there(browser, web, model):
+    progress = PROGRESS
+    shown = find_on_a_long_page(browser, web)
     read, total = int(shown[1]), int(shown[2])
     assert 0 <= read < total and 250 < total < 300, shown[0]
     browser.pictures("semantic-find-reading")
@@ -329,3 +337,9 @@ def test_an_index_of_the_earlier_model_is_embedded_again_and_loses_nothing(brows
     with contextlib.closing(sqlite3.connect(store_path(browser), timeout=10)) as store:
         models = store.execute("SELECT embeddingModel, count(*) FROM EmbeddingChunk GROUP BY embeddingModel").fetchall()
     assert models == [("paraphrase-multilingual-mpnet-base-v2", 304)], models
+
+
+def test_the_program_quits_cleanly_while_semantic_find_reads_a_long_page(browser, web, model):
+    # The reading runs on a thread of its own, which must not outlive what the program holds.
+    find_on_a_long_page(browser, web)
+    browser.stop()

@@ -144,9 +144,24 @@ private:
     std::atomic<bool> isStopping_ = false;
 };
 
+namespace {
+
+/// The shared embedder, once it is made.
+std::atomic<SentenceEmbedder*> madeShared = nullptr;
+
+} // namespace
+
 SentenceEmbedder& SentenceEmbedder::shared() {
     static SentenceEmbedder embedder(Directories::resources() / (std::string(installedModel.id) + ".gguf"));
+    madeShared.store(&embedder, std::memory_order_release);
     return embedder;
+}
+
+void SentenceEmbedder::stopShared() {
+    if (auto* embedder = madeShared.load(std::memory_order_acquire)) {
+        embedder->model_->stop();
+        embedder->queue_.finish();
+    }
 }
 
 SentenceEmbedder::SentenceEmbedder(Path modelFile, SentenceModel model)

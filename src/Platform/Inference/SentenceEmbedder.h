@@ -51,6 +51,9 @@ public:
 
     /// With the model that is installed beside the program.
     static SentenceEmbedder& shared();
+    /// Stops the shared embedder's decode that runs, if it was ever made, and waits for it: for the end of the
+    /// program, before the windows and what is static go, since a decode may still run for a page being read.
+    static void stopShared();
     explicit SentenceEmbedder(Path modelFile, SentenceModel model = installedModel);
     /// Stops a decode that runs, as when the program ends while a page is read, and waits for it.
     ~SentenceEmbedder();

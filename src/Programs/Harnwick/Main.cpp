@@ -1,5 +1,6 @@
 #include "Platform/Async/FreedMemory.h"
 #include "Platform/Base/Containers.h"
+#include "Platform/Inference/SentenceEmbedder.h"
 #include "Programs/Harnwick/HarnwickApp.h"
 
 #include <fmt/format.h>
@@ -29,5 +30,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     Harnwick::FreedMemory::returnLargeBlocksPromptly();
-    return Harnwick::HarnwickApp().run(argc, argv);
+    Harnwick::HarnwickApp app;
+    const int status = app.run(argc, argv);
+    Harnwick::SentenceEmbedder::stopShared();
+    return status;
 }
