@@ -386,6 +386,61 @@ enum class FirstKeyPath {
     history,
 };
 
+/// Comes to the library window of `path` as a person does there, and gives it once its list is drawn.
+class FirstKeyWindow {
+public:
+    FirstKeyWindow(Window& window, FirstKeyPath path) : window_(window), path_(path) {
+        if (path != FirstKeyPath::history) {
+            for (const auto& bookmark : window.env.bookmarks.bookmarks())
+                imported_.push_back({.url = URL(bookmark.urlString),
+                                     .title = bookmark.title,
+                                     .folderPath = {"Imported"},
+                                     .addedAt = bookmark.createdAt});
+        }
+    }
+
+    UI::View open() const {
+        auto& env = window_.env;
+        std::optional<UI::View> view;
+        const auto show = [&] {
+            view = path_ == FirstKeyPath::history ? HistoryView(env) : BookmarksView(env);
+            window_.show(*view);
+            millisecondsUntilDrawn(firstOfType(view->widget(), GTK_TYPE_LIST_VIEW), "");
+        };
+        switch (path_) {
+        case FirstKeyPath::bookmarksAfterImport:
+            show();
+            // The import sheet is over the window while the bookmarks come in.
+            wait(firstKeyDelay);
+            reimport();
+            break;
+        case FirstKeyPath::bookmarksReopened:
+            reimport();
+            show();
+            break;
+        case FirstKeyPath::history:
+            // As in a window opened after an import, or after a site was taken out by its address: the store's
+            // text index is not built.
+            env.container->table<HistoryItem>().insert(
+                {.urlString = "https://visited.example/", .title = "visited.example", .visitedAt = Date::now()});
+            env.container->table<HistoryItem>().where(&HistoryItem::urlString, "https://visited.example/").removeAll();
+            show();
+            break;
+        }
+        return *view;
+    }
+
+private:
+    void reimport() const {
+        window_.env.bookmarks.clearAll();
+        window_.env.bookmarks.importBookmarks(imported_);
+    }
+
+    Window& window_;
+    FirstKeyPath path_;
+    std::vector<ImportedBookmark> imported_;
+};
+
 /// From the first key, typed a quarter of a second after the window's list is drawn, to the frame that draws the
 /// list of its results. The longest of five.
 void firstKeyToListDrawn(benchmark::State& state, FirstKeyPath path) {
@@ -395,46 +450,10 @@ void firstKeyToListDrawn(benchmark::State& state, FirstKeyPath path) {
     const std::string key = "k";
     // Found before the loop, since a search builds the text index whose building is measured.
     const auto title = isHistory ? env.history.items(key, 1).at(0).title : env.bookmarks.bookmarks(key, 1).at(0).title;
-    std::vector<ImportedBookmark> imported;
-    if (!isHistory) {
-        for (const auto& bookmark : env.bookmarks.bookmarks())
-            imported.push_back({.url = URL(bookmark.urlString),
-                                .title = bookmark.title,
-                                .folderPath = {"Imported"},
-                                .addedAt = bookmark.createdAt});
-    }
-    const auto reimport = [&] {
-        env.bookmarks.clearAll();
-        env.bookmarks.importBookmarks(imported);
-    };
+    const FirstKeyWindow comeTo(window, path);
     double longest = 0;
     for (auto _ : state) {
-        std::optional<UI::View> view;
-        const auto open = [&] {
-            view = isHistory ? HistoryView(env) : BookmarksView(env);
-            window.show(*view);
-            millisecondsUntilDrawn(firstOfType(view->widget(), GTK_TYPE_LIST_VIEW), "");
-        };
-        switch (path) {
-        case FirstKeyPath::bookmarksAfterImport:
-            open();
-            // The import sheet is over the window while the bookmarks come in.
-            wait(firstKeyDelay);
-            reimport();
-            break;
-        case FirstKeyPath::bookmarksReopened:
-            reimport();
-            open();
-            break;
-        case FirstKeyPath::history:
-            // As in a window opened after an import, or after a site was taken out by its address: the store's
-            // text index is not built.
-            env.container->table<HistoryItem>().insert(
-                {.urlString = "https://visited.example/", .title = "visited.example", .visitedAt = Date::now()});
-            env.container->table<HistoryItem>().where(&HistoryItem::urlString, "https://visited.example/").removeAll();
-            open();
-            break;
-        }
+        std::optional<UI::View> view = comeTo.open();
         auto* list = firstOfType(view->widget(), GTK_TYPE_LIST_VIEW);
         wait(firstKeyDelay);
         gtk_editable_set_text(firstEditable(view->widget()), key.c_str());
@@ -477,18 +496,7 @@ void keyToScreen(benchmark::State& state, FirstKeyPath path) {
     auto& env = window.env;
     const XScreen screen;
     const auto isHistory = path == FirstKeyPath::history;
-    std::vector<ImportedBookmark> imported;
-    if (!isHistory) {
-        for (const auto& bookmark : env.bookmarks.bookmarks())
-            imported.push_back({.url = URL(bookmark.urlString),
-                                .title = bookmark.title,
-                                .folderPath = {"Imported"},
-                                .addedAt = bookmark.createdAt});
-    }
-    const auto reimport = [&] {
-        env.bookmarks.clearAll();
-        env.bookmarks.importBookmarks(imported);
-    };
+    const FirstKeyWindow comeTo(window, path);
     const std::string typed = "kelp160";
     // A key that leaves the rows as they were changes nothing on the list: it is typed, but not timed.
     const auto rowsOf = [&](const std::string& query) {
@@ -517,29 +525,7 @@ void keyToScreen(benchmark::State& state, FirstKeyPath path) {
         return std::chrono::duration<double, std::milli>(to - from).count();
     };
     for (auto _ : state) {
-        std::optional<UI::View> view;
-        const auto open = [&] {
-            view = isHistory ? HistoryView(env) : BookmarksView(env);
-            window.show(*view);
-            millisecondsUntilDrawn(firstOfType(view->widget(), GTK_TYPE_LIST_VIEW), "");
-        };
-        switch (path) {
-        case FirstKeyPath::bookmarksAfterImport:
-            open();
-            wait(firstKeyDelay);
-            reimport();
-            break;
-        case FirstKeyPath::bookmarksReopened:
-            reimport();
-            open();
-            break;
-        case FirstKeyPath::history:
-            env.container->table<HistoryItem>().insert(
-                {.urlString = "https://visited.example/", .title = "visited.example", .visitedAt = Date::now()});
-            env.container->table<HistoryItem>().where(&HistoryItem::urlString, "https://visited.example/").removeAll();
-            open();
-            break;
-        }
+        std::optional<UI::View> view = comeTo.open();
         auto* list = firstOfType(view->widget(), GTK_TYPE_LIST_VIEW);
         auto* field = GTK_WIDGET(firstEditable(view->widget()));
         gtk_widget_grab_focus(field);
