@@ -118,7 +118,7 @@ void SemanticPageSearchService::tell(const PageVectors& page) {
         reading.set({.read = page.vectors.size(), .total = page.passages.size(), .isStopped = page.isStopped});
 }
 
-Task<bool> SemanticPageSearchService::readNext(std::shared_ptr<PageVectors> page) {
+Task<bool> SemanticPageSearchService::readNext(std::shared_ptr<PageVectors> page, std::optional<std::size_t> seen) {
     const std::weak_ptr life = life_;
     auto& embeddings = embeddings_;
     const auto turn = co_await page->turns.lock();
@@ -127,6 +127,8 @@ Task<bool> SemanticPageSearchService::readNext(std::shared_ptr<PageVectors> page
     const auto first = page->vectors.size();
     if (page->isStopped || first == page->passages.size())
         co_return false;
+    if (seen && *seen != first)
+        co_return true;
     const auto end = std::min(first + passagesPerPart, page->passages.size());
     std::vector<std::string> texts;
     for (auto index = first; index < end; ++index) {
@@ -198,11 +200,13 @@ Task<std::vector<PageExcerpt>> SemanticPageSearchService::ranked(std::string que
         if (life.expired())
             co_return {};
         while (vectors->vectors.size() < vectors->passages.size()) {
+            const auto read = vectors->vectors.size();
             if (soFar)
                 soFar(co_await scored(queryVector));
             if (life.expired())
                 co_return {};
-            if (!co_await readNext(vectors))
+            // The screen's own reading may have read the next part meanwhile.
+            if (!co_await readNext(vectors, read))
                 break;
         }
     } catch (const Ended&) {

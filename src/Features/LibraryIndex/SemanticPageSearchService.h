@@ -6,6 +6,7 @@
 #include "Platform/Observation/Observable.h"
 
 #include <functional>
+#include <optional>
 
 namespace Harnwick {
 
@@ -84,8 +85,10 @@ private:
     struct Ended : std::exception {};
 
     Task<std::shared_ptr<PageVectors>> vectorsOf(const PageContent& page);
-    /// Reads the next part of the passages; false when there is nothing more to read.
-    Task<bool> readNext(std::shared_ptr<PageVectors> page);
+    /// Reads the next part of the passages; false when there is nothing more to read. Given how many passages its
+    /// caller saw read, it reads nothing when another reading read more while it waited its turn, so that the caller
+    /// shows that part before it asks for the next.
+    Task<bool> readNext(std::shared_ptr<PageVectors> page, std::optional<std::size_t> seen = {});
     void tell(const PageVectors& page);
 
     EmbeddingProvider& embeddings_;

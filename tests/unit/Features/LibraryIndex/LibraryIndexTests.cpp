@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include <thread>
+
 namespace Harnwick {
 namespace {
 
@@ -374,6 +376,36 @@ TEST_F(LongPageSearch, WhatIsShownWhileReadingIsWhatTheWholePageGivesSoFar) {
         for (const auto& excerpt : shown)
             EXPECT_THAT(found, Contains(excerpt));
     }
+}
+
+/// Embeds in turn on a thread of its own, as the model does, so that a reading and a find take turns; a part of a
+/// page takes a while, much longer than scoring it.
+struct ThreadedTopicEmbeddings : TopicEmbeddings {
+    Task<std::vector<Embedding>> embed(std::vector<std::string> texts) override {
+        co_await queue.run([many = texts.size() > 1] {
+            if (many)
+                std::this_thread::sleep_for(50ms);
+        });
+        co_return co_await TopicEmbeddings::embed(std::move(texts));
+    }
+
+    WorkQueue queue;
+};
+
+TEST(LongPageSearchBesideTheScreensReading, EachPartReadIsShownWhoeverReadIt) {
+    ThreadedTopicEmbeddings model;
+    SemanticPageSearchService service{model};
+    // Every fourth passage is about ferries: two in each part of eight that is read.
+    std::vector<std::size_t> shown;
+    TaskScope screen;
+    screen.spawn(service.read(LongPageSearch::longPage()));
+    const auto found = wait(service.ranked("boat crossings", LongPageSearch::longPage(),
+                                           [&](auto excerpts) { shown.push_back(excerpts.size()); }));
+    ASSERT_THAT(found, SizeIs(7));
+    // From the part read when the query's own vector came, each part, until the whole page is read.
+    ASSERT_THAT(shown, Not(IsEmpty())) << "nothing was shown while the page was read";
+    for (std::size_t index = 1; index < shown.size(); ++index)
+        EXPECT_EQ(shown[index], shown[index - 1] + 2) << testing::PrintToString(shown);
 }
 
 TEST_F(LongPageSearch, AStoppedReadingLeavesTheRestToTheWordsAndGoesOnAtTheNextFind) {
