@@ -89,9 +89,10 @@ def raise_window(inner):
 
 
 # GTK takes a press of the same button within this time of the last one, and within this distance of it, for the next
-# press of a double click: its defaults, which the test desktop keeps.
+# press of a double click: its defaults, which the test desktop keeps. Each widget counts the presses that reach it,
+# so a click elsewhere between two on one spot does not stop the second being a double click's.
 DOUBLE_CLICK_TIME, DOUBLE_CLICK_DISTANCE = 0.4, 5
-_last_click = {}
+_recent_clicks = {}
 
 
 def nudge():
@@ -106,18 +107,21 @@ PRESS_LENGTH = 0.1
 
 
 def click(x, y, button=1, count=1, held=False):
-    """Clicks `count` times at a point of the screen. A click on the spot of the last one waits until it would no longer
-    be taken for the second of a double click, as a person's next click would not. A `held` click keeps the button down
-    as long as a person's does, for what acts on the press: a menu opened then lies under a button still held."""
-    if (last := _last_click.get(button)) and max(abs(x - last[0]), abs(y - last[1])) <= DOUBLE_CLICK_DISTANCE:
-        time.sleep(max(0.0, last[2] + DOUBLE_CLICK_TIME - time.monotonic()))
+    """Clicks `count` times at a point of the screen. A click on the spot of a recent one waits until it would no
+    longer be taken for the second of a double click, as a person's next click would not. A `held` click keeps the
+    button down as long as a person's does, for what acts on the press: a menu opened then lies under a button still
+    held."""
+    recent = [each for each in _recent_clicks.get(button, []) if time.monotonic() - each[2] < DOUBLE_CLICK_TIME]
+    if same := [at for spot_x, spot_y, at in recent
+                if max(abs(x - spot_x), abs(y - spot_y)) <= DOUBLE_CLICK_DISTANCE]:
+        time.sleep(max(0.0, max(same) + DOUBLE_CLICK_TIME - time.monotonic()))
     nudge()
     if held:
         xdotool("mousemove", x, y, *[step for _ in range(count)
                                      for step in ("mousedown", button, "sleep", PRESS_LENGTH, "mouseup", button)])
     else:
         xdotool("mousemove", x, y, "click", "--repeat", count, "--delay", 20, button)
-    _last_click[button] = x, y, time.monotonic()
+    _recent_clicks[button] = [*recent, (x, y, time.monotonic())]
 
 
 class _Image(ctypes.Structure):
