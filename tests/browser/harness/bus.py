@@ -7,6 +7,7 @@ import threading
 
 from gi.repository import Gio, GLib
 
+from . import wire
 from .waiting import TIMEOUT, Transient
 
 
@@ -104,6 +105,9 @@ class Bus:
         unanswered calls of one connection."""
         if not calls:
             return []
+        if all(wire.Connection.can_carry(self.address, arguments[0] if arguments else "")
+               for _, _, _, *arguments in calls):
+            return self._call_each_on_the_wire(calls)
         # The answers come to a context of this thread's own, which is kept for the next calls.
         context = getattr(self._contexts, "context", None) or GLib.MainContext.new()
         self._contexts.context = context
@@ -134,6 +138,28 @@ class Bus:
         if failure := next((each for each in results if isinstance(each, BusError)), None):
             raise failure
         return results
+
+    def _call_each_on_the_wire(self, calls):
+        connection = getattr(self._contexts, "wire", None)
+        if connection is None:
+            try:
+                connection = self._contexts.wire = wire.Connection(self.address, TIMEOUT)
+            except (OSError, wire.WireError) as error:
+                raise BusError(str(error)) from None
+        requests = []
+        for name, path, method, *arguments in calls:
+            interface, _, member = method.rpartition(".")
+            requests.append((name, path, interface, member, arguments[0] if arguments else "", tuple(arguments[1:])))
+        try:
+            answers = connection.call_each(requests, MOST_PENDING)
+        except (OSError, wire.WireError) as error:
+            # A connection that broke off in the middle of its answers can't be used again.
+            connection.close()
+            self._contexts.wire = None
+            raise BusError(str(error)) from None
+        if failure := next((each for each in answers if isinstance(each, wire.WireError)), None):
+            raise BusError(str(failure))
+        return [values[0] if values else None for values in answers]
 
     def get(self, name, path, interface, member):
         return self.call(name, path, "org.freedesktop.DBus.Properties.Get", "ss", interface, member)
