@@ -89,7 +89,7 @@ def _complete_type(signature, start):
     if code == "a":
         return _complete_type(signature, start + 1)
     if code in "({":
-        closing, depth, at = ")" if code == "(" else "}", 0, start
+        depth, at = 0, start
         while True:
             if signature[at] in "({":
                 depth += 1
@@ -191,8 +191,9 @@ class Connection:
             raise WireError("The bus refused the connection")
         self._socket.sendall(b"BEGIN\r\n")
         self._serial = 0
-        self.call_each([("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello", "", ())],
-                       most_pending=1)
+        hello = ("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello", "", ())
+        if isinstance(answer := self.call_each([hello], most_pending=1)[0], WireError):
+            raise answer
 
     @staticmethod
     def can_carry(address, signature):
