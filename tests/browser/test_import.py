@@ -15,7 +15,7 @@ import zlib
 from pathlib import Path
 
 
-from harness import wait_until
+from harness import screen, wait_until
 from harness.zip_quine import zip_quine
 from test_library import run
 from test_settings import settings_window, store_path, switch
@@ -78,6 +78,9 @@ def choose_file(browser, path, button="Choose File…", title=CHOOSER_TITLE):
     """Picks the file in the desktop's file chooser, by typing its path."""
     browser.press(button)
     dialog = wait_until(lambda: chooser(browser, title), "the file chooser")
+    # The chooser is in the accessibility tree before the window manager has given it the keyboard.
+    wait_until(lambda: screen.keyboard_window() == title, lambda: f"the keyboard in the file chooser, not in "
+               f"\"{screen.keyboard_window()}\"")
     browser.key("ctrl+l")
     # Set whole, so that the chooser's completion of typed names has nothing to add.
     field = wait_until(lambda: next(iter(dialog.find_all(role="text box")), None), "the location field")

@@ -35,6 +35,11 @@ def xdotool(*arguments):
     subprocess.run(["xdotool", *map(str, arguments)], check=True)
 
 
+def keyboard_window():
+    """The title of the window that has the keyboard: keys pressed now go to it."""
+    return output("xdotool", "getwindowfocus", "getwindowname").strip()
+
+
 class _Attributes(ctypes.Structure):
     """Xlib's XWindowAttributes."""
     _fields_ = [(name, ctypes.c_int) for name in ("x", "y", "width", "height", "border_width", "depth")] + [
