@@ -181,7 +181,15 @@ bool AgentEgressPolicy::Active::watches(const UUID& tab, const UUID& window) con
 void AgentEgressPolicy::activate(const Active& active) {
     auto& state = shared();
     const std::scoped_lock lock(state.activeLock);
-    state.active.insert_or_assign(active.taskID, active);
+    auto next = active;
+    // A task that moves on to another tab still judges the one that it leaves: the page that it opened there runs on,
+    // and may go on elsewhere or open tabs by itself.
+    if (const auto found = state.active.find(active.taskID); found != state.active.end()) {
+        const auto& left = found->second.tabID;
+        if (left != next.tabID && std::ranges::find(next.openedTabIDs, left) == next.openedTabIDs.end())
+            next.openedTabIDs.push_back(left);
+    }
+    state.active.insert_or_assign(active.taskID, std::move(next));
 }
 
 void AgentEgressPolicy::deactivate(const UUID& taskID) {

@@ -204,8 +204,16 @@ TEST(AgentEgressPolicy, JudgesTheTabsThatATasksTabsOpenAndKeepsThemWhenItMoves) 
     auto moved = *Policy::active(task);
     moved.tabID = popup;
     Policy::activate(moved);
-    EXPECT_THAT(Policy::active(task)->openedTabIDs, testing::ElementsAre(popup, grandchild));
-    EXPECT_TRUE(Policy::active(task)->watches(grandchild, window));
+    EXPECT_THAT(Policy::active(task)->openedTabIDs, testing::ElementsAre(popup, grandchild, tab));
+    for (const auto& opened : {tab, popup, grandchild})
+        EXPECT_EQ(Policy::navigationDecision(elsewhere, opened, window), Policy::Decision::deny(defaultDeny));
+    // And on again, back to the first: every tab that it worked in stays its own.
+    moved = *Policy::active(task);
+    moved.tabID = tab;
+    Policy::activate(moved);
+    EXPECT_THAT(Policy::active(task)->openedTabIDs, testing::ElementsAre(popup, grandchild, tab));
+    EXPECT_TRUE(Policy::active(task)->watches(popup, window));
+    EXPECT_EQ(Policy::takeBlocked(task).size(), 3U);
     Policy::deactivate(task);
     EXPECT_EQ(Policy::navigationDecision(elsewhere, popup, window), std::nullopt);
 }
