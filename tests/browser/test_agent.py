@@ -552,14 +552,7 @@ def test_a_tab_that_the_task_leaves_for_one_its_page_opened_stays_judged(browser
     web.page(DEALS + "child", "<p>Child</p>", title="Child")
     web.page(DEALS, "<p>Deals</p>", title="Deals")
     web.route(DEALS + "leave", lambda request: leave.wait() and Response(b""))
-    script = {0: call("openURL", url=DEALS + "opens")}
-    answered = web.gate()
-
-    def model(turn):
-        if turn == 1:
-            answered.wait()
-        return script.get(turn, "Stayed.")
-    serve_agent_model(web, model)
+    answered = serve_gated_model(web, {0: call("openURL", url=DEALS + "opens")}, "Stayed.")
     seed(browser, **{"hwkx.blockPopups": False})
     browser.start(DEALS)
     web.wait_loaded(DEALS)
