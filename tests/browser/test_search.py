@@ -64,6 +64,39 @@ def test_typed_search_from_keyless_results_to_a_stored_key_and_its_fallback(brow
     assert len(web.seen("https://api.search.brave.com/*")) == 1
 
 
+def heard(browser):
+    """The focused control's name, and the names of the result rows that are said to be selected."""
+    focus = browser.keyboard_focus()
+    selected = [each.name for each in browser.find_all(re.compile("^About ")) if each.has_state("selected")]
+    return (focus.name if focus else None), selected
+
+
+def test_the_keys_move_the_focus_and_the_selection_through_the_results_and_return_opens_the_one_heard(browser, web):
+    hosts = ["first.example", "second.example", "third.example"]
+    web.page(RESULTS, "".join(ROW.format(host) for host in hosts))
+    pages = {host: web.page(f"https://{host}/") for host in hosts}
+    browser.seed({"hwkx.search": "veltrose"})
+    browser.start()
+    search(browser, "cats")
+    browser.find("About third.example")
+
+    # Each key, as a reader hears it: the title of the row that it lands on, which alone is selected.
+    for key, host in [("j", "first.example"), ("j", "second.example"), ("Down", "third.example"),
+                      ("Down", "third.example"), ("k", "second.example"), ("Up", "first.example"),
+                      ("shift+j", "second.example")]:
+        browser.key(key)
+        wanted = (f"About {host}", [f"About {host}"])
+        wait_until(lambda: heard(browser) == wanted, lambda: f"{key} to reach {wanted}, not {heard(browser)}")
+    # The focus that Tab moves takes the selection with it, so that Return never opens a result that was not said.
+    browser.key("Tab")
+    wanted = ("About third.example", ["About third.example"])
+    wait_until(lambda: heard(browser) == wanted, lambda: f"Tab to select {wanted}, not {heard(browser)}")
+    browser.pictures("result-selected")
+    browser.key("Return")
+    web.wait_loaded(pages["third.example"])
+    assert not web.seen(pages["first.example"]) and not web.seen(pages["second.example"])
+
+
 def test_a_card_number_goes_nowhere(browser, web):
     browser.start()
     search(browser, "4111 1111 1111 1111")

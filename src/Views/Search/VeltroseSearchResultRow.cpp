@@ -49,12 +49,22 @@ Symbol symbolOf(DomainPreference preference) {
 }
 
 View VeltroseSearchResultRow(const VeltroseSearchResult& result, std::optional<DomainPreference> preference,
-                             Action open) {
-    return VStack(4,
-                  {SourceLine(result, preference),
-                   CustomButton(result.title, Label(result.title), std::move(open)).style("plain").align(Align::start),
-                   result.snippet.empty() ? View() : Label(result.snippet, {.lines = 4})})
+                             Binding<bool> isHighlighted, Action open) {
+    const auto highlighted = [isHighlighted] { return isHighlighted(); };
+    return VStack(4, {SourceLine(result, preference),
+                      CustomButton(result.title, Label(result.title), std::move(open))
+                          .style("plain")
+                          .align(Align::start)
+                          .focused({highlighted,
+                                    [isHighlighted](bool hasFocus) {
+                                        if (hasFocus)
+                                            isHighlighted.set(true);
+                                    }}),
+                      result.snippet.empty() ? View() : Label(result.snippet, {.lines = 4})})
         .style("search-result")
+        .styleIf("highlighted", highlighted)
+        .spokenAs(result.title)
+        .spokenSelected(highlighted)
         .identifier("veltroseSearch.result");
 }
 

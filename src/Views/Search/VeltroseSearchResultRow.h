@@ -9,7 +9,10 @@ namespace Harnwick {
 
 Symbol symbolOf(DomainPreference);
 
-/// Only the title opens the result.
-UI::View VeltroseSearchResultRow(const VeltroseSearchResult&, std::optional<DomainPreference>, UI::Action open);
+/// Only the title opens the result. While `isHighlighted` holds, the row is the selected one and its title has the
+/// keyboard focus, so that a screen reader says which result Return would open; a focus that comes to the title by
+/// other means, as by Tab or a click, sets it.
+UI::View VeltroseSearchResultRow(const VeltroseSearchResult&, std::optional<DomainPreference>,
+                                 Binding<bool> isHighlighted, UI::Action open);
 
 } // namespace Harnwick

@@ -188,9 +188,14 @@ private:
         };
         const auto row = [this](const Entry& entry) {
             const auto isHighlighted = [this, url = entry.result.url] { return *highlightedURL_ == url; };
-            return VeltroseSearchResultRow(entry.result, entry.preference,
+            const auto highlight = [this, url = entry.result.url](bool isWanted) {
+                const auto results = displayed();
+                const auto found = std::ranges::find(results, url, &VeltroseSearchResult::url);
+                if (isWanted && found != results.end())
+                    highlighted_.set(static_cast<std::size_t>(found - results.begin()));
+            };
+            return VeltroseSearchResultRow(entry.result, entry.preference, {isHighlighted, highlight},
                                            [this, link = entry.result.destination()] { host_.load(link); })
-                .styleIf("highlighted", isHighlighted)
                 .scrollsIntoView(isHighlighted)
                 .contextMenu([this, entry] { return rowMenu(entry); });
         };
