@@ -1,7 +1,9 @@
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/Controls.h"
 #include "Platform/UI/Forms.h"
 #include "Platform/UI/Widget.h"
+#include "Platform/UI/WindowFrame.h"
 
 #include <fmt/format.h>
 
@@ -65,16 +67,41 @@ void restWhileUnfocused(const View& field, std::function<TextSpan(std::string_vi
     on(field, focus, "leave", rest);
 }
 
+/// Set while the kit fills a field from its binding, which is no insertion of the user's.
+bool isFillingField = false;
+
+/// A field holds so many characters, and the toolkit keeps the beginning of a longer insertion without a word. What
+/// the user put in past that is said in the field's window.
+void saysWhatItCannotHold(const View& field) {
+    auto* inner = textOf(field);
+    on(field, inner, "insert-text", [inner](const char* text, int length, int*) {
+        if (isFillingField)
+            return;
+        auto* buffer = gtk_text_get_buffer(GTK_TEXT(inner));
+        const auto limit = gtk_entry_buffer_get_max_length(buffer);
+        const auto most = static_cast<long>(limit > 0 ? limit : G_MAXUINT16);
+        const auto inserted = g_utf8_strlen(text, length);
+        if (static_cast<long>(gtk_entry_buffer_get_length(buffer)) + inserted <= most)
+            return;
+        if (auto* window = GTK_WINDOW(gtk_widget_get_root(inner)))
+            WindowFrame::addToast(window, tr("The text is longer than this field holds: only its beginning went in."),
+                                  "field-limit");
+    });
+}
+
 View tiedField(const View& field, Binding<std::string> text, const FieldOptions& options) {
     auto* editable = GTK_EDITABLE(field.widget());
     tie(
         field, std::move(text), editable, "notify::text",
         [editable] { return std::string(gtk_editable_get_text(editable)); },
         [editable, inner = textOf(field)](const std::string& value) {
+            isFillingField = true;
             gtk_editable_set_text(editable, Text::repaired(value).c_str());
+            isFillingField = false;
             if (gtk_widget_is_focus(inner))
                 gtk_editable_set_position(editable, -1);
         });
+    saysWhatItCannotHold(field);
     on(field, textOf(field), "activate",
        [widget = field.widget(), submit = options.onSubmit] { perform(widget, submit); });
     if (options.isLiteral)
