@@ -468,7 +468,8 @@ std::string articleText(std::string_view html, std::size_t limit) {
         if (!isLeftOut[index])
             kept.append(html.substr(pieces[index].begin, pieces[index].end - pieces[index].begin));
     }
-    return visibleText(kept, limit);
+    // A cut at the limit can fall just after a space.
+    return std::string(Text::trimEnd(visibleText(kept, limit)));
 }
 
 } // namespace Harnwick::HTMLContentFetcher
