@@ -431,7 +431,7 @@ def test_fact_check_labels_claims_only_by_pages_it_retrieved_itself(browser, web
     assert logged(browser) == before
     browser.press("Done")
 
-    web.page("https://plain.example/", "<p>Short words. Only.</p>", title="Plain")
+    web.page("https://plain.example/", "<h1>Plain</h1><ul><li>Short words</li><li>Only</li></ul>", title="Plain")
     load(browser, web, "https://plain.example/")
     open_screen(browser, "Fact Check", "Assess claims on this page")
     browser.press("Assess claims on this page")
@@ -474,6 +474,71 @@ def test_fact_check_claims_are_whole_sentences_in_every_language(browser, web):
         for claim in claims:
             browser.find(claim)
         browser.press("Done")
+
+
+# Pages whose full stops the words after them tell: a capital after a company's or a measure's abbreviation, or a word
+# that the page writes in small letters, begins a sentence; an abbreviation in brackets, before initials or in small
+# letters, an initial before a name with particles, and a quotation before its speaker go on with it.
+SENTENCES_BY_PAGE = {
+    "https://claims.example/en-ends": (
+        "The island ferries are run by Harbour Lines Inc. Anna Berg founded the company in the spring of 1998. "
+        "The crossing to the island takes fifty minutes approx. The return trip takes a little longer in winter. "
+        "The two new ferries for the island were built in the U.S. Shipyards there build ferries for many countries, "
+        "and most shipyards in the region build fishing boats.",
+        ["The island ferries are run by Harbour Lines Inc", "Anna Berg founded the company in the spring of 1998",
+         "The crossing to the island takes fifty minutes approx", "The return trip takes a little longer in winter",
+         "The two new ferries for the island were built in the U.S"]),
+    "https://claims.example/en-goes-on": (
+        "The timetable of the winter ferries is in the harbour report (ibid. Table 3) for every month of the year. "
+        "“Get on board now, the wind is turning!” shouted the captain to the people on the quay. "
+        "“Is the ferry from the island late again?” asked the woman at the ticket office.",
+        ["The timetable of the winter ferries is in the harbour report (ibid. Table 3) for every month of the year",
+         "“Get on board now, the wind is turning!” shouted the captain to the people on the quay",
+         "“Is the ferry from the island late again?” asked the woman at the ticket office"]),
+    "https://claims.example/de-ends": (
+        "Die Zahl der täglichen Fähren zur Insel stieg im Sommer von 10 auf 12. Fahrgäste loben vor allem die späte "
+        "Fähre am Abend. Das große Hafenfest der Stadt beginnt am 3. Oktober mit einem langen Umzug.",
+        ["Die Zahl der täglichen Fähren zur Insel stieg im Sommer von 10 auf 12",
+         "Fahrgäste loben vor allem die späte Fähre am Abend",
+         "Das große Hafenfest der Stadt beginnt am 3. Oktober mit einem langen Umzug"]),
+    "https://claims.example/es-names": (
+        "La historia del puerto la escribió A. Del Río en un libro que todavía se vende en el muelle. "
+        "«¡Nos vamos ya, que sube la marea!» gritó el capitán desde el puente del barco.",
+        ["La historia del puerto la escribió A. Del Río en un libro que todavía se vende en el muelle",
+         "«¡Nos vamos ya, que sube la marea!» gritó el capitán desde el puente del barco"]),
+    "https://claims.example/it-titles": (
+        "La nuova biglietteria del porto è stata progettata dal dott. Bianchi con due colleghi. Il contratto per la "
+        "nuova banchina è stato firmato ieri dall'avv. Verdi in comune.",
+        ["La nuova biglietteria del porto è stata progettata dal dott. Bianchi con due colleghi",
+         "Il contratto per la nuova banchina è stato firmato ieri dall'avv. Verdi in comune"]),
+    "https://claims.example/pl": (
+        "Nowy port jachtowy otworzył wczoraj prof. Kowalski z uniwersytetu morskiego. Biuro kapitanatu mieści się "
+        "przy ul. Długiej obok starego spichlerza. Msza dla rybaków odbywa się w kościele św. Anny każdej niedzieli.",
+        ["Nowy port jachtowy otworzył wczoraj prof. Kowalski z uniwersytetu morskiego",
+         "Biuro kapitanatu mieści się przy ul. Długiej obok starego spichlerza",
+         "Msza dla rybaków odbywa się w kościele św. Anny każdej niedzieli"]),
+}
+
+
+def test_fact_check_claims_end_where_the_words_after_a_full_stop_show_it(browser, web):
+    for url, (text, _) in SENTENCES_BY_PAGE.items():
+        web.page(url, f"<h1>Harbour news</h1><p>{html.escape(text)}</p>")
+    short = web.page("https://claims.example/short", "<h1>Harbour news</h1><p>Boats sail. Ferries too. "
+                     "The quay is open.</p>")
+    browser.start()
+    for url, (_, claims) in SENTENCES_BY_PAGE.items():
+        load(browser, web, url)
+        open_screen(browser, "Fact Check", "Assess claims on this page")
+        assert assess(browser, len(claims)) == ["On page"] * len(claims), url
+        for claim in claims:
+            browser.find(claim)
+        browser.press("Done")
+    # A page of sentences too short to be claims says why it lists none.
+    load(browser, web, short)
+    open_screen(browser, "Fact Check", "Assess claims on this page")
+    browser.press("Assess claims on this page")
+    browser.find("None of the sentences on this page is 41 to 219 characters long, as a claim must be.")
+    browser.pictures("fact-check-no-claim")
 
 
 def table_cells(browser, first, rest, rows):
