@@ -1011,6 +1011,26 @@ def test_a_card_says_that_a_page_in_another_tab_sends_the_tasks_tab_on(browser, 
     assert not web.seen("https://evil.example/next")
 
 
+def test_a_find_answers_for_the_tasks_document_and_not_for_the_frames_of_other_sites_in_it(browser, web):
+    web.page("https://evil.example/frame", "<p>EVIL FRAME TEXT</p>")
+    web.page(DEALS, '<p>Deals of the day</p><iframe src="https://evil.example/frame"></iframe>', title="Deals")
+    finds = ["Deals of the day", "EVIL FRAME", "Nowhere at all"]
+    script = {turn: call("findText", query=query) for turn, query in enumerate(finds, start=1)}
+    script[0] = call("wait", seconds=0.2)
+    serve_agent_model(web, lambda turn: script.get(turn, "Found what I could."))
+    seed(browser)
+    browser.start(DEALS)
+    web.wait_loaded(DEALS)
+    web.wait_for("https://evil.example/frame")
+
+    start_task(browser, "Find the best deal")
+    browser.wait_for_text("Found what I could.")
+    requests = agent_requests(web)
+    answers = [text_of(requests[turn + 1]).split(f"TOOL_RESULT findText succeeded. Output:\n")[-1].split("\n")[0]
+               for turn in range(1, 4)]
+    assert answers == ["Found a match", "No matches", "No matches"]
+
+
 # Shown again from the back-forward cache, the page calls its site at once.
 CALLS_WHEN_RESTORED = "addEventListener('pageshow', (event) => { if (event.persisted) new Image().src = '/restored'; })"
 # Each page of the task's site takes its steps once, when the test says so.

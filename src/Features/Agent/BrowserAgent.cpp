@@ -726,7 +726,17 @@ Task<std::string> BrowserAgent::findText(ToolArguments arguments) {
     const auto query = arguments.text("query", "text").value_or("");
     co_await services_.tabs.findOnPage(query, false);
     co_await requireSameDocument(judged);
-    co_return *services_.tabs.findHadMatch ? "Found a match" : "No matches";
+    if (!*services_.tabs.findHadMatch)
+        co_return "No matches";
+    // A match in a frame of another site tells the task something of a document that it never reads.
+    if (taskID && !Text::isBlank(query)) {
+        const auto own = co_await evaluateOnPage(Text::join(
+            {Resources::AgentOwnText_js(), "agentHasOwnText(" + ToolRegistry::jsString(query) + ");"}, "\n"));
+        co_await requireSameDocument(judged);
+        if (own != JSON(true))
+            co_return "No matches";
+    }
+    co_return "Found a match";
 }
 
 Task<std::string> BrowserAgent::switchTab(ToolArguments arguments) {
