@@ -1026,7 +1026,7 @@ def test_a_find_answers_for_the_tasks_document_and_not_for_the_frames_of_other_s
     start_task(browser, "Find the best deal")
     browser.wait_for_text("Found what I could.")
     requests = agent_requests(web)
-    answers = [text_of(requests[turn + 1]).split(f"TOOL_RESULT findText succeeded. Output:\n")[-1].split("\n")[0]
+    answers = [text_of(requests[turn + 1]).split("TOOL_RESULT findText succeeded. Output:\n")[-1].split("\n")[0]
                for turn in range(1, 4)]
     assert answers == ["Found a match", "No matches", "No matches"]
 
