@@ -1,6 +1,7 @@
 #include "Features/Agent/AgentWording.h"
 
 #include "Features/ToolCalling/ToolArguments.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Regex.h"
 #include "Platform/Text/Text.h"
 #include "Platform/URL/Host.h"
@@ -268,8 +269,10 @@ Question approval(const AgentRunner::Approval& approval) {
                                                   : fmt::format("The page on {} opens it by itself.", from));
     } else if (approval.way == Way::page) {
         question.title = fmt::format("Go on to {}?", host);
-        question.sentences.push_back(from.empty()
-                                         ? fmt::format("A page takes this task on to {}.", host)
+        question.sentences.push_back(from.empty() ? fmt::format("A page takes this task on to {}.", host)
+                                     // The page that sends the tab on is not the one that the tab shows.
+                                     : approval.fromAnotherTab
+                                         ? tr("A page of {} in another tab takes this task on to {}.", from, host)
                                          : fmt::format("The page on {} takes this task on to {}.", from, host));
     } else if (approval.way == Way::redirect) {
         question.title = fmt::format("Go on to {}?", host);

@@ -494,6 +494,13 @@ Task<std::optional<PageContent>> TabManager::extractContent(Tab tab) {
     co_return co_await coordinator(*tab)->extractContent();
 }
 
+Task<DocumentSite> TabManager::documentSiteNow(Tab tab) {
+    auto* page = tab ? coordinator(*tab) : nullptr;
+    if (!page)
+        co_return tab ? DocumentSite::fromAddress(*tab->url) : DocumentSite();
+    co_return co_await page->readDocumentSite();
+}
+
 Task<JSON> TabManager::evaluateBundledJavaScript(std::string script, ScriptUse use) {
     auto* page = selectedPage();
     if (!page)

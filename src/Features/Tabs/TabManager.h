@@ -99,6 +99,9 @@ public:
     /// An agent's task began or ended to work in some of the tabs, whose pages then keep to it.
     void noteAgentTasksChanged();
     Task<std::optional<PageContent>> extractContent(Tab);
+    /// The site of the document that the tab shows at this moment, read from the engine; what the tab's address tells
+    /// while it has no view.
+    Task<DocumentSite> documentSiteNow(Tab);
     /// Whether a script of ours only reads or scrolls the page, or does on it what the user asked for there, a click
     /// or typing, which lets the page open a window as an act of their own would.
     enum class ScriptUse { reads, actsForUser };

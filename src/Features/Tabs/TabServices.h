@@ -40,6 +40,8 @@ struct AgentStop {
     AgentArrival arrival = AgentArrival::navigation;
     /// The host whose page, or whose redirect, sends the tab on; empty when it is none.
     std::string from;
+    /// That page is one that another tab shows, which holds this tab as a window of its own.
+    bool fromAnotherTab = false;
     /// What the address's name points to, when that is what stops it: this computer, or a private or a local network.
     std::optional<IPAddress> privateAddress;
     /// For a document whose address is not its site's, such as a blob: or an about:blank that a page filled: that
