@@ -1702,6 +1702,9 @@ def test_with_the_real_model_a_read_only_task_calls_an_offered_tool_first_and_en
     start_task(browser, "What colour was the Quillon bridge painted?")
     ending = wait_until(lambda: next((state for state in ("Finished", "Out of steps", "Failed")
                                       if browser.find("Agent task").has(state)), None), "the task's end", timeout=900)
+    # A task that ends by itself ends in an answer or at its limit of steps: one that failed, as on a model that did
+    # not answer in time, did not.
+    assert ending != "Failed", browser.texts()
     steps = tool_calls(browser)
     offered = {"observePage", "extractPage", "extractLinks", "openURL", "webSearch", "fetchPage", "listTabs",
                "switchTab", "goBack", "goForward", "findText", "createNote", "saveBookmark", "screenshot", "wait"}

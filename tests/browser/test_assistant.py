@@ -1,5 +1,6 @@
 """The assistant panel, with a scripted model server of the user's own and with the real small model."""
 
+import html.parser
 import json
 import os
 import re
@@ -10,6 +11,7 @@ from pathlib import Path
 import pytest
 
 from harness import screen, wait_until
+from harness.waiting import TIMEOUT
 from harness.web import Response
 
 PAGE = "https://harbour.example/ferry"
@@ -434,10 +436,11 @@ def test_a_summary_with_the_real_model_runs_to_its_end(browser, web, build_dir, 
     browser.wait_gone("Stop", timeout=600)
     print(f"question with the real model: {time.monotonic() - started:.1f} s")
     assert "smollm2" in maps.read_text()
+    # The model answers: a watchdog's sentence is no answer.
     answers = browser.find_all(re.compile("^Assistant: "))
-    assert len(answers) == 1 or browser.has(re.compile("took too long")), browser.outline()
+    assert len(answers) == 1, browser.outline()
     # Whatever the small model wrote, a claim is shown cited only with a passage that it was checked against.
-    for citation in re.findall(r"\[\[(\d+)\]\]", answers[-1].name if answers else ""):
+    for citation in re.findall(r"\[\[(\d+)\]\]", answers[-1].name):
         assert browser.has(re.compile(f"^Source {citation} — "))
 
     started = time.monotonic()
@@ -500,11 +503,59 @@ def test_a_whole_page_summary_with_the_real_model_runs_to_its_end(browser, web, 
     started = time.monotonic()
     browser.press("Summarize")
     browser.find("Stop")
+    # Each part is drafted and checked by the model in turn, each run within the program's own limit: a slow
+    # machine waits longer, and an answer that the limit cut off is no answer.
     browser.wait_for_text("Reading part 1 of 2…")
-    browser.wait_gone("Stop", timeout=600)
+    browser.wait_for_text("Reading part 2 of 2…", timeout=10 * TIMEOUT)
+    browser.wait_gone("Stop", timeout=20 * TIMEOUT)
     print(f"whole-page summary with the real model: {time.monotonic() - started:.1f} s")
     browser.picture("assistant-real-summary")
-    assert browser.has(re.compile("^Assistant: ")) or browser.has(re.compile("took too long")), browser.outline()
+    answers = browser.find_all(re.compile("^Assistant: "))
+    assert len(answers) == 1, browser.outline()
+    text = answers[0].name.removeprefix("Assistant: ")
+    if browser.has(RECAP):
+        # Where no claim of the small model held, the page's own sentences stand in for them, and say so.
+        page = runs_of_words(shown_words((test_data / "pages/v8-blog.html").read_text()))
+        runs = runs_of_words(re.findall(r"\w+", text))
+        assert runs and runs <= page, text
+    else:
+        # Or the model's claims, each cited with a passage that it was checked against. The recap that stands in for
+        # a summary that the program's limit cut off is neither.
+        assert browser.has("Click a citation to read its source."), browser.outline()
+        citations = re.findall(r"\[\[(\d+)\]\]", text)
+        assert citations, text
+        for citation in citations:
+            assert browser.has(re.compile(f"^Source {citation} — ")), citation
+
+
+RECAP = "This recap uses selected source sentences because the model couldn’t produce a reliable summary."
+
+
+class _ShownWords(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.words, self._hidden = [], 0
+
+    def handle_starttag(self, tag, attributes):
+        self._hidden += tag in ("script", "style")
+
+    def handle_endtag(self, tag):
+        self._hidden -= tag in ("script", "style")
+
+    def handle_data(self, data):
+        if not self._hidden:
+            self.words += re.findall(r"\w+", data)
+
+
+def shown_words(page):
+    """The words of a page's text, in order."""
+    parser = _ShownWords()
+    parser.feed(page)
+    return parser.words
+
+
+def runs_of_words(words, length=6):
+    return {tuple(words[start:start + length]) for start in range(len(words) - length + 1)}
 
 
 def selecting(selector):
@@ -1035,8 +1086,9 @@ def test_deep_and_long_markdown_is_laid_out_in_little_memory_pasted_or_opened_fr
             [question] = wait_until(lambda: browser.find_all(re.compile("^You: "))[asked - 1:asked], title)
             # Only the backticks, which open a fence that holds nothing, show no text.
             assert question.texts() or title == "Backticks", title
-            wait_until(lambda: browser.has(refusal) or len(browser.find_all(re.compile("^Assistant: "))) > answers,
-                       f"an answer to {title}")
+            # Within the context, a question is answered: a refusal is no answer.
+            wait_until(lambda: len(browser.find_all(re.compile("^Assistant: "))) > answers, f"an answer to {title}")
+            assert not browser.has(refusal), title
         assert browser.running and peak_megabytes(browser) < 500, title
     browser.pictures("assistant-long-question")
 

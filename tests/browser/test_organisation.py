@@ -375,7 +375,12 @@ def test_the_organiser_ends_in_groups_of_the_model_or_of_the_sites(browser, web,
     titles = [title for group in groups for title in group]
     assert all(len(group) >= 2 for group in groups)
     assert len(titles) == len(set(titles)) and SECRET[1] not in titles
-    if summary.startswith("Grouped by site"):
+    # The model's own topics: the sites stand in for them only where there is no model, or it found none, which
+    # the real model does not do for these tabs.
+    if model == "real":
+        assert summary.startswith("Grouped by SmolLM2 360M Instruct · LOCAL: "), summary
+    else:
+        assert summary.startswith("Grouped by site"), summary
         assert sorted(map(sorted, groups)) == sorted(sorted(titles) for titles in
                                                      ([t for _, t in TABS[0:2]], [t for _, t in TABS[2:4]],
                                                       [t for _, t in TABS[4:6]]))
