@@ -333,6 +333,31 @@ def test_a_server_that_fails_is_named_with_what_to_do_and_the_ai_mode_no_longer_
     browser.pictures(f"assistant-server-failure-{failure.replace(' ', '-')}")
 
 
+INVENTED_NAME = "The ferry is run by Captain Invented-Nemo."
+INFLECTED_NAME = "The Harbour Ferry’s crossings run every half hour."
+NAMED_DRAFT = json.dumps({"claims": [{"text": text, "evidence": [1, 2, 3]}
+                                     for text in (INVENTED_NAME, INFLECTED_NAME, CHECKED)]})
+
+
+@pytest.mark.parametrize("review", ["supports every claim", "unreadable"])
+def test_a_claim_that_names_what_no_cited_passage_gives_is_left_out_whatever_the_review(browser, web, review):
+    serve_model(web, draft=NAMED_DRAFT, review="No." if review == "unreadable" else json.dumps({"supported": [1, 2, 3]}))
+    web.page(PAGE, BODY, title="Harbour ferry")
+    with_model_server(browser)
+    browser.start(PAGE)
+    web.wait_loaded(PAGE)
+
+    browser.choose("Main menu", "Ask AI")
+    browser.fill("Ask about this page", "Who runs the harbour ferry, and how often?")
+    browser.press("Send")
+    browser.wait_for_text(CHECKED)
+    shown = "\n".join(browser.texts())
+    assert INFLECTED_NAME in shown
+    assert "Invented" not in shown and "Nemo" not in shown
+    if review == "unreadable":
+        answer_notice(browser, "The automatic claim check didn’t complete")
+
+
 def test_two_tabs_are_compared_and_the_answer_cites_both(browser, web):
     bridge = "https://bridge.example/toll"
     toll = "The bridge over the bay charges no toll to anyone who walks or cycles across it."
