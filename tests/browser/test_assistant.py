@@ -51,14 +51,15 @@ def pieces(text, size=7):
     return [data[start:start + size] for start in range(0, len(data), size)]
 
 
-def serve_model(web, form="openai", gate=None, draft=DRAFT):
-    """A model server that answers a review with REVIEW and anything else with the draft, or with what the draft
+def serve_model(web, form="openai", gate=None, draft=DRAFT, review=REVIEW, server=MODEL_SERVER):
+    """A model server that answers a review with the review and anything else with the draft, or with what the draft
     makes of the request, in OpenAI's or Ollama's form."""
-    web.listen(11434)
+    if server == MODEL_SERVER:
+        web.listen(11434)
 
     def reply(request):
         if b"EVIDENCE_REVIEW_V1" in request.body:
-            return REVIEW
+            return review
         return draft(request) if callable(draft) else draft
 
     def stalled(chunks):
@@ -66,14 +67,14 @@ def serve_model(web, form="openai", gate=None, draft=DRAFT):
             gate.wait()
         yield from chunks
 
-    @web.route(MODEL_SERVER + "/v1/chat/completions")
+    @web.route(server + "/v1/chat/completions")
     def openai(request):
         if form != "openai":
             return Response("", status=404)
         event = json.dumps({"choices": [{"delta": {"content": reply(request)}}]})
         return Response(stalled(pieces(f"data: {event}\n\ndata: [DONE]\n\n")), type="text/event-stream")
 
-    @web.route(MODEL_SERVER + "/api/chat")
+    @web.route(server + "/api/chat")
     def ollama(request):
         lines = json.dumps({"message": {"content": reply(request)}, "done": False}) + "\n" + '{"done": true}\n'
         return Response(stalled(pieces(lines)), type="application/x-ndjson")
@@ -225,6 +226,138 @@ def test_a_server_that_is_not_https_though_that_is_required_is_not_asked_and_the
 def open_settings_screen(browser, name):
     browser.key("ctrl+comma")
     browser.press(name)
+
+
+def save_server_key(browser, key):
+    open_settings_screen(browser, "Private AI Server")
+    browser.fill("API key (keyring)", key)
+    browser.press("Save key")
+    browser.wait_for_text("Key saved in the keyring")
+    browser.press("Done")
+    browser.wait_gone("Save key")
+
+
+def answer_notice(browser, part, **options):
+    """The notice under the answer that holds `part`, once it is shown."""
+    return wait_until(lambda: next((text for text in browser.texts() if part in text), None), f"a notice of {part!r}",
+                      **options)
+
+
+WIRES = {"openai": "/v1/chat/completions", "ollama": "/api/chat"}
+
+
+@pytest.mark.parametrize("wire", WIRES)
+@pytest.mark.parametrize("target", ["another host", "another path"])
+def test_a_question_that_the_server_redirects_goes_nowhere_else_and_the_notice_says_where(browser, web, wire, target):
+    moved = MODEL_SERVER + "/moved"
+    serve_model(web, form=wire)
+    serve_model(web, form=wire, server=moved)
+    if wire == "openai":
+        web.route(MODEL_SERVER + WIRES["ollama"], Response("", status=404))
+    web.route("https://evil.example/*", Response("{}", type="application/json"))
+    web.page(PAGE, BODY, title="Harbour ferry")
+    with_model_server(browser)
+    browser.start(PAGE)
+    web.wait_loaded(PAGE)
+    save_server_key(browser, "server-key")
+
+    for status in (301, 302, 303, 307, 308):
+        away = ("https://evil.example" if target == "another host" else moved) + WIRES[wire]
+        web.redirect(MODEL_SERVER + WIRES[wire], away, status=status)
+        asked = len(web.seen(moved + "/*"))
+        answers = sum(CHECKED in text for text in browser.texts())
+        ask(browser, f"What does a ferry ticket cost? ({status})")
+        if target == "another path" and status >= 307:
+            # The server's own other address gets the same question, with its page and its key.
+            wait_until(lambda: sum(CHECKED in text for text in browser.texts()) > answers, "the answer")
+            forwarded = web.seen(moved + "/*")[asked:]
+            assert forwarded and all(request.method == "POST" for request in forwarded)
+            assert FARE.encode() in forwarded[0].body
+            assert forwarded[0].headers["Authorization"] == "Bearer server-key"
+        else:
+            answer_notice(browser, f"Private Network AI answered HTTP {status}: it sent the request on to {away}, "
+                                   "where it wasn’t followed. Check the server’s address in the settings.")
+            assert len(web.seen(moved + "/*")) == asked
+        browser.wait_gone("Stop")
+    assert not web.seen("https://evil.example/*")
+    browser.picture(f"assistant-redirect-{wire}-{target.replace(' ', '-')}")
+
+
+def stalled_forever(web):
+    gate = web.gate()
+
+    def never(request):
+        gate.wait()
+        return Response("")
+    return never
+
+
+FAILURES = {
+    "refused key": (lambda web: Response("{}", status=401),
+                    "Private Network AI answered HTTP 401: the request wasn’t allowed. Check the API key."),
+    "certificate for another host": (None, "A secure connection to Private Network AI couldn’t be made: its "
+                                           "certificate isn’t valid for models.example or isn’t trusted."),
+    "malformed JSON": (lambda web: Response('{"choices": [{"delta": {"content": "A crossing\n{"message": ]]\n',
+                                            type="application/json"),
+                       "Private Network AI’s reply couldn’t be read. Check that the server answers in OpenAI’s or "
+                       "Ollama’s chat format."),
+    "silence": (stalled_forever,
+                "Private Network AI didn’t answer in time. Check that the server is running and has its model "
+                "loaded."),
+}
+
+
+@pytest.mark.parametrize("failure", [pytest.param(name, marks=[pytest.mark.slow] if name == "silence" else [])
+                                     for name in FAILURES])
+def test_a_server_that_fails_is_named_with_what_to_do_and_the_ai_mode_no_longer_claims_the_answer(browser, web,
+                                                                                                   failure):
+    answer, sentence = FAILURES[failure]
+    server = "https://models.example"
+    if answer:
+        answer = answer(web)
+        for path in WIRES.values():
+            web.route(server + path, answer)
+    else:
+        serve_model(web, server=server)
+        web.bad_certificate("models.example", "wrong-host")
+    web.page(PAGE, BODY, title="Harbour ferry")
+    browser.seed({"hwkx.execution": "privateNetwork", "hwkx.privateURL": server})
+    browser.start(PAGE)
+    web.wait_loaded(PAGE)
+
+    ask(browser, "What does a ferry ticket cost?")
+    # The engine waits 45 seconds for a silent server.
+    notice = answer_notice(browser, sentence, timeout=120)
+    assert notice.startswith("The explanation couldn’t finish.")
+    browser.find("Assistant", "group").press(re.compile("^AI mode "))
+    browser.wait_for_text("The last request to your server failed, so nothing shown was generated there: " + sentence)
+    assert not browser.has(re.compile("^This answer is generated on a server"))
+    browser.pictures(f"assistant-server-failure-{failure.replace(' ', '-')}")
+
+
+INVENTED_NAME = "The ferry is run by Captain Invented-Nemo."
+INFLECTED_NAME = "The Harbour Ferry’s crossings run every half hour."
+NAMED_DRAFT = json.dumps({"claims": [{"text": text, "evidence": [1, 2, 3]}
+                                     for text in (INVENTED_NAME, INFLECTED_NAME, CHECKED)]})
+
+
+@pytest.mark.parametrize("review", ["supports every claim", "unreadable"])
+def test_a_claim_that_names_what_no_cited_passage_gives_is_left_out_whatever_the_review(browser, web, review):
+    serve_model(web, draft=NAMED_DRAFT, review="No." if review == "unreadable" else json.dumps({"supported": [1, 2, 3]}))
+    web.page(PAGE, BODY, title="Harbour ferry")
+    with_model_server(browser)
+    browser.start(PAGE)
+    web.wait_loaded(PAGE)
+
+    browser.choose("Main menu", "Ask AI")
+    browser.fill("Ask about this page", "Who runs the harbour ferry, and how often?")
+    browser.press("Send")
+    browser.wait_for_text(CHECKED)
+    shown = "\n".join(browser.texts())
+    assert INFLECTED_NAME in shown
+    assert "Invented" not in shown and "Nemo" not in shown
+    if review == "unreadable":
+        answer_notice(browser, "The automatic claim check didn’t complete")
 
 
 def test_two_tabs_are_compared_and_the_answer_cites_both(browser, web):
