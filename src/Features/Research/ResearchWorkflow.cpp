@@ -183,7 +183,8 @@ Task<std::optional<ResearchWorkflow::ReadPage>> ResearchWorkflow::read(DuckDuckG
     });
     if (!Text::isLongerThan(text, shortestUnusable))
         co_return std::nullopt;
-    const auto host = std::string(fetched->url.host());
+    // The site of the page that the browser would load, so that a copy in an AMP cache is of its publisher's site.
+    const auto host = std::string(PrivacyNavigation::sanitize(fetched->url, {}).url.host());
     auto site = Hosts::registrableDomain(host).value_or(host);
     // Cited where the link led.
     auto page = PageContent::empty(std::move(fetched->url), std::move(hit.title));

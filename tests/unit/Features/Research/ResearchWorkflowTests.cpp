@@ -247,6 +247,9 @@ TEST(ResearchSources, AreOneArticleWhateverElementsHoldItsTextAndTwoArticlesShar
          "<div class='c-share-bar'>Share on social media</div>" +
              replaced(replaced(replaced(ferries, "<p>", "<div>"), "</p>", "</div>"), "article>", "section>"),
          true},
+        {"its copy in an AMP cache", article,
+         "https://times-example.cdn.ampproject.org/c/s/times.example/amp/2026/03/ferries", dressed(ferries),
+         replaced(ferries, paragraph(lede), paragraph(lede) + "<p>Advertisement</p>"), true},
         {"an AMP page naming the article's old address, which leads to the article", article, amp, dressed(ferries),
          withCanonical("https://times.example/news/ferries-every-hour", ferries), true},
         {"a logo and a subscription notice in every article", article, other,
