@@ -3,6 +3,7 @@
 #include "Features/AddressBar/AddressBarIntentClassifier.h"
 #include "Features/Grounding/EvidenceAnswer.h"
 #include "Platform/Device/Device.h"
+#include "Platform/Text/Localization.h"
 
 namespace Harnwick {
 namespace {
@@ -89,7 +90,7 @@ void AppEnvironment::askAboutTabs(const std::set<UUID>& marked, bool summarize) 
     showAssistant.set(true);
     if (chosen.empty() || std::ranges::any_of(chosen, [&](const Tab& tab) { return tab->isPrivate != isPrivate; })) {
         startConversationIfNone();
-        ai.assistant.errorMessage.set("Choose comparison tabs from the same browsing mode.");
+        ai.assistant.errorMessage.set(tr("Choose comparison tabs from the same browsing mode."));
         return;
     }
     // One tab after the other, as their pages are read in the web views, and only those the assistant may read.

@@ -1,6 +1,7 @@
 #include "Core/Security/URLValidator.h"
 #include "Environment/AppEnvironment.h"
 #include "Features/Downloads/MediaDownloadPolicy.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/UI/Desktop.h"
 #include "Platform/UI/Presentation.h"
 #include "Platform/Web/WebView.h"
@@ -77,11 +78,11 @@ void AppEnvironment::saveVideo() {
             // A page that went away, or threw, has no video to give.
         }
         if (!address) {
-            tab->lastError.set("No downloadable video file on this page.");
+            tab->lastError.set(tr("No downloadable video file on this page."));
         } else if (auto refusal = MediaDownloadPolicy::refusalMessage(*address)) {
             tab->lastError.set(std::move(refusal));
         } else if (!URLValidator::isAllowedNavigation(*address)) {
-            tab->lastError.set("That video address isn’t allowed.");
+            tab->lastError.set(tr("That video address isn’t allowed."));
         } else {
             tabs.download(*address, *tab);
         }

@@ -1,10 +1,72 @@
 """The program in the language of the desktop: Spanish where its catalog has the text, English where it has none."""
 
 import re
+from pathlib import Path
 
 import pytest
 
+from harness import wait_until
+from harness.thermal import ThermalZone
+from test_agent import allow_acting_on, call, seed, serve_agent_model
+
 SPANISH = {"LANG": "es_ES.UTF-8"}
+CATALOG_FILE = Path(__file__).resolve().parents[2] / "data/translations/es.po"
+# Words of English that Spanish never writes as they stand; what the program says in Spanish holds none of them.
+ENGLISH = set("""
+    the this that these those is are was were be been will would can can’t can't could should must may not and or of
+    to for with from by on in at into it its you your we our there here has have had does doesn’t doesn't did isn’t
+    page pages site sites found open opens opened stop stopped allow allowed deny denied dismiss retry reload step
+    steps task tasks timeline finished done agent approval needed address file folder battery device hot using lighter
+    path tab tabs new close back forward menu settings search ask send activity running thinking planning waiting
+    click type element field button link picture look read only then when what which who how
+""".split())
+
+
+def catalog():
+    """The Spanish catalog: each English key with its Spanish text, the plural forms each under its own key."""
+    entries, keys = {}, []
+    for line in CATALOG_FILE.read_text().splitlines():
+        quoted = re.match(r'^(msgid|msgid_plural|msgstr(?:\[\d\])?) "(.*)"$', line)
+        if not quoted:
+            continue
+        field, text = quoted.groups()
+        text = text.encode().decode("unicode_escape").encode("latin-1").decode()
+        if field == "msgid":
+            keys = [text]
+        elif field == "msgid_plural":
+            keys.append(text)
+        else:
+            index = int(field[7]) if field != "msgstr" else 0
+            entries[keys[min(index, len(keys) - 1)]] = text
+    return {key: text for key, text in entries.items() if key and text and text != key}
+
+
+def as_pattern(key):
+    """A key with places for values as what it shows once they are filled."""
+    return re.compile("".join(".+" if part == "{}" else re.escape(part) for part in re.split(r"(\{\})", key)),
+                      re.DOTALL)
+
+
+def english_shown(scope, keys=None):
+    """The texts and names shown now that are English: a key of the catalog, values filled in or not, shown as it
+    stands though the catalog gives its Spanish; or a text with English words in it."""
+    keys = catalog() if keys is None else keys
+    # A key that is all places and marks, such as "{}?", says nothing of its own.
+    patterns = [as_pattern(key) for key in keys if "{}" in key and re.search("[A-Za-z]{2}", key.replace("{}", ""))]
+    shown = {*scope.texts(), *(each.name for each in scope.find_all())}
+    found = []
+    for text in sorted(each for each in shown if each):
+        # Addresses, hosts and paths are no words.
+        words = {word.lower() for word in re.findall(r"[A-Za-z’']+", re.sub(r"\S*\w[/.:]\w\S*", " ", text))}
+        if text in keys or any(pattern.fullmatch(text) for pattern in patterns) or words & ENGLISH:
+            found.append(text)
+    return found
+
+
+def speaks_spanish(scope, keys=None):
+    __tracebackhide__ = True
+    english = english_shown(scope, keys)
+    assert not english, f"English on a Spanish desktop: {english}"
 
 
 @pytest.fixture
@@ -133,3 +195,93 @@ def test_the_shield_counts_in_the_singular_and_the_plural_of_each_language(brows
         browser.press(shield.name)
         browser.find("Tracker navigations stopped")
         browser.pictures(f"shield-panel-{language}")
+
+
+def test_the_window_its_banners_the_assistant_and_a_task_of_browse_and_act_speak_spanish(browser, web):
+    shop = web.page("https://tienda.example/", '<h1>Tienda</h1><button id=comprar>Comprar</button>', title="Tienda")
+    script = {0: call("observePage"), 1: call("click", ref=1)}
+    serve_agent_model(web, lambda turn: script.get(turn, "He pulsado el botón Comprar."))
+    allow_acting_on(browser, "tienda.example")
+    seed(browser, **{"hwkx.agentLevel": 2, "hwkx.siteInteract": True})
+    keys = catalog()
+    browser.environment.update(SPANISH)
+    # Where Spanish is longest.
+    browser.use_large_text()
+    zone = ThermalZone(degrees=90)
+    try:
+        browser.start(shop)
+        web.wait_loaded(shop)
+        browser.resize(1280, 800)
+        # The window, with the banner of a hot computer over the page.
+        browser.find("La IA del dispositivo usa un modo más ligero porque el equipo está caliente.")
+        speaks_spanish(browser, keys)
+        shows_whole(browser)
+        browser.pictures("window-hot")
+    finally:
+        zone.close()
+    browser.wait_gone("La IA del dispositivo usa un modo más ligero porque el equipo está caliente.")
+
+    # A page that fails to load, and an address that the desktop hands over and that can't be opened.
+    browser.fill("Dirección o búsqueda", "https://nadie.invalid/")
+    browser.key("Return")
+    browser.find("Reintentar", "button")
+    browser.find(re.compile("^Error de la página: No se encuentra este sitio"))
+    speaks_spanish(browser, keys)
+    shows_whole(browser)
+    browser.pictures("page-error")
+    browser.open("perdida.html")
+    browser.find(re.compile("^Harnwick no puede abrir «.*perdida.html»"))
+    speaks_spanish(browser, keys)
+    shows_whole(browser)
+    browser.pictures("unopened")
+    browser.press("Aceptar")
+    browser.fill("Dirección o búsqueda", shop)
+    browser.key("Return")
+    web.wait_loaded(shop, count=2)
+    browser.wait_gone("Reintentar", "button")
+
+    # A task of Browse & act in the assistant: its activity, its approval card, and the dock under the page.
+    browser.key("ctrl+shift+a")
+    switch = browser.find("Navegar y actuar", "switch")
+    speaks_spanish(browser, keys)
+    switch.click()
+    browser.fill("Pregunta sobre esta página", "Compra el artículo")
+    browser.press("Enviar")
+    card = browser.find("Se necesita tu aprobación")
+    wait_until(lambda: card.find("Denegar", "button").focused, "the focus on Denegar")
+    browser.find("Tarea del agente")
+    speaks_spanish(browser, keys)
+    shows_whole(browser)
+    browser.pictures("approval")
+    card.press("Permitir una vez")
+    browser.wait_for_text("He pulsado el botón Comprar.")
+    browser.find("Tarea del agente").find("Terminada")
+    # Each step opened, with what its tool did in the words of its row.
+    for step in [each for each in browser.find_all("Hecho") if each.role != "label"]:
+        step.click()
+    speaks_spanish(browser, keys)
+    shows_whole(browser)
+    browser.pictures("task-finished")
+    browser.key("Escape")
+    browser.wait_gone("Enviar", "button")
+    browser.press("Línea de tiempo")
+    timeline = browser.find("Panel de la línea de tiempo")
+    timeline.press(re.compile("^Compra el artículo — Terminada"))
+    timeline.find("Hacer clic en el elemento 1")
+    speaks_spanish(browser, keys)
+    shows_whole(browser)
+    browser.pictures("timeline")
+    timeline.press("Cerrar")
+    browser.wait_gone("Panel de la línea de tiempo")
+
+    # A message, whose only button a reader hears once.
+    browser.press("Menú principal")
+    browser.press("Página")
+    browser.press("Borrar las cookies de este sitio")
+    alert = browser.find("Cookies borradas")
+    assert [each.name for each in browser.find_all(role="button") if each.name.startswith("Aceptar")] == ["Aceptar"]
+    speaks_spanish(browser, keys)
+    shows_whole(browser)
+    browser.pictures("cookies-cleared")
+    browser.press("Aceptar")
+    browser.wait_gone(alert.name)

@@ -1,5 +1,6 @@
 #include "Core/Security/HandedAddress.h"
 
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Text.h"
 
 #include <fmt/format.h>
@@ -20,20 +21,20 @@ std::string shown(std::string_view text) {
 }
 
 HandedAddress refused(std::string_view what, std::string_view why) {
-    return {.refusal = fmt::format("Harnwick can’t open “{}”: {}", shown(what), why)};
+    return {.refusal = tr("Harnwick can’t open “{}”: {}", shown(what), why)};
 }
 
 HandedAddress file(const std::filesystem::path& path, std::string_view given) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (status.type() == std::filesystem::file_type::not_found)
-        return refused(given, "there is no such file.");
+        return refused(given, tr("there is no such file."));
     if (std::filesystem::is_directory(status))
-        return refused(given, "it is a folder, not a page.");
+        return refused(given, tr("it is a folder, not a page."));
     if (error || !std::filesystem::is_regular_file(status))
-        return refused(given, "it is no file that a page can be read from.");
+        return refused(given, tr("it is no file that a page can be read from."));
     if (::access(path.c_str(), R_OK) != 0)
-        return refused(given, "you may not read it.");
+        return refused(given, tr("you may not read it."));
     // Links followed, so that what the tab may read is the file itself.
     const auto resolved = std::filesystem::canonical(path, error);
     return {.url = URL::fromFilePath(error ? path : resolved)};
@@ -51,15 +52,15 @@ HandedAddress HandedAddress::read(std::string_view argument, const std::filesyst
     if (url->isFile()) {
         if (const auto local = url->filePath(); local && local->is_absolute())
             return file(*local, local->string());
-        return refused(url->forDisplay(), "it names a file of another computer.");
+        return refused(url->forDisplay(), tr("it names a file of another computer."));
     }
     // A file of this folder whose name holds a colon, such as "notes:draft.html".
     std::error_code error;
     if (std::filesystem::exists(path(), error))
         return file(path(), path().string());
-    return refused(url->forDisplay(), fmt::format("it is an address of “{}:”, and Harnwick opens web pages and the "
-                                                  "files of this computer only.",
-                                                  shown(url->scheme())));
+    return refused(url->forDisplay(), tr("it is an address of “{}:”, and Harnwick opens web pages and the files of "
+                                         "this computer only.",
+                                         shown(url->scheme())));
 }
 
 } // namespace Harnwick

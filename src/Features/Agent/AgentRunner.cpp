@@ -260,7 +260,7 @@ Task<> AgentRunner::loop(UUID runID, std::string goal, bool isPrivate) {
             end("Out of steps");
             co_return;
         }
-        statusLabel.set(*stepNumber == 0 ? "Planning…" : "Thinking about the result…");
+        statusLabel.set(*stepNumber == 0 ? tr("Planning…") : tr("Thinking about the result…"));
 
         const auto tab = services_.tabs.selectedTab();
         // The site that made the tab's document, which its address need not name.
@@ -376,7 +376,7 @@ Task<AgentRunner::Outcome> AgentRunner::executeAndRecord(ToolCallRequest call, U
                           false};
     stepNumber.set(*stepNumber + 1);
     record({.kind = StepKind::toolCall, .name = call.name, .text = call.argumentsJSON});
-    statusLabel.set("Running " + call.name + "…");
+    statusLabel.set(tr("Running {}…", call.name));
     AppLog::ai.info("Agent tool call started");
     AgentTrace::write(fmt::format("call {}", *stepNumber));
 
@@ -393,7 +393,7 @@ Task<AgentRunner::Outcome> AgentRunner::executeAndRecord(ToolCallRequest call, U
             }
         }
         AgentTrace::write("repeated call skipped");
-        statusLabel.set("Thinking about the result…");
+        statusLabel.set(tr("Thinking about the result…"));
         co_return Outcome{std::move(text), false};
     }
 
@@ -417,7 +417,7 @@ Task<AgentRunner::Outcome> AgentRunner::executeAndRecord(ToolCallRequest call, U
     record({.kind = StepKind::toolResult, .name = call.name, .text = output, .succeeded = succeeded});
     if (call.name == "screenshot" && succeeded && services_.agent.lastScreenshot)
         record({.kind = StepKind::screenshot, .name = call.name, .image = *services_.agent.lastScreenshot});
-    statusLabel.set("Thinking about the result…");
+    statusLabel.set(tr("Thinking about the result…"));
     co_return Outcome{std::move(output), succeeded};
 }
 
@@ -668,7 +668,7 @@ std::string AgentRunner::noteStoppedNavigation(const UUID& tabID, const AgentSto
                         "site. Nothing of it was read.",
                         Text::isLongerThan(shown, 80) ? std::string(Text::prefix(shown, 80)) + "…" : shown),
             url);
-        return "Browse & act did not show this task a document that belongs to no site.";
+        return tr("Browse & act did not show this task a document that belongs to no site.");
     }
     if (stop.privateAddress) {
         auto sentence = AgentEgressPolicy::privateAddressRefusal(url.host(), *stop.privateAddress);
@@ -692,9 +692,8 @@ std::string AgentRunner::noteStoppedNavigation(const UUID& tabID, const AgentSto
                                 "and a form cannot wait for the user’s answer. Nothing was sent.",
                                 url.host());
         noteRefusedArrival(std::move(note), url);
-        return fmt::format("Browse & act did not send this page’s form to {}, which the task has not used. Nothing "
-                           "was sent.",
-                           Host::forDisplay(url.host()));
+        return tr("Browse & act did not send this page’s form to {}, which the task has not used. Nothing was sent.",
+                  Host::forDisplay(url.host()));
     }
     // One question for each address of a tab at a time, however often the page tries again meanwhile.
     const auto key = tabID.string() + " " + url.string();
@@ -776,8 +775,8 @@ Task<> AgentRunner::askToArrive(UUID runID, AgentStop stop, UUID tabID, std::uin
                                 host, host);
         noteRefusedArrival(std::move(note), url);
         if (arrival != AgentArrival::newTab)
-            tab->lastError.set(fmt::format("Browse & act did not open {}: you did not allow it for this task.",
-                                           Host::forDisplay(host)));
+            tab->lastError.set(
+                tr("Browse & act did not open {}: you did not allow it for this task.", Host::forDisplay(host)));
         co_return;
     }
     // The answer is for the page that asked. Once the tab shows another, it would take the tab away from it.
@@ -865,7 +864,7 @@ Task<AgentRunner::ApprovalDecision> AgentRunner::askApproval(Approval approval, 
         nextCard();
         co_return ApprovalDecision::once;
     }
-    statusLabel.set("Waiting for your approval…");
+    statusLabel.set(tr("Waiting for your approval…"));
     pendingApproval.set(std::move(approval));
     const auto decision = co_await suspend<ApprovalDecision>(
         [this](Continuation<ApprovalDecision> continuation) { approval_ = std::move(continuation); });

@@ -73,7 +73,7 @@ std::string targetWords(std::string_view target) {
         if (tag == name || tag.starts_with(std::string(name) + "/"))
             kind = words;
     }
-    return Text::isBlank(text) ? std::string(kind) : fmt::format("{} {}", kind, inQuotes(text));
+    return Text::isBlank(text) ? tr(kind) : tr("{} {}", tr(kind), inQuotes(text));
 }
 
 /// What the calls that take no arguments do.
@@ -100,46 +100,61 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 16> plainAct
 std::string action(std::string_view tool, const ToolArguments& arguments) {
     for (const auto& [name, words] : plainActions) {
         if (tool == name)
-            return std::string(words);
+            return tr(words);
     }
     // A private task's log keeps no arguments, so each phrase also reads well without its own.
-    const auto with = [](const std::string& before, const std::optional<std::string>& value, const std::string& after,
-                         const std::string& otherwise) {
-        return value && !Text::isBlank(*value) ? before + inQuotes(*value) + after : otherwise;
+    const auto given = [](const std::optional<std::string>& value) -> std::optional<std::string> {
+        return value && !Text::isBlank(*value) ? std::optional(inQuotes(*value)) : std::nullopt;
     };
     const auto ref = arguments.integer("ref");
-    const auto element = ref ? fmt::format("element {}", *ref) : std::string("an element");
-    const auto name = arguments.text("name", "id");
+    const auto element = ref ? tr("element {}", *ref) : tr("an element");
+    const auto name = given(arguments.text("name", "id"));
     auto address = arguments.text("url");
     if (const auto url = address ? URL::parse(*address) : std::nullopt)
         address = url->forDisplay();
-    if (tool == "webSearch")
-        return with("Search the web for ", arguments.text("query", "q"), "", "Search the web");
-    if (tool == "searchWeb")
-        return with("Search in this tab for ", arguments.text("query", "q"), "", "Search in this tab");
-    if (tool == "fetchPage" || tool == "openURL") {
-        const std::string verb = tool == "openURL" ? "Open" : "Read";
-        return address && !address->empty() ? verb + " " + shortened(*address, quotedCharacters) : verb + " a page";
+    if (tool == "webSearch") {
+        const auto query = given(arguments.text("query", "q"));
+        return query ? tr("Search the web for {}", *query) : tr("Search the web");
     }
-    if (tool == "findText")
-        return with("Find ", arguments.text("query", "text"), " on the page", "Find text on the page");
+    if (tool == "searchWeb") {
+        const auto query = given(arguments.text("query", "q"));
+        return query ? tr("Search in this tab for {}", *query) : tr("Search in this tab");
+    }
+    if (tool == "fetchPage" || tool == "openURL") {
+        const bool opens = tool == "openURL";
+        if (!address || address->empty())
+            return opens ? tr("Open a page") : tr("Read a page");
+        const auto shown = shortened(*address, quotedCharacters);
+        return opens ? tr("Open {}", shown) : tr("Read {}", shown);
+    }
+    if (tool == "findText") {
+        const auto query = given(arguments.text("query", "text"));
+        return query ? tr("Find {} on the page", *query) : tr("Find text on the page");
+    }
     if (tool == "click")
-        return "Click " + element;
-    if (tool == "type")
-        return with("Type ", arguments.text("text", "value"), " into " + element, "Type into " + element);
-    if (tool == "switchTab")
-        return with("Switch to the tab ", arguments.text("title"), "", "Switch tabs");
+        return tr("Click {}", element);
+    if (tool == "type") {
+        const auto text = given(arguments.text("text", "value"));
+        return text ? tr("Type {} into {}", *text, element) : tr("Type into {}", element);
+    }
+    if (tool == "switchTab") {
+        const auto title = given(arguments.text("title"));
+        return title ? tr("Switch to the tab {}", *title) : tr("Switch tabs");
+    }
     if (tool == "clickElement")
-        return with("Click the element named ", name, "", "Click an element by its name");
+        return name ? tr("Click the element named {}", *name) : tr("Click an element by its name");
     if (tool == "fillField") {
-        const auto field = with("the field named ", name, "", "a field");
-        return with("Enter ", arguments.text("value"), " in " + field, "Fill " + field);
+        const auto field = name ? tr("the field named {}", *name) : tr("a field");
+        const auto value = given(arguments.text("value"));
+        return value ? tr("Enter {} in {}", *value, field) : tr("Fill {}", field);
     }
     if (tool == "selectDropdown") {
-        const auto list = with("the list named ", name, "", "a list");
-        return with("Choose ", arguments.text("value"), " in " + list, "Choose in " + list);
+        const auto list = name ? tr("the list named {}", *name) : tr("a list");
+        const auto value = given(arguments.text("value"));
+        return value ? tr("Choose {} in {}", *value, list) : tr("Choose in {}", list);
     }
-    return with("Use the tool ", std::string(tool), "", "Use a tool");
+    const auto named = given(std::string(tool));
+    return named ? tr("Use the tool {}", *named) : tr("Use a tool");
 }
 
 std::string lowercasedFirst(std::string text) {
@@ -200,8 +215,8 @@ const Regex& pageNowLine() {
 /// The address ends the line, with no stop that a reader could take as part of it.
 std::string pageShown(std::string_view title, std::string_view url) {
     const auto address = shortened(url, titleCharacters);
-    return Text::isBlank(title) ? fmt::format("The tab shows a page without a title: {}", address)
-                                : fmt::format("The tab shows {}: {}", inQuotes(title), address);
+    return Text::isBlank(title) ? tr("The tab shows a page without a title: {}", address)
+                                : tr("The tab shows {}: {}", inQuotes(title), address);
 }
 
 /// An observation of the page, numbered elements and all, as what the person would see on it.
@@ -216,7 +231,7 @@ std::optional<std::string> observedPage(std::string_view text) {
     auto words = pageShown(title, url);
     const auto begins = Text::trim(Text::prefix(text.substr(visible + visibleMark.size()), pageBeginningCharacters));
     if (!begins.empty())
-        words += "\nThe page begins: " + std::string(begins);
+        words += "\n" + tr("The page begins: {}", begins);
     return words;
 }
 
@@ -225,7 +240,9 @@ std::optional<std::string> observedPage(std::string_view text) {
 std::string withoutRefs(std::string_view text) {
     static const Regex named(R"(\b([Ee]lement) \[(\d+)\])");
     static const Regex done(R"(\b(Clicked|Typed into) \[(\d+)\])");
-    return done.replace(named.replace(text, "$1 $2"), "$1 element $2");
+    return done.replace(named.replace(text, "$1 $2"), [](const Regex::Match& match) {
+        return match[1] == "Clicked" ? tr("Clicked element {}", match[2]) : tr("Typed into element {}", match[2]);
+    });
 }
 
 } // namespace
@@ -261,61 +278,68 @@ Question approval(const AgentRunner::Approval& approval) {
     const auto destination = approval.address ? URL::parse(*approval.address) : std::nullopt;
     const auto host = !approval.addressHost.empty()                 ? siteInText(approval.addressHost)
                       : destination && !destination->host().empty() ? siteInText(destination->host())
-                                                                    : std::string("another site");
+                                                                    : tr("another site");
     const auto from = approval.from.empty() ? std::string() : siteInText(approval.from);
     if (approval.way == Way::newTab) {
-        question.title = fmt::format("Open {} in a new tab?", host);
-        question.sentences.push_back(from.empty() ? std::string("A page opens it by itself.")
-                                                  : fmt::format("The page on {} opens it by itself.", from));
+        question.title = tr("Open {} in a new tab?", host);
+        question.sentences.push_back(from.empty() ? tr("A page opens it by itself.")
+                                                  : tr("The page on {} opens it by itself.", from));
     } else if (approval.way == Way::page) {
-        question.title = fmt::format("Go on to {}?", host);
-        question.sentences.push_back(from.empty() ? fmt::format("A page takes this task on to {}.", host)
+        question.title = tr("Go on to {}?", host);
+        question.sentences.push_back(from.empty() ? tr("A page takes this task on to {}.", host)
                                      // The page that sends the tab on is not the one that the tab shows.
                                      : approval.fromAnotherTab
                                          ? tr("A page of {} in another tab takes this task on to {}.", from, host)
-                                         : fmt::format("The page on {} takes this task on to {}.", from, host));
+                                         : tr("The page on {} takes this task on to {}.", from, host));
     } else if (approval.way == Way::redirect) {
-        question.title = fmt::format("Go on to {}?", host);
-        question.sentences.push_back(fmt::format("{} sends {} on to {}.",
-                                                 from.empty() ? std::string("A redirect") : from,
-                                                 tool == "fetchPage" ? "this page read" : "this task", host));
+        question.title = tr("Go on to {}?", host);
+        const bool reads = tool == "fetchPage";
+        if (from.empty())
+            question.sentences.push_back(reads ? tr("A redirect sends this page read on to {}.", host)
+                                               : tr("A redirect sends this task on to {}.", host));
+        else
+            question.sentences.push_back(reads ? tr("{} sends this page read on to {}.", from, host)
+                                               : tr("{} sends this task on to {}.", from, host));
     } else if (destination && (tool == "openURL" || tool == "fetchPage")) {
-        question.title = fmt::format("{} a page on {}?", tool == "openURL" ? "Open" : "Read", host);
-        question.sentences.push_back(tool == "openURL" ? "The agent will open the address below in this tab."
-                                                       : "The agent will read the page at the address below, without "
-                                                         "showing it.");
+        const bool opens = tool == "openURL";
+        question.title = opens ? tr("Open a page on {}?", host) : tr("Read a page on {}?", host);
+        question.sentences.push_back(opens ? tr("The agent will open the address below in this tab.")
+                                           : tr("The agent will read the page at the address below, without "
+                                                "showing it."));
     } else if (destination && (tool == "goBack" || tool == "goForward")) {
-        question.title = fmt::format("Go {} to a page on {}?", tool == "goBack" ? "back" : "forward", host);
+        const bool back = tool == "goBack";
+        question.title = back ? tr("Go back to a page on {}?", host) : tr("Go forward to a page on {}?", host);
         question.sentences.push_back(
-            fmt::format("The agent will take this tab {} in its history, to the address below.",
-                        tool == "goBack" ? "back" : "forward"));
+            back ? tr("The agent will take this tab back in its history, to the address below.")
+                 : tr("The agent will take this tab forward in its history, to the address below."));
     } else if (tool == "click" || tool == "type") {
         const auto ref = arguments.integer("ref");
-        const auto element =
-            approval.target ? targetWords(*approval.target) : fmt::format("element {}", ref.value_or(0));
-        const auto leads = approval.leadsTo ? " " + siteInText(*approval.leadsTo) : std::string();
+        const auto element = approval.target ? targetWords(*approval.target) : tr("element {}", ref.value_or(0));
+        const auto leads = approval.leadsTo ? std::optional(siteInText(*approval.leadsTo)) : std::nullopt;
         if (tool == "click") {
-            question.title = fmt::format("Click {}?", element);
-            question.sentences.push_back(fmt::format("The agent will click it on {}.{}", site,
-                                                     approval.leadsTo ? " It leads to" + leads + "." : ""));
+            question.title = tr("Click {}?", element);
+            question.sentences.push_back(leads ? tr("The agent will click it on {}. It leads to {}.", site, *leads)
+                                               : tr("The agent will click it on {}.", site));
         } else {
-            question.title = fmt::format("Type into {}?", element);
-            question.sentences.push_back(fmt::format("The agent will type {} into it on {}.",
-                                                     inQuotes(arguments.text("text", "value").value_or("")), site));
-            question.sentences.push_back(arguments.isTrue("submit")
-                                             ? fmt::format("Then it will submit the form{}, as pressing Enter would.",
-                                                           approval.leadsTo ? " to" + leads : "")
-                                             : "It will not submit the form.");
+            question.title = tr("Type into {}?", element);
+            question.sentences.push_back(tr("The agent will type {} into it on {}.",
+                                            inQuotes(arguments.text("text", "value").value_or("")), site));
+            if (!arguments.isTrue("submit"))
+                question.sentences.push_back(tr("It will not submit the form."));
+            else
+                question.sentences.push_back(
+                    leads ? tr("Then it will submit the form to {}, as pressing Enter would.", *leads)
+                          : tr("Then it will submit the form, as pressing Enter would."));
         }
     } else if (tool == "closeTab") {
-        question.title = "Close this tab?";
-        question.sentences.push_back(fmt::format("The agent will close the tab {}.", inQuotes(approval.tabTitle)));
+        question.title = tr("Close this tab?");
+        question.sentences.push_back(tr("The agent will close the tab {}.", inQuotes(approval.tabTitle)));
     } else if (tool == "downloadFile") {
-        question.title = "Download a file?";
-        question.sentences.push_back("The agent never downloads files itself; allowing this only tells it so.");
+        question.title = tr("Download a file?");
+        question.sentences.push_back(tr("The agent never downloads files itself; allowing this only tells it so."));
     } else {
-        question.title = action(tool, arguments) + "?";
-        question.sentences.push_back(fmt::format("The agent will do this on {}.", site));
+        question.title = tr("{}?", action(tool, arguments));
+        question.sentences.push_back(tr("The agent will do this on {}.", site));
     }
     if (approval.address) {
         // Whole, for the user to see what would leave: a page may have written its data into it. A right-to-left host
@@ -323,17 +347,17 @@ Question approval(const AgentRunner::Approval& approval) {
         question.address = withHiddenShown(*approval.address);
         // A document that another site's page made sends nothing by its address: what it holds is that page's.
         question.cautions.push_back(approval.addressHost.empty()
-                                        ? "This task has not used this site, which your request does not name. "
-                                          "Anything in the address goes to it."
-                                        : fmt::format("This task has not used this site, which your request does not "
-                                                      "name. A page of {} made this document.",
-                                                      host));
+                                        ? tr("This task has not used this site, which your request does not name. "
+                                             "Anything in the address goes to it.")
+                                        : tr("This task has not used this site, which your request does not name. A "
+                                             "page of {} made this document.",
+                                             host));
     }
     if (tool == "clickElement")
-        question.sentences.push_back("It can’t show which element has that name before it clicks.");
+        question.sentences.push_back(tr("It can’t show which element has that name before it clicks."));
     // That a form is sent is the reason for asking each time, and the sentence about it says so.
     if (approval.alwaysAsks && !(tool == "type" && arguments.isTrue("submit")))
-        question.sentences.push_back("This may buy, send, delete or change an account, so it is asked every time.");
+        question.sentences.push_back(tr("This may buy, send, delete or change an account, so it is asked every time."));
     return question;
 }
 
@@ -345,13 +369,14 @@ std::string stepTitle(const AgentRunner::Step& step) {
     }
     case AgentRunner::StepKind::toolResult: {
         if (step.succeeded)
-            return "Done";
+            return tr("Done");
         const auto text = forPerson(step.text);
         const auto line = Text::lines(text);
-        return wholeSentences("Not done: " + lowercasedFirst(line.empty() ? std::string() : std::string(line.front())),
-                              refusalCharacters);
+        return wholeSentences(
+            tr("Not done: {}", lowercasedFirst(line.empty() ? std::string() : std::string(line.front()))),
+            refusalCharacters);
     }
-    case AgentRunner::StepKind::screenshot: return "Picture of the page";
+    case AgentRunner::StepKind::screenshot: return tr("Picture of the page");
     case AgentRunner::StepKind::note: break;
     }
     return shortened(step.text, titleCharacters);
@@ -359,7 +384,7 @@ std::string stepTitle(const AgentRunner::Step& step) {
 
 std::string logLine(std::string_view action, std::string_view detail) {
     if (action == "navigation")
-        return "Open " + shortened(detail, titleCharacters);
+        return tr("Open {}", shortened(detail, titleCharacters));
     return stepTitle(
         {.kind = AgentRunner::StepKind::toolCall, .name = std::string(action), .text = std::string(detail)});
 }
@@ -383,17 +408,16 @@ std::string forPerson(std::string_view output) {
     for (const auto hint : modelHints)
         text = Text::replaceAll(text, hint, "");
     text = pageNowLine().replace(text, [](const Regex::Match& line) { return pageShown(line[1], line[2]); });
-    text = Text::replaceAll(text, "\nVisible text begins: ", "\nThe page begins: ");
-    if (text.starts_with("Visible text begins: "))
-        text = "The page begins: " + text.substr(std::string_view("Visible text begins: ").size());
+    static const Regex visibleText(R"(^Visible text begins: (.*)$)", {.multiline = true});
+    text = visibleText.replace(text, [](const Regex::Match& line) { return tr("The page begins: {}", line[1]); });
     text = withoutRefs(text);
     for (const auto& [refusal, instead] : settingPointers) {
         if (!Text::contains(text, refusal))
             continue;
         if (instead.empty())
-            text += " “Task sites” in Settings › Agent sets where a task may go.";
+            text += " " + tr("“Task sites” in Settings › Agent sets where a task may go.");
         else
-            text = Text::replaceAll(text, refusal, instead);
+            text = Text::replaceAll(text, refusal, tr(instead));
     }
     return std::string(Text::trim(Text::withoutPrefix(text, "Not allowed: ")));
 }

@@ -9,6 +9,7 @@
 #include "Features/Assistant/SavedPromptService.h"
 #include "Features/Assistant/SlashShortcut.h"
 #include "Features/Grounding/AnswerConsistency.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Text.h"
 
 namespace Harnwick {
@@ -67,7 +68,7 @@ bool AssistantViewModel::refusesAsTooLong(const std::string& question) {
         return false;
     if (input.get() != question)
         input.set(question);
-    errorMessage.set(std::string(tooLongQuestion));
+    errorMessage.set(tr(tooLongQuestion));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "Features/Privacy/PhishingHeuristics.h"
 
 #include "Core/Page/PageContent.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Regex.h"
 #include "Platform/Text/Text.h"
 
@@ -34,9 +35,9 @@ bool isLoginLabel(std::string_view label) {
 }
 
 PhishingFinding loginPointsElsewhere(const PageLink& link, const URL& page) {
-    return {"Login text points elsewhere", fmt::format("A control labeled “{}” goes to {}, not {}.", link.title,
-                                                       link.url.host().empty() ? link.url.string() : link.url.host(),
-                                                       page.host().empty() ? "this site" : page.host())};
+    return {tr("Login text points elsewhere"), tr("A control labeled “{}” goes to {}, not {}.", link.title,
+                                                  link.url.host().empty() ? link.url.string() : link.url.host(),
+                                                  page.host().empty() ? tr("this site") : page.host())};
 }
 
 } // namespace
@@ -44,9 +45,9 @@ PhishingFinding loginPointsElsewhere(const PageLink& link, const URL& page) {
 std::vector<PhishingFinding> analyze(const URL& url, const PageContent* page) {
     std::vector<PhishingFinding> findings;
     if (url.scheme() == "http" && looksSensitive(url, page)) {
-        findings.push_back({"Unencrypted form page",
-                            "This page uses HTTP. Information typed here could be visible on the network. "
-                            "This is a warning, not proof of an attack."});
+        findings.push_back({tr("Unencrypted form page"),
+                            tr("This page uses HTTP. Information typed here could be visible on the network. "
+                               "This is a warning, not proof of an attack.")});
     }
     if (page) {
         for (const PageLink& link : page->links) {
@@ -55,9 +56,9 @@ std::vector<PhishingFinding> analyze(const URL& url, const PageContent* page) {
         }
     }
     if (isLookalike(url.host())) {
-        findings.push_back({"Lookalike domain",
-                            "This hostname uses digits or extra hyphens that sometimes impersonate well-known sites. "
-                            "Treat this as a heuristic, not a guarantee."});
+        findings.push_back({tr("Lookalike domain"),
+                            tr("This hostname uses digits or extra hyphens that sometimes impersonate well-known "
+                               "sites. Treat this as a heuristic, not a guarantee.")});
     }
     // A parsed host never holds the "@"; what stands before it has become the user information.
     if (url.userInfo()) {

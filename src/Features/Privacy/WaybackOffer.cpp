@@ -2,6 +2,7 @@
 
 #include "Features/Privacy/NetworkTransparencyLog.h"
 #include "Features/Privacy/PrivacyStats.h"
+#include "Platform/Text/Localization.h"
 
 #include <fmt/format.h>
 
@@ -17,17 +18,16 @@ WaybackOffer::WaybackOffer(Page page, NetworkTransparencyLog& networkLog, Privac
 
 std::string WaybackOffer::headline() const {
     if (state() == State::noCopy)
-        return "The Wayback Machine has no saved copy of this page.";
+        return tr("The Wayback Machine has no saved copy of this page.");
     if (state() == State::unreachable)
-        return "Could not reach the Wayback Machine.";
-    return fmt::format("This page is unavailable (HTTP {}).", page_.status);
+        return tr("Could not reach the Wayback Machine.");
+    return tr("This page is unavailable (HTTP {}).", page_.status);
 }
 
 std::string WaybackOffer::explanation() const {
     if (state() == State::noCopy || state() == State::unreachable)
         return {};
-    return fmt::format("Check the Wayback Machine for a saved copy? This sends the page address to {}.",
-                       WaybackService::domain);
+    return tr("Check the Wayback Machine for a saved copy? This sends the page address to {}.", WaybackService::domain);
 }
 
 void WaybackOffer::check() {

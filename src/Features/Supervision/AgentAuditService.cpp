@@ -2,6 +2,7 @@
 
 #include "Core/Persistence/RecordStore.h"
 #include "Core/Settings/SettingsStore.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Text.h"
 
 #include <algorithm>
@@ -112,7 +113,7 @@ std::vector<AgentAuditService::TimelineTask> AgentAuditService::tasks(std::size_
     for (auto id = order.rbegin(); id != order.rend() && result.size() < limit; ++id) {
         auto& task = byID.at(*id);
         if (task.isPrivate || task.title.empty())
-            task.title = task.isPrivate ? "Private task" : "Task";
+            task.title = task.isPrivate ? tr("Private task") : tr("Task");
         task.state = stateOf(ends[*id]);
         result.push_back(std::move(task));
     }

@@ -1,6 +1,7 @@
 #include "Features/Tabs/PagePresentation.h"
 
 #include "Platform/Storage/UserDefaults.h"
+#include "Platform/Text/Localization.h"
 
 namespace Harnwick {
 
@@ -36,13 +37,13 @@ std::string DesktopSiteService::userAgent(bool desktop) {
 std::string PageLoadFailure::message(const LoadError& error) {
     switch (error.kind()) {
     case LoadError::Kind::secureConnection:
-        return "This site’s encrypted connection failed. The certificate may be invalid. "
-               "This app will not skip the warning.";
-    case LoadError::Kind::offline: return "You appear to be offline. Check your connection and try again.";
+        return tr("This site’s encrypted connection failed. The certificate may be invalid. "
+                  "This app will not skip the warning.");
+    case LoadError::Kind::offline: return tr("You appear to be offline. Check your connection and try again.");
     case LoadError::Kind::hostNotFound:
-        return "This site can’t be found. Check the address for a typing mistake, or try again later.";
-    case LoadError::Kind::badAddress: return "This address doesn’t look like a valid URL.";
-    case LoadError::Kind::timedOut: return "The page took too long to load. Try again.";
+        return tr("This site can’t be found. Check the address for a typing mistake, or try again later.");
+    case LoadError::Kind::badAddress: return tr("This address doesn’t look like a valid URL.");
+    case LoadError::Kind::timedOut: return tr("The page took too long to load. Try again.");
     default: return error.what();
     }
 }

@@ -20,6 +20,7 @@
 #include "Platform/Async/FreedMemory.h"
 #include "Platform/Base/Containers.h"
 #include "Platform/JSON/JSON.h"
+#include "Platform/Text/Localization.h"
 
 #include <fmt/format.h>
 
@@ -222,7 +223,7 @@ void WebViewCoordinator::noteAgentStop(const AgentStop& stop) {
 
 bool WebViewCoordinator::refuses(const NavigationAction& action) {
     if (URLValidator::blocksInsecureSubmission(action.url, methodOf(action))) {
-        tab_.lastError.set("This form would send data over an unencrypted connection. Nothing was sent.");
+        tab_.lastError.set(tr("This form would send data over an unencrypted connection. Nothing was sent."));
         return true;
     }
     if (URLValidator::isAllowedNavigation(action.url))
@@ -252,7 +253,7 @@ std::optional<NavigationDecision> WebViewCoordinator::rewrite(const NavigationAc
         constexpr std::size_t mostRewrites = 20;
         const bool isLooping = !rewritten_.insert(original).second || rewritten_.size() > mostRewrites;
         if (isLooping || !URLValidator::rewrittenGET(original, clean.url))
-            return fail("This link can’t be rewritten safely. Nothing was loaded.", original);
+            return fail(tr("This link can’t be rewritten safely. Nothing was loaded."), original);
         services_.stats.count(clean);
         tab_.upgradedAddress = PageLoadFailure::upgradedAddress(clean);
         if (contains(clean.rewrites, PrivacyNavigation::Rewrite::upgradedToHTTPS))
@@ -543,7 +544,7 @@ void WebViewCoordinator::didFailLoad(const LoadError& error, const std::optional
 
 void WebViewCoordinator::didLoseWebProcess() {
     tab_.invalidatePageContent();
-    fail("This page stopped unexpectedly.", std::nullopt);
+    fail(tr("This page stopped unexpectedly."), std::nullopt);
 }
 
 void WebViewCoordinator::fail(std::string sentence, const std::optional<URL>& address) {

@@ -152,6 +152,27 @@ void shortensPlaceholder(const View& field, std::shared_ptr<const std::string> f
     field.keep(frames);
 }
 
+/// The same for the hint that an editor shows over itself while it is empty: `isNarrow` tells whether its room is
+/// less than the whole hint needs.
+void shortensHint(const View& hint, std::string full, Binding<bool> isNarrow) {
+    auto* label = hint.widget();
+    const auto check = [label, full = std::move(full), isNarrow, last = std::make_shared<int>(-1)] {
+        const int room = gtk_widget_get_width(label);
+        if (room == *last)
+            return;
+        *last = room;
+        const auto layout = adopt(gtk_widget_create_pango_layout(label, full.c_str()));
+        int needed = 0;
+        pango_layout_get_pixel_size(layout.get(), &needed, nullptr);
+        isNarrow.set(needed > room);
+    };
+    const auto frames = std::make_shared<Subscription>();
+    on(hint, label, "map",
+       [label, check, frames] { *frames = subscribe(gtk_widget_get_frame_clock(label), "after-paint", check); });
+    on(hint, label, "unmap", [frames] { frames->reset(); });
+    hint.keep(frames);
+}
+
 View withPlaceholder(const View& field, LiveText placeholder, std::string shorter = {}) {
     const auto full = std::make_shared<std::string>();
     followText(field, std::move(placeholder), [widget = field.widget(), full](const char* value) {
@@ -464,8 +485,15 @@ View TextEditor(const std::string& placeholder, Binding<std::string> text, int m
     // A scroll bar has a least length, which would make a one-line editor tall.
     g_object_set(scroll.widget(), "vscrollbar-policy", GTK_POLICY_EXTERNAL, "min-content-height",
                  minimumLines * lineHeight + 2 * inset - 2, nullptr);
-    const auto hint =
-        Label(placeholder, {.lines = 1}).style("dim-label").margin(inset).align(Align::fill, Align::start);
+    const auto isNarrow = makeState<bool>(false);
+    const auto hint = Label([placeholder, shorter = options.shortPlaceholder,
+                             isNarrow] { return isNarrow() && !shorter.empty() ? shorter : placeholder; },
+                            {.lines = 1})
+                          .style("dim-label")
+                          .margin(inset)
+                          .align(Align::fill, Align::start);
+    if (!options.shortPlaceholder.empty())
+        shortensHint(hint, placeholder, isNarrow);
     return Overlay(scroll, {hint.passive().visible([text] { return text().empty(); })}).style("field editor");
 }
 

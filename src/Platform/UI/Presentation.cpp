@@ -1,5 +1,6 @@
 #include "Platform/UI/Presentation.h"
 
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/Widget.h"
 #include "Platform/UI/WindowFrame.h"
@@ -32,6 +33,31 @@ Subscription presentSheet(GtkWindow* parent, const View& screen, Size size, Acti
     return WindowFrame::presentModal(sheet.style("sheet"), parent);
 }
 
+/// The text that a button shows, without its mnemonic marks.
+std::string shownText(GtkWidget* widget) {
+    if (GTK_IS_LABEL(widget))
+        return copyString(gtk_label_get_text(GTK_LABEL(widget)));
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        if (auto text = shownText(child); !text.empty())
+            return text;
+    }
+    return {};
+}
+
+/// A message's buttons are both named and labelled by what they show, which GTK 4.8 gives a screen reader twice, as
+/// "OK OK": each keeps its name alone.
+void nameButtonsOnce(GtkWidget* widget) {
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        if (GTK_IS_BUTTON(child)) {
+            const auto text = shownText(child);
+            gtk_accessible_reset_relation(GTK_ACCESSIBLE(child), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
+            gtk_accessible_update_property(GTK_ACCESSIBLE(child), GTK_ACCESSIBLE_PROPERTY_LABEL, text.c_str(), -1);
+        } else {
+            nameButtonsOnce(child);
+        }
+    }
+}
+
 Subscription presentAlert(GtkWindow* parent, Alert alert, Action closed) {
     using Role = AlertButton::Role;
     constexpr std::size_t longestMessage = 1200;
@@ -41,6 +67,8 @@ Subscription presentAlert(GtkWindow* parent, Alert alert, Action closed) {
     if (alert.content)
         adw_message_dialog_set_extra_child(dialog, alert.content.widget());
 
+    if (alert.buttons.empty())
+        alert.buttons.push_back({.title = tr("OK"), .role = Role::cancel});
     // On this desktop the way out comes first.
     std::ranges::stable_partition(alert.buttons, [](const auto& button) { return button.role == Role::cancel; });
     for (std::size_t index = 0; index < alert.buttons.size(); ++index) {
@@ -56,6 +84,7 @@ Subscription presentAlert(GtkWindow* parent, Alert alert, Action closed) {
             adw_message_dialog_set_response_appearance(
                 dialog, id.c_str(), button.role == Role::suggested ? ADW_RESPONSE_SUGGESTED : ADW_RESPONSE_DESTRUCTIVE);
     }
+    nameButtonsOnce(view.widget());
     on(view, dialog, "response", [parent, buttons = std::move(alert.buttons), closed = std::move(closed)](char* id) {
         if (const auto index = Text::toInteger(id))
             perform(GTK_WIDGET(parent), buttons[*index].action);

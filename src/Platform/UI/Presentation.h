@@ -51,8 +51,9 @@ struct AlertButton {
 struct Alert {
     std::string title;
     std::string message;
-    /// Closing the alert by Escape counts as the cancel button.
-    std::vector<AlertButton> buttons = {{.title = "OK", .role = AlertButton::Role::cancel}};
+    /// Closing the alert by Escape counts as the cancel button. None is one "OK", in the desktop's language, that
+    /// closes it.
+    std::vector<AlertButton> buttons;
     /// Such as a field, shown under the message.
     View content;
 };

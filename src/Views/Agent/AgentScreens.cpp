@@ -1,6 +1,7 @@
 #include "Environment/AppEnvironment.h"
 #include "Features/Agent/AgentWording.h"
 #include "Platform/JSON/JSON.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
 #include "Views/Agent/AgentViews.h"
@@ -27,13 +28,13 @@ std::vector<AgentAuditService::TimelineTask> timeline(AgentAuditService& audit) 
 View TaskRow(const AgentAuditService::TimelineTask& task) {
     std::vector<View> steps;
     for (const auto& step : task.steps) {
-        const auto line = AgentWording::withHiddenShown(AgentWording::logLine(step.action, step.detail)) +
-                          (step.allowed ? "" : " (blocked)");
-        steps.push_back(Footnote(line).margin(0, 6));
+        const auto line = AgentWording::withHiddenShown(AgentWording::logLine(step.action, step.detail));
+        steps.push_back(Footnote(step.allowed ? line : tr("{} (blocked)", line)).margin(0, 6));
     }
-    const auto title =
-        fmt::format("{} — {}, {}, {} blocked", task.title, task.state,
-                    Text::counted(static_cast<std::int64_t>(task.steps.size()), "step", "steps"), task.blockedSteps);
+    // The state is kept in the log's own words.
+    const auto count = static_cast<std::int64_t>(task.steps.size());
+    const auto title = tr(Plural{"{} — {}, {} step, {} blocked", "{} — {}, {} steps, {} blocked", count}, task.title,
+                          tr(task.state), Text::grouped(count), task.blockedSteps);
     return Disclosure(title, {std::move(steps)});
 }
 
@@ -62,9 +63,9 @@ View AgentTimelineList(AppEnvironment& env) {
     };
     const auto asks = makeState<bool>(false);
     const auto question = [&env, revision] {
-        return Alert{.title = "Delete the whole agent log?",
-                     .buttons = {{.title = "Cancel", .role = AlertButton::Role::cancel},
-                                 {.title = "Delete",
+        return Alert{.title = tr("Delete the whole agent log?"),
+                     .buttons = {{.title = tr("Cancel"), .role = AlertButton::Role::cancel},
+                                 {.title = tr("Delete"),
                                   .action =
                                       [&env, revision] {
                                           try {
@@ -77,14 +78,15 @@ View AgentTimelineList(AppEnvironment& env) {
     };
     // Within a form or a small panel, which give it no more height than it asks for: no scrolling page of its own.
     const auto empty =
-        VStack(6,
-               {Icon(Symbol("list.bullet.rectangle"), 48).style("dim-label").margin({.bottom = 6}),
-                Label("No agent tasks", {.isCentered = true}).style("title-4"),
-                Label("Tasks of Browse & act appear here with their steps.", {.isCentered = true}).style("dim-label")})
+        VStack(
+            6,
+            {Icon(Symbol("list.bullet.rectangle"), 48).style("dim-label").margin({.bottom = 6}),
+             Label(tr("No agent tasks"), {.isCentered = true}).style("title-4"),
+             Label(tr("Tasks of Browse & act appear here with their steps."), {.isCentered = true}).style("dim-label")})
             .margin(18)
             .visible([tasks] { return tasks().empty(); });
-    return VStack(8, {HStack(8, {Heading("Agent Timeline").expandWidth(),
-                                 Button("Clear log", [asks] { asks.set(true); }).enabled([tasks] {
+    return VStack(8, {HStack(8, {Heading(tr("Agent Timeline")).expandWidth(),
+                                 Button(tr("Clear log"), [asks] { asks.set(true); }).enabled([tasks] {
                                      return !tasks().empty();
                                  })}),
                       empty, ForEach(tasks, TaskRow)})
@@ -93,15 +95,16 @@ View AgentTimelineList(AppEnvironment& env) {
 
 View AgentTimelinePanel(AppEnvironment& env) {
     useStyleSheet(Resources::Agent_css());
-    const auto content = VStack(8, {Scroll(AgentTimelineList(env)).expand(),
-                                    Button("Close", [&env] { env.showAgentTimeline.set(false); }).align(Align::end)})
-                             .margin(12);
+    const auto content =
+        VStack(8, {Scroll(AgentTimelineList(env)).expand(),
+                   Button(tr("Close"), [&env] { env.showAgentTimeline.set(false); }).align(Align::end)})
+            .margin(12);
     return VStack(0, {content})
         .style("agent-timeline")
         .minimumSize({.width = 380, .height = 420})
         .margin(12)
         .align(Align::end, Align::end)
-        .spokenAs("Timeline panel");
+        .spokenAs(tr("Timeline panel"));
 }
 
 View AgentAuditLogView(AppEnvironment& env) {

@@ -2,11 +2,10 @@
 
 #include "Environment/AppEnvironment.h"
 #include "Features/Agent/AgentWording.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
 #include "Views/Agent/Resources.h"
-
-#include <fmt/format.h>
 
 namespace Harnwick {
 
@@ -63,7 +62,7 @@ View AgentApprovalCard(AppEnvironment& env) {
                 rows.push_back(Label(sentence));
             if (question.address) {
                 // Whole and as it is, however long: what is in it goes to the site.
-                rows.push_back(Footnote("Address"));
+                rows.push_back(Footnote(tr("Address")));
                 auto box = Scroll(Label(*question.address, {.isSelectable = true, .breaksAnywhere = true}).margin(6),
                                   {.fitsContentUpTo = 120})
                                .style("agent-address");
@@ -76,26 +75,27 @@ View AgentApprovalCard(AppEnvironment& env) {
             for (const auto& caution : question.cautions)
                 rows.push_back(Label(caution));
             // Nothing in the page's title may turn the site's name around.
-            rows.push_back(
-                Footnote(fmt::format("Step {} of {} · {} · {}", pending->stepNumber, pending->maxSteps,
-                                     AgentWording::withHiddenShown(AgentWording::shortened(pending->tabTitle, 60)),
-                                     AgentWording::hostInText(AgentWording::shortened(pending->tabURL, 60)))));
+            rows.push_back(Footnote(tr("Step {} of {} · {} · {}", pending->stepNumber, pending->maxSteps,
+                                       AgentWording::withHiddenShown(AgentWording::shortened(pending->tabTitle, 60)),
+                                       AgentWording::hostInText(AgentWording::shortened(pending->tabURL, 60)))));
             // Deny comes first and takes the focus, so that Return never allows by chance. Each answers this card
             // alone: a press that comes as another takes its place answers nothing.
             const auto answer = [&runner, card = pending->id](Runner::ApprovalDecision decision) {
                 return [&runner, card, decision] { runner.resolveApproval(card, decision); };
             };
-            std::vector<View> buttons{
-                Button("Deny", answer(Runner::ApprovalDecision::deny)).autofocus(),
-                Button("Allow once", answer(Runner::ApprovalDecision::once)).style("suggested-action").refusesFocus()};
+            std::vector<View> buttons{Button(tr("Deny"), answer(Runner::ApprovalDecision::deny)).autofocus(),
+                                      Button(tr("Allow once"), answer(Runner::ApprovalDecision::once))
+                                          .style("suggested-action")
+                                          .refusesFocus()};
             // Allowing where a page or a redirect leads makes that site the task's; there is no more to allow.
             if (!pending->alwaysAsks && pending->way == Runner::Approval::Way::call)
-                buttons.push_back(Button("Allow for this task", answer(Runner::ApprovalDecision::task)).refusesFocus());
+                buttons.push_back(
+                    Button(tr("Allow for this task"), answer(Runner::ApprovalDecision::task)).refusesFocus());
             rows.push_back(Wrap(6, {std::move(buttons)}));
             return VStack(0, {VStack(6, {std::move(rows)}).margin(12)})
                 .style("card")
                 .margin(6)
-                .spokenAs("Approval needed")
+                .spokenAs(tr("Approval needed"))
                 .scrollsIntoView([] { return true; });
         })});
 }
@@ -107,13 +107,13 @@ View AgentActivityView(AppEnvironment& env, UUID runID) {
         return run ? run->steps : std::vector<Runner::Step>{};
     };
     const auto status = HStack(8, {Spinner(), Footnote([&runner] { return *runner.statusLabel; }).expandWidth(),
-                                   Button("Stop", [&runner] { runner.stop(); }).identifier("agent.stop")})
+                                   Button(tr("Stop"), [&runner] { runner.stop(); }).identifier("agent.stop")})
                             .visible([&runner, runID] { return isCurrent(runner, runID); });
     const auto card = When([&runner, runID] { return isCurrent(runner, runID) && runner.pendingApproval->has_value(); },
                            [&env] { return AgentApprovalCard(env); });
     return VStack(4, {ForEach(steps, StepRow), card, status})
         .style("agent-activity")
-        .spokenAs("Agent activity")
+        .spokenAs(tr("Agent activity"))
         .margin({.leading = 12});
 }
 
@@ -133,21 +133,23 @@ View AgentTaskDock(AppEnvironment& env) {
             return std::string();
         if (*runner.isRunning)
             return *runner.statusLabel;
-        return run->ending.value_or("Finished");
+        // Kept in the words that the log has for it.
+        return tr(run->ending.value_or("Finished"));
     };
-    const auto count = [&runner] { return fmt::format("{} of {}", *runner.stepNumber, *runner.maxSteps); };
+    const auto count = [&runner] { return tr("{} of {}", *runner.stepNumber, *runner.maxSteps); };
     const auto goal = [shown] { return shown() ? shown()->goal : std::string(); };
     const auto line = HStack(
-        8, {Icon(Symbol("wand.and.stars")), VStack(2, {Label(goal, {.lines = 1}), Footnote(status)}).expandWidth(),
-            Footnote(count).identifier("agent.steps"), Button("Timeline", [&env] { env.showAgentTimeline.set(true); }),
-            Button("Stop", [&runner] { runner.stop(); }).visible([&runner] { return *runner.isRunning; }),
-            Button("Dismiss", [&env, shown] {
-                if (const auto run = shown())
-                    env.agentDockDismissedRunID.set(run->id);
-            }).visible([&runner] { return !*runner.isRunning; })});
+        8,
+        {Icon(Symbol("wand.and.stars")), VStack(2, {Label(goal, {.lines = 1}), Footnote(status)}).expandWidth(),
+         Footnote(count).identifier("agent.steps"), Button(tr("Timeline"), [&env] { env.showAgentTimeline.set(true); }),
+         Button(tr("Stop"), [&runner] { runner.stop(); }).visible([&runner] { return *runner.isRunning; }),
+         Button(tr("Dismiss"), [&env, shown] {
+             if (const auto run = shown())
+                 env.agentDockDismissedRunID.set(run->id);
+         }).visible([&runner] { return !*runner.isRunning; })});
     const auto card = When([&env, &runner] { return !*env.showAssistant && runner.pendingApproval->has_value(); },
                            [&env] { return AgentApprovalCard(env); });
-    return VStack(4, {line, card}).style("banner banner-info").spokenAs("Agent task").visible([shown] {
+    return VStack(4, {line, card}).style("banner banner-info").spokenAs(tr("Agent task")).visible([shown] {
         return shown().has_value();
     });
 }

@@ -1,5 +1,6 @@
 #include "Views/Shell/BrowserLayout.h"
 
+#include "Platform/Text/Localization.h"
 #include "Platform/UI/UI.h"
 #include "Views/Shell/TabSidebar.h"
 
@@ -16,22 +17,22 @@ void select(AppEnvironment& env, DuoCompanion companion) {
 }
 
 View DuoTabsPage(AppEnvironment& env) {
-    const auto bar = HStack(6, {Button("New Tab", Symbol("plus"), [&env] { env.tabs.newTab(); }), Spacer(),
-                                Button("All Tabs", Symbol("square.grid.2x2"), [&env] { env.showTabs.set(true); })})
+    const auto bar = HStack(6, {Button(tr("New Tab"), Symbol("plus"), [&env] { env.tabs.newTab(); }), Spacer(),
+                                Button(tr("All Tabs"), Symbol("square.grid.2x2"), [&env] { env.showTabs.set(true); })})
                          .margin(10, 16);
     return VStack(0, {TabSidebar(env).expandHeight(), Divider(), bar});
 }
 
 View DuoCompanionPage(AppEnvironment& env, const ViewBuilder& assistant) {
     const auto choices = Choices{
-        .titles = {"Ask AI", "Tabs"},
+        .titles = {tr("Ask AI"), tr("Tabs")},
         .selection = {[&env] {
                           const auto shown = *env.duoCompanion;
                           return shown == DuoCompanion::assistant ? 0 : shown == DuoCompanion::tabs ? 1 : -1;
                       },
                       [&env](int chosen) { select(env, chosen == 0 ? DuoCompanion::assistant : DuoCompanion::tabs); }}};
-    const auto header = HStack(10, {Segmented("Right page", choices).expandWidth(),
-                                    IconButton("Close right page", Symbol("xmark.circle.fill"),
+    const auto header = HStack(10, {Segmented(tr("Right page"), choices).expandWidth(),
+                                    IconButton(tr("Close right page"), Symbol("xmark.circle.fill"),
                                                [&env] { select(env, DuoCompanion::none); })})
                             .margin(8, 12);
     const auto content = Switch([&env] { return *env.duoCompanion; },

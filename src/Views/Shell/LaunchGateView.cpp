@@ -1,5 +1,6 @@
 #include "Views/Shell/LaunchGateView.h"
 
+#include "Platform/Text/Localization.h"
 #include "Platform/UI/UI.h"
 
 namespace Harnwick {
@@ -10,25 +11,28 @@ namespace {
 
 View FailureNotice(LaunchGate& gate) {
     const auto askBeforeReset = [&] {
-        showAlert(confirmation("Reset the local database?",
-                               "Harnwick starts with an empty database. Bookmarks, history and other records are not "
-                               "carried over. The damaged database stays in its folder, named with today’s date, "
-                               "for a repair tool.",
-                               "Reset", [&] { gate.resetStore(); }));
+        auto question = confirmation(tr("Reset the local database?"),
+                                     tr("Harnwick starts with an empty database. Bookmarks, history and other records "
+                                        "are not carried over. The damaged database stays in its folder, named with "
+                                        "today’s date, for a repair tool."),
+                                     tr("Reset"), [&] { gate.resetStore(); });
+        question.buttons.front().title = tr("Cancel");
+        showAlert(std::move(question));
     };
     const auto actions =
         VStack(12, {
-                       Button("Try again", [&] { gate.boot(); }).style("pill suggested-action").autofocus(),
-                       Button("Reset local database", askBeforeReset).style("pill destructive-action").visible([&] {
+                       Button(tr("Try again"), [&] { gate.boot(); }).style("pill suggested-action").autofocus(),
+                       Button(tr("Reset local database"), askBeforeReset).style("pill destructive-action").visible([&] {
                            return !gate.didResetStore() && gate.canResetStore();
                        }),
                    });
     return EmptyState(
-        Symbol("exclamationmark.triangle"), "Couldn’t start", [&] { return gate.launchError().value_or(""); }, actions);
+        Symbol("exclamationmark.triangle"), tr("Couldn’t start"), [&] { return gate.launchError().value_or(""); },
+        actions);
 }
 
 View StartingNotice() {
-    return VStack(12, {Spinner(), Label("Starting", {.isCentered = true})}).centered().expand();
+    return VStack(12, {Spinner(), Label(tr("Starting"), {.isCentered = true})}).centered().expand();
 }
 
 } // namespace

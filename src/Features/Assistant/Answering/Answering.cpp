@@ -7,6 +7,7 @@
 #include "Features/Assistant/Answering/Routes.h"
 #include "Features/Grounding/SectionedSummary.h"
 #include "Features/Grounding/Wording.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Text.h"
 
 namespace Harnwick {
@@ -27,9 +28,9 @@ void requireResultRows(std::span<const SourcePage> pages) {
         return;
     if (page.mark(PageContent::searchStatusKey) == "blocked")
         throw Unanswerable(
-            "Google is showing a consent or verification page. Complete it in the browser, then ask again.");
-    throw Unanswerable("No readable Google result snippets are available yet. Let the results load, or open a result "
-                       "and ask about that page.");
+            tr("Google is showing a consent or verification page. Complete it in the browser, then ask again."));
+    throw Unanswerable(tr("No readable Google result snippets are available yet. Let the results load, or open a "
+                          "result and ask about that page."));
 }
 
 bool callsForEvidence(std::optional<PageAIAction> action) {
@@ -42,14 +43,14 @@ bool callsForEvidence(std::optional<PageAIAction> action) {
 void requireRoomForQuestion(const AnsweringContext& context) {
     const auto length = Routes::contextLength(context.llm, readsSeveralTabs(context.request.action));
     if (!TokenEstimate::isUnder(context.request.question, length - context.settings.maxResponseTokens.get()))
-        throw Unanswerable(std::string(tooLongQuestion));
+        throw Unanswerable(tr(tooLongQuestion));
 }
 
 AssistantAnswer keyPoints(const SourcePage& page) {
     return {
-        .text = GroundedPageActions::keyPoints(page.content).value_or(std::string(noArticleText)),
+        .text = GroundedPageActions::keyPoints(page.content).value_or(tr(noArticleText)),
         .sources = Routes::sourcesOf({&page, 1}),
-        .notices = {"Key points are selected sentences from this page."},
+        .notices = {tr("Key points are selected sentences from this page.")},
     };
 }
 
@@ -80,10 +81,10 @@ Task<AssistantAnswer> answer(const AnsweringContext& context) {
     if (action == PageAIAction::summarize && (!hasModel || SectionedSummary::prefersSourceRecap(model.id))) {
         co_return Routes::recap(
             pages.front(),
-            hasModel
-                ? "Quick recap uses selected source sentences. The lightweight model remains available for questions."
-                : "No local model is available. This recap uses selected source sentences.",
-            noArticleText);
+            hasModel ? tr("Quick recap uses selected source sentences. The lightweight model remains available for "
+                          "questions.")
+                     : tr("No local model is available. This recap uses selected source sentences."),
+            tr(noArticleText));
     }
     if (hasModel && callsForEvidence(action))
         co_return co_await Routes::answerFromEvidence(context);

@@ -51,8 +51,8 @@ public:
 
         const auto chosen = readsWholePages() ? orderedPassages(scope_) : passages(scope_, question_, passageBudget());
         if (chosen.empty()) {
-            co_return withNotices({"No readable source passages are available for this request. Let the page finish "
-                                   "loading, or select a passage and ask again."});
+            co_return withNotices({tr("No readable source passages are available for this request. Let the page "
+                                      "finish loading, or select a passage and ask again.")});
         }
         if (isComparing())
             requireEvidenceFromEveryPage(chosen);
@@ -88,7 +88,7 @@ private:
 
     void requireDistinctPages() const {
         if (std::ranges::all_of(scope_, [&](const auto& page) { return page.content.url == firstPage().content.url; }))
-            throw Unanswerable("Open at least two readable tabs in this browsing session to compare them.");
+            throw Unanswerable(tr("Open at least two readable tabs in this browsing session to compare them."));
     }
 
     void requireEvidenceFromEveryPage(const Passages& chosen) const {
@@ -104,7 +104,7 @@ private:
         if (!times)
             return std::nullopt;
         auto answer = Routes::answerFromSnippets(std::move(*times), firstPage());
-        answer.notices = {"Time conversion uses the displayed search snippets."};
+        answer.notices = {tr("Time conversion uses the displayed search snippets.")};
         return answer;
     }
 
@@ -115,7 +115,7 @@ private:
             co_await context_.originalPages.retrieve(firstPage().content, question_, context_.request.isPrivate);
         if (result.pages.empty()) {
             notices_ = {
-                "Original pages couldn’t be read. These are search snippets, not independently checked articles."};
+                tr("Original pages couldn’t be read. These are search snippets, not independently checked articles.")};
             co_return false;
         }
 
@@ -123,10 +123,12 @@ private:
         const auto originals = mapped(firstOf(std::move(result.pages), mostPages - scope_.size()),
                                       [](const PageContent& page) { return SourcePage{page}; });
         scope_.insert(scope_.begin(), originals.begin(), originals.end());
-        notices_ = {fmt::format("Read {}.", Text::counted(originals.size(), "original page", "original pages"))};
-        if (result.failed > 0)
-            notices_.push_back(Text::counted(result.failed, "selected source", "selected sources") +
-                               " couldn’t be read.");
+        const auto read = static_cast<std::int64_t>(originals.size());
+        notices_ = {tr(Plural{"Read {} original page.", "Read {} original pages.", read}, Text::grouped(read))};
+        if (const auto failed = static_cast<std::int64_t>(result.failed); failed > 0)
+            notices_.push_back(
+                tr(Plural{"{} selected source couldn’t be read.", "{} selected sources couldn’t be read.", failed},
+                   Text::grouped(failed)));
         co_return true;
     }
 
@@ -136,10 +138,11 @@ private:
         if (rows.empty())
             rows = firstOf(page.content.searchResults.value_or(rows), mostSnippetsQuoted);
         page.content.setSearchContext(std::move(rows));
-        const auto excerpts = AnswerConsistency::sourceExcerpts(
-            QuotationVerifier::evidence({&page, 1}), "The original pages weren’t readable. Available search snippets:");
+        const auto excerpts =
+            AnswerConsistency::sourceExcerpts(QuotationVerifier::evidence({&page, 1}),
+                                              tr("The original pages weren’t readable. Available search snippets:"));
         return withNotices(
-            {excerpts.value_or("No readable source evidence is available."), Routes::sourcesOf({&page, 1})});
+            {excerpts.value_or(tr("No readable source evidence is available.")), Routes::sourcesOf({&page, 1})});
     }
 
     Task<AssistantAnswer> summarizeWhole(Passages chosen) {
@@ -151,16 +154,16 @@ private:
         ClaimWriter writer(context_, question_, isComparing());
         auto claims = co_await writer.draftAndReview(
             chosen, std::string(action_ ? systemInstructionOf(*action_) : "Answer using the evidence."),
-            isComparing() ? "Comparing source passages…" : "Writing a sourced explanation…");
+            isComparing() ? tr("Comparing source passages…") : tr("Writing a sourced explanation…"));
 
         auto [text, sources] = claims.empty() ? fallback(chosen) : render(std::move(claims), chosen);
         AssistantAnswer answer{std::move(text), std::move(sources)};
         if (writer.hasOmittedClaims())
-            answer.notices.emplace_back(omittedClaimsNotice);
+            answer.notices.emplace_back(tr(omittedClaimsNotice));
         if (writer.hasUnreviewedClaims())
             answer.notices.emplace_back(
-                "The automatic claim check didn’t complete; compare each claim with its cited passage.");
-        answer.notices.emplace_back("Click a citation to inspect the supporting passage.");
+                tr("The automatic claim check didn’t complete; compare each claim with its cited passage."));
+        answer.notices.emplace_back(tr("Click a citation to inspect the supporting passage."));
         co_return answer;
     }
 
@@ -170,15 +173,15 @@ private:
             return Routes::recap(
                 firstPage(),
                 why.empty()
-                    ? "The model summary couldn’t finish. This recap uses selected source sentences."
+                    ? tr("The model summary couldn’t finish. This recap uses selected source sentences.")
                     : tr("The model summary couldn’t finish. {} This recap uses selected source sentences.", why),
-                "No readable source sentences are available.");
+                tr("No readable source sentences are available."));
         }
         auto [text, sources] = fallback(chosen);
         return {std::move(text),
                 std::move(sources),
                 {why.empty()
-                     ? "The explanation couldn’t finish. Showing captured source passages instead."
+                     ? tr("The explanation couldn’t finish. Showing captured source passages instead.")
                      : tr("The explanation couldn’t finish. {} Showing captured source passages instead.", why)}};
     }
 

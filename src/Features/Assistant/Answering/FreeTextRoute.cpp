@@ -12,6 +12,7 @@
 #include "Features/Retrieval/RAGEngine.h"
 #include "Features/Translation/PageTranslateService.h"
 #include "Platform/Text/Calendar.h"
+#include "Platform/Text/Localization.h"
 
 #include <fmt/format.h>
 
@@ -116,8 +117,9 @@ private:
         }
         if (selected)
             co_return Routes::answerFromSnippets(std::move(*selected), page);
-        co_return withSources(AnswerConsistency::sourceExcerpts(evidence_, "Here are the available source snippets:")
-                                  .value_or("No relevant source snippets are available."));
+        co_return withSources(
+            AnswerConsistency::sourceExcerpts(evidence_, tr("Here are the available source snippets:"))
+                .value_or(tr("No relevant source snippets are available.")));
     }
 
     Task<AssistantAnswer> writeAndCheck() {

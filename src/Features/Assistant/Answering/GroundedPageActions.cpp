@@ -2,6 +2,7 @@
 
 #include "Features/Grounding/SectionedSummary.h"
 #include "Features/Grounding/Wording.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Regex.h"
 #include "Platform/Text/Text.h"
 #include "Platform/TextRecognition/TextRecognition.h"
@@ -47,7 +48,7 @@ std::string people(std::string_view text) {
 
 std::string tables(const PageContent& page) {
     if (page.tables.empty())
-        return "This page has no extracted tables.";
+        return tr("This page has no extracted tables.");
     return Wording::withoutLinks(Text::join(firstOf(page.tables, mostTables), "\n\n"));
 }
 
@@ -56,11 +57,11 @@ std::string tables(const PageContent& page) {
 std::optional<std::string> directAnswer(PageAIAction action, const PageContent& page) {
     switch (action) {
     case PageAIAction::keyPoints:
-        return keyPoints(page).value_or("The page has no readable sentences to turn into key points.");
+        return keyPoints(page).value_or(tr("The page has no readable sentences to turn into key points."));
     case PageAIAction::findDates:
         return sortedList(TextRecognition::dates(page.readerText))
-            .value_or(
-                "No dates were recognized in the extracted text. Check the page for dates this tool may have missed.");
+            .value_or(tr("No dates were recognized in the extracted text. Check the page for dates this tool may have "
+                         "missed."));
     case PageAIAction::findPeople: return people(page.readerText);
     case PageAIAction::findCompanies:
         return sortedList(companies(page.readerText))

@@ -4,6 +4,7 @@
 #include "Features/Assistant/Answering/Routes.h"
 #include "Features/Grounding/SectionedSummary.h"
 #include "Platform/Base/Containers.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Text.h"
 
 #include <fmt/format.h>
@@ -65,8 +66,8 @@ Task<AssistantAnswer> WholePageSummary::write(std::span<const SourcePage> pages,
     if (!hasClaims && action_ == summarize) {
         co_return Routes::recap(
             pages.front(),
-            "This recap uses selected source sentences because the model couldn’t produce a reliable summary.",
-            "No readable article text is available.");
+            tr("This recap uses selected source sentences because the model couldn’t produce a reliable summary."),
+            tr("No readable article text is available."));
     }
     addClosingNotices(hasClaims, passagesByPage.size());
     const auto layout = action_ == summarize ? Layout::compact : Layout::paragraphPerClaim;
@@ -129,21 +130,22 @@ void WholePageSummary::noteCoverage(std::size_t sections, double coverage) {
 void WholePageSummary::addClosingNotices(bool hasClaims, std::size_t readPages) {
     // Tabs are summarised only two or more at a time, but a page may have no text to read, as one still loading.
     if (action_ == summarizeTabs && readPages == 1)
-        notices_.emplace_back("Only this tab was readable. Turn on “Allow AI to use other open tabs” in Settings and "
-                              "keep other tabs open to include them.");
+        notices_.emplace_back(tr("Only this tab was readable. Turn on “Allow AI to use other open tabs” in Settings "
+                                 "and keep other tabs open to include them."));
     if (sampledTabs_ > 0)
-        notices_.push_back(fmt::format("{} sampled evenly to fit the on-device model.",
-                                       sampledTabs_ == 1 ? std::string("1 long tab was")
-                                                         : Text::grouped(sampledTabs_) + " long tabs were"));
+        notices_.push_back(tr(Plural{"{} long tab was sampled evenly to fit the on-device model.",
+                                     "{} long tabs were sampled evenly to fit the on-device model.",
+                                     static_cast<std::int64_t>(sampledTabs_)},
+                              Text::grouped(sampledTabs_)));
     if (hasFailedSection_ && hasClaims)
-        notices_.emplace_back("Some sections could not be summarized reliably.");
+        notices_.emplace_back(tr("Some sections could not be summarized reliably."));
     if (writer_.hasOmittedClaims())
-        notices_.emplace_back(omittedClaimsNotice);
+        notices_.emplace_back(tr(omittedClaimsNotice));
     if (writer_.hasUnreviewedClaims())
         notices_.emplace_back(
-            "The automatic claim check didn’t complete for every part; compare each claim with its cited passage.");
+            tr("The automatic claim check didn’t complete for every part; compare each claim with its cited passage."));
     if (hasClaims)
-        notices_.emplace_back("Click a citation to read its source.");
+        notices_.emplace_back(tr("Click a citation to read its source."));
 }
 
 } // namespace Harnwick
