@@ -217,3 +217,35 @@ def test_local_pages_from_a_second_start_open_in_tabs_and_what_cant_be_opened_is
     browser.restart()
     browser.find("Address or search", "text box")
     assert not browser.has("Tide table", "button") and not browser.has("Gull count", "button")
+
+
+TIDES = "<title>Tide table</title><p>High water 06:12</p>"
+GULLS = "<title>Gull count</title><p>Nine</p>"
+HERONS = "<title>Heron nests</title><p>Four</p>"
+
+
+def refusal(what, why):
+    return f"Harnwick can’t open “{what}”: {why}"
+
+
+def test_every_page_handed_over_loads_at_once_and_every_refused_argument_is_told(browser, web):
+    tides = local_page(browser, "tides.html", TIDES)
+    gulls = local_page(browser, "gulls.html", GULLS)
+    herons = local_page(browser, "herons.html", HERONS)
+    # The last one handed over is in front; the one behind it is loaded and titled all the same.
+    browser.start(str(tides), "Pages/gulls.html")
+    browser.find("Tide table", "button")
+    browser.find("Gull count", "button")
+    assert browser.find("Address or search", "text box").text == gulls.as_uri()
+
+    # A second start with a page and two arguments that can't be opened: one banner says why of each.
+    browser.open(str(herons), "Pages/gone.html", "Pages", "Pages/shore.html", cwd=browser.home)
+    browser.find("Heron nests", "button")
+    sentences = [refusal(browser.home / "Pages/gone.html", "there is no such file."),
+                 refusal(browser.home / "Pages", "it is a folder, not a page."),
+                 refusal(browser.home / "Pages/shore.html", "there is no such file.")]
+    browser.find(" ".join(sentences), "alert")
+    browser.pictures("three-unopened")
+    browser.press("OK")
+    browser.wait_gone(" ".join(sentences))
+    assert browser.has("Tide table", "button") and browser.has("Gull count", "button")
