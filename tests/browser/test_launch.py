@@ -249,3 +249,25 @@ def test_every_page_handed_over_loads_at_once_and_every_refused_argument_is_told
     browser.press("OK")
     browser.wait_gone(" ".join(sentences))
     assert browser.has("Tide table", "button") and browser.has("Gull count", "button")
+
+
+NOT_HANDED = "a page may open only your downloads and the files that you hand to Harnwick yourself. Open this one " \
+             "with Harnwick from your file manager or the command line."
+
+
+@pytest.mark.parametrize("target", ["sibling", "folder"])
+def test_a_local_page_s_refused_link_to_a_file_says_why(browser, web, target):
+    sibling = local_page(browser, "gulls.html", GULLS)
+    href = {"sibling": "gulls.html", "folder": "./"}[target]
+    # One link over the whole page, for a click anywhere on it.
+    page = local_page(browser, body=f'<title>Harbour log</title><a href="{href}" style="display: block; '
+                                    f'height: 100vh">Onwards</a>')
+    browser.start(str(page))
+    browser.find("Harbour log", "button")
+    browser.page().click(at=(100, 100))
+    sentence = {"sibling": refusal(sibling, NOT_HANDED),
+                "folder": refusal(page.parent, "it is a folder, not a page.")}[target]
+    browser.find(sentence, "alert")
+    assert browser.find("Address or search", "text box").text == page.as_uri()
+    if target == "sibling":
+        browser.pictures("refused-sibling")
