@@ -271,3 +271,21 @@ def test_a_local_page_s_refused_link_to_a_file_says_why(browser, web, target):
     assert browser.find("Address or search", "text box").text == page.as_uri()
     if target == "sibling":
         browser.pictures("refused-sibling")
+
+
+def test_a_local_page_loads_what_lies_in_its_own_folder_and_nothing_from_another(browser, web):
+    secret = browser.home / "Secret"
+    secret.mkdir()
+    (secret / "far.svg").write_text(GULL.replace('"8"', '"300"'))
+    (secret / "far.js").write_text("window.farRan = true; new Image().src = 'https://report.example/far-ran';")
+    page = local_page(browser, body='<title>Harbour log</title>'
+                                    '<img id="near" src="gull.svg"><img id="far" src="../Secret/far.svg">'
+                                    '<script src="../Secret/far.js"></script>'
+                                    '<script>addEventListener("load", () => new Image().src = '
+                                    '"https://report.example/sizes?near=" + near.naturalWidth + "&far=" + '
+                                    'far.naturalWidth + "&ran=" + (window.farRan === true))</script>')
+    (page.parent / "gull.svg").write_text(GULL)
+    browser.start(str(page))
+    sizes = web.wait_for("https://report.example/sizes*").query
+    assert sizes == {"near": "8", "far": "0", "ran": "false"}
+    assert not web.seen("*/far-ran*")
