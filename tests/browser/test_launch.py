@@ -289,3 +289,29 @@ def test_a_local_page_loads_what_lies_in_its_own_folder_and_nothing_from_another
     sizes = web.wait_for("https://report.example/sizes*").query
     assert sizes == {"near": "8", "far": "0", "ran": "false"}
     assert not web.seen("*/far-ran*")
+
+
+def test_page_zoom_works_on_a_local_page_by_keys_and_menu_and_stays_with_its_tab(browser, web):
+    page = local_page(browser, body="<title>Harbour log</title><script>const tell = () => new Image().src = "
+                                    "'https://report.example/width?w=' + innerWidth + '&t=' + Date.now(); tell(); "
+                                    "addEventListener('resize', tell)</script>")
+    browser.start(str(page))
+
+    def widths():
+        return [int(request.query["w"]) for request in web.seen("https://report.example/width*")]
+
+    wide = wait_until(widths, "the page's width")[0]
+    for keys, factor in [("ctrl+plus", 1.1), ("ctrl+0", 1), ("ctrl+minus", 0.9)]:
+        seen = len(widths())
+        browser.key(keys)
+        wait_until(lambda: len(widths()) > seen and abs(widths()[-1] - wide / factor) <= 2,
+                   lambda: f"{keys} to zoom to {factor}: widths {widths()} from {wide}")
+    seen = len(widths())
+    browser.choose("Main menu", "Page", "Zoom", "150%")
+    wait_until(lambda: len(widths()) > seen and abs(widths()[-1] - wide / 1.5) <= 2,
+               lambda: f"the menu to zoom to 150%: widths {widths()} from {wide}")
+    # The file has no site to keep it for: its tab keeps it as the page loads again.
+    seen = len(widths())
+    browser.key("ctrl+r")
+    wait_until(lambda: len(widths()) > seen and abs(widths()[-1] - wide / 1.5) <= 2,
+               lambda: f"the zoom kept on reloading: widths {widths()} from {wide}")
