@@ -1243,3 +1243,29 @@ def test_buildout_is_entered_at_its_first_feature_and_each_phase_is_one_stop_tha
     browser.pictures(f"buildout-keys-{width}")
     # Shift+Tab comes back into the last phase at its end.
     assert moved("shift+Tab", stops[-1]).name == "Hub of Phase 6"
+
+
+def critical_lines(browser):
+    return [line for line in browser.log.splitlines() if "CRITICAL" in line]
+
+
+@pytest.mark.parametrize("width", [1280, 640])
+@pytest.mark.parametrize("pane, title", [("Search", "Kagi session token (optional)"),
+                                         ("Computer Link", "Pairing code")])
+def test_a_field_row_gives_shift_tab_back_to_what_stands_before_it_and_takes_a_click_on_its_title(browser, pane,
+                                                                                                  title, width):
+    window, sidebar = settings_by_keys(browser, width)
+    window.press(pane, "list item")
+    field = window.find(title, "text box")
+    # A click on the row's title puts the cursor in its field.
+    window.press(title, "label")
+    wait_until(lambda: field.focused, "a click on the title to give the field the keys")
+    browser.key("shift+Tab")
+    before = wait_until(lambda: (focus := window.keyboard_focus()) and focus != field and focus,
+                        "Shift+Tab to move on from the field")
+    assert sidebar not in before.ancestors() and before.name not in ("Done", "Back"), before
+    assert before.bounds.y < field.bounds.y, before
+    browser.key("Tab")
+    wait_until(lambda: field.focused, lambda: f"Tab to go from {before} back to the field, not to "
+                                              f"{window.keyboard_focus()}")
+    assert critical_lines(browser) == []
