@@ -73,6 +73,7 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
         if (!*pendingExternalURL)
             pendingExternalURL.set(url);
     };
+    tabs.bindings.onRefusedFile = [this](const URL& url) { tellUnopened(HandedAddress::refusedNavigation(url)); };
     tabs.bindings.onDownload = [this](WebDownload download, bool isPrivate) {
         downloads.receive(std::move(download), isPrivate);
     };

@@ -140,6 +140,11 @@ WebView& TabManager::show(BrowserTab& tab) {
     return page.view();
 }
 
+void TabManager::wakeView(BrowserTab& tab) {
+    if (!coordinator(tab) && tab.url.get() && !tab.showsResults())
+        show(tab);
+}
+
 void TabManager::dropView(const BrowserTab& tab) {
     live_.remove_if([&](const LiveTab& live) { return live.id == tab.id; });
 }

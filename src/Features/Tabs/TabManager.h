@@ -56,6 +56,8 @@ public:
     WebView& show(BrowserTab&);
     /// Null while the tab has no web page.
     WebView* view(const BrowserTab&) const;
+    /// Builds the view of a tab that has an address and none, so that its page loads now, also behind another tab.
+    void wakeView(BrowserTab&);
     /// Downloads `link` as the page's own "Download Linked File" does, cleaned, or sets the tab's error to why not.
     /// A tab without a view does nothing.
     void download(const URL& link, const BrowserTab&);

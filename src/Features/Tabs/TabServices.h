@@ -65,6 +65,8 @@ struct WebViewBindings {
     std::function<std::optional<std::string>(const URL&)> downloadRefusal;
     std::function<Task<bool>(WebPermission, std::string host)> askPermission;
     std::function<void(const URL&)> onExternalURL;
+    /// A page would open a file of this computer that it may not, which is refused.
+    std::function<void(const URL&)> onRefusedFile;
     std::function<void(const URL&)> onCopyLink;
     std::function<void(const std::string& text, SelectionMenuItem)> onAskSelection;
     /// A page has loaded, and its content is in the tab.

@@ -228,8 +228,11 @@ bool WebViewCoordinator::refuses(const NavigationAction& action) {
     }
     if (URLValidator::isAllowedNavigation(action.url))
         return false;
-    // The desktop would really open a file that we have refused.
-    if (action.url.scheme() != "javascript" && !action.url.isFile() && bindings_.onExternalURL)
+    // The desktop would really open a file that we have refused; the person is told why it is not opened instead,
+    // or the page would seem not to react.
+    if (action.url.isFile() && bindings_.onRefusedFile)
+        bindings_.onRefusedFile(action.url);
+    else if (action.url.scheme() != "javascript" && !action.url.isFile() && bindings_.onExternalURL)
         bindings_.onExternalURL(action.url);
     return true;
 }

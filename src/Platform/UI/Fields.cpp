@@ -442,13 +442,22 @@ View SearchField(const std::string& placeholder, Binding<std::string> text, Fiel
 /// A row of the toolkit's own that edits text keeps the keys in a text of its own, which screen readers are not shown,
 /// and only a widget that has the keys itself is told to them as focused, so a reader heard nothing while such a row
 /// was edited. A field row is a title beside an entry, which tells readers of the keys in its text as it should.
+/// Wherever it stands, in a list or not, a click on its title puts the cursor in its field, as a click on the field
+/// would.
 View FieldRow(const std::string& title, Binding<std::string> text, FieldOptions options) {
     const View field(options.isSecret ? gtk_password_entry_new() : gtk_entry_new());
     tiedField(field, std::move(text), options).spokenAs(spokenName(title, options));
     std::vector<View> trailing{field.align(Align::fill, Align::center)};
     if (options.isSecret)
         trailing.push_back(peekButton(field, title));
-    return Row(title, {.trailing = std::move(trailing)});
+    const auto row = RowWhenListed(title, {.trailing = std::move(trailing)});
+    // The field and the button take their own clicks; this has those on the rest of the row.
+    auto* click = addController(row, gtk_gesture_click_new());
+    on(row, click, "released", [widget = field.widget()](int, double, double) {
+        if (!hasFocusWithin(widget))
+            gtk_widget_grab_focus(widget);
+    });
+    return row;
 }
 
 View TextEditor(const std::string& placeholder, Binding<std::string> text, int minimumLines, int maximumLines,

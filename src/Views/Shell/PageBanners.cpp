@@ -120,10 +120,11 @@ View PageBanners(AppEnvironment& env) {
         "error", [&tabs] { return tabs.selectedTab()->lastError->value_or(""); }, tr("Retry"),
         [&tabs] { tabs.reload(); }, [&tabs] { return tabs.selectedTab()->lastError->has_value(); },
         [&tabs] { return tr("Page error: {}", tabs.selectedTab()->lastError->value_or("")); });
-    // Of the window rather than of a tab: no tab was opened for it.
+    // Of the window rather than of a tab: no tab was opened for it. Every address is told, one a line.
     const auto unopened = Banner(
-        "error", [&env] { return env.unopenedAddress->value_or(""); }, tr("OK"),
-        [&env] { env.unopenedAddress.set(std::nullopt); }, [&env] { return env.unopenedAddress->has_value(); });
+        "error", [&env] { return Text::join(*env.unopenedAddresses, "\n"); }, tr("OK"),
+        [&env] { env.unopenedAddresses.set({}); }, [&env] { return !env.unopenedAddresses->empty(); },
+        [&env] { return Text::join(*env.unopenedAddresses, " "); });
     using Offered = std::optional<std::tuple<TabManager::Tab, int, URL>>;
     const auto offered = [&env, &tabs]() -> Offered {
         const auto tab = tabs.selectedTab();
