@@ -110,6 +110,7 @@ void AppEnvironment::takeStartUpSteps(ProcessStore& process) {
         AppLog::persistence.failure("importCopyRemoval");
     }
     showCrashRestoreBanner.set(process.crashRecovery.restoreIfNeeded());
+    showRestoreCutShortBanner.set(backupAndSync.backup.wasCutShort());
     try {
         agent.audit.closeInterruptedTasks();
     } catch (const std::exception&) {

@@ -143,4 +143,14 @@ View CrashRecoveryBanner(AppEnvironment& env) {
         env.showCrashRestoreBanner);
 }
 
+View RestoreCutShortBanner(AppEnvironment& env) {
+    // Also gone once a restore has ended, in any window.
+    return Banner(
+        "warning",
+        tr("The last restore of a backup was cut short, so part of the backup is missing. Restoring it "
+           "again in Settings, Backup, finishes it."),
+        tr("OK"), [&env] { env.showRestoreCutShortBanner.set(false); },
+        [&env] { return *env.showRestoreCutShortBanner && *env.settings.restoreUnderway; });
+}
+
 } // namespace Harnwick

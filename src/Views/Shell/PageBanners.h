@@ -10,5 +10,7 @@ UI::View PageBanners(AppEnvironment& env);
 
 /// Tells, once after an exit that was not clean, that only the tabs that were not private came back.
 UI::View CrashRecoveryBanner(AppEnvironment& env);
+/// A restore of a backup that the last run of the program did not finish.
+UI::View RestoreCutShortBanner(AppEnvironment& env);
 
 } // namespace Harnwick
