@@ -450,6 +450,7 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
                                           "private-browsing", [&env] { return env.isBrowsingPrivately(); }),
                                       When([&env] { return *env.showFindBar; }, [&env] { return FindBar(env); }),
                                       CrashRecoveryBanner(env),
+                                      UnerasedSiteDataBanner(env),
                                       RestoreCutShortBanner(env),
                                       PageBanners(env),
                                       AgentTaskDock(env),

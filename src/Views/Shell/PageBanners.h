@@ -12,5 +12,7 @@ UI::View PageBanners(AppEnvironment& env);
 UI::View CrashRecoveryBanner(AppEnvironment& env);
 /// A restore of a backup that the last run of the program did not finish.
 UI::View RestoreCutShortBanner(AppEnvironment& env);
+/// Site data that the last run asked to erase at this start and that could not be erased.
+UI::View UnerasedSiteDataBanner(AppEnvironment& env);
 
 } // namespace Harnwick
