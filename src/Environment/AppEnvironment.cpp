@@ -12,6 +12,7 @@
 #include "Platform/Observation/Effect.h"
 #include "Platform/UI/Desktop.h"
 #include "Platform/UI/Presentation.h"
+#include "Platform/Web/WebsiteDataStore.h"
 
 namespace Harnwick {
 namespace {
@@ -111,6 +112,8 @@ void AppEnvironment::takeStartUpSteps(ProcessStore& process) {
         AppLog::persistence.failure("importCopyRemoval");
     }
     showCrashRestoreBanner.set(process.crashRecovery.restoreIfNeeded());
+    showRestoreCutShortBanner.set(backupAndSync.backup.wasCutShort());
+    showUnerasedSiteDataBanner.set(WebsiteDataStore::unerasedData().has_value());
     try {
         agent.audit.closeInterruptedTasks();
     } catch (const std::exception&) {

@@ -572,8 +572,8 @@ def test_a_paste_past_a_one_line_fields_limit_is_said_where_it_happens(browser, 
         browser.press(screen, "list item")
         return browser.find(name, "text box")
 
-    fields = [(lambda: opened("ctrl+l", "Address or search"), "escape"),
-              (lambda: opened("ctrl+f", "Find on page"), "escape"),
+    fields = [(lambda: opened("ctrl+l", "Address or search"), "Escape"),
+              (lambda: opened("ctrl+f", "Find on page"), "Escape"),
               (lambda: in_settings("Semantic Find", "Where does this page talk about…"), None),
               (lambda: in_settings("Private AI Server", "Endpoint"), None)]
     for open_field, leave in fields:

@@ -7,6 +7,7 @@
 #include "Platform/Text/Localization.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
+#include "Platform/Web/WebsiteDataStore.h"
 
 namespace Harnwick {
 
@@ -142,6 +143,29 @@ View CrashRecoveryBanner(AppEnvironment& env) {
     return Banner(
         "info", tr(CrashRecoveryService::bannerText), tr("OK"), [&env] { env.showCrashRestoreBanner.set(false); },
         env.showCrashRestoreBanner);
+}
+
+View RestoreCutShortBanner(AppEnvironment& env) {
+    // Also gone once a restore has ended, in any window.
+    return Banner(
+        "warning",
+        tr("The last restore of a backup was cut short, so part of the backup is missing. Restoring it "
+           "again in Settings, Backup, finishes it."),
+        tr("OK"), [&env] { env.showRestoreCutShortBanner.set(false); },
+        [&env] { return *env.showRestoreCutShortBanner && *env.settings.restoreUnderway; });
+}
+
+View UnerasedSiteDataBanner(AppEnvironment& env) {
+    const auto& unerased = WebsiteDataStore::unerasedData();
+    if (!unerased)
+        return View();
+    return Banner(
+        "warning",
+        tr("The website data that “Clear site data on exit” should have erased could not be erased ({}). No site "
+           "can read it: until it is gone, what sites store is kept only until you quit. To erase it, make the folder "
+           "{} writable or delete it, then start again.",
+           unerased->reason, unerased->folder.string()),
+        tr("OK"), [&env] { env.showUnerasedSiteDataBanner.set(false); }, env.showUnerasedSiteDataBanner);
 }
 
 } // namespace Harnwick

@@ -2,6 +2,7 @@
 #include "Platform/Async/Background.h"
 #include "Platform/Base/ScopeExit.h"
 #include "Platform/Storage/Files.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/Desktop.h"
 #include "Platform/UI/UI.h"
@@ -127,6 +128,11 @@ View EncryptedBackupView(AppEnvironment& env) {
                         Label(screen.message, {.isSelectable = true}).identifier("backup.status").visible([screen] {
                             return !screen.message.get().empty();
                         }),
+                        Label(tr("The last restore was cut short, so part of the backup it restored is missing. "
+                                 "Restoring that backup again finishes it."))
+                            .visible([&env, screen] {
+                                return !screen.working.get() && env.backupAndSync.backup.wasCutShort();
+                            }),
                     }),
         });
 }
