@@ -40,7 +40,7 @@ struct AgentStop {
     AgentArrival arrival = AgentArrival::navigation;
     /// The host whose page, or whose redirect, sends the tab on; empty when it is none.
     std::string from;
-    /// That page is one that another tab shows, which holds this tab as a window of its own.
+    /// That page is one that another tab shows, not this tab's own.
     bool fromAnotherTab = false;
     /// What the address's name points to, when that is what stops it: this computer, or a private or a local network.
     std::optional<IPAddress> privateAddress;

@@ -30,7 +30,7 @@ struct NavigationAction {
     /// form that the person followed themselves, of which the engine's own flag tells.
     std::optional<bool> isByAct;
     /// The address of the document that asked, as far as its referrer policy lets it say; none when it says nothing.
-    /// It may be a document of another tab, whose page holds this one.
+    /// It may be a document in another view, whose page can reach this one.
     std::optional<URL> referrer;
 
     bool isForm() const { return type == NavigationType::formSubmission || type == NavigationType::formResubmission; }
