@@ -15,6 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(text.starts_with(beginning) && !Text::isLongerThan(beginning, 10));
 
     const auto article = HTMLContentFetcher::articleText(html, 10);
-    require(!Text::isLongerThan(article, 10) && Text::trim(article) == article);
+    require(!Text::isLongerThan(article, 10) && (Text::isValidUTF8(article) || !Text::isValidUTF8(html)));
     return 0;
 }

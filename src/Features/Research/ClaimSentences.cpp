@@ -274,8 +274,10 @@ ClaimSentences::Decision ClaimSentences::decide(std::string_view before, std::st
     const bool isInitial = isInitialOrDotted(token);
     const bool isOrdinalNumber =
         std::ranges::find(ordinalsWithFullStop, language_) != ordinalsWithFullStop.end() && isOrdinal(token);
+    // A word without vowels in small letters ("np.", "ul."); one with a capital may be a word in capitals ("TV.").
+    const bool isBareAbbreviation = isWithoutVowels(bare) && isLowercaseLetter(firstCodePoint(token));
     const bool isAbbreviation =
-        isLeading || isTrailing || isInitial || (isWord && (abbreviations_.contains(bare) || isWithoutVowels(bare)));
+        isLeading || isTrailing || isInitial || (isWord && (abbreviations_.contains(bare) || isBareAbbreviation));
     if (!isAbbreviation && !isOrdinalNumber)
         return Decision::undecided;
     if (isLower || Text::isNumber(first))

@@ -263,6 +263,11 @@ TEST_F(FactCheckTest, ClaimsEndWhereTheWordsAfterAFullStopShowThatTheSentenceEnd
          "allem die sp\u00e4te F\u00e4hre am Abend.",
          {"Die Zahl der t\u00e4glichen F\u00e4hren zur Insel stieg im Sommer von 10 auf 12",
           "Fahrg\u00e4ste loben vor allem die sp\u00e4te F\u00e4hre am Abend"}},
+        {"a word in capitals before a name that the page writes within its sentences",
+         "The tickets for the island ferry were bought by Anna for the whole family. They watched the final of the cup "
+         "on the big TV. Anna came home late after the game at the harbour.",
+         {"The tickets for the island ferry were bought by Anna for the whole family",
+          "They watched the final of the cup on the big TV", "Anna came home late after the game at the harbour"}},
         // An abbreviation in brackets, before initials, an initial before a name with particles, a title in small
         // letters.
         {"an abbreviation in brackets",
