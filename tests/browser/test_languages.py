@@ -199,7 +199,7 @@ def test_the_shield_counts_in_the_singular_and_the_plural_of_each_language(brows
 
 def test_the_window_its_banners_the_assistant_and_a_task_of_browse_and_act_speak_spanish(browser, web):
     shop = web.page("https://tienda.example/", '<h1>Tienda</h1><button id=comprar>Comprar</button>', title="Tienda")
-    script = {0: call("observePage"), 1: call("click", ref=1)}
+    script = {0: call("observePage"), 1: call("click", ref=1), 2: call("scroll", points=400)}
     serve_agent_model(web, lambda turn: script.get(turn, "He pulsado el botón Comprar."))
     allow_acting_on(browser, "tienda.example")
     seed(browser, **{"hwkx.agentLevel": 2, "hwkx.siteInteract": True})
@@ -280,6 +280,7 @@ def test_the_window_its_banners_the_assistant_and_a_task_of_browse_and_act_speak
     timeline = browser.find("Panel de la línea de tiempo")
     timeline.press(re.compile("^Compra el artículo — Terminada"))
     timeline.find("Hacer clic en el elemento 1")
+    timeline.find("Desplazar la página")
     speaks_spanish(browser, keys)
     shows_whole(browser)
     browser.pictures("timeline")
