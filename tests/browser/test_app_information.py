@@ -11,9 +11,10 @@ from harness.system_services import LowMemoryMonitor
 
 TEXTS = Path(__file__).resolve().parents[2] / "src/Features/AppInformation/Texts"
 PUT_AWAY = "Don’t show for this version"
-LOCALIZATION = ("On a Spanish desktop the window itself is in Spanish: its header, tab list, address row, find bar, the "
-                "banners and questions over the page, main menu, start page and assistant. The settings and the other "
-                "windows and sheets stay in English, and so does the whole browser in any other language.")
+LOCALIZATION = ("On a Spanish desktop the window itself is in Spanish: its header, tab list, address row, find bar, "
+                "the banners and questions over the page, main menu, start page and assistant, with the tasks of "
+                "Browse & act, their steps, approval cards and timeline. The settings and the other windows and sheets "
+                "stay in English, and so does the whole browser in any other language.")
 
 
 def shows(browser, text):

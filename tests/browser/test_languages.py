@@ -199,7 +199,7 @@ def test_the_shield_counts_in_the_singular_and_the_plural_of_each_language(brows
 
 def test_the_window_its_banners_the_assistant_and_a_task_of_browse_and_act_speak_spanish(browser, web):
     shop = web.page("https://tienda.example/", '<h1>Tienda</h1><button id=comprar>Comprar</button>', title="Tienda")
-    script = {0: call("observePage"), 1: call("click", ref=1)}
+    script = {0: call("observePage"), 1: call("click", ref=1), 2: call("scroll", points=400)}
     serve_agent_model(web, lambda turn: script.get(turn, "He pulsado el botón Comprar."))
     allow_acting_on(browser, "tienda.example")
     seed(browser, **{"hwkx.agentLevel": 2, "hwkx.siteInteract": True})
@@ -253,6 +253,18 @@ def test_the_window_its_banners_the_assistant_and_a_task_of_browse_and_act_speak
     speaks_spanish(browser, keys)
     shows_whole(browser)
     browser.pictures("approval")
+    # Where the window is narrow, the assistant lies over the page, and the dock shows under it once it goes.
+    browser.resize(640, 760)
+    card = browser.find("Se necesita tu aprobación")
+    shows_whole(browser)
+    browser.pictures("approval-640")
+    browser.key("Escape")
+    browser.find("Tarea del agente").find("Se necesita tu aprobación")
+    shows_whole(browser)
+    browser.pictures("dock-640")
+    browser.resize(1280, 800)
+    browser.key("ctrl+shift+a")
+    card = browser.find("Se necesita tu aprobación")
     card.press("Permitir una vez")
     browser.wait_for_text("He pulsado el botón Comprar.")
     browser.find("Tarea del agente").find("Terminada")
@@ -268,6 +280,7 @@ def test_the_window_its_banners_the_assistant_and_a_task_of_browse_and_act_speak
     timeline = browser.find("Panel de la línea de tiempo")
     timeline.press(re.compile("^Compra el artículo — Terminada"))
     timeline.find("Hacer clic en el elemento 1")
+    timeline.find("Desplazar la página")
     speaks_spanish(browser, keys)
     shows_whole(browser)
     browser.pictures("timeline")

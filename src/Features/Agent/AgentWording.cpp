@@ -419,7 +419,12 @@ std::string forPerson(std::string_view output) {
         else
             text = Text::replaceAll(text, refusal, tr(instead));
     }
-    return std::string(Text::trim(Text::withoutPrefix(text, "Not allowed: ")));
+    text = std::string(Text::trim(Text::withoutPrefix(text, "Not allowed: ")));
+    // What a tool says of itself comes first, in a sentence of its own, which the person reads in their language.
+    const auto first = std::string_view(text).substr(0, text.find('\n'));
+    if (auto shown = tr(first); shown != first)
+        text = shown + text.substr(first.size());
+    return text;
 }
 
 } // namespace Harnwick::AgentWording

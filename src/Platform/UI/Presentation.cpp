@@ -45,15 +45,17 @@ std::string shownText(GtkWidget* widget) {
 }
 
 /// A message's buttons are both named and labelled by what they show, which GTK 4.8 gives a screen reader twice, as
-/// "OK OK": each keeps its name alone.
-void nameButtonsOnce(GtkWidget* widget) {
+/// "OK OK": each keeps its name alone. What the message holds besides, `content`, names its own controls.
+void nameButtonsOnce(GtkWidget* widget, GtkWidget* content) {
     for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        if (child == content)
+            continue;
         if (GTK_IS_BUTTON(child)) {
             const auto text = shownText(child);
             gtk_accessible_reset_relation(GTK_ACCESSIBLE(child), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
             gtk_accessible_update_property(GTK_ACCESSIBLE(child), GTK_ACCESSIBLE_PROPERTY_LABEL, text.c_str(), -1);
         } else {
-            nameButtonsOnce(child);
+            nameButtonsOnce(child, content);
         }
     }
 }
@@ -84,7 +86,7 @@ Subscription presentAlert(GtkWindow* parent, Alert alert, Action closed) {
             adw_message_dialog_set_response_appearance(
                 dialog, id.c_str(), button.role == Role::suggested ? ADW_RESPONSE_SUGGESTED : ADW_RESPONSE_DESTRUCTIVE);
     }
-    nameButtonsOnce(view.widget());
+    nameButtonsOnce(view.widget(), alert.content.widget());
     on(view, dialog, "response", [parent, buttons = std::move(alert.buttons), closed = std::move(closed)](char* id) {
         if (const auto index = Text::toInteger(id))
             perform(GTK_WIDGET(parent), buttons[*index].action);
