@@ -278,16 +278,25 @@ def test_a_local_page_loads_what_lies_in_its_own_folder_and_nothing_from_another
     secret.mkdir()
     (secret / "far.svg").write_text(GULL.replace('"8"', '"300"'))
     (secret / "far.js").write_text("window.farRan = true; new Image().src = 'https://report.example/far-ran';")
-    page = local_page(browser, body='<title>Harbour log</title>'
-                                    '<img id="near" src="gull.svg"><img id="far" src="../Secret/far.svg">'
-                                    '<script src="../Secret/far.js"></script>'
-                                    '<script>addEventListener("load", () => new Image().src = '
-                                    '"https://report.example/sizes?near=" + near.naturalWidth + "&far=" + '
-                                    'far.naturalWidth + "&ran=" + (window.farRan === true))</script>')
+    (secret / "far.css").write_text("body { margin-left: 77px }")
+    # Each way to name the other folder's picture: beside, by its whole address, and with the slashes escaped.
+    pictures = {"near": "gull.svg", "below": "pictures/tern.svg", "far": "../Secret/far.svg",
+                "whole": (secret / "far.svg").as_uri(), "escaped": "pictures/..%2F..%2FSecret/far.svg"}
+    page = local_page(browser, body='<title>Harbour log</title><link rel="stylesheet" href="../Secret/far.css">' +
+                      "".join(f'<img id="{name}" src="{source}">' for name, source in pictures.items()) +
+                      '<script src="../Secret/far.js"></script><script>addEventListener("load", () => {'
+                      ' const seen = new URLSearchParams();'
+                      ' for (const picture of document.images) seen.set(picture.id, picture.naturalWidth);'
+                      ' seen.set("ran", window.farRan === true);'
+                      ' seen.set("margin", getComputedStyle(document.body).marginLeft);'
+                      ' new Image().src = "https://report.example/sizes?" + seen; })</script>')
     (page.parent / "gull.svg").write_text(GULL)
+    (page.parent / "pictures").mkdir()
+    (page.parent / "pictures/tern.svg").write_text(GULL)
     browser.start(str(page))
     sizes = web.wait_for("https://report.example/sizes*").query
-    assert sizes == {"near": "8", "far": "0", "ran": "false"}
+    assert sizes == {"near": "8", "below": "8", "far": "0", "whole": "0", "escaped": "0", "ran": "false",
+                     "margin": "8px"}
     assert not web.seen("*/far-ran*")
 
 

@@ -1269,6 +1269,7 @@ def test_a_field_row_gives_shift_tab_back_to_what_stands_before_it_and_takes_a_c
     wait_until(lambda: field.focused, lambda: f"Tab to go from {before} back to the field, not to "
                                               f"{window.keyboard_focus()}")
     assert critical_lines(browser) == []
+    browser.pictures(f"field-row-{width}")
 
 
 def round_of(browser, window, key, start):
