@@ -269,6 +269,7 @@ def test_a_server_that_says_unchanged_when_nothing_is_stored_is_not_taken_for_in
     browser.wait_for_text("Update failed, and no site fixes are installed yet. The browser tries again in a few hours; "
                           "“Update now” tries at once.")
     assert not browser.has(re.compile("Previously installed site fixes"))
+    browser.find(re.compile("^Update failed, and no site fixes")).hover()
     browser.picture("filter-lists-none-installed")
 
 
