@@ -454,6 +454,23 @@ def test_no_width_that_the_window_allows_cuts_off_its_controls(browser, web, pag
     browser.pictures(f"suggestions-{width}")
 
 
+@pytest.mark.parametrize("language", ["en", "es"])
+def test_the_narrowest_window_with_large_text_shows_the_start_page_whole(browser, language):
+    if language == "es":
+        browser.environment["LANG"] = "es_ES.UTF-8"
+    browser.use_large_text()
+    browser.start()
+    browser.resize(360, 700)
+    browser.find(re.compile("DuckDuckGo"), "text box")
+    # The fields' placeholders give way to shorter ones, and the shortcuts' names wrap.
+    assert browser.cut_texts() == []
+    browser.pictures(f"start-page-large-text-{language}")
+    # The assistant's field, whose hint is no control of its own, is looked at in the pictures.
+    browser.key("ctrl+shift+a")
+    browser.find(re.compile("^(Ask about this page|Pregunta sobre esta página)$"), "text box")
+    browser.pictures(f"assistant-large-text-{language}")
+
+
 def test_closing_a_submenu_by_escape_gives_the_keys_back_to_where_they_were(browser, web, page):
     browser.start(page)
     web.wait_loaded(page)

@@ -109,7 +109,7 @@ View EncryptedBackupView(AppEnvironment& env) {
             Section("",
                     {
                         TextField("Passphrase (12+ characters; empty for device-only backup)", screen.passphrase,
-                                  {.isSecret = true, .shortPlaceholder = "Passphrase (12+ characters)"}),
+                                  {.isSecret = true, .shorterPlaceholders = {"Passphrase (12+ characters)"}}),
                         Wrap(8,
                              {
                                  Button("Export encrypted backup", Symbol("square.and.arrow.up"),
