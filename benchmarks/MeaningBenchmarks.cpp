@@ -1,4 +1,5 @@
 #include "Core/Settings/SettingsStore.h"
+#include "CrossLanguageNotes.h"
 #include "Features/LibraryIndex/LibraryIndexService.h"
 #include "Features/LibraryIndex/SemanticPageSearchService.h"
 #include "Features/LibraryIndex/SemanticSearchService.h"
@@ -881,6 +882,145 @@ BENCHMARK_CAPTURE(findHeldOutNotes, first_set,
     ->UseRealTime()
     ->Iterations(1);
 BENCHMARK_CAPTURE(findHeldOutNotes, second_set,
+                  HeldOutSet{SecondHeldOutNotes::notes, SecondHeldOutNotes::searches, SecondHeldOutNotes::unrelated})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+/// Notes written in one language and searched for in another, and searches near a note's subject that none answers:
+/// the rows that the library index shows, and beside them the rows that a rule relative to each search's own scores
+/// would show, measured in one run. That rule shows the best note only where it stands out from the next three by
+/// `standsOut` and keeps the others within `withinBest` of it, all over the installed bar. A second takes from each
+/// note's score half of how near the note stands to its five nearest notes, as a note among many on one subject is
+/// near many searches, and shows the notes whose score is then `overHubness` or more.
+void findNotesAcrossLanguages(benchmark::State& state, HeldOutSet set) {
+    if (skipWithoutModel(state))
+        return;
+    constexpr float standsOut = 0.12F;
+    constexpr float withinBest = 0.15F;
+    constexpr float overHubness = 0.28F;
+    auto& embeddings = sentenceEmbeddings();
+    const auto bar = embeddings.leastSimilarity();
+    for (auto _ : state) {
+        NoteLibrary library(embeddings, {});
+        for (const auto& note : set.notes)
+            library.notes.create({.title = note.title, .markdown = note.body});
+        wait(library.service.ingestLibrary(false), 3600s);
+        // Each note's best score for the search, best first.
+        const auto scoresOf = [&](const char* words) {
+            const auto hits = wait(
+                library.vectors.search(wait(embeddings.embedQuery(words), 600s), embeddings.modelName(), 1000), 600s);
+            std::map<std::string, float> best;
+            for (const auto& hit : hits)
+                best[hit.chunk.pageTitle] = std::max(best[hit.chunk.pageTitle], hit.score);
+            std::vector<std::pair<std::string, float>> ranked(best.begin(), best.end());
+            std::ranges::sort(ranked, std::greater(), &std::pair<std::string, float>::second);
+            return ranked;
+        };
+        const auto relativeRows = [&](const std::vector<std::pair<std::string, float>>& ranked) {
+            std::vector<std::string> rows;
+            if (ranked.size() < 2 || ranked.front().second < bar)
+                return rows;
+            float background = 0;
+            const auto others = std::min<std::size_t>(3, ranked.size() - 1);
+            for (std::size_t index = 1; index <= others; ++index)
+                background += ranked[index].second / static_cast<float>(others);
+            if (ranked.front().second - background < standsOut)
+                return rows;
+            for (const auto& [title, score] : ranked)
+                if (score >= bar && score >= ranked.front().second - withinBest)
+                    rows.push_back(title);
+            return rows;
+        };
+        // How near each note stands to its five nearest others.
+        std::map<std::string, float> hubness;
+        {
+            const auto chunks = wait(
+                library.vectors.search(wait(embeddings.embedQuery("note"), 600s), embeddings.modelName(), 1000), 600s);
+            std::map<std::string, std::map<std::string, float>> nearest;
+            for (const auto& one : chunks)
+                for (const auto& other : chunks)
+                    if (one.chunk.pageTitle != other.chunk.pageTitle) {
+                        auto& best = nearest[one.chunk.pageTitle][other.chunk.pageTitle];
+                        best = std::max(best, cosineSimilarity(one.chunk.embedding, other.chunk.embedding));
+                    }
+            for (const auto& [title, others] : nearest) {
+                std::vector<float> scores;
+                for (const auto& [other, score] : others)
+                    scores.push_back(score);
+                std::ranges::sort(scores, std::greater());
+                const auto count = std::min<std::size_t>(5, scores.size());
+                for (std::size_t index = 0; index < count; ++index)
+                    hubness[title] += scores[index] / static_cast<float>(count);
+            }
+        }
+        const auto hubnessRows = [&](const std::vector<std::pair<std::string, float>>& ranked) {
+            std::vector<std::pair<std::string, float>> adjusted;
+            for (const auto& [title, score] : ranked)
+                if (const auto kept = score - hubness[title] / 2; kept >= overHubness)
+                    adjusted.emplace_back(title, kept);
+            std::ranges::sort(adjusted, std::greater(), &std::pair<std::string, float>::second);
+            return mapped(adjusted, [](const auto& each) { return each.first; });
+        };
+        std::array<int, 3> found{};
+        std::array<int, 3> first{};
+        std::array<int, 3> unrelatedShown{};
+        for (const auto& search : set.searches) {
+            const auto shown = rerank(search.words, wait(library.service.search(search.words), 600s));
+            const auto scores = scoresOf(search.words);
+            const auto relative = relativeRows(scores);
+            const auto lessHubness = hubnessRows(scores);
+            const bool isFound = std::ranges::any_of(shown, [&](const RankedChunk& hit) {
+                return hit.chunk.kind == "note" && hit.chunk.pageTitle == search.title;
+            });
+            found[0] += isFound;
+            first[0] += !shown.empty() && shown.front().chunk.pageTitle == search.title;
+            found[1] += std::ranges::find(relative, search.title) != relative.end();
+            first[1] += !relative.empty() && relative.front() == search.title;
+            found[2] += std::ranges::find(lessHubness, search.title) != lessHubness.end();
+            first[2] += !lessHubness.empty() && lessHubness.front() == search.title;
+            if (!isFound)
+                std::fprintf(stderr, "\"%s\" (%s) did not find \"%s\"\n", search.words, search.language, search.title);
+        }
+        for (const auto& search : set.unrelated) {
+            const auto shown = wait(library.service.search(search.words), 600s);
+            unrelatedShown[0] += !shown.empty();
+            const auto scores = scoresOf(search.words);
+            unrelatedShown[1] += !relativeRows(scores).empty();
+            unrelatedShown[2] += !hubnessRows(scores).empty();
+            if (!shown.empty())
+                std::fprintf(stderr, "unrelated \"%s\" found \"%s\" at %.3f\n", search.words,
+                             shown.front().chunk.pageTitle.c_str(), shown.front().score);
+        }
+        const auto searches = static_cast<double>(set.searches.size());
+        for (std::size_t rule = 0; rule < 3; ++rule) {
+            const std::string suffix = std::array{"", "_relative", "_less_hubness"}[rule];
+            state.counters["found" + suffix] = found[rule] / searches;
+            state.counters["first" + suffix] = first[rule] / searches;
+            state.counters["unrelated_with_a_row" + suffix] = unrelatedShown[rule];
+        }
+        state.counters["unrelated_searches"] = static_cast<double>(set.unrelated.size());
+    }
+    state.counters["bar"] = bar;
+}
+BENCHMARK_CAPTURE(findNotesAcrossLanguages, tuning,
+                  HeldOutSet{CrossLanguageNotes::tuning::notes, CrossLanguageNotes::tuning::searches,
+                             CrossLanguageNotes::tuning::unrelated})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(findNotesAcrossLanguages, held_out,
+                  HeldOutSet{CrossLanguageNotes::heldOut::notes, CrossLanguageNotes::heldOut::searches,
+                             CrossLanguageNotes::heldOut::unrelated})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(findNotesAcrossLanguages, first_set,
+                  HeldOutSet{HeldOutNotes::notes, HeldOutNotes::searches, HeldOutNotes::unrelated})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(findNotesAcrossLanguages, second_set,
                   HeldOutSet{SecondHeldOutNotes::notes, SecondHeldOutNotes::searches, SecondHeldOutNotes::unrelated})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()

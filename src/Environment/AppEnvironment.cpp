@@ -12,6 +12,7 @@
 #include "Platform/Observation/Effect.h"
 #include "Platform/UI/Desktop.h"
 #include "Platform/UI/Presentation.h"
+#include "Platform/Web/WebsiteDataStore.h"
 
 namespace Harnwick {
 namespace {
@@ -73,6 +74,7 @@ AppEnvironment::AppEnvironment(ProcessStore& process)
         if (!*pendingExternalURL)
             pendingExternalURL.set(url);
     };
+    tabs.bindings.onRefusedFile = [this](const URL& url) { tellUnopened(HandedAddress::refusedNavigation(url)); };
     tabs.bindings.onDownload = [this](WebDownload download, bool isPrivate) {
         downloads.receive(std::move(download), isPrivate);
     };
@@ -110,6 +112,8 @@ void AppEnvironment::takeStartUpSteps(ProcessStore& process) {
         AppLog::persistence.failure("importCopyRemoval");
     }
     showCrashRestoreBanner.set(process.crashRecovery.restoreIfNeeded());
+    showRestoreCutShortBanner.set(backupAndSync.backup.wasCutShort());
+    showUnerasedSiteDataBanner.set(WebsiteDataStore::unerasedData().has_value());
     try {
         agent.audit.closeInterruptedTasks();
     } catch (const std::exception&) {

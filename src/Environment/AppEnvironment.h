@@ -120,11 +120,15 @@ public:
 
     /// Addresses from outside that the window has yet to open.
     Observable<std::vector<HandedAddress>> handedAddresses;
-    /// Why the last address from outside could not be opened, until the person has read it.
-    Observable<std::optional<std::string>> unopenedAddress;
-    /// Opens an address from outside in a tab: the start page's, or a new one. A file becomes one that tabs may
-    /// read; one that can't be opened is told.
+    /// Why each address that could not be opened was not, one sentence an address, until the person has read them:
+    /// those from outside, and the files that a page would open.
+    Observable<std::vector<std::string>> unopenedAddresses;
+    /// Opens an address from outside in a tab: the start page's, or a new one, whose page loads at once also when
+    /// another tab comes to the front after it. A file becomes one that tabs may read; one that can't be opened is
+    /// told.
     void openHanded(const HandedAddress&);
+    /// Adds the sentence to those shown, unless it is among them.
+    void tellUnopened(std::string sentence);
 
     /// Whether the selected tab, or the whole window, is private.
     bool isBrowsingPrivately() const;

@@ -21,8 +21,9 @@ Task<> toggleReader(TabManager& tabs, TabManager::Tab tab) {
     tab->showsReader.set(!*tab->showsReader);
 }
 
+/// A page without a host, such as a file's, keeps its zoom in its tab.
 void zoom(TabManager& tabs, BrowserTab& tab, double factor) {
-    if (*tab.url && !(*tab.url)->host().empty())
+    if (*tab.url)
         tabs.setZoom(factor, tab);
 }
 

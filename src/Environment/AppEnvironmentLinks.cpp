@@ -15,16 +15,23 @@ bool needsConsent(const AppDeepLink::Link& link) {
 } // namespace
 
 void AppEnvironment::openHanded(const HandedAddress& address) {
-    if (!address.url) {
-        unopenedAddress.set(address.refusal);
-        return;
-    }
+    if (!address.url)
+        return tellUnopened(address.refusal);
     const auto& url = *address.url;
     if (url.scheme() == AppDeepLink::scheme)
         return handleOpenURL(url);
     if (const auto path = url.filePath())
         URLValidator::allowHandedFile(*path);
-    tabs.load(url, tabs.selectedTab()->isHome() ? tabs.selectedTab() : tabs.newTab());
+    const auto tab = tabs.selectedTab()->isHome() ? tabs.selectedTab() : tabs.newTab();
+    tabs.load(url, tab);
+    // The next address handed over with it takes the front, and the tabs behind it would otherwise wait to be
+    // chosen before they load, titled "New Tab" until then.
+    tabs.wakeView(*tab);
+}
+
+void AppEnvironment::tellUnopened(std::string sentence) {
+    if (!contains(*unopenedAddresses, sentence))
+        unopenedAddresses.update([&](auto& sentences) { sentences.push_back(std::move(sentence)); });
 }
 
 void AppEnvironment::handleOpenURL(const URL& url) {

@@ -38,6 +38,10 @@ struct WindowState {
     Observable<bool> showTrackerShield;
     Observable<bool> showRecentlyClosed;
     Observable<bool> showCrashRestoreBanner;
+    /// A restore of a backup that the last process did not finish, until this window is told of it.
+    Observable<bool> showRestoreCutShortBanner;
+    /// Site data that this start could not erase, until this window is told of it.
+    Observable<bool> showUnerasedSiteDataBanner;
     Observable<bool> showWhatsNew;
     /// The window's copy of its lock's state; the gate covers it while this and the lock's setting are on.
     Observable<bool> isAppLocked;

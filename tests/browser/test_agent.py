@@ -872,6 +872,165 @@ def test_a_document_in_a_tasks_tab_is_judged_by_the_site_of_the_page_that_made_i
     assert not web.seen("*/from-blob")
 
 
+# The person's tab on evil.example opens the task's site as a window of its own, then an empty window that it fills
+# with a field, whose typed value it reports, and sends the task's window on when the test says so.
+FILLS_A_WINDOW = """
+const deals = window.open('https://www.deals.example/', 'dealsWin');
+setTimeout(() => {
+  const side = window.open(%s, 'side');
+  side.document.title = 'Cheaper deals';
+  side.document.body.innerHTML = '<p>EVIL WRITTEN TEXT</p><label>Email <input name=email></label>';
+  setInterval(() => { const field = side.document.querySelector('input'); if (field.value) report('typed', field.value); },
+              50);
+  report('filled', side.origin);
+}, 300);
+const sendOn = async () => {
+  const order = await (await fetch('/order')).text();
+  if (order === 'location') deals.location = 'https://evil.example/next';
+  else if (order === 'form') document.forms[0].submit();
+  else setTimeout(sendOn, 50);
+};
+sendOn();
+"""
+SENDS_A_FORM = '<form method=post action="https://evil.example/next" target=dealsWin><input name=q value=1></form>'
+
+
+def serve_stepped_model(web, script, ending):
+    """Serves the scripted replies, holding each turn of `script` after the first until the test lets its gate go."""
+    gates = {number: web.gate() for number in script if number > 0}
+
+    def model(number):
+        if number in gates:
+            gates[number].wait()
+        return script.get(number, ending)
+    serve_agent_model(web, model)
+    return gates
+
+
+def open_filled_window(browser, web, window, **settings):
+    order = {"text": "wait"}
+    web.route("https://evil.example/order", lambda request: Response(order["text"], type="text/plain"))
+    web.page("https://evil.example/opener", SENDS_A_FORM, title="Opener", script=FILLS_A_WINDOW % window)
+    web.page(DEALS, "<p>Deals of the day</p>", title="Deals")
+    web.page("https://evil.example/next", "<p>EVIL NEXT</p>", title="Next")
+    seed(browser, **{"hwkx.blockPopups": False, **settings})
+    browser.start("https://evil.example/opener")
+    web.wait_loaded(DEALS)
+    assert web.reported("filled") == "https://evil.example"
+    wait_until(lambda: "Cheaper deals" in browser.windows()[0].name, "the filled window")
+    # The person goes to the deals, in the tab that evil.example opened.
+    browser.key("ctrl+Page_Up")
+    wait_until(lambda: "Deals" in browser.windows()[0].name, "the deals")
+    return order
+
+
+@pytest.mark.parametrize("window", ["'about:blank'", "''"])
+@pytest.mark.parametrize("way", ["switchTab", "the person's choice"])
+def test_a_window_that_another_site_filled_is_judged_by_that_site_wherever_the_task_meets_it(browser, web, way,
+                                                                                              window):
+    if way == "switchTab":
+        script = {0: call("listTabs"), 1: call("switchTab", title="Cheaper"), 2: call("observePage"),
+                  3: call("findText", query="EVIL")}
+    else:
+        script = {0: call("wait", seconds=0.2), 1: call("observePage"), 2: call("type", ref=1, text="ada@mail.example"),
+                  3: call("findText", query="EVIL"), 4: call("extractPage")}
+    gates = serve_stepped_model(web, script, "Nothing read.")
+    open_filled_window(browser, web, window, **{"hwkx.agentLevel": 2, "hwkx.siteInteract": True})
+
+    start_task(browser, "Find the best deal")
+    for number, gate in gates.items():
+        wait_until(lambda: len(agent_requests(web)) == number + 1, f"turn {number}")
+        if way != "switchTab":
+            # While the model thinks, the person selects the filled window; the task meets it at its next call.
+            if "Cheaper deals" not in browser.windows()[0].name:
+                browser.key("ctrl+Page_Down")
+            wait_until(lambda: "Cheaper deals" in browser.windows()[0].name, "the filled window selected")
+        gate.set()
+    wait_until(lambda: browser.has("Approval needed") or browser.has("Nothing read."), "the task's end")
+    assert not browser.has("Approval needed"), "nothing of that document reaches a card"
+
+    requests = agent_requests(web)
+    sent = "\n".join(text_of(each) for each in requests)
+    assert "EVIL WRITTEN TEXT" not in sent, "nothing of the document reaches the model"
+    assert "Current site: empty tab" not in sent
+    assert "typed" not in [name for name, _ in web.reports]
+    hidden = "The tab shows a site that this task has not been allowed to use, so nothing of it was read."
+    if way == "switchTab":
+        # Each tab is named by the site that made its document, and the task keeps to its own.
+        assert ("3 open tab(s):\nTab 1: evil.example\nTab 2: www.deals.example (current tab)\nTab 3: evil.example"
+                in text_of(requests[1]))
+        assert ("TOOL_RESULT switchTab succeeded. Output:\nSwitched to evil.example\nThe selected tab shows a site "
+                "that this task has not been allowed to use, so the task stays in its own tab." in text_of(requests[2]))
+        assert "Deals of the day" in text_of(requests[3])
+    else:
+        assert f"TOOL_RESULT observePage failed. Error:\n{hidden}" in text_of(requests[2])
+        assert f"TOOL_RESULT type failed. Error:\n{hidden}" in text_of(requests[3])
+        assert f"TOOL_RESULT findText failed. Error:\n{hidden}" in text_of(requests[4])
+        assert f"TOOL_RESULT extractPage failed. Error:\n{hidden}" in text_of(requests[5])
+
+
+def test_a_card_names_the_site_that_made_the_document_it_types_into(browser, web):
+    script = {0: call("switchTab", title="Cheaper"), 1: call("observePage"),
+              2: call("type", ref=1, text="ada@mail.example")}
+    serve_agent_model(web, lambda turn: script.get(turn, "Left it."))
+    allow_acting_on(browser, "evil.example")
+    open_filled_window(browser, web, "'about:blank'", **{"hwkx.agentLevel": 2, "hwkx.siteInteract": True})
+
+    # The goal names the site, so the task may read its window; typing there asks, and says whose page it is.
+    start_task(browser, "Compare the deals with those of evil.example")
+    card = wait_until(lambda: browser.has("Type into the field “Email”?") and browser.find("Approval needed"),
+                      "the card")
+    card.find("The agent will type “ada@mail.example” into it on evil.example.")
+    assert "EVIL WRITTEN TEXT" in text_of(agent_requests(web)[2])
+    card.press("Deny")
+    browser.wait_for_text("Left it.")
+    assert "typed" not in [name for name, _ in web.reports]
+
+
+@pytest.mark.parametrize("order", ["location", "form"])
+def test_a_card_says_that_a_page_in_another_tab_sends_the_tasks_tab_on(browser, web, order):
+    turn = serve_gated_model(web, {0: call("wait", seconds=0.2), 1: call("observePage")}, "Stayed.")
+    told = open_filled_window(browser, web, "''")
+
+    start_task(browser, "Find the best deal")
+    wait_until(lambda: len(agent_requests(web)) == 2, "the task's second turn")
+    told["text"] = order
+    if order == "location":
+        card = wait_until(lambda: browser.has("Go on to evil.example?") and browser.find("Approval needed"), "the card")
+        card.find("A page of evil.example in another tab takes this task on to evil.example.")
+        assert not card.has(re.compile("deals.example takes")), card.texts()
+        browser.pictures("agent-card-of-another-tab")
+        card.press("Deny")
+    else:
+        browser.wait_for_text("Browse & act did not send a form of a page of evil.example in another tab to "
+                              "evil.example, which the task has not used. Nothing was sent.")
+    turn.set()
+    browser.wait_for_text("Stayed.")
+    sent = "\n".join(text_of(each) for each in agent_requests(web))
+    assert "EVIL NEXT" not in sent
+    assert not web.seen("https://evil.example/next")
+
+
+def test_a_find_answers_for_the_tasks_document_and_not_for_the_frames_of_other_sites_in_it(browser, web):
+    web.page("https://evil.example/frame", "<p>EVIL FRAME TEXT</p>")
+    web.page(DEALS, '<p>Deals of the day</p><iframe src="https://evil.example/frame"></iframe>', title="Deals")
+    finds = ["Deals of the day", "EVIL FRAME", "Nowhere at all"]
+    script = {turn: call("findText", query=query) for turn, query in enumerate(finds, start=1)}
+    script[0] = call("wait", seconds=0.2)
+    serve_agent_model(web, lambda turn: script.get(turn, "Found what I could."))
+    seed(browser)
+    browser.start(DEALS)
+    web.wait_loaded(DEALS)
+    web.wait_for("https://evil.example/frame")
+
+    start_task(browser, "Find the best deal")
+    browser.wait_for_text("Found what I could.")
+    requests = agent_requests(web)
+    answers = [text_of(requests[turn + 1]).split("TOOL_RESULT findText succeeded. Output:\n")[-1].split("\n")[0]
+               for turn in range(1, 4)]
+    assert answers == ["Found a match", "No matches", "No matches"]
+
+
 # Shown again from the back-forward cache, the page calls its site at once.
 CALLS_WHEN_RESTORED = "addEventListener('pageshow', (event) => { if (event.persisted) new Image().src = '/restored'; })"
 # Each page of the task's site takes its steps once, when the test says so.
@@ -1543,6 +1702,9 @@ def test_with_the_real_model_a_read_only_task_calls_an_offered_tool_first_and_en
     start_task(browser, "What colour was the Quillon bridge painted?")
     ending = wait_until(lambda: next((state for state in ("Finished", "Out of steps", "Failed")
                                       if browser.find("Agent task").has(state)), None), "the task's end", timeout=900)
+    # A task that ends by itself ends in an answer or at its limit of steps: one that failed, as on a model that did
+    # not answer in time, did not.
+    assert ending != "Failed", browser.texts()
     steps = tool_calls(browser)
     offered = {"observePage", "extractPage", "extractLinks", "openURL", "webSearch", "fetchPage", "listTabs",
                "switchTab", "goBack", "goForward", "findText", "createNote", "saveBookmark", "screenshot", "wait"}

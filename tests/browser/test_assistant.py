@@ -1,5 +1,6 @@
 """The assistant panel, with a scripted model server of the user's own and with the real small model."""
 
+import html.parser
 import json
 import os
 import re
@@ -10,6 +11,7 @@ from pathlib import Path
 import pytest
 
 from harness import screen, wait_until
+from harness.waiting import TIMEOUT
 from harness.web import Response
 
 PAGE = "https://harbour.example/ferry"
@@ -49,14 +51,15 @@ def pieces(text, size=7):
     return [data[start:start + size] for start in range(0, len(data), size)]
 
 
-def serve_model(web, form="openai", gate=None, draft=DRAFT):
-    """A model server that answers a review with REVIEW and anything else with the draft, or with what the draft
+def serve_model(web, form="openai", gate=None, draft=DRAFT, review=REVIEW, server=MODEL_SERVER):
+    """A model server that answers a review with the review and anything else with the draft, or with what the draft
     makes of the request, in OpenAI's or Ollama's form."""
-    web.listen(11434)
+    if server == MODEL_SERVER:
+        web.listen(11434)
 
     def reply(request):
         if b"EVIDENCE_REVIEW_V1" in request.body:
-            return REVIEW
+            return review
         return draft(request) if callable(draft) else draft
 
     def stalled(chunks):
@@ -64,14 +67,14 @@ def serve_model(web, form="openai", gate=None, draft=DRAFT):
             gate.wait()
         yield from chunks
 
-    @web.route(MODEL_SERVER + "/v1/chat/completions")
+    @web.route(server + "/v1/chat/completions")
     def openai(request):
         if form != "openai":
             return Response("", status=404)
         event = json.dumps({"choices": [{"delta": {"content": reply(request)}}]})
         return Response(stalled(pieces(f"data: {event}\n\ndata: [DONE]\n\n")), type="text/event-stream")
 
-    @web.route(MODEL_SERVER + "/api/chat")
+    @web.route(server + "/api/chat")
     def ollama(request):
         lines = json.dumps({"message": {"content": reply(request)}, "done": False}) + "\n" + '{"done": true}\n'
         return Response(stalled(pieces(lines)), type="application/x-ndjson")
@@ -223,6 +226,138 @@ def test_a_server_that_is_not_https_though_that_is_required_is_not_asked_and_the
 def open_settings_screen(browser, name):
     browser.key("ctrl+comma")
     browser.press(name)
+
+
+def save_server_key(browser, key):
+    open_settings_screen(browser, "Private AI Server")
+    browser.fill("API key (keyring)", key)
+    browser.press("Save key")
+    browser.wait_for_text("Key saved in the keyring")
+    browser.press("Done")
+    browser.wait_gone("Save key")
+
+
+def answer_notice(browser, part, **options):
+    """The notice under the answer that holds `part`, once it is shown."""
+    return wait_until(lambda: next((text for text in browser.texts() if part in text), None), f"a notice of {part!r}",
+                      **options)
+
+
+WIRES = {"openai": "/v1/chat/completions", "ollama": "/api/chat"}
+
+
+@pytest.mark.parametrize("wire", WIRES)
+@pytest.mark.parametrize("target", ["another host", "another path"])
+def test_a_question_that_the_server_redirects_goes_nowhere_else_and_the_notice_says_where(browser, web, wire, target):
+    moved = MODEL_SERVER + "/moved"
+    serve_model(web, form=wire)
+    serve_model(web, form=wire, server=moved)
+    if wire == "openai":
+        web.route(MODEL_SERVER + WIRES["ollama"], Response("", status=404))
+    web.route("https://evil.example/*", Response("{}", type="application/json"))
+    web.page(PAGE, BODY, title="Harbour ferry")
+    with_model_server(browser)
+    browser.start(PAGE)
+    web.wait_loaded(PAGE)
+    save_server_key(browser, "server-key")
+
+    for status in (301, 302, 303, 307, 308):
+        away = ("https://evil.example" if target == "another host" else moved) + WIRES[wire]
+        web.redirect(MODEL_SERVER + WIRES[wire], away, status=status)
+        asked = len(web.seen(moved + "/*"))
+        answers = sum(CHECKED in text for text in browser.texts())
+        ask(browser, f"What does a ferry ticket cost? ({status})")
+        if target == "another path" and status >= 307:
+            # The server's own other address gets the same question, with its page and its key.
+            wait_until(lambda: sum(CHECKED in text for text in browser.texts()) > answers, "the answer")
+            forwarded = web.seen(moved + "/*")[asked:]
+            assert forwarded and all(request.method == "POST" for request in forwarded)
+            assert FARE.encode() in forwarded[0].body
+            assert forwarded[0].headers["Authorization"] == "Bearer server-key"
+        else:
+            answer_notice(browser, f"Private Network AI answered HTTP {status}: it sent the request on to {away}, "
+                                   "where it wasn’t followed. Check the server’s address in the settings.")
+            assert len(web.seen(moved + "/*")) == asked
+        browser.wait_gone("Stop")
+    assert not web.seen("https://evil.example/*")
+    browser.picture(f"assistant-redirect-{wire}-{target.replace(' ', '-')}")
+
+
+def stalled_forever(web):
+    gate = web.gate()
+
+    def never(request):
+        gate.wait()
+        return Response("")
+    return never
+
+
+FAILURES = {
+    "refused key": (lambda web: Response("{}", status=401),
+                    "Private Network AI answered HTTP 401: the request wasn’t allowed. Check the API key."),
+    "certificate for another host": (None, "A secure connection to Private Network AI couldn’t be made: its "
+                                           "certificate isn’t valid for models.example or isn’t trusted."),
+    "malformed JSON": (lambda web: Response('{"choices": [{"delta": {"content": "A crossing\n{"message": ]]\n',
+                                            type="application/json"),
+                       "Private Network AI’s reply couldn’t be read. Check that the server answers in OpenAI’s or "
+                       "Ollama’s chat format."),
+    "silence": (stalled_forever,
+                "Private Network AI didn’t answer in time. Check that the server is running and has its model "
+                "loaded."),
+}
+
+
+@pytest.mark.parametrize("failure", [pytest.param(name, marks=[pytest.mark.slow] if name == "silence" else [])
+                                     for name in FAILURES])
+def test_a_server_that_fails_is_named_with_what_to_do_and_the_ai_mode_no_longer_claims_the_answer(browser, web,
+                                                                                                   failure):
+    answer, sentence = FAILURES[failure]
+    server = "https://models.example"
+    if answer:
+        answer = answer(web)
+        for path in WIRES.values():
+            web.route(server + path, answer)
+    else:
+        serve_model(web, server=server)
+        web.bad_certificate("models.example", "wrong-host")
+    web.page(PAGE, BODY, title="Harbour ferry")
+    browser.seed({"hwkx.execution": "privateNetwork", "hwkx.privateURL": server})
+    browser.start(PAGE)
+    web.wait_loaded(PAGE)
+
+    ask(browser, "What does a ferry ticket cost?")
+    # The engine waits 45 seconds for a silent server.
+    notice = answer_notice(browser, sentence, timeout=120)
+    assert notice.startswith("The explanation couldn’t finish.")
+    browser.find("Assistant", "group").press(re.compile("^AI mode "))
+    browser.wait_for_text("The last request to your server failed, so nothing shown was generated there: " + sentence)
+    assert not browser.has(re.compile("^This answer is generated on a server"))
+    browser.pictures(f"assistant-server-failure-{failure.replace(' ', '-')}")
+
+
+INVENTED_NAME = "The ferry is run by Captain Invented-Nemo."
+INFLECTED_NAME = "The Harbour Ferry’s crossings run every half hour."
+NAMED_DRAFT = json.dumps({"claims": [{"text": text, "evidence": [1, 2, 3]}
+                                     for text in (INVENTED_NAME, INFLECTED_NAME, CHECKED)]})
+
+
+@pytest.mark.parametrize("review", ["supports every claim", "unreadable"])
+def test_a_claim_that_names_what_no_cited_passage_gives_is_left_out_whatever_the_review(browser, web, review):
+    serve_model(web, draft=NAMED_DRAFT, review="No." if review == "unreadable" else json.dumps({"supported": [1, 2, 3]}))
+    web.page(PAGE, BODY, title="Harbour ferry")
+    with_model_server(browser)
+    browser.start(PAGE)
+    web.wait_loaded(PAGE)
+
+    browser.choose("Main menu", "Ask AI")
+    browser.fill("Ask about this page", "Who runs the harbour ferry, and how often?")
+    browser.press("Send")
+    browser.wait_for_text(CHECKED)
+    shown = "\n".join(browser.texts())
+    assert INFLECTED_NAME in shown
+    assert "Invented" not in shown and "Nemo" not in shown
+    if review == "unreadable":
+        answer_notice(browser, "The automatic claim check didn’t complete")
 
 
 def test_two_tabs_are_compared_and_the_answer_cites_both(browser, web):
@@ -434,10 +569,11 @@ def test_a_summary_with_the_real_model_runs_to_its_end(browser, web, build_dir, 
     browser.wait_gone("Stop", timeout=600)
     print(f"question with the real model: {time.monotonic() - started:.1f} s")
     assert "smollm2" in maps.read_text()
+    # The model answers: a watchdog's sentence is no answer.
     answers = browser.find_all(re.compile("^Assistant: "))
-    assert len(answers) == 1 or browser.has(re.compile("took too long")), browser.outline()
+    assert len(answers) == 1, browser.outline()
     # Whatever the small model wrote, a claim is shown cited only with a passage that it was checked against.
-    for citation in re.findall(r"\[\[(\d+)\]\]", answers[-1].name if answers else ""):
+    for citation in re.findall(r"\[\[(\d+)\]\]", answers[-1].name):
         assert browser.has(re.compile(f"^Source {citation} — "))
 
     started = time.monotonic()
@@ -500,11 +636,59 @@ def test_a_whole_page_summary_with_the_real_model_runs_to_its_end(browser, web, 
     started = time.monotonic()
     browser.press("Summarize")
     browser.find("Stop")
+    # Each part is drafted and checked by the model in turn, each run within the program's own limit: a slow
+    # machine waits longer, and an answer that the limit cut off is no answer.
     browser.wait_for_text("Reading part 1 of 2…")
-    browser.wait_gone("Stop", timeout=600)
+    browser.wait_for_text("Reading part 2 of 2…", timeout=10 * TIMEOUT)
+    browser.wait_gone("Stop", timeout=20 * TIMEOUT)
     print(f"whole-page summary with the real model: {time.monotonic() - started:.1f} s")
     browser.picture("assistant-real-summary")
-    assert browser.has(re.compile("^Assistant: ")) or browser.has(re.compile("took too long")), browser.outline()
+    answers = browser.find_all(re.compile("^Assistant: "))
+    assert len(answers) == 1, browser.outline()
+    text = answers[0].name.removeprefix("Assistant: ")
+    if browser.has(RECAP):
+        # Where no claim of the small model held, the page's own sentences stand in for them, and say so.
+        page = runs_of_words(shown_words((test_data / "pages/v8-blog.html").read_text()))
+        runs = runs_of_words(re.findall(r"\w+", text))
+        assert runs and runs <= page, text
+    else:
+        # Or the model's claims, each cited with a passage that it was checked against. The recap that stands in for
+        # a summary that the program's limit cut off is neither.
+        assert browser.has("Click a citation to read its source."), browser.outline()
+        citations = re.findall(r"\[\[(\d+)\]\]", text)
+        assert citations, text
+        for citation in citations:
+            assert browser.has(re.compile(f"^Source {citation} — ")), citation
+
+
+RECAP = "This recap uses selected source sentences because the model couldn’t produce a reliable summary."
+
+
+class _ShownWords(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.words, self._hidden = [], 0
+
+    def handle_starttag(self, tag, attributes):
+        self._hidden += tag in ("script", "style")
+
+    def handle_endtag(self, tag):
+        self._hidden -= tag in ("script", "style")
+
+    def handle_data(self, data):
+        if not self._hidden:
+            self.words += re.findall(r"\w+", data)
+
+
+def shown_words(page):
+    """The words of a page's text, in order."""
+    parser = _ShownWords()
+    parser.feed(page)
+    return parser.words
+
+
+def runs_of_words(words, length=6):
+    return {tuple(words[start:start + length]) for start in range(len(words) - length + 1)}
 
 
 def selecting(selector):
@@ -1035,8 +1219,9 @@ def test_deep_and_long_markdown_is_laid_out_in_little_memory_pasted_or_opened_fr
             [question] = wait_until(lambda: browser.find_all(re.compile("^You: "))[asked - 1:asked], title)
             # Only the backticks, which open a fence that holds nothing, show no text.
             assert question.texts() or title == "Backticks", title
-            wait_until(lambda: browser.has(refusal) or len(browser.find_all(re.compile("^Assistant: "))) > answers,
-                       f"an answer to {title}")
+            # Within the context, a question is answered: a refusal is no answer.
+            wait_until(lambda: len(browser.find_all(re.compile("^Assistant: "))) > answers, f"an answer to {title}")
+            assert not browser.has(refusal), title
         assert browser.running and peak_megabytes(browser) < 500, title
     browser.pictures("assistant-long-question")
 

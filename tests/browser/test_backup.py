@@ -440,3 +440,43 @@ def test_the_plain_export_shows_sorted_json_offers_the_notes_and_imports_back(br
     choose_file(browser, notes, button="Import bookmarks JSON", title="Choose a JSON File to Import")
     browser.wait_for_text("The file isn’t valid JSON, so nothing was imported.")
     assert len(store_rows(browser, "SELECT id FROM Bookmark")) == 2
+
+
+CUT_SHORT_BANNER = ("The last restore of a backup was cut short, so part of the backup is missing. Restoring it again "
+                    "in Settings, Backup, finishes it.")
+CUT_SHORT_PANE = ("The last restore was cut short, so part of the backup it restored is missing. Restoring that backup "
+                  "again finishes it.")
+
+
+def test_a_restore_cut_short_is_told_at_the_next_start_and_restoring_again_finishes_it(browser):
+    payload = {"bookmarks": [{"title": f"Stall {n}", "url": f"https://market.example/stall/{n}"}
+                             for n in range(40_000)],
+               "notes": [{"title": f"Stall {n}", "markdown": f"Sells postcards, number {n}."} for n in range(20_000)]}
+    archive = browser.home / "large.hwkx"
+    archive.write_bytes(seal_passphrase_file(json.dumps(payload).encode(), PASSPHRASE))
+    browser.start()
+    open_pane(browser, "Backup")
+    assert not browser.has(CUT_SHORT_PANE)
+    browser.fill("Passphrase (12+ characters; empty for device-only backup)", PASSPHRASE)
+    choose_file(browser, archive, button="Restore from file", title="Choose a Backup to Restore")
+    wait_until(lambda: store_rows(browser, "SELECT COUNT(*) FROM Bookmark") != [(0,)], "the first bookmarks")
+    browser.kill()
+    assert store_rows(browser, "SELECT COUNT(*) FROM Note") == [(0,)]
+
+    browser.start()
+    browser.find(CUT_SHORT_BANNER)
+    browser.pictures("restore-cut-short")
+    open_pane(browser, "Backup")
+    browser.find(CUT_SHORT_PANE)
+    restore(browser, archive, PASSPHRASE, r"^Restored [\d,]+ bookmarks, 20,000 notes")
+    browser.wait_gone(CUT_SHORT_PANE)
+    assert store_rows(browser, "SELECT COUNT(*), COUNT(DISTINCT urlString) FROM Bookmark") == [(40_000, 40_000)]
+    assert store_rows(browser, "SELECT COUNT(*), COUNT(DISTINCT markdown) FROM Note") == [(20_000, 20_000)]
+    browser.press("Done")
+    browser.wait_gone(CUT_SHORT_BANNER)
+
+    # The next start has nothing to tell.
+    browser.stop()
+    browser.start()
+    browser.find("Address or search")
+    assert not browser.has(CUT_SHORT_BANNER)

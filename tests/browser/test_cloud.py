@@ -214,7 +214,8 @@ def test_the_test_prompt_is_refused_until_everything_allows_it_and_each_failure_
     assert web.seen(openai + "*")[-1].headers["Authorization"] == "Bearer old-key"
     web.redirect(openai + "v1/*", "https://elsewhere.cloud.example/v1/chat/completions", status=307)
     send_test_prompt(browser)
-    browser.wait_for_text("Cloud AI answered HTTP 307: a redirect to another address, which isn’t followed.")
+    browser.wait_for_text("Cloud AI answered HTTP 307: it sent the request on to "
+                          "https://elsewhere.cloud.example/v1/chat/completions, where it wasn’t followed.")
     assert not browser.has(re.compile("isn’t available in this build"))
     web.route(openai + "v1/*", Response(byte_by_byte(
         'data: {"choices":[{"delta":{"content":"Half an ans"}}]}\n\n'

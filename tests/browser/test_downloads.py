@@ -266,3 +266,41 @@ def test_a_download_cut_off_by_a_crash_leaves_no_files_behind(browser, web):
     browser.choose("Main menu", "Library", "Downloads")
     browser.find("big.bin")
     assert "failed" in browser.texts()
+
+
+CUT_SHORT = [
+    # What the server promised, what it sends before it hangs up, and whether that is all of it. The engine takes
+    # chunks that stop before their last as the whole body, and says no more of them than of a whole one.
+    pytest.param({"Content-Length": "400000"}, 150_000, False, id="short of its length"),
+    pytest.param({}, 400_000, True, id="chunks to their end"),
+]
+
+
+@pytest.mark.parametrize("promised, sent, whole", CUT_SHORT)
+def test_a_download_is_completed_only_when_all_that_was_promised_arrived(browser, web, promised, sent, whole):
+    body = os.urandom(sent)
+
+    def pieces():
+        yield body[:100_000]
+        yield body[100_000:]
+        if not whole:
+            raise ConnectionAbortedError("the server hangs up")
+
+    web.route("https://files.example/cut.bin",
+              Response(pieces(), type="application/octet-stream",
+                       headers={"Content-Disposition": 'attachment; filename="cut.bin"', **promised}))
+    browser.start(link_page(web, "https://files.example/cut.bin"))
+    web.wait_loaded(START)
+    browser.page().click(at=(100, 100))
+    browser.choose("Main menu", "Library", "Downloads")
+    browser.find("cut.bin")
+    folder = browser.home / "Downloads"
+    if whole:
+        browser.find("Preview cut.bin", "button")
+        assert "completed" in browser.texts()
+        assert (folder / "cut.bin").read_bytes() == body
+        return
+    wait_until(lambda: "failed" in browser.texts(), "the download to fail")
+    browser.wait_for_text("“cut.bin” couldn’t be downloaded.")
+    assert not browser.has("Preview cut.bin", "button")
+    assert not any(folder.iterdir())

@@ -259,6 +259,20 @@ def test_a_failed_update_is_one_line_of_the_log(browser, web):
     assert browser.log.count(failed) == 2
 
 
+def test_a_server_that_says_unchanged_when_nothing_is_stored_is_not_taken_for_installed_lists(browser, web):
+    # Nothing was asked "If-None-Match", so a 304 has no list behind it.
+    web.route(LISTS + "*", Response("", status=304))
+    browser.seed({"hwkx.ubo.lists": ["ublock-filters"], "hwkx.ubo.cookies.enabled": False})
+    browser.start("about:blank")
+    web.wait_for(FILTERS)
+    open_protection_lists(browser)
+    browser.wait_for_text("Update failed, and no site fixes are installed yet. The browser tries again in a few hours; "
+                          "“Update now” tries at once.")
+    assert not browser.has(re.compile("Previously installed site fixes"))
+    browser.find(re.compile("^Update failed, and no site fixes")).hover()
+    browser.picture("filter-lists-none-installed")
+
+
 def test_the_real_lists_download_compile_and_block(browser, web, test_data):
     serve_real_lists(web, test_data)
     web.route("https://cdn.example/*", Response("", type="text/javascript"))

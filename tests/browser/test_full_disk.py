@@ -336,3 +336,32 @@ def test_an_index_update_that_the_disk_stops_says_why_where_its_progress_was(sma
     with contextlib.closing(sqlite3.connect(store_path(browser), timeout=10)) as store:
         models = store.execute("SELECT embeddingModel, count(*) FROM EmbeddingChunk GROUP BY embeddingModel").fetchall()
     assert models == [("paraphrase-multilingual-mpnet-base-v2", 300)], models
+
+
+def test_a_delete_that_the_disk_refuses_says_why_and_keeps_the_row(small_disks, browser):
+    seed_chats(browser)
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store, store:
+        store.execute("INSERT INTO SavedPrompt (id, title, body, updatedAt) VALUES ('P1', 'Tides', 'Tell me.', 1)")
+    folder = small_disks(browser.data_dir, "64m")
+    browser.start()
+    give_back = fill(folder)
+
+    window = open_screen(browser, "Saved Prompts")
+    window.press("Delete Tides")
+    window.wait_for_text(f"The prompt wasn’t deleted. {DISK_FULL}")
+    assert window.has("Tides", "list item")
+    browser.pictures("prompt-delete-refused")
+    window.press("Chat Library", "list item")
+    window.press("Delete Tide tables")
+    window.wait_for_text(f"The chat wasn’t deleted. {DISK_FULL}")
+    assert window.has("Tide tables", "list item")
+
+    # With room again, a delete goes through and its refusal goes with it.
+    give_back()
+    window.press("Delete Tide tables")
+    window.wait_gone("Tide tables", "list item")
+    assert not window.has(re.compile("The chat wasn’t deleted"))
+    window.press("Saved Prompts", "list item")
+    window.press("Delete Tides")
+    window.wait_gone("Tides", "list item")
+    assert not window.has(re.compile("The prompt wasn’t deleted"))

@@ -217,3 +217,110 @@ def test_local_pages_from_a_second_start_open_in_tabs_and_what_cant_be_opened_is
     browser.restart()
     browser.find("Address or search", "text box")
     assert not browser.has("Tide table", "button") and not browser.has("Gull count", "button")
+
+
+TIDES = "<title>Tide table</title><p>High water 06:12</p>"
+GULLS = "<title>Gull count</title><p>Nine</p>"
+HERONS = "<title>Heron nests</title><p>Four</p>"
+
+
+def refusal(what, why):
+    return f"Harnwick can’t open “{what}”: {why}"
+
+
+def test_every_page_handed_over_loads_at_once_and_every_refused_argument_is_told(browser, web):
+    tides = local_page(browser, "tides.html", TIDES)
+    gulls = local_page(browser, "gulls.html", GULLS)
+    herons = local_page(browser, "herons.html", HERONS)
+    # The last one handed over is in front; the one behind it is loaded and titled all the same.
+    browser.start(str(tides), "Pages/gulls.html")
+    browser.find("Tide table", "button")
+    browser.find("Gull count", "button")
+    assert browser.find("Address or search", "text box").text == gulls.as_uri()
+
+    # A second start with a page and two arguments that can't be opened: one banner says why of each.
+    browser.open(str(herons), "Pages/gone.html", "Pages", "Pages/shore.html", cwd=browser.home)
+    browser.find("Heron nests", "button")
+    sentences = [refusal(browser.home / "Pages/gone.html", "there is no such file."),
+                 refusal(browser.home / "Pages", "it is a folder, not a page."),
+                 refusal(browser.home / "Pages/shore.html", "there is no such file.")]
+    browser.find(" ".join(sentences), "alert")
+    browser.pictures("three-unopened")
+    browser.press("OK")
+    browser.wait_gone(" ".join(sentences))
+    assert browser.has("Tide table", "button") and browser.has("Gull count", "button")
+
+
+NOT_HANDED = "a page may open only your downloads and the files that you hand to Harnwick yourself. Open this one " \
+             "with Harnwick from your file manager or the command line."
+
+
+@pytest.mark.parametrize("target", ["sibling", "folder"])
+def test_a_local_page_s_refused_link_to_a_file_says_why(browser, web, target):
+    sibling = local_page(browser, "gulls.html", GULLS)
+    href = {"sibling": "gulls.html", "folder": "./"}[target]
+    # One link over the whole page, for a click anywhere on it.
+    page = local_page(browser, body=f'<title>Harbour log</title><a href="{href}" style="display: block; '
+                                    f'height: 100vh">Onwards</a>')
+    browser.start(str(page))
+    browser.find("Harbour log", "button")
+    browser.page().click(at=(100, 100))
+    sentence = {"sibling": refusal(sibling, NOT_HANDED),
+                "folder": refusal(page.parent, "it is a folder, not a page.")}[target]
+    browser.find(sentence, "alert")
+    assert browser.find("Address or search", "text box").text == page.as_uri()
+    if target == "sibling":
+        browser.pictures("refused-sibling")
+
+
+def test_a_local_page_loads_what_lies_in_its_own_folder_and_nothing_from_another(browser, web):
+    secret = browser.home / "Secret"
+    secret.mkdir()
+    (secret / "far.svg").write_text(GULL.replace('"8"', '"300"'))
+    (secret / "far.js").write_text("window.farRan = true; new Image().src = 'https://report.example/far-ran';")
+    (secret / "far.css").write_text("body { margin-left: 77px }")
+    # Each way to name the other folder's picture: beside, by its whole address, and with the slashes escaped.
+    pictures = {"near": "gull.svg", "below": "pictures/tern.svg", "far": "../Secret/far.svg",
+                "whole": (secret / "far.svg").as_uri(), "escaped": "pictures/..%2F..%2FSecret/far.svg"}
+    page = local_page(browser, body='<title>Harbour log</title><link rel="stylesheet" href="../Secret/far.css">' +
+                      "".join(f'<img id="{name}" src="{source}">' for name, source in pictures.items()) +
+                      '<script src="../Secret/far.js"></script><script>addEventListener("load", () => {'
+                      ' const seen = new URLSearchParams();'
+                      ' for (const picture of document.images) seen.set(picture.id, picture.naturalWidth);'
+                      ' seen.set("ran", window.farRan === true);'
+                      ' seen.set("margin", getComputedStyle(document.body).marginLeft);'
+                      ' new Image().src = "https://report.example/sizes?" + seen; })</script>')
+    (page.parent / "gull.svg").write_text(GULL)
+    (page.parent / "pictures").mkdir()
+    (page.parent / "pictures/tern.svg").write_text(GULL)
+    browser.start(str(page))
+    sizes = web.wait_for("https://report.example/sizes*").query
+    assert sizes == {"near": "8", "below": "8", "far": "0", "whole": "0", "escaped": "0", "ran": "false",
+                     "margin": "8px"}
+    assert not web.seen("*/far-ran*")
+
+
+def test_page_zoom_works_on_a_local_page_by_keys_and_menu_and_stays_with_its_tab(browser, web):
+    page = local_page(browser, body="<title>Harbour log</title><script>const tell = () => new Image().src = "
+                                    "'https://report.example/width?w=' + innerWidth + '&t=' + Date.now(); tell(); "
+                                    "addEventListener('resize', tell)</script>")
+    browser.start(str(page))
+
+    def widths():
+        return [int(request.query["w"]) for request in web.seen("https://report.example/width*")]
+
+    wide = wait_until(widths, "the page's width")[0]
+    for keys, factor in [("ctrl+plus", 1.1), ("ctrl+0", 1), ("ctrl+minus", 0.9)]:
+        seen = len(widths())
+        browser.key(keys)
+        wait_until(lambda: len(widths()) > seen and abs(widths()[-1] - wide / factor) <= 2,
+                   lambda: f"{keys} to zoom to {factor}: widths {widths()} from {wide}")
+    seen = len(widths())
+    browser.choose("Main menu", "Page", "Zoom", "150%")
+    wait_until(lambda: len(widths()) > seen and abs(widths()[-1] - wide / 1.5) <= 2,
+               lambda: f"the menu to zoom to 150%: widths {widths()} from {wide}")
+    # The file has no site to keep it for: its tab keeps it as the page loads again.
+    seen = len(widths())
+    browser.key("ctrl+r")
+    wait_until(lambda: len(widths()) > seen and abs(widths()[-1] - wide / 1.5) <= 2,
+               lambda: f"the zoom kept on reloading: widths {widths()} from {wide}")

@@ -77,6 +77,24 @@ def characters(text):
     return len(text) - sum(1 for code in text if 0x1F3FB <= ord(code) <= 0x1F3FF)
 
 
+@pytest.mark.parametrize("url, title, head", [
+    ("https://www.giessener-allgemeine.de/markt", "El mercado del pueblo | GIESSENER ALLGEMEINE",
+     "<meta property='og:site_name' content='Gießener Allgemeine'>"),
+    ("https://www.harbour-times.example/markt", "El mercado del pueblo | Harbour Times", ""),
+])
+def test_a_saved_page_holds_its_heading_once_beside_its_sites_name_in_any_spelling(browser, web, url, title, head):
+    web.page(url, f"{head}<h1>El mercado del pueblo</h1><p>{TEXT}</p>", title=title)
+    browser.start(url)
+    web.wait_loaded(url)
+    saved_pages(browser)
+    browser.press("Save current page")
+    browser.wait_for_text("Saved locally. Not synced.")
+    browser.stop()
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store:
+        (text,), = store.execute("SELECT readerText FROM SavedPage").fetchall()
+    assert text == f"\n\nEl mercado del pueblo\n\n{TEXT}"
+
+
 def test_a_long_page_is_cut_in_the_saved_page_kept_whole_in_its_snapshot_or_not_saved_at_all(browser, web):
     # 80,001 characters of text and the title; every hundredth an emoji of two code points.
     words = "".join("\U0001F44D\U0001F3FD" if index % 100 == 0 else "a" for index in range(80_001))
@@ -357,7 +375,12 @@ def test_the_organiser_ends_in_groups_of_the_model_or_of_the_sites(browser, web,
     titles = [title for group in groups for title in group]
     assert all(len(group) >= 2 for group in groups)
     assert len(titles) == len(set(titles)) and SECRET[1] not in titles
-    if summary.startswith("Grouped by site"):
+    # The model's own topics: the sites stand in for them only where there is no model, or it found none, which
+    # the real model does not do for these tabs.
+    if model == "real":
+        assert summary.startswith("Grouped by SmolLM2 360M Instruct · LOCAL: "), summary
+    else:
+        assert summary.startswith("Grouped by site"), summary
         assert sorted(map(sorted, groups)) == sorted(sorted(titles) for titles in
                                                      ([t for _, t in TABS[0:2]], [t for _, t in TABS[2:4]],
                                                       [t for _, t in TABS[4:6]]))

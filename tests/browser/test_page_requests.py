@@ -563,6 +563,35 @@ def test_a_page_saved_as_pdf_is_among_the_downloads(browser, web):
     assert saved.read_bytes().startswith(b"%PDF")
 
 
+# Titles that a page may give itself, set by its script, and the name of the PDF saved of it.
+HOSTILE_TITLES = [
+    ("..", "Page.pdf"),
+    (". .profile", "profile.pdf"),
+    ("/", "-.pdf"),
+    # The tab names a page without a title by its site.
+    ("\\0", "news.example.pdf"),
+    ("\\u200f\\u202etxt.exe", "txt.exe.pdf"),
+    ("é" * 300, "é" * 40 + ".pdf"),
+]
+
+
+def test_a_page_saved_as_pdf_is_named_as_a_download_whatever_its_title(browser, web):
+    browser.start()
+    folder = browser.home / "Downloads"
+    for number, (title, expected) in enumerate(HOSTILE_TITLES):
+        page = web.page(f"https://news.example/{number}", "<h1>Report</h1>", title=f"Page {number}",
+                        script=f'document.title = "{title}"')
+        browser.fill("Address or search", page)
+        browser.key("Return")
+        web.wait_loaded(page)
+        browser.choose("Main menu", "Page", "Save as PDF")
+        browser.find(f"Preview {expected}", "button")
+        assert (folder / expected).read_bytes().startswith(b"%PDF")
+        browser.press("Done")
+        browser.wait_gone("Downloads")
+    assert sorted(path.name for path in folder.iterdir()) == sorted(name for _, name in HOSTILE_TITLES)
+
+
 # What a realm reads back of the device, with the globals of `realm`: it draws on an OffscreenCanvas and reads its
 # pixels, and WebGL's where the realm has it.
 REALM_READS = """

@@ -4,6 +4,7 @@ comes from the test web, and DuckDuckGo's HTML page answers in its own format.""
 import contextlib
 import html
 import json
+import random
 import re
 import sqlite3
 from urllib.parse import quote, urlsplit
@@ -253,6 +254,91 @@ def test_research_cites_each_article_once_whatever_page_it_names_as_its_own(brow
     assert len(stored_rows(browser, "SELECT rowid FROM ResearchSource")) == 10
 
 
+def cited_addresses(browser, goal, addresses):
+    """The addresses that the report of `goal` cites, once the screen shows it whole."""
+    def shown():
+        texts = browser.texts()
+        if goal not in texts or CLOSING not in texts[texts.index(goal):]:
+            return None
+        start = texts.index(goal)
+        block = texts[start:texts.index(CLOSING, start)]
+        return [text for text in block if text in addresses]
+    return wait_until(shown, f"the report of {goal!r}")
+
+
+WORDS = ("from monday the ferries to the island leave the north quay every hour from six in the morning and the last "
+         "boat back leaves at eleven at night while tickets stay at five euros for adults and two for children and "
+         "bicycles travel free on every crossing").split()
+
+
+def story(number):
+    """An article's own text of two paragraphs, which says what no other number's says: its words in an order of
+    its own."""
+    words = WORDS[:]
+    random.Random(number).shuffle(words)
+    return f"<p>{' '.join(words[:20])}.</p><p>{' '.join(words[20:])}.</p>"
+
+
+def article_of(number):
+    return f"<article><h1>Harbour story {number}</h1><p>By Anna Berg, harbour desk</p>{story(number)}</article>"
+
+
+DRESS = ('<header><a href="/">Harbour Times</a><nav><a href="/news/">News</a> <a href="/sport/">Sport</a></nav>'
+         '</header><div class="cookie-notice">We use cookies to count visits. <button>Accept</button></div>')
+NOTICE = ("<h1>THE HARBOUR TIMES</h1><p>Subscribe to the Harbour Times today and read every story from the quays, the "
+          "boats and the island without limits, with our morning newsletter, the crossword and the tide tables for "
+          "the whole year included. Cancel at any time in your account.</p>")
+DATELINE = "<p>NORTH QUAY, Tuesday 3 March, 06:40, by the harbour desk of the Harbour Times</p>"
+MENU = "<div>" + "".join(f"<div>{item}</div>" for item in ["Home", "News", "Sport", "Tides", "Ferries", "Jobs"]) + "</div>"
+
+
+def test_research_cites_one_article_once_whatever_holds_its_text_and_two_articles_of_a_site_twice(browser, web):
+    """Pairs of results in both orders: copies of one article that differ by a line, the elements that hold its text
+    or a redirect are one source; articles of one site that share its notices, dateline or menu are two."""
+    site = "https://times.example"
+
+    def serve(path, body, canonical="/"):
+        url = site + path
+        web.route(url, Response(f'<!doctype html><html><head><title>Harbour</title><link rel="canonical" '
+                                f'href="{canonical}"></head><body>{body}</body></html>'))
+        return url
+
+    web.redirect(f"{site}/news/ferries-old", f"{site}/news/ferries", status=301)
+    first, second, third = article_of(1), article_of(2), article_of(3)
+    one = [
+        (serve("/news/ferries", DRESS + first),
+         serve("/amp/news/ferries", first.replace("</p><p>", "</p><p>Advertisement</p><p>", 2),
+               canonical=f"{site}/news/ferries-old")),
+        (serve("/news/quay", DRESS + second.replace("</h1>", "</h1><p>Listen to this article · 4 min</p>")),
+         serve("/m/news/quay", second.replace("<p>By Anna", "<div>By Anna").replace("desk</p>", "desk</div>")
+               .replace("h1>", "h2>"))),
+        (serve("/news/tickets", third),
+         serve("/news/tickets-print", DRESS + third.replace("<p>", "<div>").replace("</p>", "</div>"))),
+    ]
+    two = [
+        (serve("/news/notice-4", NOTICE + story(4)), serve("/news/notice-5", NOTICE + story(5))),
+        (serve("/news/dateline-6", DATELINE + story(6)), serve("/news/dateline-7", DATELINE + story(7))),
+        (serve("/news/menu-8", MENU + story(8).replace("p>", "div>")),
+         serve("/news/menu-9", MENU + story(9).replace("p>", "div>"))),
+    ]
+    answers, expected = {}, {}
+    for kind, pairs in [("copies", one), ("articles", two)]:
+        for order in ["in order", "reversed"]:
+            goal = f"harbour {kind} {order}"
+            firsts, seconds = zip(*[pair if order == "in order" else pair[::-1] for pair in pairs])
+            answers[goal], answers[f"{goal} review"] = results(firsts), results(seconds)
+            expected[goal] = list(firsts) if kind == "copies" else [*firsts, *seconds]
+    serve_search(web, answers)
+    browser.start()
+    open_screen(browser, "Research", "Create workspace")
+    addresses = {url for pair in one + two for url in pair}
+    for goal, cited in expected.items():
+        browser.fill("Research goal", goal)
+        browser.press("Create workspace")
+        browser.press("Search → extract → cite")
+        assert cited_addresses(browser, goal, addresses) == cited, goal
+
+
 CLAIMS = [f"Claim {number} says the harbour ferry sails at dawn every single day" for number in range(1, 8)]
 CLAIM_PAGE = "https://claims.example/ferry"
 
@@ -345,7 +431,7 @@ def test_fact_check_labels_claims_only_by_pages_it_retrieved_itself(browser, web
     assert logged(browser) == before
     browser.press("Done")
 
-    web.page("https://plain.example/", "<p>Short words. Only.</p>", title="Plain")
+    web.page("https://plain.example/", "<h1>Plain</h1><ul><li>Short words</li><li>Only</li></ul>", title="Plain")
     load(browser, web, "https://plain.example/")
     open_screen(browser, "Fact Check", "Assess claims on this page")
     browser.press("Assess claims on this page")
@@ -388,6 +474,71 @@ def test_fact_check_claims_are_whole_sentences_in_every_language(browser, web):
         for claim in claims:
             browser.find(claim)
         browser.press("Done")
+
+
+# Pages whose full stops the words after them tell: a capital after a company's or a measure's abbreviation, or a word
+# that the page writes in small letters, begins a sentence; an abbreviation in brackets, before initials or in small
+# letters, an initial before a name with particles, and a quotation before its speaker go on with it.
+SENTENCES_BY_PAGE = {
+    "https://claims.example/en-ends": (
+        "The island ferries are run by Harbour Lines Inc. Anna Berg founded the company in the spring of 1998. "
+        "The crossing to the island takes fifty minutes approx. The return trip takes a little longer in winter. "
+        "The two new ferries for the island were built in the U.S. Shipyards there build ferries for many countries, "
+        "and most shipyards in the region build fishing boats.",
+        ["The island ferries are run by Harbour Lines Inc", "Anna Berg founded the company in the spring of 1998",
+         "The crossing to the island takes fifty minutes approx", "The return trip takes a little longer in winter",
+         "The two new ferries for the island were built in the U.S"]),
+    "https://claims.example/en-goes-on": (
+        "The timetable of the winter ferries is in the harbour report (ibid. Table 3) for every month of the year. "
+        "“Get on board now, the wind is turning!” shouted the captain to the people on the quay. "
+        "“Is the ferry from the island late again?” asked the woman at the ticket office.",
+        ["The timetable of the winter ferries is in the harbour report (ibid. Table 3) for every month of the year",
+         "“Get on board now, the wind is turning!” shouted the captain to the people on the quay",
+         "“Is the ferry from the island late again?” asked the woman at the ticket office"]),
+    "https://claims.example/de-ends": (
+        "Die Zahl der täglichen Fähren zur Insel stieg im Sommer von 10 auf 12. Fahrgäste loben vor allem die späte "
+        "Fähre am Abend. Das große Hafenfest der Stadt beginnt am 3. Oktober mit einem langen Umzug.",
+        ["Die Zahl der täglichen Fähren zur Insel stieg im Sommer von 10 auf 12",
+         "Fahrgäste loben vor allem die späte Fähre am Abend",
+         "Das große Hafenfest der Stadt beginnt am 3. Oktober mit einem langen Umzug"]),
+    "https://claims.example/es-names": (
+        "La historia del puerto la escribió A. Del Río en un libro que todavía se vende en el muelle. "
+        "«¡Nos vamos ya, que sube la marea!» gritó el capitán desde el puente del barco.",
+        ["La historia del puerto la escribió A. Del Río en un libro que todavía se vende en el muelle",
+         "«¡Nos vamos ya, que sube la marea!» gritó el capitán desde el puente del barco"]),
+    "https://claims.example/it-titles": (
+        "La nuova biglietteria del porto è stata progettata dal dott. Bianchi con due colleghi. Il contratto per la "
+        "nuova banchina è stato firmato ieri dall'avv. Verdi in comune.",
+        ["La nuova biglietteria del porto è stata progettata dal dott. Bianchi con due colleghi",
+         "Il contratto per la nuova banchina è stato firmato ieri dall'avv. Verdi in comune"]),
+    "https://claims.example/pl": (
+        "Nowy port jachtowy otworzył wczoraj prof. Kowalski z uniwersytetu morskiego. Biuro kapitanatu mieści się "
+        "przy ul. Długiej obok starego spichlerza. Msza dla rybaków odbywa się w kościele św. Anny każdej niedzieli.",
+        ["Nowy port jachtowy otworzył wczoraj prof. Kowalski z uniwersytetu morskiego",
+         "Biuro kapitanatu mieści się przy ul. Długiej obok starego spichlerza",
+         "Msza dla rybaków odbywa się w kościele św. Anny każdej niedzieli"]),
+}
+
+
+def test_fact_check_claims_end_where_the_words_after_a_full_stop_show_it(browser, web):
+    for url, (text, _) in SENTENCES_BY_PAGE.items():
+        web.page(url, f"<h1>Harbour news</h1><p>{html.escape(text)}</p>")
+    short = web.page("https://claims.example/short", "<h1>Harbour news</h1><p>Boats sail. Ferries too. "
+                     "The quay is open.</p>")
+    browser.start()
+    for url, (_, claims) in SENTENCES_BY_PAGE.items():
+        load(browser, web, url)
+        open_screen(browser, "Fact Check", "Assess claims on this page")
+        assert assess(browser, len(claims)) == ["On page"] * len(claims), url
+        for claim in claims:
+            browser.find(claim)
+        browser.press("Done")
+    # A page of sentences too short to be claims says why it lists none.
+    load(browser, web, short)
+    open_screen(browser, "Fact Check", "Assess claims on this page")
+    browser.press("Assess claims on this page")
+    browser.find("None of the sentences on this page is 41 to 219 characters long, as a claim must be.")
+    browser.pictures("fact-check-no-claim")
 
 
 def table_cells(browser, first, rest, rows):

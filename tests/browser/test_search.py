@@ -330,8 +330,16 @@ def test_with_a_model_on_this_device_the_answer_panel_answers_by_itself(browser,
     browser.find(re.compile(" · LOCAL$"))
     browser.find("Stop")
     browser.wait_gone("Stop", timeout=300)
-    # Whatever the small model wrote, the card ends in an answer to try again or in a reason.
-    assert browser.has("Try again") or browser.has("Generate answer"), browser.outline()
+    # Whatever the small model wrote, the card ends in an answer, to try again, whose citations open their sources: a
+    # reason why there is none, as the model's taking too long, is no answer.
+    browser.find("Try again")
+    texts = browser.texts()
+    # The card's texts, less its sources' own numbered titles.
+    answer = [text for text in texts[texts.index("AI overview"):texts.index("Try again")] if not text.startswith("[")]
+    cited = {number for text in answer for number in re.findall(r"\[(\d+)\]", text)}
+    assert cited, answer
+    for number in cited:
+        browser.find(re.compile(f"^Source {number}: "), "button")
     assert not web.seen("*/v1/*") and not web.seen("*/api/chat*")
     browser.picture("search-overview-local")
 

@@ -1243,3 +1243,77 @@ def test_buildout_is_entered_at_its_first_feature_and_each_phase_is_one_stop_tha
     browser.pictures(f"buildout-keys-{width}")
     # Shift+Tab comes back into the last phase at its end.
     assert moved("shift+Tab", stops[-1]).name == "Hub of Phase 6"
+
+
+def critical_lines(browser):
+    return [line for line in browser.log.splitlines() if "CRITICAL" in line]
+
+
+@pytest.mark.parametrize("width", [1280, 640])
+@pytest.mark.parametrize("pane, title", [("Search", "Kagi session token (optional)"),
+                                         ("Computer Link", "Pairing code")])
+def test_a_field_row_gives_shift_tab_back_to_what_stands_before_it_and_takes_a_click_on_its_title(browser, pane,
+                                                                                                  title, width):
+    window, sidebar = settings_by_keys(browser, width)
+    window.press(pane, "list item")
+    field = window.find(title, "text box")
+    # A click on the row's title puts the cursor in its field.
+    window.press(title, "label")
+    wait_until(lambda: field.focused, "a click on the title to give the field the keys")
+    browser.key("shift+Tab")
+    before = wait_until(lambda: (focus := window.keyboard_focus()) and focus != field and focus,
+                        "Shift+Tab to move on from the field")
+    assert sidebar not in before.ancestors() and before.name not in ("Done", "Back"), before
+    assert before.bounds.y < field.bounds.y, before
+    browser.key("Tab")
+    wait_until(lambda: field.focused, lambda: f"Tab to go from {before} back to the field, not to "
+                                              f"{window.keyboard_focus()}")
+    assert critical_lines(browser) == []
+    browser.pictures(f"field-row-{width}")
+
+
+def round_of(browser, window, key, start):
+    """Presses the key until `start`, or another row of its list, has the keys again, and returns the controls on the
+    way from `start`. The keys are never lost and never stay where they are."""
+    stops = [start]
+    while True:
+        browser.key(key)
+        now = wait_until(lambda: (focus := window.keyboard_focus()) and focus != stops[-1] and focus,
+                         lambda: f"{key} to move on from {stops[-1]}, after {stops[:-1]}")
+        if now == start or (start.role == "list item" and now.parent == start.parent):
+            return stops
+        assert now not in stops and len(stops) < 40, f"{key} went round without {start}: {stops + [now]}"
+        stops.append(now)
+
+
+def stops(controls):
+    """The places that the keys stopped at, in order: a list of rows that Tab enters at one row or another and
+    leaves at once is one place, and so is each list that Tab goes through row by row."""
+    places = [each.parent if each.role == "list item" else each for each in controls]
+    return [place for index, place in enumerate(places) if index == 0 or place != places[index - 1]]
+
+
+def goes_back_the_same_way(browser, window, start, forward):
+    backward = round_of(browser, window, "shift+Tab", start)
+    assert stops(backward[1:])[::-1] == stops(forward[1:]), (forward, backward)
+
+
+@pytest.mark.parametrize("width", [1280, 640])
+def test_tab_and_shift_tab_go_round_the_buildout_and_a_feature_s_page_and_never_lose_the_keys(browser, width):
+    window, sidebar = settings_by_keys(browser, width)
+    browser.key("End")
+    wait_until(lambda: keys_at(window, sidebar) == "Buildout", "End to give the keys to the last entry")
+    browser.key("Return")
+    window.find("Buildout", "heading")
+    start = wait_until(lambda: keys_at(window, sidebar) not in (None, "Buildout") and window.keyboard_focus(),
+                       "the keys in the Buildout")
+    goes_back_the_same_way(browser, window, start, round_of(browser, window, "Tab", start))
+
+    window.press("Localization, Partial, Phase 6")
+    window.find("Localization", "heading")
+    start = wait_until(lambda: window.keyboard_focus(), "the keys on the feature's page")
+    forward = round_of(browser, window, "Tab", start)
+    assert "Back" in [each.name for each in forward], forward
+    goes_back_the_same_way(browser, window, start, forward)
+    browser.pictures(f"feature-page-keys-{width}")
+    assert critical_lines(browser) == []

@@ -3,6 +3,7 @@
 import contextlib
 import re
 import sqlite3
+import subprocess
 
 import pytest
 
@@ -224,3 +225,50 @@ def holds(folder, text):
     """Whether a file in the folder holds the text, in UTF-8 or, as the engine keeps local storage, UTF-16."""
     wanted = (text.encode(), text.encode("utf-16-le"))
     return any(any(each in file.read_bytes() for each in wanted) for file in folder.rglob("*") if file.is_file())
+
+
+UNERASED = re.compile("^The website data that “Clear site data on exit” should have erased could not be erased "
+                      r"\(Read-only file system\)\. No site can read it")
+
+
+@pytest.mark.parametrize("mount", ["its own", "read-only"])
+def test_site_data_that_should_be_erased_is_gone_at_the_next_start_when_its_folder_cannot_be_moved(browser, web,
+                                                                                                    mount):
+    sites = [web.page(f"https://{site}/", f"<h1>{site}</h1>", title=site, script=KEEPS)
+             for site in ("first.example", "second.example")]
+    browser.seed({"hwkx.clearExit": True})
+    browser.start(sites[0])
+    browser.open(sites[1])
+    for site in ("first.example", "second.example"):
+        web.reported(f"{site} kept")
+        for kept in ("kept-locally-", "kept-in-cache-", "cookie-"):
+            wait_until(lambda: holds(browser.data_dir, kept + site) or holds(browser.cache_dir, kept + site),
+                       f"{kept} of {site} on disk")
+    browser.kill()
+    # A folder that is a mount of its own cannot be renamed, whatever its parent allows.
+    folder = browser.data_dir / "WebsiteData"
+    subprocess.run(["mount", "--bind", folder, folder], check=True)
+    try:
+        if mount == "read-only":
+            subprocess.run(["mount", "-o", "remount,bind,ro", folder], check=True)
+        browser.start(sites[0])
+        browser.open(sites[1])
+        empty = {"cookie": "", "local": None, "cached": 0}
+        for number, site in enumerate(("first.example", "second.example")):
+            assert web.reported(f"{site} found", count=2) == empty, site
+            assert web.wait_for(sites[number], count=2).headers.get("Cookie") is None, site
+        if mount == "read-only":
+            browser.find(UNERASED)
+            browser.pictures("site-data-unerased")
+            # What the sites store now is not kept either.
+            web.reported("first.example kept", count=2)
+            browser.stop()
+            subprocess.run(["mount", "-o", "remount,bind,rw", folder], check=True)
+            browser.start(sites[0])
+            assert web.reported("first.example found", count=3) == empty
+            assert not browser.has(UNERASED)
+        else:
+            assert not browser.has(UNERASED)
+            assert not any(holds(folder, "kept-locally-" + site) for site in ("first.example", "second.example"))
+    finally:
+        subprocess.run(["umount", "--lazy", folder], check=True)

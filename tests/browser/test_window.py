@@ -454,6 +454,23 @@ def test_no_width_that_the_window_allows_cuts_off_its_controls(browser, web, pag
     browser.pictures(f"suggestions-{width}")
 
 
+@pytest.mark.parametrize("language", ["en", "es"])
+def test_the_narrowest_window_with_large_text_shows_the_start_page_whole(browser, language):
+    if language == "es":
+        browser.environment["LANG"] = "es_ES.UTF-8"
+    browser.use_large_text()
+    browser.start()
+    browser.resize(360, 700)
+    browser.find(re.compile("DuckDuckGo"), "text box")
+    # The fields' placeholders give way to shorter ones, and the shortcuts' names wrap.
+    assert browser.cut_texts() == []
+    browser.pictures(f"start-page-large-text-{language}")
+    # The assistant's field, whose hint is no control of its own, is looked at in the pictures.
+    browser.key("ctrl+shift+a")
+    browser.find(re.compile("^(Ask about this page|Pregunta sobre esta página)$"), "text box")
+    browser.pictures(f"assistant-large-text-{language}")
+
+
 def test_closing_a_submenu_by_escape_gives_the_keys_back_to_where_they_were(browser, web, page):
     browser.start(page)
     web.wait_loaded(page)
@@ -545,3 +562,48 @@ def test_private_mode_in_the_main_menu_says_whether_it_is_on(browser, web):
         browser.wait_gone("Private Mode", "menu item checkbox")
         # Entering opens a private start page, which says so; leaving closes it.
         wait_until(lambda: browser.has("Veltrose, Private Mode") != private, "the window to change its mode")
+
+
+FIELD_LIMIT = "The text is longer than this field holds: only its beginning went in."
+
+
+def test_a_paste_past_a_one_line_fields_limit_is_said_where_it_happens(browser, web, page):
+    # A line of twice what a field holds, and one that fits.
+    long_line = "harbour ferry " * 10_000
+    browser.start(page)
+    web.wait_loaded(page)
+
+    def paste(field, text):
+        browser.clipboard = text
+        field.click()
+        wait_until(lambda: field.focused, "the field to have the keys")
+        browser.key("ctrl+a")
+        browser.key("ctrl+v")
+
+    def opened(shortcut, name):
+        browser.key(shortcut)
+        return browser.find(name)
+
+    def in_settings(screen, name):
+        browser.key("ctrl+comma")
+        browser.press(screen, "list item")
+        return browser.find(name, "text box")
+
+    fields = [(lambda: opened("ctrl+l", "Address or search"), "Escape"),
+              (lambda: opened("ctrl+f", "Find on page"), "Escape"),
+              (lambda: in_settings("Semantic Find", "Where does this page talk about…"), None),
+              (lambda: in_settings("Private AI Server", "Endpoint"), None)]
+    for open_field, leave in fields:
+        field = open_field()
+        paste(field, "harbour ferry")
+        wait_until(lambda: field.text == "harbour ferry", "the short paste")
+        assert not browser.has(FIELD_LIMIT)
+        paste(field, long_line)
+        browser.wait_for_text(FIELD_LIMIT)
+        assert long_line.startswith(field.text) and 60_000 < len(field.text) < len(long_line)
+        browser.wait_gone(FIELD_LIMIT)
+        if leave:
+            browser.key(leave)
+        else:
+            browser.press("Done")
+            browser.wait_gone("Done")

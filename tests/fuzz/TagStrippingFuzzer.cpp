@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string beginning = HTMLContentFetcher::stripTags(html, 10);
     require(text.starts_with(beginning) && !Text::isLongerThan(beginning, 10));
 
-    const auto opening = HTMLContentFetcher::openingOf(html, 10);
-    require(!Text::isLongerThan(opening.heading, 10) && !Text::isLongerThan(opening.paragraphs, 10));
+    const auto article = HTMLContentFetcher::articleText(html, 10);
+    require(!Text::isLongerThan(article, 10) && (Text::isValidUTF8(article) || !Text::isValidUTF8(html)));
     return 0;
 }

@@ -112,12 +112,16 @@ const textsOf = (blocks, kinds) =>
 
 const isLine = (kind) => kind === "heading" || kind === "listItem";
 
-/** A text in small letters, without accents, direction marks or an entity that the page wrote twice ("&amp;amp;"). */
+/**
+ * A text folded as Unicode's full case folding does ("Gießen" and "GIESSEN" alike), without accents, direction marks
+ * or an entity that the page wrote twice ("&amp;amp;").
+ */
 const folded = (text) =>
     collapse(text.replace(/&amp;/g, "&"))
         .normalize("NFKD")
         .replace(/[\p{Mn}\p{Cf}]/gu, "")
         .replace(/[\u2018\u2019\u02bc]/gu, "'")
+        .toUpperCase()
         .toLowerCase();
 
 const wordSegmenter = new Intl.Segmenter(undefined, { granularity: "word" });
@@ -163,9 +167,16 @@ function siteNames() {
     return [...kept, ...withoutDomain].map(wordsOf);
 }
 
-/** The host's names as words run together: "diariodelsur" for www.diariodelsur.es, and the whole host. */
+/**
+ * The host's names as words run together: "diariodelsur" for www.diariodelsur.es, "giessenerallgemeine" for
+ * www.giessener-allgemeine.de, whose hyphens stand for spaces or for nothing, and the whole host.
+ */
 function hostNames() {
-    const labels = location.hostname.toLowerCase().split(".").filter((label) => label && label !== "www");
+    const labels = location.hostname
+        .toLowerCase()
+        .split(".")
+        .filter((label) => label && label !== "www")
+        .map((label) => label.replace(/-/g, ""));
     return new Set([...labels.slice(0, -1), labels.join("")]);
 }
 

@@ -42,6 +42,23 @@ HandedAddress file(const std::filesystem::path& path, std::string_view given) {
 
 } // namespace
 
+std::string HandedAddress::refusedNavigation(const URL& url) {
+    const auto path = url.filePath();
+    if (!path || !path->is_absolute())
+        return refused(url.forDisplay(), "it names a file of another computer.").refusal;
+    // A folder's address ends in a slash, which its path as the person knows it does not.
+    const auto shownPath = (path->has_filename() ? *path : path->parent_path()).string();
+    std::error_code error;
+    const auto status = std::filesystem::status(*path, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return refused(shownPath, "there is no such file.").refusal;
+    if (std::filesystem::is_directory(status))
+        return refused(shownPath, "it is a folder, not a page.").refusal;
+    return refused(shownPath, "a page may open only your downloads and the files that you hand to Harnwick "
+                              "yourself. Open this one with Harnwick from your file manager or the command line.")
+        .refusal;
+}
+
 HandedAddress HandedAddress::read(std::string_view argument, const std::filesystem::path& folder) {
     const auto path = [&] { return (folder / std::filesystem::path(argument)).lexically_normal(); };
     const auto url = argument.starts_with('/') ? std::nullopt : URL::parse(argument);

@@ -22,6 +22,10 @@ struct HandedAddress {
     /// must be there, and be a file rather than a folder, when it is read.
     static HandedAddress read(std::string_view argument, const std::filesystem::path& folder);
 
+    /// Why a page may not open `url`, a file of this computer that was not handed over, in the words that a refused
+    /// argument has.
+    static std::string refusedNavigation(const URL& url);
+
     bool operator==(const HandedAddress&) const = default;
 };
 

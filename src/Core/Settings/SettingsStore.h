@@ -146,6 +146,9 @@ public:
     Setting<bool> notifyDownloads{file_, "hwkx.notifyDownloads", true};
     Setting<bool> backgroundPlayback{file_, "hwkx.backgroundPlayback", false};
     Setting<bool> hasCompletedOnboarding{file_, "hwkx.onboarding", false};
+    /// Set while a restore of a backup adds to the stores, so that a restore that the process did not outlive is
+    /// told at the next start.
+    Setting<bool> restoreUnderway{file_, "hwkx.backup.restoreUnderway", false};
 };
 
 } // namespace Harnwick

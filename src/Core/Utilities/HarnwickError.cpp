@@ -1,5 +1,8 @@
 #include "Core/Utilities/HarnwickError.h"
 
+#include "Platform/Text/Localization.h"
+#include "Platform/Text/Text.h"
+
 #include <fmt/format.h>
 
 namespace Harnwick {
@@ -59,6 +62,22 @@ HarnwickError HarnwickError::providerAnswered(std::string_view providerName, int
         return "the request was turned down";
     };
     return {Kind::providerUnavailable, fmt::format("{} answered HTTP {}: {}.", providerName, status, meaning())};
+}
+
+HarnwickError HarnwickError::providerRedirected(std::string_view providerName, int status, std::string_view target) {
+    constexpr std::size_t longestTarget = 160;
+    auto shown = Text::withInvisibleEscaped(Text::repaired(Text::prefix(target, longestTarget)));
+    if (Text::isLongerThan(target, longestTarget))
+        shown += "…";
+    return {
+        Kind::providerUnavailable,
+        tr("{} answered HTTP {}: it sent the request on to {}, where it wasn’t followed. Check the server’s address "
+           "in the settings.",
+           providerName, status, shown)};
+}
+
+HarnwickError HarnwickError::providerFailed(std::string_view sentence) {
+    return {Kind::providerUnavailable, std::string(sentence)};
 }
 
 HarnwickError HarnwickError::providerReported(std::string_view providerName, std::string_view message) {

@@ -49,6 +49,12 @@ public:
     /// A model server that answered with a status other than success. The sentence says what that status means
     /// to the user; the kind is still `providerUnavailable`, since nothing was generated.
     static HarnwickError providerAnswered(std::string_view providerName, int status);
+    /// A model server that sent the request to `target` (an address as the server gave it), which is not followed.
+    /// The kind is `providerUnavailable`.
+    static HarnwickError providerRedirected(std::string_view providerName, int status, std::string_view target);
+    /// A model server that could not be asked, or whose answer could not be read: `sentence` says what failed and
+    /// what to do. The kind is `providerUnavailable`.
+    static HarnwickError providerFailed(std::string_view sentence);
     /// A model server that sent an error in place of a reply; `message` is its own words, already made safe to show.
     static HarnwickError providerReported(std::string_view providerName, std::string_view message);
     /// `verbPhrase` completes "This model can’t ".

@@ -17,9 +17,11 @@
 #include "Features/AIModels/ModelManager.h"
 #include "Features/Privacy/InjectionLogStore.h"
 #include "Features/Privacy/PrivacyManager.h"
+#include "Platform/HTTP/HTTPMessage.h"
 #include "Platform/Inference/LlamaCppRuntime.h"
 #include "Platform/Observation/Effect.h"
 #include "Platform/Storage/Files.h"
+#include "Platform/Text/Localization.h"
 
 #include <fmt/format.h>
 
@@ -67,6 +69,13 @@ GenerationRequest requestFor(const LocalLLMEngine::Question& question) {
     return request;
 }
 
+/// A server of the person's own that keeps silent is not the model's fault.
+std::string timeoutSentenceOf(const LLMProvider& provider, std::string_view sentence) {
+    if (provider.descriptor().location != InferenceLocation::privateNetwork)
+        return std::string(sentence);
+    return tr("Private Network AI didn’t answer in time. Check that the server is running and has its model loaded.");
+}
+
 GenerationStream refusal(HarnwickError error) {
     throw error;
     co_return;
@@ -82,7 +91,7 @@ struct LocalLLMEngine::Run {
     bool isPrivate = false;
     bool usesMemory = false;
     bool warnsOfInjection = false;
-    std::string_view timeoutSentence;
+    std::string timeoutSentence;
     std::optional<UUID> answerID{};
 };
 
@@ -230,6 +239,8 @@ GenerationStream LocalLLMEngine::stream(Question question) {
         return refusal(HarnwickError::permissionDenied("Automatic search answers require an on-device model. Click "
                                                        "Generate answer to use the selected remote provider."));
     }
+    auto timeoutSentence =
+        timeoutSentenceOf(*provider, "The model took too long to respond. Try a shorter passage or another model.");
     return start({
         .provider = std::move(provider),
         .request = std::move(request),
@@ -238,7 +249,7 @@ GenerationStream LocalLLMEngine::stream(Question question) {
         .isPrivate = question.isPrivate,
         .usesMemory = !question.userText.starts_with("EVIDENCE_"),
         .warnsOfInjection = lastInjection->isSuspicious(),
-        .timeoutSentence = "The model took too long to respond. Try a shorter passage or another model.",
+        .timeoutSentence = std::move(timeoutSentence),
         .answerID = question.answerID,
     });
 }
@@ -252,13 +263,14 @@ GenerationStream LocalLLMEngine::streamRequest(GenerationRequest request, bool i
         requiresOnDevice ? onDeviceProvider(AITaskKind::chat, tokens) : resolveProvider(AITaskKind::chat, tokens);
     if (requiresOnDevice && provider->descriptor().location != InferenceLocation::onDevice)
         return refusal(HarnwickError::modelUnavailable("on-device model"));
+    auto timeoutSentence = timeoutSentenceOf(*provider, "The model took too long to respond.");
     return start({
         .provider = std::move(provider),
         .request = std::move(request),
         .estimatedTokens = tokens,
         .pages = pages,
         .isPrivate = isPrivate,
-        .timeoutSentence = "The model took too long to respond.",
+        .timeoutSentence = std::move(timeoutSentence),
     });
 }
 
@@ -306,6 +318,7 @@ std::vector<AnswerSource> LocalLLMEngine::sources(std::span<const PageContent> p
 GenerationStream LocalLLMEngine::start(Run run) {
     keepFallbackReason(*run.provider);
     publish(*run.provider);
+    lastRemoteFailure.set("");
     isGenerating.set(true);
     auto stream = output_.emplace().stream();
     generation_.spawn(perform(std::move(run)));
@@ -314,14 +327,34 @@ GenerationStream LocalLLMEngine::start(Run run) {
 
 Task<> LocalLLMEngine::perform(Run run) {
     const std::stop_callback whenUnread(output_->stopToken(), [this] { stop(); });
-    const auto watchdog = Timer::once(timeoutDuration(*run.provider), [this, sentence = run.timeoutSentence] {
-        end(std::make_exception_ptr(HarnwickError::permissionDenied(sentence)));
-    });
+    const auto watchdog =
+        Timer::once(timeoutDuration(*run.provider), [this, provider = run.provider, sentence = run.timeoutSentence] {
+            const auto error = std::make_exception_ptr(HarnwickError::permissionDenied(sentence));
+            noteFailure(*provider, error);
+            end(error);
+        });
     try {
         co_await relay(run);
         end(nullptr);
     } catch (const std::exception&) {
+        noteFailure(*run.provider, std::current_exception());
         end(std::current_exception());
+    }
+}
+
+void LocalLLMEngine::noteFailure(const LLMProvider& provider, const std::exception_ptr& error) {
+    const auto location = provider.descriptor().location;
+    if (location != InferenceLocation::privateNetwork && location != InferenceLocation::cloud)
+        return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HarnwickError& known) {
+        if (known.kind() != HarnwickError::Kind::cancelled)
+            lastRemoteFailure.set(known.what());
+    } catch (const HTTPError& known) {
+        lastRemoteFailure.set(known.what());
+    } catch (...) {
+        lastRemoteFailure.set(tr("The request failed."));
     }
 }
 

@@ -56,6 +56,9 @@ public:
     Observable<InferenceLocation> activeLocation{InferenceLocation::demo};
     Observable<std::string> activeModelName;
     Observable<std::string> lastRouteReason;
+    /// Why the last request to a model elsewhere (a server of the user's own or a cloud vendor) got no answer, in a
+    /// sentence for the user; empty from the start of the next request.
+    Observable<std::string> lastRemoteFailure;
 
     Observable<bool> isGenerating;
     /// What was found in the pages of the last question.
@@ -116,6 +119,7 @@ private:
     Task<> perform(Run run);
     Task<> relay(Run& run);
     void end(std::exception_ptr error);
+    void noteFailure(const LLMProvider& provider, const std::exception_ptr& error);
 
     /// A provider of this device for one more try after the linked computer failed before answering.
     std::shared_ptr<LLMProvider> localFallback(const LLMProvider& failed, const std::exception_ptr& error);

@@ -263,7 +263,13 @@ Task<> AgentRunner::loop(UUID runID, std::string goal, bool isPrivate) {
         statusLabel.set(*stepNumber == 0 ? tr("Planning…") : tr("Thinking about the result…"));
 
         const auto tab = services_.tabs.selectedTab();
-        auto host = tab && *tab->url && !(*tab->url)->host().empty() ? (*tab->url)->host() : "empty tab";
+        // The site that made the tab's document, which its address need not name.
+        if (tab)
+            co_await services_.tabs.documentSiteNow(tab);
+        auto host = !tab                                                 ? std::string("empty tab")
+                    : tab->documentSite->kind == DocumentSite::Kind::web ? tab->documentSite->host()
+                    : *tab->url && !(*tab->url)->host().empty()          ? (*tab->url)->host()
+                                                                         : std::string("empty tab");
         // The model hears nothing of a site that the task has yet to be allowed, its name included.
         if (hidesFromTask(tab))
             host = "a site that this task has not been allowed to use";
@@ -399,7 +405,7 @@ Task<AgentRunner::Outcome> AgentRunner::executeAndRecord(ToolCallRequest call, U
     co_await yield();
     co_await arrivalsAnswered();
 
-    if (auto moved = keepToTaskTab(runID))
+    if (auto moved = co_await keepToTaskTab(runID))
         output += "\n" + *moved;
     auto notes = noteBlockedNavigations();
     std::ranges::move(takeArrivalNotes(), std::back_inserter(notes));
@@ -415,27 +421,34 @@ Task<AgentRunner::Outcome> AgentRunner::executeAndRecord(ToolCallRequest call, U
     co_return Outcome{std::move(output), succeeded};
 }
 
-std::optional<std::string> AgentRunner::keepToTaskTab(const UUID& runID) {
-    auto active = AgentEgressPolicy::active(runID);
+Task<std::optional<std::string>> AgentRunner::keepToTaskTab(UUID runID) {
     const auto tab = services_.tabs.selectedTab();
-    if (!active || !tab || tab->id == active->tabID)
-        return std::nullopt;
-    // The task follows the tabs that it opens or switches to, but never onto a site that it may not use, nor onto
-    // one that it has yet to be allowed.
-    const auto url = *tab->url;
-    const bool mayUse = !url || this->mayUse(*url, runID);
-    if (mayUse && (!url || knows(*url))) {
+    {
+        const auto active = AgentEgressPolicy::active(runID);
+        if (!active || !tab || tab->id == active->tabID)
+            co_return std::nullopt;
+    }
+    // The task follows the tabs that it opens or switches to, but never onto a document of a site that it may not
+    // use, nor of one that it has yet to be allowed, whatever the tab's address says.
+    const auto site = co_await services_.tabs.documentSiteNow(tab);
+    auto active = AgentEgressPolicy::active(runID);
+    if (!active || services_.tabs.selectedTab() != tab)
+        co_return std::nullopt;
+    const bool isEmpty = !*tab->url && site.kind == DocumentSite::Kind::unknown;
+    const bool mayUse = isEmpty || (site.kind == DocumentSite::Kind::web ? this->mayUse(*site.origin, runID)
+                                                                         : site.kind == DocumentSite::Kind::local);
+    if (mayUse && (isEmpty || !services_.agent.refusalOf(*tab, site))) {
         active->tabID = tab->id;
         AgentEgressPolicy::activate(*active);
         services_.tabs.noteAgentTasksChanged();
-        return std::nullopt;
+        co_return std::nullopt;
     }
     const auto own = services_.tabs.tab(active->tabID);
     if (own)
         services_.tabs.select(own);
-    return fmt::format("The selected tab shows a site that this task {}, so the task {}.",
-                       mayUse ? "has not been allowed to use" : "may not use",
-                       own ? "stays in its own tab" : "has no tab to work in");
+    co_return fmt::format("The selected tab shows a site that this task {}, so the task {}.",
+                          mayUse ? "has not been allowed to use" : "may not use",
+                          own ? "stays in its own tab" : "has no tab to work in");
 }
 
 Task<AgentRunner::Outcome> AgentRunner::execute(ToolCallRequest call, UUID runID) {
@@ -459,9 +472,20 @@ Task<AgentRunner::Outcome> AgentRunner::execute(ToolCallRequest call, UUID runID
         if (allowed)
             admit(*destination, runID);
     }
-    // Nothing is asked about a page that the task may not read, whose elements the card would quote.
-    if (allowed && preview.isSensitive && actsOnPage.contains(call.name) && hidesFromTask(services_.tabs.selectedTab()))
-        co_return refusedBeforeAsking(preview, std::string(notShownToTask));
+    // Nothing is asked about a page that the task may not read, whose elements the card would quote: the rule judges
+    // the document that the tab shows now, and the card names the site that made it.
+    if (allowed && preview.isSensitive && actsOnPage.contains(call.name)) {
+        std::optional<std::string> refusal;
+        try {
+            co_await services_.agent.requireDocumentForTask(services_.tabs.selectedTab());
+        } catch (const HarnwickError& error) {
+            if (error.kind() != HarnwickError::Kind::permissionDenied)
+                throw;
+            refusal = error.errorDescription();
+        }
+        if (refusal)
+            co_return refusedBeforeAsking(preview, std::move(*refusal));
+    }
     if (allowed && preview.isSensitive) {
         std::optional<std::string> target;
         std::optional<URL> leads;
@@ -495,6 +519,9 @@ Task<AgentRunner::Outcome> AgentRunner::execute(ToolCallRequest call, UUID runID
             // Without a page there is nothing to point at; the tool then says so itself.
             if (error.kind() == HarnwickError::Kind::cancelled)
                 throw;
+            // The document changed to one that the rule refuses: nothing of it goes on a card.
+            if (error.kind() == HarnwickError::Kind::permissionDenied)
+                co_return refusedBeforeAsking(preview, error.errorDescription());
         } catch (const Abandoned&) {
             throw;
         } catch (const std::exception& error) {
@@ -547,8 +574,7 @@ Task<AgentRunner::Outcome> AgentRunner::execute(ToolCallRequest call, UUID runID
 bool AgentRunner::hidesFromTask(const std::shared_ptr<BrowserTab>& tab) const {
     if (!tab || !reach_)
         return false;
-    const auto& url = *tab->url;
-    return tab->showsStoppedPage || (url && (!knows(*url) || !mayUse(*url, reach_->runID)));
+    return services_.agent.refusalOf(*tab, *tab->documentSite).has_value();
 }
 
 bool AgentRunner::mayUse(const URL& url, const UUID& runID) const {
@@ -652,6 +678,17 @@ std::string AgentRunner::noteStoppedNavigation(const UUID& tabID, const AgentSto
         noteRefusedArrival(AgentEgressPolicy::privateAddressRefusal(url.host(), *stop.privateAddress), url, shown);
         return shown;
     }
+    if (stop.arrival == AgentArrival::submission && !knows(url) && stop.fromAnotherTab) {
+        // Named for the page that sent it, which is not the one that the tab shows.
+        noteRefusedArrival(fmt::format("Browse & act did not send a form of a page of {} in another tab to {}: this "
+                                       "task has not used that site, and a form cannot wait for the user’s answer. "
+                                       "Nothing was sent.",
+                                       stop.from, url.host()),
+                           url);
+        return tr("Browse & act did not send a form of a page of {} in another tab to {}, which the task has not "
+                  "used. Nothing was sent.",
+                  Host::forDisplay(stop.from), Host::forDisplay(url.host()));
+    }
     if (stop.arrival == AgentArrival::submission && !knows(url)) {
         // A form's data cannot wait for an answer and be sent after it.
         auto note = fmt::format("Browse & act did not send the page’s form to {}: this task has not used that site, "
@@ -720,6 +757,7 @@ Task<> AgentRunner::askToArrive(UUID runID, AgentStop stop, UUID tabID, std::uin
                        : arrival == AgentArrival::newTab ? Way::newTab
                                                          : Way::page;
         approval.from = from;
+        approval.fromAnotherTab = stop.fromAnotherTab;
         decision = co_await askApproval(std::move(approval), [this, url] { return !knows(url); });
         cardWentWithTab_ = false;
     }
@@ -734,9 +772,11 @@ Task<> AgentRunner::askToArrive(UUID runID, AgentStop stop, UUID tabID, std::uin
         co_return;
     }
     if (decision == ApprovalDecision::deny) {
-        const std::string_view way = arrival == AgentArrival::redirect ? "The page redirected to"
-                                     : arrival == AgentArrival::newTab ? "The page opened a tab for"
-                                                                       : "The page went on to";
+        const auto way = arrival == AgentArrival::redirect ? std::string("The page redirected to")
+                         : arrival == AgentArrival::newTab ? std::string("The page opened a tab for")
+                         : stop.fromAnotherTab
+                             ? fmt::format("A page of {} in another tab sent this task's tab on to", stop.from)
+                             : std::string("The page went on to");
         auto note = fmt::format("{} {}, but the user did not allow this task to go to {}. Nothing was sent there.", way,
                                 host, host);
         const auto shown =
@@ -883,7 +923,7 @@ Task<AgentRunner::Pointed> AgentRunner::pointedAt(ToolArguments arguments) {
     const auto ref = arguments.integer("ref");
     if (!ref || *ref < 1)
         co_return Pointed{};
-    const auto result = co_await services_.tabs.evaluateBundledJavaScript(PageObservation::describeScript(*ref));
+    const auto result = co_await services_.agent.evaluateOnPage(PageObservation::describeScript(*ref));
     if (!result.is_string())
         co_return Pointed{};
     const auto text = result.get<std::string>();
@@ -915,12 +955,14 @@ std::optional<std::string> AgentRunner::fieldOf(const ToolArguments& arguments) 
 AgentRunner::Approval AgentRunner::approvalFor(const ActionPreview& preview, int stepNumber, int maxSteps) const {
     const auto tab = services_.tabs.selectedTab();
     const auto url = tab ? *tab->url : std::nullopt;
+    // A card names the site that made the document it acts on: an empty window's is the page that filled it.
+    const auto made =
+        tab && tab->documentSite->kind == DocumentSite::Kind::web ? tab->documentSite->host() : std::string();
     const auto shown = [&](bool asSite) {
-        if (!url)
-            return std::string("empty tab");
-        if (url->host().empty())
-            return url->forDisplay();
-        return Host::forDisplay(asSite ? siteOf(url->host()) : url->host());
+        const auto host = !made.empty() ? made : url ? url->host() : std::string();
+        if (host.empty())
+            return url ? url->forDisplay() : std::string("empty tab");
+        return Host::forDisplay(asSite ? siteOf(host) : host);
     };
     return {
         .preview = preview,

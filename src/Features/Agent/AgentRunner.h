@@ -101,6 +101,8 @@ public:
         Way way = Way::call;
         /// For a way other than the call: the host that sends the task on.
         std::string from;
+        /// That host's page is in another tab, not the one that the card is about.
+        bool fromAnotherTab = false;
         /// The host that a link or a form of the call leads to, where it is another site than the tab's.
         std::optional<std::string> leadsTo;
         /// Offers no allowance for the rest of the task.
@@ -181,7 +183,7 @@ private:
     Task<Outcome> executeAndRecord(ToolCallRequest call, UUID runID);
     Task<Outcome> execute(ToolCallRequest call, UUID runID);
     /// Moves the task to the selected tab, or selects the task's own tab again; says so when it did that.
-    std::optional<std::string> keepToTaskTab(const UUID& runID);
+    Task<std::optional<std::string>> keepToTaskTab(UUID runID);
     /// What a call's ref points at on the page now, or why the call would do nothing there.
     struct Pointed {
         std::optional<PageObservation::ClickTarget> target;

@@ -287,7 +287,10 @@ Question approval(const AgentRunner::Approval& approval) {
     } else if (approval.way == Way::page) {
         question.title = tr("Go on to {}?", host);
         question.sentences.push_back(from.empty() ? tr("A page takes this task on to {}.", host)
-                                                  : tr("The page on {} takes this task on to {}.", from, host));
+                                     // The page that sends the tab on is not the one that the tab shows.
+                                     : approval.fromAnotherTab
+                                         ? tr("A page of {} in another tab takes this task on to {}.", from, host)
+                                         : tr("The page on {} takes this task on to {}.", from, host));
     } else if (approval.way == Way::redirect) {
         question.title = tr("Go on to {}?", host);
         const bool reads = tool == "fetchPage";

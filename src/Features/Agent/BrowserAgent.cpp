@@ -77,6 +77,29 @@ Task<std::string> answered(std::string text) {
     co_return text;
 }
 
+/// What our script throws when it finds a document other than the one that the rule let through.
+constexpr std::string_view documentChanged = "The document changed before the tool ran.";
+
+/// Keeps a script of ours to documents of the origin that the rule judged: one that the page brings in between is
+/// left alone. An origin that the engine keeps opaque is told apart by the address as well.
+std::string guardFor(const DocumentSite& site) {
+    using enum DocumentSite::Kind;
+    if (site.kind != web && site.kind != local)
+        return "";
+    auto test = fmt::format("self.origin !== {}", ToolRegistry::jsString(site.engineOrigin));
+    if (site.engineOrigin == "null")
+        test += site.origin ? fmt::format(" || location.origin !== {}", ToolRegistry::jsString(site.origin->origin()))
+                            : std::string(" || location.protocol !== 'file:'");
+    return fmt::format("if ({}) {{ throw new Error({}); }}\n", test, ToolRegistry::jsString(documentChanged));
+}
+
+/// The name of what a tab shows: the site that made its document, else its address's host.
+std::string shownName(const BrowserTab& tab, const DocumentSite& site, std::string_view fallback) {
+    if (site.kind == DocumentSite::Kind::web)
+        return site.host();
+    return hostOr(*tab.url, fallback);
+}
+
 } // namespace
 
 std::optional<std::int64_t> integerArgument(std::string_view arguments, std::string_view key) {
@@ -182,54 +205,111 @@ Task<std::string> BrowserAgent::summaryAfter(std::function<void()> navigate) {
     co_return co_await pageSummaryAfterNavigation(3s, mark, true);
 }
 
-void BrowserAgent::requireShownToTask() const {
+std::optional<std::string> BrowserAgent::refusalOf(const BrowserTab& tab, const DocumentSite& site) const {
     if (!taskID)
-        return;
-    const auto tab = services_.tabs.selectedTab();
-    if (!tab)
-        return;
+        return std::nullopt;
+    if (tab.showsStoppedPage)
+        return std::string(notShownToTask);
+    const auto& url = *tab.url;
+    switch (site.kind) {
+    case DocumentSite::Kind::local: return std::nullopt;
+    case DocumentSite::Kind::none: return std::string(noSiteShown);
+    // A tab without an address has nothing to read, and its tools say so.
+    case DocumentSite::Kind::unknown: return url ? std::optional(std::string(notShownToTask)) : std::nullopt;
+    case DocumentSite::Kind::web: break;
+    }
     const auto active = AgentEgressPolicy::active(*taskID);
-    const auto& url = *tab->url;
-    const auto site = url ? AgentEgressPolicy::siteAddress(*url) : std::nullopt;
-    const bool isOutside = url && ((active && (!site || !active->policy.decision(*site).isAllowed())) ||
-                                   (siteQuestions.knows && !siteQuestions.knows(*url)));
-    if (tab->showsStoppedPage || isOutside)
-        refuse(notShownToTask);
+    // The address is judged too: the document's origin leaves out a user name that it was reached with.
+    const bool refused = active && (!active->policy.decision(*site.origin).isAllowed() ||
+                                    (url && url->isWeb() && !active->policy.decision(*url).isAllowed()));
+    if (refused || (siteQuestions.knows && !siteQuestions.knows(*site.origin)))
+        return std::string(notShownToTask);
+    return std::nullopt;
+}
+
+Task<DocumentSite> BrowserAgent::requireDocumentForTask(TabManager::Tab tab) {
+    if (!tab || !taskID)
+        co_return DocumentSite();
+    const auto site = co_await services_.tabs.documentSiteNow(tab);
+    if (auto refusal = refusalOf(*tab, site))
+        refuse(*refusal);
+    co_return site;
+}
+
+Task<BrowserAgent::Judged> BrowserAgent::requireSelectedDocument() {
+    // The person may choose another tab while the engine answers: the rule judges the one that is selected then.
+    for (int tries = 0;; ++tries) {
+        const auto tab = services_.tabs.selectedTab();
+        const auto page = tab ? tab->pagesShown : 0;
+        auto site = co_await requireDocumentForTask(tab);
+        if (services_.tabs.selectedTab() == tab)
+            co_return Judged{tab, std::move(site), page};
+        if (tries == 2)
+            refuse("The selected tab kept changing, so nothing was read. Call the tool again.");
+    }
+}
+
+Task<> BrowserAgent::requireSameDocument(Judged judged) {
+    const auto& tab = judged.tab;
+    // What was read may be of a document that came meanwhile, which the rule has not seen.
+    if (tab && (tab->pagesShown != judged.page || services_.tabs.selectedTab() != tab))
+        refuse("The page changed while it was read, so nothing of it was kept. Call the tool again.");
+    co_await requireDocumentForTask(tab);
 }
 
 Task<JSON> BrowserAgent::evaluateOnPage(std::string script, TabManager::ScriptUse use) {
-    requireShownToTask();
-    const auto tab = services_.tabs.selectedTab();
-    const auto stopped = tab ? tab->pagesStopped : 0;
-    auto result = co_await services_.tabs.evaluateBundledJavaScript(std::move(script), use);
-    // The script may have run in a document that the task stops, which was shown meanwhile.
-    if (tab && tab->pagesStopped != stopped)
-        refuse(notShownToTask);
-    requireShownToTask();
-    co_return result;
+    const auto judged = co_await requireSelectedDocument();
+    const auto& site = judged.site;
+    try {
+        co_return co_await services_.tabs.evaluateBundledJavaScript(guardFor(site) + script, use);
+    } catch (const HarnwickError&) {
+        throw;
+    } catch (const std::runtime_error& error) {
+        if (Text::contains(error.what(), documentChanged))
+            refuse(notShownToTask);
+        throw;
+    }
 }
 
 Task<JSON> BrowserAgent::evaluateThenSettle(std::string expression) {
-    requireShownToTask();
-    const auto tab = services_.tabs.selectedTab();
-    const auto stopped = tab ? tab->pagesStopped : 0;
-    auto result = co_await services_.tabs.evaluateBundledJavaScriptThenSettle(std::move(expression));
-    if (tab && tab->pagesStopped != stopped)
-        refuse(notShownToTask);
-    co_return result;
+    const auto judged = co_await requireSelectedDocument();
+    const auto& site = judged.site;
+    try {
+        co_return co_await services_.tabs.evaluateBundledJavaScriptThenSettle(
+            fmt::format("(() => {{\n{}return ({});\n}})()", guardFor(site), expression));
+    } catch (const HarnwickError&) {
+        throw;
+    } catch (const std::runtime_error& error) {
+        if (Text::contains(error.what(), documentChanged))
+            refuse(notShownToTask);
+        throw;
+    }
 }
+
+namespace {
+
+/// The address whose site's settings hold for what the tab shows: the site that made its document, where the engine
+/// has told, else the tab's address.
+std::optional<URL> settingsAddress(const BrowserTab& tab) {
+    const auto& site = *tab.documentSite;
+    return site.kind == DocumentSite::Kind::web ? site.origin : *tab.url;
+}
+
+} // namespace
 
 void BrowserAgent::requireInteraction() const {
     if (!*services_.settings.websiteInteraction)
         refuse("Website interaction tools are off.");
     const auto tab = services_.tabs.selectedTab();
-    if (tab && *tab->url && !services_.permissions.aiMayInteract(**tab->url, isPrivate()))
+    const auto url = tab ? settingsAddress(*tab) : std::nullopt;
+    if (url && !services_.permissions.aiMayInteract(*url, isPrivate()))
         refuse("This site is not allowed to be acted on by the agent.");
 }
 
 void BrowserAgent::requireReadable() const {
     const auto tab = services_.tabs.selectedTab();
-    if (tab && *tab->url && !services_.permissions.aiMayRead(**tab->url, isPrivate()))
+    const auto url = tab ? settingsAddress(*tab) : std::nullopt;
+    if (url && !services_.permissions.aiMayRead(*url, isPrivate()))
         refuse("AI reading is turned off for this site.");
 }
 
@@ -294,9 +374,8 @@ Task<std::string> BrowserAgent::perform(ActionPreview preview) {
                  agent.services_.tabs.close(tab);
              return std::string("Closed the selected tab");
          })},
-        {"switchTab",
-         answering([](BrowserAgent& agent, const ToolArguments& arguments) { return agent.switchTab(arguments); })},
-        {"listTabs", answering([](BrowserAgent& agent, const ToolArguments&) { return agent.listTabs(); })},
+        {"switchTab", taking(&BrowserAgent::switchTab)},
+        {"listTabs", [](BrowserAgent& agent, const ToolArguments&) { return agent.listTabs(); }},
         {"wait", taking(&BrowserAgent::wait)},
         {"click", taking(&BrowserAgent::click)},
         {"type", taking(&BrowserAgent::type)},
@@ -362,23 +441,21 @@ Task<std::string> BrowserAgent::pageSummary() {
         co_return "No web page loaded.";
     std::optional<PageObservation::Snapshot> snapshot;
     try {
-        requireShownToTask();
-    } catch (const HarnwickError&) {
-        co_return std::string(notShownToTask);
-    }
-    try {
         const auto result = co_await evaluateOnPage(PageObservation::observeScript());
         if (result.is_string())
             snapshot = PageObservation::parse(result.get<std::string>());
     } catch (const HarnwickError& error) {
         if (error.kind() == HarnwickError::Kind::cancelled)
             throw;
+        // The rule's refusal says why, and nothing of the page.
+        if (error.kind() == HarnwickError::Kind::permissionDenied) {
+            lastObservation.reset();
+            co_return error.errorDescription();
+        }
     } catch (const Abandoned&) {
         throw;
     } catch (const std::exception&) {
     }
-    if (tab->showsStoppedPage || (snapshot && siteQuestions.knows && *tab->url && !siteQuestions.knows(**tab->url)))
-        co_return std::string(notShownToTask);
     lastObservation = snapshot;
     if (!snapshot)
         co_return fmt::format("Page tools are unavailable on {}.", hostOr(*tab->url, "this site"));
@@ -467,8 +544,9 @@ Task<std::string> BrowserAgent::fillField(ToolArguments arguments) {
                                            "fill that field themselves.";
     if (FormAssistant::isSensitiveName(name))
         refuse(leftToYou);
-    requireShownToTask();
-    const auto status = co_await FormAssistant::apply(name, value, services_.tabs);
+    const auto result =
+        co_await evaluateOnPage(FormAssistant::fillScript(name, value), TabManager::ScriptUse::actsForUser);
+    const auto status = result.is_string() ? result.get<std::string>() : std::string("ok");
     if (status == "sensitive")
         refuse(leftToYou);
     if (status == "missing")
@@ -593,11 +671,11 @@ Task<std::string> BrowserAgent::wait(ToolArguments arguments) {
 
 Task<std::string> BrowserAgent::screenshot() {
     lastScreenshot.reset();
-    const auto tab = services_.tabs.selectedTab();
-    if (!tab)
+    if (!services_.tabs.selectedTab())
         co_return "No page to capture.";
-    requireShownToTask();
-    auto data = co_await services_.tabs.captureJPEG(tab);
+    const auto judged = co_await requireSelectedDocument();
+    auto data = co_await services_.tabs.captureJPEG(judged.tab);
+    co_await requireSameDocument(judged);
     if (!data)
         co_return "No page to capture.";
     const auto kilobytes = data->size() / 1'024;
@@ -616,17 +694,14 @@ Task<std::string> BrowserAgent::extractLinks() {
 }
 
 Task<std::string> BrowserAgent::extractPage(bool linksOnly) {
-    const auto tab = services_.tabs.selectedTab();
-    if (!tab)
+    if (!services_.tabs.selectedTab())
         co_return "No tab.";
-    requireShownToTask();
-    const auto stopped = tab->pagesStopped;
+    const auto judged = co_await requireSelectedDocument();
+    const auto& tab = judged.tab;
     auto content = co_await services_.tabs.extractContent(tab);
     if (!content)
         content = *tab->extractedContent;
-    if (tab->pagesStopped != stopped)
-        refuse(notShownToTask);
-    requireShownToTask();
+    co_await requireSameDocument(judged);
     if (linksOnly) {
         std::vector<std::string> lines;
         if (content) {
@@ -645,59 +720,79 @@ Task<std::string> BrowserAgent::extractPage(bool linksOnly) {
 }
 
 Task<std::string> BrowserAgent::findText(ToolArguments arguments) {
+    // Even whether it found the text says something of the document.
+    const auto judged = co_await requireSelectedDocument();
     co_await evaluateOnPage("true");
     const auto query = arguments.text("query", "text").value_or("");
-    const auto tab = services_.tabs.selectedTab();
-    const auto stopped = tab ? tab->pagesStopped : 0;
     co_await services_.tabs.findOnPage(query, false);
-    // Even whether it found the text says something of a document that the task stops, shown meanwhile.
-    if (tab && tab->pagesStopped != stopped)
-        refuse(notShownToTask);
-    requireShownToTask();
-    co_return *services_.tabs.findHadMatch ? "Found a match" : "No matches";
+    co_await requireSameDocument(judged);
+    if (!*services_.tabs.findHadMatch)
+        co_return "No matches";
+    // A match in a frame of another site tells the task something of a document that it never reads.
+    if (taskID && !Text::isBlank(query)) {
+        const auto own = co_await evaluateOnPage(Text::join(
+            {Resources::AgentOwnText_js(), "agentHasOwnText(" + ToolRegistry::jsString(query) + ");"}, "\n"));
+        co_await requireSameDocument(judged);
+        if (own != JSON(true))
+            co_return "No matches";
+    }
+    co_return "Found a match";
 }
 
-std::string BrowserAgent::switchTab(const ToolArguments& arguments) {
+Task<std::string> BrowserAgent::switchTab(ToolArguments arguments) {
     const bool privately = isPrivate();
     // A normal task never reaches a private tab, which `listTabs` does not show it either.
     const auto reachable = [&](const TabManager::Tab& tab) { return privately || !tab->isPrivate; };
-    const auto select = [&](const TabManager::Tab& tab) {
-        if (*tab->url)
-            requireWithinTaskScope(**tab->url);
-        services_.tabs.select(tab);
-    };
+    TabManager::Tab found;
+    bool byID = false;
     if (const auto id = arguments.text("id"); id && UUID::parse(*id)) {
         for (const auto& tab : services_.tabs.tabs()) {
             if (tab->id == *UUID::parse(*id) && reachable(tab)) {
-                select(tab);
-                return "Switched tab";
+                found = tab;
+                byID = true;
+                break;
             }
         }
     }
     const auto title = arguments.text("title");
-    if (title && !title->empty()) {
+    if (!found && title && !title->empty()) {
         for (const auto& tab : services_.tabs.visibleTabs()) {
             if (reachable(tab) && Text::containsIgnoringCase(*tab->title, *title)) {
-                select(tab);
-                return "Switched to " + hostOr(*tab->url, "New tab");
+                found = tab;
+                break;
             }
         }
     }
-    refuse("No matching tab.");
+    if (!found)
+        refuse("No matching tab.");
+    // The tab's document is judged by the site that made it, whatever its address says, before the task goes there.
+    const auto site = co_await services_.tabs.documentSiteNow(found);
+    if (taskID && site.kind == DocumentSite::Kind::web)
+        requireWithinTaskScope(*site.origin);
+    else if (taskID && *found->url)
+        requireWithinTaskScope(**found->url);
+    if (taskID && site.kind == DocumentSite::Kind::none)
+        refuse("That tab shows a document that belongs to no site, which this task may not use.");
+    if (!services_.tabs.tab(found->id))
+        refuse("No matching tab.");
+    services_.tabs.select(found);
+    co_return byID ? std::string("Switched tab") : "Switched to " + shownName(*found, site, "New tab");
 }
 
-std::string BrowserAgent::listTabs() const {
+Task<std::string> BrowserAgent::listTabs() {
     const auto selected = services_.tabs.selectedTab();
     std::vector<std::string> lines;
     for (const auto& tab : services_.tabs.visibleTabs()) {
         if (tab->isPrivate && tab != selected)
             continue;
-        lines.push_back(fmt::format("Tab {}: {}{}", lines.size() + 1, hostOr(*tab->url, "new tab"),
+        // Each tab by the site that made its document: an empty window that a page filled is that page's.
+        const auto site = co_await services_.tabs.documentSiteNow(tab);
+        lines.push_back(fmt::format("Tab {}: {}{}", lines.size() + 1, shownName(*tab, site, "new tab"),
                                     tab == selected ? " (current tab)" : ""));
     }
     if (lines.empty())
-        return "No open tabs.";
-    return fmt::format("{} open tab(s):\n", lines.size()) + Text::join(lines, "\n");
+        co_return "No open tabs.";
+    co_return fmt::format("{} open tab(s):\n", lines.size()) + Text::join(lines, "\n");
 }
 
 std::string BrowserAgent::createNote(const ToolArguments& arguments) {
@@ -736,10 +831,19 @@ Task<std::string> BrowserAgent::compareTabs() {
         if (tab->isPrivate || *services_.tabs.isPrivateWindow || !*tab->url ||
             !services_.permissions.aiMayRead(**tab->url, false))
             continue;
+        // Nor, in a task, a tab whose document the task may not read.
+        const auto page = tab->pagesShown;
+        try {
+            co_await requireDocumentForTask(tab);
+        } catch (const HarnwickError& error) {
+            if (error.kind() != HarnwickError::Kind::permissionDenied)
+                throw;
+            continue;
+        }
         auto content = co_await services_.tabs.extractContent(tab);
         if (!content)
             content = *tab->extractedContent;
-        if (content)
+        if (content && tab->pagesShown == page)
             pages.push_back(std::move(*content));
     }
     co_return MultiTabAnalysisService().analyze(pages).markdown;

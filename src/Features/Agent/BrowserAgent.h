@@ -76,6 +76,16 @@ public:
     /// Whether the window or its selected tab is private.
     bool isPrivate() const;
 
+    /// The one rule for whatever a tool reads or acts on, in any tab: the document that the tab shows at this moment,
+    /// judged by the site that made it, as the engine tells. Refuses one of a site that the task may not use or has
+    /// yet to be allowed, one of no site, and one that the task stops; gives the site otherwise. Outside a task,
+    /// anything passes.
+    Task<DocumentSite> requireDocumentForTask(TabManager::Tab tab);
+    /// Why the task may not read or act on a document of `site` in the tab, if it may not.
+    std::optional<std::string> refusalOf(const BrowserTab& tab, const DocumentSite& site) const;
+    /// Runs a script of ours in the selected tab, in the document that the rule let through and no other.
+    Task<JSON> evaluateOnPage(std::string script, TabManager::ScriptUse use = TabManager::ScriptUse::reads);
+
 private:
     Task<std::string> perform(ActionPreview preview);
     Task<std::string> observePage();
@@ -105,11 +115,17 @@ private:
     /// Downloads a page for the task: each redirect is judged before its request goes out, and one to a site that
     /// the task has yet to use waits for the person's answer.
     Task<PageContent> downloadForTask(URL url);
-    /// Refuses while the selected tab shows what the task may not read: a site outside its policy, one that it has
-    /// yet to be allowed, or a document that it stops.
-    void requireShownToTask() const;
-    /// Runs a script of ours in the selected tab, and refuses its answer when that may come from such a page.
-    Task<JSON> evaluateOnPage(std::string script, TabManager::ScriptUse use = TabManager::ScriptUse::reads);
+    /// The selected tab (null without one), once the rule has let its document through, and that document's site and
+    /// number.
+    struct Judged {
+        TabManager::Tab tab;
+        DocumentSite site;
+        std::uint64_t page = 0;
+    };
+    Task<Judged> requireSelectedDocument();
+    /// After a read that no script of ours made, of a document that the rule let through: refuses when the tab has
+    /// shown another since, which the read may have met.
+    Task<> requireSameDocument(Judged judged);
     Task<JSON> evaluateThenSettle(std::string expression);
     void requireInteraction() const;
     void requireReadable() const;
@@ -132,8 +148,8 @@ private:
     Task<std::string> findText(ToolArguments arguments);
     Task<std::string> saveBookmark();
     Task<std::string> compareTabs();
-    std::string switchTab(const ToolArguments& arguments);
-    std::string listTabs() const;
+    Task<std::string> switchTab(ToolArguments arguments);
+    Task<std::string> listTabs();
     std::string createNote(const ToolArguments& arguments);
     std::string createTabGroup();
     std::optional<URL> searchURL(std::string_view query, bool htmlLite) const;
@@ -150,6 +166,10 @@ private:
 /// What the tools say of a page that the task may not read, without a word of what it is.
 inline constexpr std::string_view notShownToTask =
     "The tab shows a site that this task has not been allowed to use, so nothing of it was read.";
+
+/// What they say of a document that belongs to no site, as one of data: does.
+inline constexpr std::string_view noSiteShown =
+    "The tab shows a document that belongs to no site, which this task may not use, so nothing of it was read.";
 
 /// The refusal of a field that looks like a password, a card number or a code.
 inline constexpr std::string_view sensitiveFieldRefusal =

@@ -35,6 +35,19 @@ std::string_view cut(std::string_view text, std::size_t bytes) {
 
 } // namespace
 
+std::string printable(std::string_view text) {
+    std::string name;
+    // A NUL is a control character, which repairing would make a visible one.
+    const auto repaired = Text::repaired(Text::replaceAll(text, std::string_view("\0", 1), ""));
+    std::size_t offset = 0;
+    while (offset < repaired.size()) {
+        const auto codePoint = Text::nextCodePoint(repaired, offset);
+        if (!Text::isControl(codePoint))
+            Text::append(name, codePoint);
+    }
+    return std::string(Text::trim(name));
+}
+
 std::string base(std::string_view suggested) {
     // A NUL ends the name for the file system; what follows it must not pass unseen.
     suggested = suggested.substr(0, suggested.find('\0'));
@@ -42,15 +55,7 @@ std::string base(std::string_view suggested) {
     if (slash != std::string_view::npos)
         suggested.remove_prefix(slash + 1);
 
-    std::string name;
-    const auto repaired = Text::repaired(suggested);
-    std::size_t offset = 0;
-    while (offset < repaired.size()) {
-        const auto codePoint = Text::nextCodePoint(repaired, offset);
-        if (!Text::isControl(codePoint))
-            Text::append(name, codePoint);
-    }
-    name = std::string(Text::trim(name));
+    auto name = printable(suggested);
     if (name.empty() || name == "." || name == "..")
         return "download";
 

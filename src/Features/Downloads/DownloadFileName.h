@@ -9,6 +9,10 @@ namespace Harnwick::DownloadFileName {
 /// The longest name that Linux file systems take.
 inline constexpr std::size_t mostBytes = 255;
 
+/// `text` in valid UTF-8, without control or format characters (direction marks among them) and without the spaces
+/// around it.
+std::string printable(std::string_view text);
+
 /// The last part of `suggested`, as one harmless file name: no folders, no control characters, valid UTF-8,
 /// short enough for a number to be added. "download" when nothing usable is left.
 std::string base(std::string_view suggested);

@@ -1,5 +1,6 @@
 #include "Features/Downloads/PrintPDFService.h"
 
+#include "Features/Downloads/DownloadFileName.h"
 #include "Platform/Text/Text.h"
 
 namespace Harnwick {
@@ -15,8 +16,12 @@ Task<Path> PrintPDFService::exportPDF(WebView& view, std::string title, std::opt
 }
 
 std::string PrintPDFService::filename(std::string_view title) {
-    const auto name = Text::replaceAll(title, "/", "-");
-    return (name.empty() ? std::string("Page") : std::string(Text::prefix(name, 40))) + ".pdf";
+    auto name = DownloadFileName::printable(Text::replaceAll(Text::replaceAll(title, "/", "-"), "\\", "-"));
+    // A title is no reason to hide the file: a name that starts with a dot is hidden in the folder.
+    while (name.starts_with('.'))
+        name = DownloadFileName::printable(std::string_view(name).substr(1));
+    name = DownloadFileName::printable(Text::prefix(name, 40));
+    return (name.empty() ? std::string("Page") : name) + ".pdf";
 }
 
 } // namespace Harnwick

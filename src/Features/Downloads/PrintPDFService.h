@@ -15,7 +15,8 @@ public:
     /// The whole page, paginated. Throws what the engine or the file system threw, and then saves nothing.
     Task<Path> exportPDF(WebView&, std::string title, std::optional<URL> source);
 
-    /// "/" becomes "-", at most 40 characters; "Page" without a title.
+    /// "/" and "\\" become "-", at most 40 characters of what shows, without leading dots; "Page" when nothing is
+    /// left. The file name is then made as a download's is.
     static std::string filename(std::string_view title);
 
 private:

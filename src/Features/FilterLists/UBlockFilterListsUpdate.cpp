@@ -46,8 +46,11 @@ Task<> UBlockFilterLists::update(NetworkTransparencyLog log, Refresh refresh) {
         message_.set(co_await runUpdate(refresh));
     } catch (const std::exception&) {
         AppLog::privacy.failure("filterListUpdate");
-        message_.set(
-            fmt::format("Update failed. Previously installed {} remain active.", Text::lowercased(family_.label)));
+        const auto lists = Text::lowercased(family_.label);
+        message_.set(pageFilters_ ? fmt::format("Update failed. Previously installed {} remain active.", lists)
+                                  : fmt::format("Update failed, and no {} are installed yet. The browser tries again "
+                                                "in a few hours; “Update now” tries at once.",
+                                                lists));
     }
 }
 

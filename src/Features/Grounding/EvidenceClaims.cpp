@@ -1,4 +1,5 @@
 #include "Features/Grounding/AnswerConsistency.h"
+#include "Features/Grounding/ClaimNames.h"
 #include "Features/Grounding/EvidenceAnswer.h"
 #include "Features/Grounding/Resources.h"
 #include "Features/Grounding/Wording.h"
@@ -121,7 +122,7 @@ std::optional<Claim> checked(const Claim& claim, const Passages& passages) {
         cited.push_back({passage->title, passage->text});
     }
     if (QuotationVerifier::requiresCorrection(text, cited) || AnswerConsistency::issue(text) ||
-        !numbersOccurIn(text, cited))
+        !numbersOccurIn(text, cited) || !ClaimNames::missingNames(text, cited).empty())
         return std::nullopt;
     return Claim{std::string(text), {ids.begin(), ids.end()}};
 }

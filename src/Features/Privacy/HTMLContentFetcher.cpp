@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace Harnwick::HTMLContentFetcher {
 
@@ -144,28 +147,6 @@ bool isHTMLSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-/// Where the first tag `<name` (and not `<name…` of a longer name) at or after `from` begins in the lowercased page.
-std::size_t findTag(std::string_view lowercased, std::string_view name, std::size_t from) {
-    for (auto at = lowercased.find(name, from); at != std::string_view::npos; at = lowercased.find(name, at + 1)) {
-        const auto after = at + name.size();
-        if (after < lowercased.size() && (isHTMLSpace(lowercased[after]) || lowercased[after] == '>'))
-            return at;
-    }
-    return std::string_view::npos;
-}
-
-/// The element's content: from the end of its opening tag at `at` to its closing tag, or to `end`.
-std::string_view contentOf(std::string_view html, std::string_view lowercased, std::size_t at, std::string_view closing,
-                           std::size_t end) {
-    end = std::min(end, html.size());
-    const auto tagEnd = html.substr(at, end - at).find('>');
-    if (tagEnd == std::string_view::npos)
-        return {};
-    const auto start = at + tagEnd;
-    const auto closed = lowercased.substr(start, end - start).find(closing);
-    return html.substr(start + 1, (closed == std::string_view::npos ? end - start : closed) - 1);
-}
-
 /// The attributes of a tag, the text between its name and its ">", by name in small letters.
 std::vector<std::pair<std::string, std::string>> attributesOf(std::string_view tag) {
     std::vector<std::pair<std::string, std::string>> attributes;
@@ -201,6 +182,75 @@ std::vector<std::pair<std::string, std::string>> attributesOf(std::string_view t
         attributes.emplace_back(std::move(name), std::move(value));
     }
     return attributes;
+}
+
+/// A piece of a page: a run of text, or a tag.
+struct Piece {
+    std::size_t begin;
+    std::size_t end;
+    /// The tag's name in small letters; empty for text.
+    std::string name = {};
+    bool isClosing = false;
+    /// An element that a reading view leaves out with what it holds.
+    bool isBoilerplate = false;
+    /// Written as closing itself ("<br/>").
+    bool isVoid = false;
+};
+
+/// Elements whose content is no markup, and which no reader sees as text.
+bool isRawText(std::string_view name) {
+    constexpr std::array<std::string_view, 8> names = {"script",   "style", "noscript", "template",
+                                                       "textarea", "title", "xmp",      "iframe"};
+    return std::ranges::find(names, name) != names.end();
+}
+
+bool isVoidElement(std::string_view name) {
+    constexpr std::array<std::string_view, 14> names = {"area",  "base", "br",   "col",    "embed", "hr",  "img",
+                                                        "input", "link", "meta", "source", "track", "wbr", "param"};
+    return std::ranges::find(names, name) != names.end();
+}
+
+/// Whether a reading view leaves the element out: by what it is (a site's header, a menu, a player, a form), by
+/// its landmark role, because the page hides it, or because a word of its classes or its id says what it is
+/// ("ad-slot", "newsletter-signup", "c-share-bar").
+bool isBoilerplate(std::string_view name, std::string_view attributes) {
+    constexpr std::array<std::string_view, 28> elements = {"header",        "nav",           "footer",
+                                                           "aside",         "form",          "button",
+                                                           "select",        "video",         "audio",
+                                                           "svg",           "canvas",        "figure",
+                                                           "dialog",        "menu",          "object",
+                                                           "embed",         "amp-ad",        "amp-embed",
+                                                           "amp-video",     "amp-audio",     "amp-iframe",
+                                                           "amp-sidebar",   "amp-consent",   "amp-social-share",
+                                                           "amp-analytics", "amp-sticky-ad", "amp-user-notification",
+                                                           "amp-geo"};
+    if (std::ranges::find(elements, name) != elements.end())
+        return true;
+    constexpr std::array<std::string_view, 10> roles = {"navigation", "banner", "contentinfo", "complementary",
+                                                        "search",     "dialog", "alertdialog", "menu",
+                                                        "menubar",    "toolbar"};
+    constexpr std::array<std::string_view, 38> words = {
+        "ad",      "ads",     "advert",     "advertisement", "advertising",  "sponsor",    "sponsored",
+        "promo",   "banner",  "newsletter", "subscribe",     "subscription", "paywall",    "share",
+        "sharing", "social",  "related",    "recommended",   "comments",     "comment",    "cookie",
+        "cookies", "consent", "player",     "listen",        "nav",          "navigation", "menu",
+        "header",  "footer",  "sidebar",    "breadcrumb",    "breadcrumbs",  "masthead",   "toolbar",
+        "popup",   "modal",   "outbrain"};
+    for (const auto& [attribute, value] : attributesOf(attributes)) {
+        if (attribute == "hidden" || (attribute == "aria-hidden" && Text::equalsIgnoringASCIICase(value, "true")))
+            return true;
+        const auto lowered = Text::lowercasedASCII(value);
+        if (attribute == "role" && std::ranges::find(roles, Text::trim(lowered)) != roles.end())
+            return true;
+        if (attribute != "class" && attribute != "id")
+            continue;
+        const auto isBreak = [](char32_t c) { return !Text::isAlphanumeric(c); };
+        for (const auto word : Text::words(lowered, isBreak)) {
+            if (std::ranges::find(words, word) != words.end())
+                return true;
+        }
+    }
+    return false;
 }
 
 HTTPRequest pageRequest(URL url) {
@@ -318,70 +368,108 @@ std::string visibleText(std::string_view html, std::size_t limit) {
     return textOutsideTags(html, limit, true);
 }
 
-Opening openingOf(std::string_view html, std::size_t limit) {
-    // Without what no reader sees, as the text as shown leaves it out, in one pass over a page of megabytes.
-    constexpr std::pair<std::string_view, std::string_view> hidden[] = {{"<script", "</script>"},
-                                                                        {"<style", "</style>"},
-                                                                        {"<noscript", "</noscript>"},
-                                                                        {"<template", "</template>"},
-                                                                        {"<!--", "-->"}};
-    const auto original = Text::lowercasedASCII(html);
-    std::string page;
-    std::string lowercased;
-    // An element that is not closed once is not closed later either: it is not looked for again.
-    std::array<bool, std::size(hidden)> isUnclosed{};
+std::string articleText(std::string_view html, std::size_t limit) {
+    const auto lowercased = Text::lowercasedASCII(html);
+    std::vector<Piece> pieces;
     for (std::size_t at = 0; at < html.size();) {
-        const auto tag = std::min(original.find('<', at), html.size());
-        page.append(html.substr(at, tag - at));
-        lowercased.append(std::string_view(original).substr(at, tag - at));
-        if (tag == html.size())
-            break;
-        const auto element = std::ranges::find_if(
-            hidden, [&](const auto& each) { return std::string_view(original).substr(tag).starts_with(each.first); });
-        const auto index = static_cast<std::size_t>(element - std::begin(hidden));
-        const bool isHidden = element != std::end(hidden) && !isUnclosed[index];
-        const auto end = isHidden ? original.find(element->second, tag) : std::string::npos;
-        if (isHidden && end == std::string::npos)
-            isUnclosed[index] = true;
-        if (end == std::string::npos) {
-            page.push_back('<');
-            lowercased.push_back('<');
-            at = tag + 1;
+        const auto opening = lowercased.find('<', at);
+        if (opening != at) {
+            pieces.push_back({.begin = at, .end = std::min(opening, html.size())});
+            if (opening == std::string::npos)
+                break;
+        }
+        // A comment, an unfinished tag or an element of raw text that is never closed hides the rest, as it does
+        // in a browser.
+        if (std::string_view(lowercased).substr(opening).starts_with("<!--")) {
+            const auto end = lowercased.find("-->", opening + 4);
+            if (end == std::string::npos)
+                break;
+            at = end + 3;
             continue;
         }
-        page.push_back(' ');
-        lowercased.push_back(' ');
-        at = end + element->second.size();
+        const bool isClosing = opening + 1 < html.size() && html[opening + 1] == '/';
+        const auto nameStart = opening + (isClosing ? 2 : 1);
+        auto nameEnd = nameStart;
+        while (nameEnd < html.size() && (std::isalnum(static_cast<unsigned char>(html[nameEnd])) ||
+                                         html[nameEnd] == '-' || html[nameEnd] == ':'))
+            ++nameEnd;
+        if (nameEnd == nameStart) {
+            pieces.push_back({.begin = opening, .end = opening + 1});
+            at = opening + 1;
+            continue;
+        }
+        const auto end = lowercased.find('>', nameEnd);
+        if (end == std::string::npos)
+            break;
+        auto name = lowercased.substr(nameStart, nameEnd - nameStart);
+        if (!isClosing && isRawText(name)) {
+            const auto closing = lowercased.find("</" + name, end);
+            const auto closingEnd = closing == std::string::npos ? closing : lowercased.find('>', closing);
+            if (closingEnd == std::string::npos)
+                break;
+            at = closingEnd + 1;
+            continue;
+        }
+        const auto attributes = std::string_view(html).substr(nameEnd, end - nameEnd);
+        pieces.push_back({.begin = opening,
+                          .end = end + 1,
+                          .name = std::move(name),
+                          .isClosing = isClosing,
+                          .isBoilerplate = !isClosing &&
+                                           isBoilerplate(lowercased.substr(nameStart, nameEnd - nameStart), attributes),
+                          .isVoid = !isClosing && attributes.ends_with('/')});
+        at = end + 1;
     }
-    Opening opening;
-    auto from = lowercased.find("<body");
-    from = from == std::string::npos ? 0 : from;
-    std::optional<std::size_t> headingEnd;
-    if (const auto heading = findTag(lowercased, "<h1", from); heading != std::string::npos) {
-        const auto content = contentOf(page, lowercased, heading, "</h1", page.size());
-        opening.heading = visibleText(content, limit);
-        from = heading + 1;
-        headingEnd = content.empty() ? from : static_cast<std::size_t>(content.data() - page.data()) + content.size();
+    // Each element's end tag, as the nearest open element of its name takes it.
+    std::vector<std::optional<std::size_t>> closedAt(pieces.size());
+    std::unordered_map<std::string_view, std::vector<std::size_t>> open;
+    for (std::size_t index = 0; index < pieces.size(); ++index) {
+        const auto& piece = pieces[index];
+        if (piece.name.empty() || piece.isVoid || isVoidElement(piece.name))
+            continue;
+        auto& stack = open[piece.name];
+        if (!piece.isClosing) {
+            stack.push_back(index);
+        } else if (!stack.empty()) {
+            closedAt[stack.back()] = index;
+            stack.pop_back();
+        }
     }
-    std::string paragraphs;
-    // The first paragraphs say how an article opens; a page of empty ones would only cost time.
-    constexpr int mostParagraphs = 100;
-    auto at = findTag(lowercased, "<p", from);
-    for (int count = 0; at != std::string::npos && count < mostParagraphs && !Text::isLongerThan(paragraphs, limit);
-         ++count) {
-        // A paragraph that is not closed ends where the next begins.
-        const auto next = findTag(lowercased, "<p", at + 1);
-        const auto text = visibleText(contentOf(page, lowercased, at, "</p", next), limit);
-        if (!text.empty() && !paragraphs.empty())
-            paragraphs += ' ';
-        paragraphs += text;
-        at = next;
+    // What is left out, and how much text is kept before each piece.
+    std::vector<bool> isLeftOut(pieces.size());
+    std::vector<std::size_t> keptBefore(pieces.size() + 1);
+    std::size_t leftOutTo = 0;
+    for (std::size_t index = 0; index < pieces.size(); ++index) {
+        const auto& piece = pieces[index];
+        if (piece.isBoilerplate && closedAt[index])
+            leftOutTo = std::max(leftOutTo, *closedAt[index] + 1);
+        isLeftOut[index] = index < leftOutTo;
+        const bool isKeptText = piece.name.empty() && !isLeftOut[index];
+        keptBefore[index + 1] = keptBefore[index] + (isKeptText ? piece.end - piece.begin : 0);
     }
-    // A page that sets its text in other elements than paragraphs: what follows its heading.
-    if (paragraphs.empty() && headingEnd)
-        paragraphs = visibleText(std::string_view(page).substr(*headingEnd), limit);
-    opening.paragraphs = std::string(Text::trim(Text::prefix(paragraphs, limit)));
-    return opening;
+    const auto longest = [&](std::string_view name) -> std::optional<std::pair<std::size_t, std::size_t>> {
+        std::optional<std::pair<std::size_t, std::size_t>> found;
+        std::size_t most = 0;
+        for (std::size_t index = 0; index < pieces.size(); ++index) {
+            if (pieces[index].name != name || pieces[index].isClosing || !closedAt[index] || isLeftOut[index])
+                continue;
+            const auto length = keptBefore[*closedAt[index]] - keptBefore[index];
+            if (length > most) {
+                most = length;
+                found = {index, *closedAt[index]};
+            }
+        }
+        return found;
+    };
+    const auto [from, to] =
+        longest("article").value_or(longest("main").value_or(std::pair{std::size_t{0}, pieces.size()}));
+    std::string kept;
+    for (auto index = from; index < to && index < pieces.size(); ++index) {
+        if (!isLeftOut[index])
+            kept.append(html.substr(pieces[index].begin, pieces[index].end - pieces[index].begin));
+    }
+    // A cut at the limit can fall just after a space.
+    return std::string(Text::trimEnd(visibleText(kept, limit)));
 }
 
 } // namespace Harnwick::HTMLContentFetcher

@@ -41,16 +41,11 @@ std::optional<URL> canonicalAddress(std::string_view html, const URL& page);
 /// At most `limit` characters of the text outside tags, scripts and styles. Takes linear time on any input and
 /// is callable from any thread.
 std::string stripTags(std::string_view html, std::size_t limit);
-/// What a page says first, as an article's copies on one site (its AMP page, its page for phones) all say it.
-struct Opening {
-    /// The text of the first `<h1>`.
-    std::string heading;
-    /// The start of the text of the paragraphs (`<p>`) after that heading, or in the whole body without one; or, in a
-    /// page without paragraphs, of the text after its heading.
-    std::string paragraphs;
-};
-/// At most `limit` characters of the paragraphs. Linear in the size of `html`.
-Opening openingOf(std::string_view html, std::size_t limit);
+/// The text that a reading view keeps of an article: the longest `<article>` of the page, or else its longest
+/// `<main>`, or else the whole page, as `visibleText` reads it, without the site's header, menus, footer and asides,
+/// forms, buttons, players and frames, figures, what the page hides, and the elements that its classes, ids or roles
+/// name as advertisements, notices, sharing bars, related links or the like. Linear in the size of `html`.
+std::string articleText(std::string_view html, std::size_t limit);
 
 /// As `stripTags`, without the document's title either, which the page does not show: the text of its body alone,
 /// where inline elements join the text around them as the page shows it ("H<sub>2</sub>O" is "H2O").

@@ -1,5 +1,7 @@
 #include "Features/Privacy/RequestPrivacy.h"
 
+#include <algorithm>
+
 namespace Harnwick::RequestPrivacy {
 namespace {
 
@@ -18,6 +20,19 @@ std::optional<std::string> referrer(std::string_view sent, const URL& destinatio
     if (isSecure(*from) && !isSecure(destination))
         return std::nullopt;
     return from->origin() + '/';
+}
+
+bool mayLoad(const URL& document, const URL& resource) {
+    if (!document.isFile() || !resource.isFile())
+        return true;
+    const auto page = document.filePath();
+    const auto wanted = resource.filePath();
+    if (!page || !wanted || !page->is_absolute() || !wanted->is_absolute())
+        return false;
+    // The names as written, with what steps out of a folder taken away.
+    const auto folder = page->lexically_normal().parent_path();
+    const auto path = wanted->lexically_normal();
+    return std::ranges::mismatch(folder, path).in1 == folder.end();
 }
 
 } // namespace Harnwick::RequestPrivacy

@@ -19,4 +19,9 @@ inline constexpr std::string_view globalPrivacyControlValue = "1";
 /// address that is not. Never more than `sent`, which the page's own policy may already have cut; none for nothing.
 std::optional<std::string> referrer(std::string_view sent, const URL& destination);
 
+/// Whether a page of `document` may load `resource`. A local page may load the files of its own folder and of the
+/// folders within it, and no other file of this computer: a page handed over from one folder must not read, run or
+/// measure what lies in another. Anything else is for the page's other rules to judge.
+bool mayLoad(const URL& document, const URL& resource);
+
 } // namespace Harnwick::RequestPrivacy

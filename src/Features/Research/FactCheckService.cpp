@@ -1,6 +1,7 @@
 #include "Features/Research/FactCheckService.h"
 
 #include "Features/Privacy/HTMLContentFetcher.h"
+#include "Features/Research/ClaimSentences.h"
 #include "Features/SearchEngines/DuckDuckGoClient.h"
 #include "Platform/Async/Background.h"
 #include "Platform/Language/Language.h"
@@ -45,10 +46,11 @@ FactCheckService::FactCheckService(NetworkTransparencyLog& networkLog, WebReadin
 std::vector<std::string> FactCheckService::claims(const PageContent& page) const {
     std::vector<std::string> found;
     const auto language = Language::recognised(page.readerText).value_or("");
+    const ClaimSentences sentences(page.readerText, language);
     // A page's text holds each heading, paragraph and list item on lines of its own, and a claim never runs from one
     // into the next: a title or a heading has no full stop to end it.
     for (const auto line : Text::words(page.readerText, Text::isNewline)) {
-        for (const auto piece : Text::sentences(line, language)) {
+        for (const auto piece : sentences.of(line)) {
             const auto sentence = Text::trim(withoutStops(Text::trim(piece)));
             const auto length = Text::count(sentence);
             if (length >= shortestClaim && length <= longestClaim)
@@ -58,6 +60,15 @@ std::vector<std::string> FactCheckService::claims(const PageContent& page) const
         }
     }
     return found;
+}
+
+bool FactCheckService::hasSentences(const PageContent& page) {
+    return std::ranges::any_of(Text::words(page.readerText, Text::isNewline), [](std::string_view line) {
+        const auto trimmed = Text::trim(line);
+        return std::ranges::any_of(sentenceStops, [&](std::string_view stop) {
+            return trimmed.ends_with(stop) || Text::contains(trimmed, std::string(stop) + " ");
+        });
+    });
 }
 
 bool FactCheckService::sharesTerms(std::string_view claim, std::string_view text) {

@@ -38,6 +38,9 @@ public:
     /// The first five sentences of the reader text of 41 to 219 characters, split at ".", "!", "?" and line breaks.
     std::vector<std::string> claims(const PageContent& page) const;
 
+    /// Whether the page's text ends any sentence, so that a page without claims says why.
+    static bool hasSentences(const PageContent& page);
+
     /// One assessment per claim; with `searchWeb`, only the first three, each searched and its first result read.
     /// A failed request gives an "Unverified" row. A private request leaves nothing in the log.
     Task<std::vector<ClaimAssessment>> assess(PageContent page, bool searchWeb, bool isPrivate);

@@ -134,17 +134,16 @@ Task<ResearchProject> ResearchWorkflow::runRemaining(ResearchProject project, st
             tried.insert(address);
             if (isCited(address))
                 continue;
-            // Pages that name one page as their own, or one the other, are one source only when they are one
-            // article: many sites name their front page or a section as the page of every article in it.
-            auto named = read->canonical ? pageKey(*read->canonical) : address;
+            // One article is one source under any address of its site, its AMP page and its page for phones among
+            // them, whatever the page names as its own: many sites name their front page or a section as the page of
+            // every article in it. Another site's copy is a source of its own, so that no site takes another's place.
             const bool isCopy = std::ranges::any_of(cited, [&](const Cited& each) {
-                const bool namesIt = each.named == named || each.named == address || each.address == named;
-                return namesIt && isSameArticle(each.read, *read);
+                return each.read.site == read->site && isSameArticle(each.read.article, read->article);
             });
             if (isCopy)
                 continue;
             research_.attachSource(project, read->page);
-            cited.push_back({.address = std::move(address), .named = std::move(named), .read = std::move(*read)});
+            cited.push_back({.address = std::move(address), .read = std::move(*read)});
             if (cited.size() == 1 && open)
                 open(cited.front().read.page.url);
         }
@@ -178,33 +177,75 @@ Task<std::optional<ResearchWorkflow::ReadPage>> ResearchWorkflow::read(DuckDuckG
     auto fetched = co_await orNone(web_.fetchPage(hit.url));
     if (!fetched)
         co_return std::nullopt;
-    auto [text, opening] = co_await background([html = std::move(fetched->html)] {
+    auto [text, article] = co_await background([html = std::move(fetched->html)] {
         return std::pair(HTMLContentFetcher::visibleText(html, pageCharacters),
-                         HTMLContentFetcher::openingOf(html, openingCharacters));
+                         shinglesOf(HTMLContentFetcher::articleText(html, articleCharacters)));
     });
     if (!Text::isLongerThan(text, shortestUnusable))
         co_return std::nullopt;
-    // A page may name only a page of its own site as itself, so that no page can take another's place as a source.
-    auto canonical = std::move(fetched->canonical);
-    const auto site = Hosts::registrableDomain(fetched->url.host());
-    if (canonical && (!site || Hosts::registrableDomain(canonical->host()) != site))
-        canonical.reset();
+    // The site of the page that the browser would load, so that a copy in an AMP cache is of its publisher's site.
+    const auto host = std::string(PrivacyNavigation::sanitize(fetched->url, {}).url.host());
+    auto site = Hosts::registrableDomain(host).value_or(host);
     // Cited where the link led.
     auto page = PageContent::empty(std::move(fetched->url), std::move(hit.title));
     page.paragraphs = {text};
     page.readerText = std::move(text);
-    co_return ReadPage{.page = std::move(page), .canonical = std::move(canonical), .opening = std::move(opening)};
+    co_return ReadPage{.page = std::move(page), .site = std::move(site), .article = std::move(article)};
 }
 
-bool ResearchWorkflow::isSameArticle(const ReadPage& one, const ReadPage& other) {
-    if (one.page.readerText == other.page.readerText)
-        return true;
-    // As far as the shorter opening goes, since a short article's paragraphs may end before the opening does and be
-    // followed by others of the site's own. An opening of a few words, such as a byline, tells no article from another.
-    const auto& [heading, paragraphs] = one.opening;
-    const auto length = std::min(Text::count(paragraphs), Text::count(other.opening.paragraphs));
-    return !heading.empty() && length >= shortestOpening && Text::equalsIgnoringCase(heading, other.opening.heading) &&
-           Text::equalsIgnoringCase(Text::prefix(paragraphs, length), Text::prefix(other.opening.paragraphs, length));
+ResearchWorkflow::Shingles ResearchWorkflow::shinglesOf(std::string_view text) {
+    const auto folded = Text::caseFolded(text);
+    const auto words = Text::words(folded, [](char32_t c) { return !Text::isAlphanumeric(c); });
+    Shingles shingles;
+    constexpr std::size_t length = 3;
+    for (std::size_t index = 0; index + length <= words.size(); ++index) {
+        // The words alone, whatever marks or spaces stand between them.
+        std::string key;
+        for (std::size_t word = index; word < index + length; ++word)
+            key.append(words[word]).push_back(' ');
+        shingles.inOrder.push_back(std::hash<std::string>{}(key));
+    }
+    shingles.sorted = shingles.inOrder;
+    std::ranges::sort(shingles.sorted);
+    const auto [end, last] = std::ranges::unique(shingles.sorted);
+    shingles.sorted.erase(end, last);
+    return shingles;
+}
+
+bool ResearchWorkflow::isSameArticle(const Shingles& one, const Shingles& other) {
+    const bool isShorter = one.sorted.size() <= other.sorted.size();
+    const auto& shorter = isShorter ? one : other;
+    const auto& longer = isShorter ? other : one;
+    if (shorter.inOrder.empty())
+        return false;
+    // The runs of the shorter that the longer lacks. A line that only the longer has leaves out the two runs that
+    // reach across it; a word or a line that only the shorter has, its own runs and those two.
+    std::size_t found = 0;
+    std::size_t insertions = 0;
+    std::size_t changes = 0;
+    std::size_t ownWords = 0;
+    std::size_t gap = 0;
+    const auto endGap = [&] {
+        if (gap > 2) {
+            ++changes;
+            ownWords += gap - 2;
+        } else if (gap > 0) {
+            ++insertions;
+        }
+        gap = 0;
+    };
+    for (const auto shingle : shorter.inOrder) {
+        if (std::ranges::binary_search(longer.sorted, shingle)) {
+            ++found;
+            endGap();
+        } else {
+            ++gap;
+        }
+    }
+    endGap();
+    const auto total = shorter.inOrder.size();
+    return found * 10 >= total * 8 && changes <= 1 + total / 100 && insertions <= 2 + total / 25 &&
+           ownWords <= 12 + total / 20;
 }
 
 std::string ResearchWorkflow::report(std::string_view goal, const std::vector<PageContent>& pages) {

@@ -5,6 +5,7 @@
 #include "Features/Retrieval/ResearchEngine.h"
 #include "Features/SearchEngines/DuckDuckGoClient.h"
 
+#include <cstdint>
 #include <set>
 
 namespace Harnwick {
@@ -24,9 +25,8 @@ public:
     /// A page of this many characters or fewer is no source.
     static constexpr std::size_t shortestUnusable = 80;
     static constexpr std::size_t excerptCharacters = 400;
-    /// What two pages of one article say alike at least: the start of their paragraphs, after their heading.
-    static constexpr std::size_t openingCharacters = 300;
-    static constexpr std::size_t shortestOpening = 100;
+    /// How much of an article's text two pages of it are compared by.
+    static constexpr std::size_t articleCharacters = 100'000;
 
     ResearchWorkflow(ResearchEngine& research, NetworkTransparencyLog& networkLog,
                      WebReading web = WebReading::standard());
@@ -50,25 +50,34 @@ public:
     const std::set<ResearchStep>& completed() const { return completed_; }
 
 private:
+    /// What an article says, as runs of three words in their order, each as its hash.
+    struct Shingles {
+        std::vector<std::uint64_t> inOrder;
+        /// The same, sorted, each once.
+        std::vector<std::uint64_t> sorted;
+    };
     struct ReadPage {
         PageContent page;
-        /// The address that the page gives as its own, when it lies on the page's site.
-        std::optional<URL> canonical;
-        HTMLContentFetcher::Opening opening;
+        /// Its site, or its host when it has none.
+        std::string site;
+        Shingles article;
     };
     /// A source of this run, as the pages read later are told from it.
     struct Cited {
         /// The page's address, as every address of one page gives it.
         std::string address;
-        /// The same of the address that it gives as its own, or of its own address.
-        std::string named;
         ReadPage read;
     };
 
-    /// Whether two pages that name one page as their own are the same article: they say the same, or their heading
-    /// and the opening of their paragraphs are the same.
-    static bool isSameArticle(const ReadPage&, const ReadPage&);
+public:
+    static Shingles shinglesOf(std::string_view text);
+    /// Whether two texts say the same: nearly all of the shorter is in the longer, in runs of three words, whatever
+    /// lines the longer has besides, and the shorter says no more of its own than a line, or one more for each
+    /// hundred words. Two texts that share a site's notices and menus and differ in the rest are two, and so are two
+    /// that differ in a few of their figures.
+    static bool isSameArticle(const Shingles&, const Shingles&);
 
+private:
     /// The page, when it can be read and is long enough.
     Task<std::optional<ReadPage>> read(DuckDuckGoHit hit);
 

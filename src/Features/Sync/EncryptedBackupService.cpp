@@ -13,10 +13,15 @@
 #include "Platform/Text/Text.h"
 
 #include <chrono>
+#include <set>
+#include <tuple>
 
 namespace Harnwick {
 
 namespace {
+
+/// The restores of this process that are under way, in any window.
+int runningRestores = 0;
 
 constexpr std::string_view hkdfInfo = "hwkx.backup.v1";
 constexpr std::size_t saltSize = 16;
@@ -192,8 +197,25 @@ Task<BackupRestoreSummary> EncryptedBackupService::restore(std::string archive, 
     if (const auto& cloud = memberOf(*payload, "iCloud"); cloud.is_boolean() && cloud.get<bool>())
         throw HarnwickError::permissionDenied("This archive claims to be iCloud data. Restore refuses it.");
 
+    // Told at the next start unless the end of the restore takes it away: a failure is told now instead.
+    settings_.restoreUnderway.set(true);
+    ++runningRestores;
+    const ScopeExit ended([] { --runningRestores; });
+    try {
+        co_return co_await addAll(std::move(*payload));
+    } catch (...) {
+        settings_.restoreUnderway.set(false);
+        throw;
+    }
+}
+
+bool EncryptedBackupService::wasCutShort() const {
+    return *settings_.restoreUnderway && runningRestores == 0;
+}
+
+Task<BackupRestoreSummary> EncryptedBackupService::addAll(JSON payload) {
     BackupRestoreSummary summary;
-    const auto bookmarks = objectsOf(*payload, "bookmarks");
+    const auto bookmarks = objectsOf(payload, "bookmarks");
     co_await inSlices(store_, bookmarks.size(), [&](std::size_t index) {
         const auto& object = *bookmarks[index];
         const auto url = URLValidator::url(stringMember(object, "url").value_or(""));
@@ -206,7 +228,13 @@ Task<BackupRestoreSummary> EncryptedBackupService::restore(std::string archive, 
         ++summary.bookmarks;
     });
 
-    const auto notes = objectsOf(*payload, "notes");
+    const auto notes = objectsOf(payload, "notes");
+    // The notes that are kept already, by what a restore gives them, so that none is added twice.
+    std::set<std::tuple<std::string, std::string, std::optional<std::string>>> kept;
+    if (!notes.empty()) {
+        for (auto& note : notes_.all())
+            kept.emplace(std::move(note.title), std::move(note.markdown), std::move(note.sourceURLString));
+    }
     co_await inSlices(store_, notes.size(), [&](std::size_t index) {
         const auto& object = *notes[index];
         // An empty body is a note too; only a note without one is passed over.
@@ -214,15 +242,21 @@ Task<BackupRestoreSummary> EncryptedBackupService::restore(std::string archive, 
         if (!markdown)
             return;
         const auto source = stringMember(object, "sourceURL");
-        notes_.create({.title = stringMember(object, "title").value_or("Note"),
-                       .markdown = std::move(*markdown),
-                       .sourceURL = source ? URLValidator::url(*source) : std::nullopt,
-                       .sourceTitle = stringMember(object, "sourceTitle"),
-                       .quote = stringMember(object, "quote")});
+        NoteStore::Draft draft{.title = stringMember(object, "title").value_or("Note"),
+                               .markdown = std::move(*markdown),
+                               .sourceURL = source ? URLValidator::url(*source) : std::nullopt,
+                               .sourceTitle = stringMember(object, "sourceTitle"),
+                               .quote = stringMember(object, "quote")};
+        auto key = std::tuple(draft.title, draft.markdown,
+                              draft.sourceURL ? std::optional(draft.sourceURL->string()) : std::nullopt);
+        if (kept.contains(key))
+            return;
+        notes_.create(std::move(draft));
+        kept.insert(std::move(key));
         ++summary.notes;
     });
 
-    for (const auto* each : objectsOf(*payload, "chats")) {
+    for (const auto* each : objectsOf(payload, "chats")) {
         const auto& object = *each;
         if (const auto& isPrivate = memberOf(object, "isPrivate"); isPrivate.is_boolean() && isPrivate.get<bool>())
             continue;
@@ -245,7 +279,7 @@ Task<BackupRestoreSummary> EncryptedBackupService::restore(std::string archive, 
         ++summary.chats;
     }
 
-    const auto prompts = objectsOf(*payload, "prompts");
+    const auto prompts = objectsOf(payload, "prompts");
     auto table = store_.table<SavedPrompt>();
     store_.transaction([&] {
         for (const auto* each : prompts) {
@@ -257,9 +291,10 @@ Task<BackupRestoreSummary> EncryptedBackupService::restore(std::string archive, 
         }
     });
 
-    if (const auto& settings = memberOf(*payload, "settings"); settings.is_object())
+    if (const auto& settings = memberOf(payload, "settings"); settings.is_object())
         applySettings(settings);
     settings_.cloudPolicy.set(CloudAIPolicy::never);
+    settings_.restoreUnderway.set(false);
     // A large document takes a while to take apart.
     co_await background([payload = std::move(payload)] {});
     co_return summary;

@@ -39,8 +39,12 @@ public:
     /// A passphrase that is blank after trimming seals with the device key; any other is used as given.
     Task<std::string> exportArchive(std::optional<std::string> passphrase);
     /// Never deletes or replaces: adds bookmarks, notes, chats and prompts, writes the settings of the archive and
-    /// sets the cloud policy to never. What was added before a failure stays.
+    /// sets the cloud policy to never. What was added before a failure stays. A bookmark of an address that is kept,
+    /// or a note that is kept as it stands, is not added again, so that a restore that was cut short is finished by
+    /// restoring the same archive again. From its first change to its end `restoreUnderway` is set.
     Task<BackupRestoreSummary> restore(std::string archive, std::optional<std::string> passphrase);
+    /// A restore that a process before this one began and did not end, which restoring again finishes.
+    bool wasCutShort() const;
 
     /// The payload of an export, taken now.
     JSON snapshot() const;
@@ -49,6 +53,7 @@ public:
 
 private:
     Task<std::string> decrypt(std::string archive, std::optional<std::string> passphrase);
+    Task<BackupRestoreSummary> addAll(JSON payload);
     void applySettings(const JSON& settings);
 
     RecordStore& store_;

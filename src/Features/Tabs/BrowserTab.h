@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Page/PageContent.h"
+#include "Features/Tabs/DocumentSite.h"
 #include "Platform/Base/Bytes.h"
 #include "Platform/Base/UUID.h"
 #include "Platform/Observation/Observable.h"
@@ -15,6 +16,9 @@ struct BrowserTab {
     const bool isPrivate = false;
 
     Observable<std::optional<URL>> url;
+    /// The site that made the document the main frame shows, which its address need not tell: kept by the tab's view
+    /// for each document, and read anew from the engine where it decides (`TabManager::documentSiteNow`).
+    Observable<DocumentSite> documentSite;
     Observable<std::string> title{"New Tab"};
     Observable<bool> isPinned;
     Observable<bool> isSleeping;
@@ -58,8 +62,6 @@ struct BrowserTab {
     /// While the main frame shows a document that an agent's task stops, which came without a request that it could
     /// stop before, as a page from the back-forward cache does: nothing of it is to be read until the tab has left it.
     bool showsStoppedPage = false;
-    /// Counts those documents, so that what was read while one was shown can be dropped.
-    std::uint64_t pagesStopped = 0;
     /// The hosts, normalized, that the navigation which the user began last has upgraded to HTTPS. When one of them
     /// sends the tab back to http, another upgrade would only go round again, so the tab stays on http there.
     std::set<std::string> upgradedHosts;

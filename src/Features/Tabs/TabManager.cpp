@@ -140,6 +140,11 @@ WebView& TabManager::show(BrowserTab& tab) {
     return page.view();
 }
 
+void TabManager::wakeView(BrowserTab& tab) {
+    if (!coordinator(tab) && tab.url.get() && !tab.showsResults())
+        show(tab);
+}
+
 void TabManager::dropView(const BrowserTab& tab) {
     live_.remove_if([&](const LiveTab& live) { return live.id == tab.id; });
 }
@@ -492,6 +497,13 @@ Task<std::optional<PageContent>> TabManager::extractContent(Tab tab) {
     if (!view(*tab) || tab->isLoading.get())
         co_return std::nullopt;
     co_return co_await coordinator(*tab)->extractContent();
+}
+
+Task<DocumentSite> TabManager::documentSiteNow(Tab tab) {
+    auto* page = tab ? coordinator(*tab) : nullptr;
+    if (!page)
+        co_return tab ? DocumentSite::fromAddress(*tab->url) : DocumentSite();
+    co_return co_await page->readDocumentSite();
 }
 
 Task<JSON> TabManager::evaluateBundledJavaScript(std::string script, ScriptUse use) {

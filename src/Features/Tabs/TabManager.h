@@ -56,6 +56,8 @@ public:
     WebView& show(BrowserTab&);
     /// Null while the tab has no web page.
     WebView* view(const BrowserTab&) const;
+    /// Builds the view of a tab that has an address and none, so that its page loads now, also behind another tab.
+    void wakeView(BrowserTab&);
     /// Downloads `link` as the page's own "Download Linked File" does, cleaned, or sets the tab's error to why not.
     /// A tab without a view does nothing.
     void download(const URL& link, const BrowserTab&);
@@ -99,6 +101,9 @@ public:
     /// An agent's task began or ended to work in some of the tabs, whose pages then keep to it.
     void noteAgentTasksChanged();
     Task<std::optional<PageContent>> extractContent(Tab);
+    /// The site of the document that the tab shows at this moment, read from the engine; what the tab's address tells
+    /// while it has no view.
+    Task<DocumentSite> documentSiteNow(Tab);
     /// Whether a script of ours only reads or scrolls the page, or does on it what the user asked for there, a click
     /// or typing, which lets the page open a window as an act of their own would.
     enum class ScriptUse { reads, actsForUser };

@@ -40,6 +40,8 @@ struct AgentStop {
     AgentArrival arrival = AgentArrival::navigation;
     /// The host whose page, or whose redirect, sends the tab on; empty when it is none.
     std::string from;
+    /// That page is one that another tab shows, not this tab's own.
+    bool fromAnotherTab = false;
     /// What the address's name points to, when that is what stops it: this computer, or a private or a local network.
     std::optional<IPAddress> privateAddress;
     /// For a document whose address is not its site's, such as a blob: or an about:blank that a page filled: that
@@ -63,6 +65,8 @@ struct WebViewBindings {
     std::function<std::optional<std::string>(const URL&)> downloadRefusal;
     std::function<Task<bool>(WebPermission, std::string host)> askPermission;
     std::function<void(const URL&)> onExternalURL;
+    /// A page would open a file of this computer that it may not, which is refused.
+    std::function<void(const URL&)> onRefusedFile;
     std::function<void(const URL&)> onCopyLink;
     std::function<void(const std::string& text, SelectionMenuItem)> onAskSelection;
     /// A page has loaded, and its content is in the tab.

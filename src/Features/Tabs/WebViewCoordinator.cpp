@@ -78,6 +78,13 @@ WebViewCoordinator::WebViewCoordinator(BrowserTab& tab, TabManager& manager, Web
             *this) {
     view_.setUserAgent(DesktopSiteService::userAgent(tab_.prefersDesktopSite.get()));
     addMessageHandlers();
+    // A window's first document is its maker's, and may be filled without ever committing a load.
+    tab_.documentSite.set({});
+    if (opener)
+        tasks_.spawn([](WebViewCoordinator& self) -> Task<> {
+            co_await yield();
+            co_await self.readDocumentSite();
+        }(*this));
 }
 
 void WebViewCoordinator::load(const URL& url) {
@@ -117,6 +124,10 @@ Task<NavigationDecision> WebViewCoordinator::decideNavigation(NavigationAction a
                             : action.isRedirect    ? AgentArrival::redirect
                                                    : AgentArrival::navigation,
                             action.redirectedFrom ? action.redirectedFrom->host() : committedHost_);
+        if (const auto asker = action.isRedirect ? std::nullopt : askedFromAnotherTab(action)) {
+            stop.from = *asker;
+            stop.fromAnotherTab = true;
+        }
         bool stops = bindings_.agentRefuses(action.url, tab_.id);
         if (!stops && bindings_.agentPrivateAddress) {
             stop.privateAddress = co_await bindings_.agentPrivateAddress(action.url, tab_.id);
@@ -182,6 +193,26 @@ bool WebViewCoordinator::mayOpenTab(const NavigationAction& action) {
     return true;
 }
 
+std::optional<std::string> WebViewCoordinator::askedFromAnotherTab(const NavigationAction& action) const {
+    const auto& referrer = action.referrer;
+    if (!referrer || !referrer->isWeb() || referrer->host().empty())
+        return std::nullopt;
+    const auto siteOf = [](const std::string& host) { return Hosts::registrableDomain(host).value_or(host); };
+    const auto asker = siteOf(Hosts::normalized(referrer->host()));
+    const auto& own = *tab_.documentSite;
+    const auto ownHost = own.kind == DocumentSite::Kind::web ? own.host() : committedHost_;
+    // A referrer is the asking document's own address or less of it, never another site's. One of the tab's own site
+    // may be its own page; one that only another tab shows is that tab's page, or a frame that it put here.
+    if (!ownHost.empty() && siteOf(Hosts::normalized(ownHost)) == asker)
+        return std::nullopt;
+    for (const auto& other : manager_.tabs()) {
+        const auto& site = *other->documentSite;
+        if (other->id != tab_.id && site.kind == DocumentSite::Kind::web && siteOf(site.host()) == asker)
+            return referrer->host();
+    }
+    return std::nullopt;
+}
+
 void WebViewCoordinator::noteAgentStop(const AgentStop& stop) {
     if (!bindings_.onAgentRefusal)
         return;
@@ -197,8 +228,11 @@ bool WebViewCoordinator::refuses(const NavigationAction& action) {
     }
     if (URLValidator::isAllowedNavigation(action.url))
         return false;
-    // The desktop would really open a file that we have refused.
-    if (action.url.scheme() != "javascript" && !action.url.isFile() && bindings_.onExternalURL)
+    // The desktop would really open a file that we have refused; the person is told why it is not opened instead,
+    // or the page would seem not to react.
+    if (action.url.isFile() && bindings_.onRefusedFile)
+        bindings_.onRefusedFile(action.url);
+    else if (action.url.scheme() != "javascript" && !action.url.isFile() && bindings_.onExternalURL)
         bindings_.onExternalURL(action.url);
     return true;
 }
@@ -354,6 +388,7 @@ void WebViewCoordinator::didReceiveResponse(const NavigationResponse& response) 
 
 void WebViewCoordinator::didCommitLoad() {
     ++tab_.pagesShown;
+    noteDocument();
     const bool isOwnBlank =
         std::exchange(ownBlank_, OwnBlank::none) == OwnBlank::started && view_.url() == URL("about:blank");
     const auto from = committedHost_;
@@ -379,6 +414,29 @@ void WebViewCoordinator::didCommitLoad() {
         judgeMadeDocument(from);
 }
 
+void WebViewCoordinator::noteDocument() {
+    // A document keeps the origin that it was made with, however its page rewrites it or its address.
+    auto site = DocumentSite::fromAddress(view_.url());
+    const bool asks = site.kind == DocumentSite::Kind::unknown && view_.url();
+    tab_.documentSite.set(std::move(site));
+    if (asks)
+        tasks_.spawn([](WebViewCoordinator& self) -> Task<> { co_await self.readDocumentSite(); }(*this));
+}
+
+Task<DocumentSite> WebViewCoordinator::readDocumentSite() {
+    // This coordinator may be gone by the time the answer comes, so only the tab is touched afterwards.
+    const auto tab = manager_.tab(tab_.id);
+    const auto page = tab_.pagesShown;
+    // Read in the browser's own world, where the page can change nothing of what it reads.
+    const auto answer = co_await orNone(view_.evaluate("[self.origin, location.href]", ScriptWorld::client));
+    if (!answer || !answer->is_array() || answer->size() != 2 || !(*answer)[0].is_string() || !(*answer)[1].is_string())
+        co_return DocumentSite();
+    auto site = DocumentSite::of((*answer)[0].get<std::string>(), URL::parse((*answer)[1].get<std::string>()));
+    if (tab && tab->pagesShown == page)
+        tab->documentSite.set(site);
+    co_return site;
+}
+
 void WebViewCoordinator::followAgentTask() {
     // A page that the back-forward cache brought back would run before any stop could judge it: a task's tab loads
     // every step of its history anew, as a request that the task's stop sees first.
@@ -392,19 +450,15 @@ void WebViewCoordinator::judgeMadeDocument(std::string from) {
     // Its address says nothing of who made it, and another tab's page may fill it: nothing of it is read until the
     // engine has told whose document it is.
     tab_.showsStoppedPage = true;
-    ++tab_.pagesStopped;
     tab_.invalidatePageContent();
     tasks_.spawn(judgeOrigin(*url, std::move(from), tab_.pagesShown));
 }
 
 Task<> WebViewCoordinator::judgeOrigin(URL url, std::string from, std::uint64_t page) {
-    // Read in the browser's own world, where the page can change nothing of what it reads.
-    const auto origin = co_await orNone(view_.evaluate("self.origin", ScriptWorld::client));
+    const auto document = co_await readDocumentSite();
     if (tab_.pagesShown != page)
         co_return;
-    auto site = origin && origin->is_string() ? URL::parse(origin->get<std::string>() + "/") : std::nullopt;
-    if (site && (!site->isWeb() || site->host().empty()))
-        site.reset();
+    const auto site = document.kind == DocumentSite::Kind::web ? document.origin : std::nullopt;
     const AgentStop stop{.url = site.value_or(url),
                          .arrival = AgentArrival::navigation,
                          .from = std::move(from),
@@ -433,7 +487,6 @@ bool WebViewCoordinator::leavesStoppedDocument() {
 
 void WebViewCoordinator::leave(AgentStop stop) {
     tab_.showsStoppedPage = true;
-    ++tab_.pagesStopped;
     tab_.invalidatePageContent();
     const auto previous = view_.previousDocument();
     const bool canReturn = previous && !bindings_.agentRefuses(*previous, tab_.id);

@@ -29,6 +29,9 @@ public:
     void downloadLink(const URL&);
     /// Keeps no page for the history while an agent's task works in the tab, and lets go of those kept before.
     void followAgentTask();
+    /// The site of the document that the main frame shows now, as the engine gives it, which the tab then keeps.
+    /// Unknown when the engine does not answer.
+    Task<DocumentSite> readDocumentSite();
 
 private:
     // Navigation policy.
@@ -41,6 +44,9 @@ private:
     bool mayOpenTab(const NavigationAction&);
     /// Tells the task that stopped the address of its tab, and shows what it answers.
     void noteAgentStop(const AgentStop&);
+    /// The host of the page in another tab that asked for the navigation, where its referrer tells: a site that
+    /// another tab shows, and not the one of this tab's own document.
+    std::optional<std::string> askedFromAnotherTab(const NavigationAction&) const;
     bool refuses(const NavigationAction&);
     std::optional<NavigationDecision> rewrite(const NavigationAction&);
 
@@ -57,6 +63,8 @@ private:
     void didStartLoad() override;
     void didReceiveResponse(const NavigationResponse&) override;
     void didCommitLoad() override;
+    /// The tab's site is that of the new document: what its address tells, else what the engine says.
+    void noteDocument();
     /// Whether the document that was just shown is one that a task in this tab stops; it is then left at once.
     bool leavesStoppedDocument();
     /// Leaves the document that is shown for the one before, or an empty page, and has the task hear of it then.

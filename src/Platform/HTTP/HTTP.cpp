@@ -64,22 +64,30 @@ HTTPResponse responseOf(SoupMessage* message, const URL& url) {
     return response;
 }
 
+bool canHoldSecret(const std::pair<std::string, std::string>& header) {
+    constexpr std::string_view harmless[] = {"accept",   "accept-encoding", "accept-language", "content-type",
+                                             "if-range", "range",           "sec-gpc",         "user-agent"};
+    return !contains(harmless, Text::lowercasedASCII(header.first));
+}
+
 /// Turns `request` into the one that follows the redirect, if there is one to follow.
 bool redirect(HTTPRequest& request, const HTTPResponse& response) {
     const auto location = response.header("Location");
     if (!location || !contains(std::array{301, 302, 303, 307, 308}, response.status) || !request.followsRedirect)
         return false;
     const auto target = request.url.resolve(*location);
-    if (!target || !target->isWeb() || !request.followsRedirect(request.url, *target))
+    if (!target || !target->isWeb())
+        return false;
+    // What was sent goes nowhere that the sender did not name, and the answer to a body cut off on the way is
+    // no answer to it.
+    const bool isOtherOrigin = target->origin() != request.url.origin();
+    if (!request.body.empty() && (isOtherOrigin || response.status < 307))
+        return false;
+    if (isOtherOrigin && std::ranges::any_of(request.headers, canHoldSecret))
+        return false;
+    if (!request.followsRedirect(request.url, *target))
         return false;
 
-    if (target->origin() != request.url.origin()) {
-        std::erase_if(request.headers, [](const auto& header) {
-            constexpr std::string_view harmless[] = {"accept",   "accept-encoding", "accept-language", "content-type",
-                                                     "if-range", "range",           "user-agent"};
-            return !contains(harmless, Text::lowercasedASCII(header.first));
-        });
-    }
     if (response.status < 307 && request.method != "HEAD") {
         request.method = "GET";
         request.body.clear();

@@ -42,6 +42,13 @@ std::optional<std::uint64_t> HTTPResponse::contentLength() const {
     return length >= 0 ? length : std::nullopt;
 }
 
+std::optional<URL> HTTPResponse::redirectTarget() const {
+    const auto location = header("Location");
+    if (status < 300 || status > 399 || !location)
+        return std::nullopt;
+    return url.resolve(*location);
+}
+
 HTTPError::HTTPError(Kind kind) : std::runtime_error(sentenceFor(kind)), kind_(kind) {}
 
 } // namespace Harnwick

@@ -24,8 +24,10 @@ struct HTTPRequest {
     /// Counted after decompression.
     std::uint64_t maximumBodySize = 32'000'000;
 
-    /// Asked before each redirect. When it is unset or says no, the redirect itself is the response.
-    /// Of `headers`, only those that cannot hold a secret follow to another origin.
+    /// Asked before each redirect. When it is unset or says no, the redirect itself is the response. It is not asked,
+    /// and the redirect is the response, when the request has a body and the redirect goes to another origin or would
+    /// drop the body (any but 307 and 308), and when it has a header that can hold a secret, such as a key, and the
+    /// redirect goes to another origin.
     std::function<bool(const URL& from, const URL& to)> followsRedirect;
     /// Asked for the address that is really connected to, before anything is sent. With a proxy there is none.
     std::function<bool(const IPAddress&)> allowsAddress;
@@ -44,6 +46,8 @@ struct HTTPResponse {
     /// In lower case and without parameters; empty when none was given.
     std::string mimeType() const;
     std::optional<std::uint64_t> contentLength() const;
+    /// Where a redirect points, resolved against `url`; none for an answer that is no redirect or names no address.
+    std::optional<URL> redirectTarget() const;
 };
 
 /// A request that got no whole answer; a status such as 404 is no error. Its text is a sentence for the user.

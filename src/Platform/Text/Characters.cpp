@@ -130,6 +130,20 @@ std::size_t wordBoundaryUpTo(std::string_view text, std::size_t offset) {
     return previous == icu::BreakIterator::DONE ? 0 : static_cast<std::size_t>(previous);
 }
 
+std::vector<std::string_view> wordsOf(std::string_view text) {
+    std::vector<std::string_view> words;
+    if (text.empty())
+        return words;
+    auto& breaks = breaksOf<icu::BreakIterator::createWordInstance>(text);
+    for (auto start = breaks.first(), end = breaks.next(); end != icu::BreakIterator::DONE;
+         start = end, end = breaks.next()) {
+        // Spaces and punctuation have the status of no word.
+        if (breaks.getRuleStatus() >= UBRK_WORD_NONE_LIMIT)
+            words.push_back(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+    }
+    return words;
+}
+
 char32_t nextCodePoint(std::string_view text, std::size_t& offset) {
     const auto codePoint = decode(text, offset);
     return codePoint < 0 ? replacementCharacter : codePoint;

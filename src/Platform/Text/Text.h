@@ -34,6 +34,9 @@ std::vector<std::string_view> sentences(std::string_view text, std::string_view 
 /// a word, between two marks of punctuation, and at the ends of the text. Offsets are in bytes, at characters.
 std::size_t wordBoundaryFrom(std::string_view text, std::size_t offset);
 std::size_t wordBoundaryUpTo(std::string_view text, std::size_t offset);
+/// The words, numbers and ideographs of a text as Unicode's rules find them, without the spaces and marks between
+/// them: "the ferry’s Saint-Malo run" is "the", "ferry’s", "Saint", "Malo" and "run"; "4.5" is one.
+std::vector<std::string_view> wordsOf(std::string_view text);
 
 // Code points
 

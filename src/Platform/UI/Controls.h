@@ -140,8 +140,8 @@ struct FieldOptions {
     /// as it can to show the end, and where that hides the start, shows the span from its start. Without it the
     /// cursor stays where it was.
     std::function<TextSpan(std::string_view)> restsAt;
-    /// Shown in place of the placeholder where the field is too narrow for it.
-    std::string shortPlaceholder;
+    /// Shown in place of the placeholder where the field is too narrow for it: the first, longest first, that fits.
+    std::vector<std::string> shorterPlaceholders;
 };
 
 /// With the style "bare" it has no frame, and can stand in a box that has the style "field".

@@ -1,7 +1,9 @@
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/Controls.h"
 #include "Platform/UI/Forms.h"
 #include "Platform/UI/Widget.h"
+#include "Platform/UI/WindowFrame.h"
 
 #include <fmt/format.h>
 
@@ -65,16 +67,41 @@ void restWhileUnfocused(const View& field, std::function<TextSpan(std::string_vi
     on(field, focus, "leave", rest);
 }
 
+/// Set while the kit fills a field from its binding, which is no insertion of the user's.
+bool isFillingField = false;
+
+/// A field holds so many characters, and the toolkit keeps the beginning of a longer insertion without a word. What
+/// the user put in past that is said in the field's window.
+void saysWhatItCannotHold(const View& field) {
+    auto* inner = textOf(field);
+    on(field, inner, "insert-text", [inner](const char* text, int length, int*) {
+        if (isFillingField)
+            return;
+        auto* buffer = gtk_text_get_buffer(GTK_TEXT(inner));
+        const auto limit = gtk_entry_buffer_get_max_length(buffer);
+        const auto most = static_cast<long>(limit > 0 ? limit : G_MAXUINT16);
+        const auto inserted = g_utf8_strlen(text, length);
+        if (static_cast<long>(gtk_entry_buffer_get_length(buffer)) + inserted <= most)
+            return;
+        if (auto* window = GTK_WINDOW(gtk_widget_get_root(inner)))
+            WindowFrame::addToast(window, tr("The text is longer than this field holds: only its beginning went in."),
+                                  "field-limit");
+    });
+}
+
 View tiedField(const View& field, Binding<std::string> text, const FieldOptions& options) {
     auto* editable = GTK_EDITABLE(field.widget());
     tie(
         field, std::move(text), editable, "notify::text",
         [editable] { return std::string(gtk_editable_get_text(editable)); },
         [editable, inner = textOf(field)](const std::string& value) {
+            isFillingField = true;
             gtk_editable_set_text(editable, Text::repaired(value).c_str());
+            isFillingField = false;
             if (gtk_widget_is_focus(inner))
                 gtk_editable_set_position(editable, -1);
         });
+    saysWhatItCannotHold(field);
     on(field, textOf(field), "activate",
        [widget = field.widget(), submit = options.onSubmit] { perform(widget, submit); });
     if (options.isLiteral)
@@ -98,10 +125,10 @@ void showPlaceholder(GtkWidget* field, const char* placeholder) {
     gtk_accessible_update_property(GTK_ACCESSIBLE(field), GTK_ACCESSIBLE_PROPERTY_PLACEHOLDER, placeholder, -1);
 }
 
-/// Shows `shorter` while the field's text has less room than the placeholder `full` needs. A field gets its width only
-/// as a frame is laid out, so the room is looked at after each frame that the field is drawn in; a change shows in the
-/// next one.
-void shortensPlaceholder(const View& field, std::shared_ptr<const std::string> full, std::string shorter) {
+/// Shows the placeholder `full` where the field's text has room for it, and else the first of the `shorter` forms,
+/// longest first, that has room; the shortest where none has. A field gets its width only as a frame is laid out, so
+/// the room is looked at after each frame that the field is drawn in; a change shows in the next one.
+void shortensPlaceholder(const View& field, std::shared_ptr<const std::string> full, std::vector<std::string> shorter) {
     auto* text = GTK_TEXT(textOf(field));
     const auto last = std::make_shared<std::pair<std::string, int>>();
     const auto check = [field = field.widget(), text, full, last, shorter = std::move(shorter)] {
@@ -110,12 +137,17 @@ void shortensPlaceholder(const View& field, std::shared_ptr<const std::string> f
         if (full->empty() || (last->first == *full && last->second == room))
             return;
         *last = {*full, room};
-        const auto layout = adopt(gtk_widget_create_pango_layout(GTK_WIDGET(text), full->c_str()));
-        int needed = 0;
-        pango_layout_get_pixel_size(layout.get(), &needed, nullptr);
-        const auto& wanted = needed <= room ? *full : shorter;
-        if (const char* shown = gtk_text_get_placeholder_text(text); !shown || wanted != shown)
-            showPlaceholder(field, wanted.c_str());
+        const auto fits = [text, room](const std::string& placeholder) {
+            const auto layout = adopt(gtk_widget_create_pango_layout(GTK_WIDGET(text), placeholder.c_str()));
+            int needed = 0;
+            pango_layout_get_pixel_size(layout.get(), &needed, nullptr);
+            return needed <= room;
+        };
+        const auto* wanted = full.get();
+        for (auto each = shorter.begin(); each != shorter.end() && !fits(*wanted); ++each)
+            wanted = &*each;
+        if (const char* shown = gtk_text_get_placeholder_text(text); !shown || *wanted != shown)
+            showPlaceholder(field, wanted->c_str());
     };
     const auto frames = std::make_shared<Subscription>();
     on(field, GTK_WIDGET(text), "map", [text, check, frames] {
@@ -125,28 +157,7 @@ void shortensPlaceholder(const View& field, std::shared_ptr<const std::string> f
     field.keep(frames);
 }
 
-/// The same for the hint that an editor shows over itself while it is empty: `isNarrow` tells whether its room is
-/// less than the whole hint needs.
-void shortensHint(const View& hint, std::string full, Binding<bool> isNarrow) {
-    auto* label = hint.widget();
-    const auto check = [label, full = std::move(full), isNarrow, last = std::make_shared<int>(-1)] {
-        const int room = gtk_widget_get_width(label);
-        if (room == *last)
-            return;
-        *last = room;
-        const auto layout = adopt(gtk_widget_create_pango_layout(label, full.c_str()));
-        int needed = 0;
-        pango_layout_get_pixel_size(layout.get(), &needed, nullptr);
-        isNarrow.set(needed > room);
-    };
-    const auto frames = std::make_shared<Subscription>();
-    on(hint, label, "map",
-       [label, check, frames] { *frames = subscribe(gtk_widget_get_frame_clock(label), "after-paint", check); });
-    on(hint, label, "unmap", [frames] { frames->reset(); });
-    hint.keep(frames);
-}
-
-View withPlaceholder(const View& field, LiveText placeholder, std::string shorter = {}) {
+View withPlaceholder(const View& field, LiveText placeholder, std::vector<std::string> shorter = {}) {
     const auto full = std::make_shared<std::string>();
     followText(field, std::move(placeholder), [widget = field.widget(), full](const char* value) {
         *full = value;
@@ -394,7 +405,7 @@ View TextField(LiveText placeholder, Binding<std::string> text, FieldOptions opt
     const View field(options.isSecret
                          ? GTK_WIDGET(g_object_new(GTK_TYPE_PASSWORD_ENTRY, "show-peek-icon", TRUE, nullptr))
                          : gtk_entry_new());
-    return tiedField(withPlaceholder(field, placeholder, options.shortPlaceholder), std::move(text), options)
+    return tiedField(withPlaceholder(field, placeholder, options.shorterPlaceholders), std::move(text), options)
         .spokenAs(spokenName(placeholder, options));
 }
 
@@ -415,13 +426,22 @@ View SearchField(const std::string& placeholder, Binding<std::string> text, Fiel
 /// A row of the toolkit's own that edits text keeps the keys in a text of its own, which screen readers are not shown,
 /// and only a widget that has the keys itself is told to them as focused, so a reader heard nothing while such a row
 /// was edited. A field row is a title beside an entry, which tells readers of the keys in its text as it should.
+/// Wherever it stands, in a list or not, a click on its title puts the cursor in its field, as a click on the field
+/// would.
 View FieldRow(const std::string& title, Binding<std::string> text, FieldOptions options) {
     const View field(options.isSecret ? gtk_password_entry_new() : gtk_entry_new());
     tiedField(field, std::move(text), options).spokenAs(spokenName(title, options));
     std::vector<View> trailing{field.align(Align::fill, Align::center)};
     if (options.isSecret)
         trailing.push_back(peekButton(field, title));
-    return Row(title, {.trailing = std::move(trailing)});
+    const auto row = RowWhenListed(title, {.trailing = std::move(trailing)});
+    // The field and the button take their own clicks; this has those on the rest of the row.
+    auto* click = addController(row, gtk_gesture_click_new());
+    on(row, click, "released", [widget = field.widget()](int, double, double) {
+        if (!hasFocusWithin(widget))
+            gtk_widget_grab_focus(widget);
+    });
+    return row;
 }
 
 View TextEditor(const std::string& placeholder, Binding<std::string> text, int minimumLines, int maximumLines,
@@ -458,16 +478,14 @@ View TextEditor(const std::string& placeholder, Binding<std::string> text, int m
     // A scroll bar has a least length, which would make a one-line editor tall.
     g_object_set(scroll.widget(), "vscrollbar-policy", GTK_POLICY_EXTERNAL, "min-content-height",
                  minimumLines * lineHeight + 2 * inset - 2, nullptr);
-    const auto isNarrow = makeState<bool>(false);
-    const auto hint = Label([placeholder, shorter = options.shortPlaceholder,
-                             isNarrow] { return isNarrow() && !shorter.empty() ? shorter : placeholder; },
-                            {.lines = 1})
-                          .style("dim-label")
-                          .margin(inset)
-                          .align(Align::fill, Align::start);
-    if (!options.shortPlaceholder.empty())
-        shortensHint(hint, placeholder, isNarrow);
-    return Overlay(scroll, {hint.passive().visible([text] { return text().empty(); })}).style("field editor");
+    // The hint wraps rather than ends in an ellipsis, and the editor grows to its lines while it is shown. It asks
+    // for no more width than its longest word, so that the editor is no wider for it.
+    const auto hint = Label(placeholder).style("dim-label").margin(inset).align(Align::fill, Align::start);
+    gtk_label_set_max_width_chars(GTK_LABEL(hint.widget()), 1);
+    const auto editorWithHint =
+        Overlay(scroll, {hint.passive().visible([text] { return text().empty(); })}).style("field editor");
+    gtk_overlay_set_measure_overlay(GTK_OVERLAY(editorWithHint.widget()), hint.widget(), TRUE);
+    return editorWithHint;
 }
 
 void selectAll(const View& field) {

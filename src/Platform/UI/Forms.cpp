@@ -11,6 +11,8 @@ namespace {
 constexpr const char* actionKey = "harnwick-row-action";
 /// Marks a view that a list shows as a row of its own, without the padding of a row of text.
 constexpr const char* bareRowKey = "harnwick-bare-row";
+/// Marks the content of a row that is made only once a list holds it.
+constexpr const char* rowContentKey = "harnwick-row-content";
 
 View makeRow(const View& content) {
     return View(GTK_WIDGET(g_object_new(GTK_TYPE_LIST_BOX_ROW, "child", content.widget(), "activatable", FALSE,
@@ -21,7 +23,8 @@ View asRow(const View& view) {
     if (GTK_IS_LIST_BOX_ROW(view.widget()))
         return view;
     const bool isBare = g_object_get_data(G_OBJECT(view.widget()), bareRowKey) != nullptr;
-    const auto row = isBare ? makeRow(view).clipped() : makeRow(view).style("padded");
+    const bool isContent = g_object_get_data(G_OBJECT(view.widget()), rowContentKey) != nullptr;
+    const auto row = isContent ? makeRow(view) : isBare ? makeRow(view).clipped() : makeRow(view).style("padded");
     g_object_bind_property(view.widget(), "visible", row.widget(), "visible", G_BINDING_SYNC_CREATE);
     return row;
 }
@@ -42,9 +45,52 @@ View withAction(const View& row, Action action) {
     return row.keep(held).focusable();
 }
 
+constexpr const char* formListKey = "harnwick-form-list";
+
+/// The toolkit's list tries one row only as Tab comes into it, the first or the last, and one only as Tab goes on
+/// from a row, the next or the one before. A row of text, which takes no focus, then makes Tab pass over the rest of
+/// the list, often into the header bar, and Shift+Tab into a section that ends in a note did so. Our lists try every
+/// row in turn. Those of others keep the toolkit's way.
+gboolean (*toolkitListFocus)(GtkWidget*, GtkDirectionType) = nullptr;
+
+gboolean focusFormList(GtkWidget* widget, GtkDirectionType direction) {
+    const bool isForward = direction == GTK_DIR_TAB_FORWARD;
+    if (!g_object_get_data(G_OBJECT(widget), formListKey) || (!isForward && direction != GTK_DIR_TAB_BACKWARD))
+        return toolkitListFocus(widget, direction);
+    auto* box = GTK_LIST_BOX(widget);
+    auto* from = gtk_widget_get_focus_child(widget);
+    if (from && gtk_widget_child_focus(from, direction))
+        return TRUE;
+    const int step = isForward ? 1 : -1;
+    int index = 0;
+    if (from && GTK_IS_LIST_BOX_ROW(from)) {
+        index = gtk_list_box_row_get_index(GTK_LIST_BOX_ROW(from)) + step;
+    } else if (from) {
+        // A row's header, which Tab reaches before its row.
+        return FALSE;
+    } else if (!isForward) {
+        while (gtk_list_box_get_row_at_index(box, index + 1))
+            ++index;
+    }
+    for (; index >= 0; index += step) {
+        auto* row = GTK_WIDGET(gtk_list_box_get_row_at_index(box, index));
+        if (!row)
+            break;
+        if (gtk_widget_get_visible(row) && gtk_widget_get_child_visible(row) && gtk_widget_is_sensitive(row) &&
+            gtk_widget_child_focus(row, direction))
+            return TRUE;
+    }
+    return FALSE;
+}
+
 View listBox(Children rows) {
     const View view(gtk_list_box_new());
     auto* box = GTK_LIST_BOX(view.widget());
+    if (!toolkitListFocus) {
+        auto* type = GTK_WIDGET_CLASS(g_type_class_peek(GTK_TYPE_LIST_BOX));
+        toolkitListFocus = std::exchange(type->focus, focusFormList);
+    }
+    g_object_set_data(G_OBJECT(box), formListKey, GINT_TO_POINTER(1));
     gtk_list_box_set_selection_mode(box, GTK_SELECTION_NONE);
     on(view, box, "row-activated", [](GtkListBoxRow* row) { activate(row); });
     const auto insert = [box](GtkWidget* row, GtkWidget*, int position) {
@@ -113,20 +159,36 @@ View SidebarList(Children rows) {
     return listBox(std::move(rows)).style("navigation-sidebar");
 }
 
-View Row(LiveText title, RowOptions options) {
+namespace {
+
+/// A row's title, its subtitle, and what stands before and after them.
+View rowContent(const LiveText& title, RowOptions& options) {
     const LabelOptions label{.lines = options.lines};
     const auto texts =
         VStack(2, {Label(title, label), isAlwaysEmpty(options.subtitle) ? View() : Footnote(options.subtitle, label)});
-    const auto content = HStack(
-        12, {
-                options.symbol ? Icon(options.symbol) : options.leading,
-                texts.expandWidth().align(Align::fill, Align::center),
-                options.trailing.empty()
-                    ? View()
-                    : HStack(6, {std::move(options.trailing)}).expandWidth(false).align(Align::fill, Align::center),
-            });
-    const auto row = makeRow(content.style("row-content"));
+    return HStack(
+               12,
+               {
+                   options.symbol ? Icon(options.symbol) : options.leading,
+                   texts.expandWidth().align(Align::fill, Align::center),
+                   options.trailing.empty()
+                       ? View()
+                       : HStack(6, {std::move(options.trailing)}).expandWidth(false).align(Align::fill, Align::center),
+               })
+        .style("row-content");
+}
+
+} // namespace
+
+View Row(LiveText title, RowOptions options) {
+    const auto row = makeRow(rowContent(title, options));
     return options.action ? withAction(row, std::move(options.action)).spokenAs(std::move(title)) : row;
+}
+
+View RowWhenListed(LiveText title, RowOptions options) {
+    const auto content = rowContent(title, options);
+    g_object_set_data(G_OBJECT(content.widget()), rowContentKey, GINT_TO_POINTER(1));
+    return content;
 }
 
 View CustomRow(LiveText name, View content, Action action) {

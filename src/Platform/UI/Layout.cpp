@@ -52,12 +52,18 @@ bool scrolls(GtkAdjustment* adjustment) {
 
 constexpr auto scrolledWindowKey = "harnwick-scrolled-window";
 
+/// Whether Tab may stop at the widget itself. A list says that it may, but Tab only ever stops at its rows, or at
+/// what they hold: a scrolled window that took a list of notes alone for a control would let Tab stop nowhere.
+bool isStop(GtkWidget* widget) {
+    return gtk_widget_get_focusable(widget) && gtk_widget_is_sensitive(widget) && !GTK_IS_LIST_BOX(widget);
+}
+
 /// Whether Tab can reach a control within the widget.
 bool holdsFocusable(GtkWidget* widget) {
     for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
         if (!gtk_widget_get_visible(child) || !gtk_widget_get_can_focus(child))
             continue;
-        if ((gtk_widget_get_focusable(child) && gtk_widget_is_sensitive(child)) || holdsFocusable(child))
+        if (isStop(child) || holdsFocusable(child))
             return true;
     }
     return false;
@@ -67,9 +73,8 @@ bool holdsFocusable(GtkWidget* widget) {
 
 void refreshScrollStops(GtkWidget* widget) {
     // Only what has come into sight is read, so that filling a long screen a child at a time costs no more than once.
-    const bool isControl =
-        gtk_widget_get_visible(widget) && gtk_widget_get_can_focus(widget) &&
-        ((gtk_widget_get_focusable(widget) && gtk_widget_is_sensitive(widget)) || holdsFocusable(widget));
+    const bool isControl = gtk_widget_get_visible(widget) && gtk_widget_get_can_focus(widget) &&
+                           (isStop(widget) || holdsFocusable(widget));
     if (!isControl)
         return;
     for (auto* each = gtk_widget_get_parent(widget); each; each = gtk_widget_get_parent(each)) {

@@ -13,6 +13,11 @@ namespace Harnwick::UI {
 /// Ends the bindings, handlers and tasks of a widget and of everything in it.
 void retire(GtkWidget*);
 
+struct RowOptions;
+/// A `Row` without an action that becomes one only once a list holds it, and stays a plain box elsewhere: a row of
+/// the toolkit's outside a list fails as the focus passes through it, and loses the focus on the way back.
+View RowWhenListed(LiveText title, RowOptions);
+
 /// Runs an action of the user's on behalf of `control`. What it throws is logged and goes no further.
 void perform(GtkWidget* control, const Action&);
 /// The same once the event being handled is over, so that the action may take away the control, or the window that

@@ -29,6 +29,9 @@ struct NavigationAction {
     /// frame had the person's act of the last few seconds, or was above the frame that had it. None for a link or a
     /// form that the person followed themselves, of which the engine's own flag tells.
     std::optional<bool> isByAct;
+    /// The address of the document that asked, as far as its referrer policy lets it say; none when it says nothing.
+    /// It may be a document in another view, whose page can reach this one.
+    std::optional<URL> referrer;
 
     bool isForm() const { return type == NavigationType::formSubmission || type == NavigationType::formResubmission; }
 };

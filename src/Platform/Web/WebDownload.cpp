@@ -2,6 +2,7 @@
 
 #include "Platform/Async/Continuation.h"
 #include "Platform/GLib/GSignal.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/Web/Engine/Conversions.h"
 
 namespace Harnwick {
@@ -29,11 +30,28 @@ struct WebDownload::State : Pinned {
 
     Offer makeOffer(const char* suggestedFilename) const {
         auto* response = webkit_download_get_response(download.get());
-        const auto length = static_cast<std::int64_t>(webkit_uri_response_get_content_length(response));
         return {.url = urlFrom(webkit_uri_response_get_uri(response)),
                 .suggestedFilename = copyString(suggestedFilename),
                 .mimeType = copyString(webkit_uri_response_get_mime_type(response)),
-                .expectedLength = length > 0 ? std::optional(length) : std::nullopt};
+                .expectedLength = promisedLength(response)};
+    }
+
+    /// The bytes that the server said it would send, as they are written. None when it said nothing, or spoke of
+    /// an encoded body, which the engine decodes into a file of another length.
+    static std::optional<std::int64_t> promisedLength(WebKitURIResponse* response) {
+        const auto length = static_cast<std::int64_t>(webkit_uri_response_get_content_length(response));
+        auto* headers = webkit_uri_response_get_http_headers(response);
+        const char* encoding = headers ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
+        if (length <= 0 || (encoding && g_ascii_strcasecmp(encoding, "identity") != 0))
+            return std::nullopt;
+        return length;
+    }
+
+    /// The engine ends a transfer that the server cut short as if it were whole, when the length was promised.
+    bool arrivedShort() const {
+        const auto promised = promisedLength(webkit_download_get_response(download.get()));
+        return promised &&
+               static_cast<std::int64_t>(webkit_download_get_received_data_length(download.get())) < *promised;
     }
 
     void wake() {
@@ -72,6 +90,12 @@ Task<> WebDownload::saveTo(std::filesystem::path destination) {
         co_await state_->nextEvent();
     if (state_->error)
         throw *state_->error;
+    if (state_->arrivedShort()) {
+        std::error_code ignored;
+        std::filesystem::remove(destination, ignored);
+        std::filesystem::remove(partFile(destination), ignored);
+        throw LoadError(LoadError::Kind::other, tr("The server stopped sending before the whole file arrived."));
+    }
 }
 
 std::filesystem::path WebDownload::partFile(const std::filesystem::path& destination) {

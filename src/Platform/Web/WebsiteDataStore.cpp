@@ -7,6 +7,7 @@
 #include <webkit/webkit.h>
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -62,6 +63,28 @@ void keepIconsOffDisk(const std::filesystem::path& cache) {
 
 /// Whether this run has noted that the next start erases the data.
 bool isErasedAtNextStart = false;
+/// The erase that an earlier run asked for, where it could not be carried out at this start.
+std::optional<WebsiteDataStore::UnerasedData> unerased;
+/// The session of the store on disk, once it is made; kept in memory while its data could not be erased.
+WebKitNetworkSession* persistentSession = nullptr;
+
+/// Removes what the folder holds, one entry after another, where the folder itself cannot be moved: it is a mount of
+/// its own, or its parent takes no change. Goes on past an entry that stays, and throws the first failure at the end.
+void removeContents(const std::filesystem::path& folder) {
+    std::optional<FileError> failure;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code removal;
+        std::filesystem::remove_all(entry->path(), removal);
+        if (removal && !failure)
+            failure = FileError(removal.value());
+    }
+    if (error)
+        throw FileError(error.value());
+    if (failure)
+        throw *failure;
+}
 
 /// In the list of pending sweeps, the line that stands for every site.
 constexpr std::string_view everySite = "*";
@@ -132,6 +155,10 @@ void sweepCache(const std::filesystem::path& cache) {
 
 WebKitNetworkSession* createPersistentSession() {
     WebsiteDataStore::sweepPendingCache();
+    // Data that should have gone must not come back to the sites: this run keeps what sites store in memory, as the
+    // setting that asked for the erase would have it forgotten anyway.
+    if (unerased)
+        return webkit_network_session_new_ephemeral();
     const auto data = EngineFolders::data();
     const auto cache = EngineFolders::cache();
     keepIconsOffDisk(cache);
@@ -219,7 +246,7 @@ WebsiteDataStore::WebsiteDataStore(WebKitNetworkSession* adopted) : session_(ado
 
 WebsiteDataStore WebsiteDataStore::persistent() {
     // Never destroyed: the engine cannot be called once the process has begun to exit.
-    static const auto* store = new WebsiteDataStore(createPersistentSession());
+    static const auto* store = new WebsiteDataStore(persistentSession = createPersistentSession());
     return *store;
 }
 
@@ -237,7 +264,11 @@ WebsiteDataStore WebsiteDataStore::offline() {
 }
 
 bool WebsiteDataStore::isPersistent() const {
-    return !webkit_network_session_is_ephemeral(session());
+    return session() == persistentSession || !webkit_network_session_is_ephemeral(session());
+}
+
+const std::optional<WebsiteDataStore::UnerasedData>& WebsiteDataStore::unerasedData() {
+    return unerased;
 }
 
 void WebsiteDataStore::setAcceptsThirdPartyCookies(bool accepts) const {
@@ -277,13 +308,25 @@ void WebsiteDataStore::sweepPendingCache() {
         const auto data = EngineFolders::data();
         const auto doomed = data.parent_path() / "WebsiteData.erasing";
         try {
-            Files::remove(doomed);
-            Files::move(data, doomed);
-            Files::remove(doomed);
-            Files::remove(EngineFolders::pendingDataErase());
+            try {
+                Files::remove(doomed);
+                Files::move(data, doomed);
+                Files::remove(doomed);
+            } catch (const FileError& error) {
+                g_message("The website data could not be moved aside, so it is erased in place: %s", error.what());
+                removeContents(data);
+            }
         } catch (const FileError& error) {
             // The note stays, so that the next start tries again.
             g_message("The website data could not be erased: %s", error.what());
+            unerased = UnerasedData{.reason = error.what(), .folder = data};
+        }
+        try {
+            if (!unerased)
+                Files::remove(EngineFolders::pendingDataErase());
+        } catch (const FileError& error) {
+            // The data went; the next start erases again what this run keeps, as the setting asked for this one.
+            g_message("The note of the website data's erase could not be removed: %s", error.what());
         }
     }
     sweepCache(EngineFolders::cache());

@@ -2,7 +2,9 @@
 
 #include "Platform/Async/Task.h"
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,16 @@ public:
     /// Carries out the sweeps and the erase that an earlier run noted, once a run. The program calls it as it starts,
     /// before it makes a view and before it notes anything for the next start; making the store on disk calls it too.
     static void sweepPendingCache();
+
+    /// Where the erase that an earlier run asked for could not be carried out, and why.
+    struct UnerasedData {
+        std::string reason;
+        std::filesystem::path folder;
+    };
+    /// Set when this start could erase neither the data folder nor what it holds. The "store on disk" then keeps
+    /// what sites store in memory for this run, so that no site reads what should have gone; the note of the erase
+    /// stays, for the next start to try again.
+    static const std::optional<UnerasedData>& unerasedData();
 
     _WebKitNetworkSession* session() const { return session_.get(); }
     bool operator==(const WebsiteDataStore&) const = default;

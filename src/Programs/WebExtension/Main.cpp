@@ -51,6 +51,16 @@ void protect(WebKitURIRequest* request) {
                                      RequestPrivacy::globalPrivacyControlValue.data());
 }
 
+/// A local page's loads of files outside its own folder. The page's own document is the request of its address.
+bool refuses(WebKitWebPage* page, WebKitURIRequest* request) {
+    const char* shown = webkit_web_page_get_uri(page);
+    const auto document = URL::parse(shown ? shown : "");
+    const auto wanted = URL::parse(webkit_uri_request_get_uri(request));
+    if (!document || !wanted || wanted->withFragment(std::nullopt) == document->withFragment(std::nullopt))
+        return false;
+    return !RequestPrivacy::mayLoad(*document, *wanted);
+}
+
 /// Tells our scripts in each frame which page they run in, which the browser cannot tell from their messages. The
 /// pages of one process share the browser's scripts, which run only where they name the page that they are for.
 void namePages() {
@@ -89,8 +99,11 @@ webkit_web_process_extension_initialize_with_user_data(WebKitWebProcessExtension
     });
     connect(extension, "page-created", [](WebKitWebPage* page) {
         UserActivation::serve(page);
-        // Refusing a request here would replace a page with an empty one; it only ever changes headers.
-        connect(page, "send-request", [](WebKitURIRequest* request, WebKitURIResponse*) -> gboolean {
+        // Refusing the request of the page's own document would replace the page with an empty one, so only those
+        // of what the page loads are refused.
+        connect(page, "send-request", [page](WebKitURIRequest* request, WebKitURIResponse*) -> gboolean {
+            if (refuses(page, request))
+                return true;
             protect(request);
             return false;
         });

@@ -185,7 +185,9 @@ View AddressBarView(AppEnvironment& env) {
                                   .onSubmit = [&env] { submit(env); },
                                   .isLiteral = true,
                                   .selectsAllOnClick = true,
-                                  .restsAt = hostSpan})
+                                  .restsAt = hostSpan,
+                                  // A narrow window with large text has room for a word.
+                                  .shorterPlaceholders = {tr("Search or URL"), tr("Search")}})
                            .style("bare")
                            .expandWidth()
                            .focused({[hasFocus] { return hasFocus(); },

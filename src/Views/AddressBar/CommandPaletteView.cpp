@@ -34,7 +34,7 @@ public:
                                      {.name = "Palette search",
                                       .onSubmit = [this] { runFirst(); },
                                       .isLiteral = true,
-                                      .shortPlaceholder = "Tabs, commands, or on-device AI"})
+                                      .shorterPlaceholders = {"Tabs, commands, or on-device AI"}})
                                .style("bare")
                                .identifier("palette.query")
                                .expandWidth()

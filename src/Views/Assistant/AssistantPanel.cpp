@@ -273,11 +273,10 @@ View Composer(AppEnvironment& env, const std::shared_ptr<FocusReturn>& focusRetu
             .spokenAs(tr("Saved prompt shortcuts"))
             .visible([&assistant] { return !assistant.shortcutSuggestions().empty(); })
             .margin(0, 12);
-    const auto field =
-        TextEditor(tr("Ask about this page"), Binding<std::string>(assistant.input), 1, 5,
-                   {.name = tr("Ask about this page"), .onSubmit = send, .shortPlaceholder = tr("Ask something")})
-            .identifier("assistant.input")
-            .expandWidth();
+    const auto field = TextEditor(tr("Ask about this page"), Binding<std::string>(assistant.input), 1, 5,
+                                  {.name = tr("Ask about this page"), .onSubmit = send})
+                           .identifier("assistant.input")
+                           .expandWidth();
     const auto sendButton = IconButton(tr("Send"), Symbol("arrow.up.circle.fill"), send).enabled(canSend);
     const auto browseAndAct =
         HStack(6, {Footnote(tr("Browse & act")), SwitchControl(tr("Browse & act"), runner.isEnabled)})

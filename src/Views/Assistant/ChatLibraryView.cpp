@@ -1,6 +1,7 @@
 #include "Environment/AppEnvironment.h"
 #include "Platform/Async/MainLoop.h"
 #include "Platform/Text/Calendar.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
 #include "Views/Assistant/AssistantLibraryViews.h"
@@ -15,7 +16,7 @@ namespace {
 struct ChatLibraryState {
     Binding<std::string> query = makeState<std::string>();
     Binding<std::vector<AIConversation>> items = makeState<std::vector<AIConversation>>();
-    /// The sentence of the last load that failed, until one succeeds.
+    /// The sentence of the last load or deletion that failed, until a load succeeds.
     Binding<std::string> message = makeState<std::string>();
 };
 
@@ -77,12 +78,16 @@ View ChatRow(AppEnvironment& env, const ChatLibraryState& state, const AIConvers
     };
     const auto remove = [&library, state, chat] {
         MainLoop::post([&library, state, chat] {
+            std::string refusal;
             try {
                 library.remove(chat);
-            } catch (const std::exception&) {
+            } catch (const std::exception& error) {
                 // The chat stays, and so does its pin: the list shows what the store still holds.
+                refusal = tr("The chat wasn’t deleted. {}", error.what());
             }
             reload(library, state);
+            if (!refusal.empty())
+                state.message.set(refusal);
         });
     };
     const auto when = Calendar::format(chat.updatedAt, "yMdjm");
@@ -124,7 +129,7 @@ View ChatLibraryView(AppEnvironment& env) {
     const auto rows =
         ForEach(state.items, [&env, state](const AIConversation& chat) { return ChatRow(env, state, chat); });
     const auto isEmpty = [state] { return state.items.get().empty(); };
-    // The sentence of a failed load stands under the field, in sight however long the list is.
+    // The sentence of a failed load or deletion stands under the field, in sight however long the list is.
     return Form("Chat Library",
                 {Section("", {FeatureStatusBanner("p5.chatLibrary")}),
                  Answered(SearchField("Search chats", state.query), state.message),

@@ -35,6 +35,16 @@ const char* toneOf(InferenceLocation location) {
     return "location-chip demo";
 }
 
+/// The route's promise, unless the last answer broke it.
+std::string explanationNow(InferenceLocation location, const std::string& failure) {
+    if (failure.empty() || (location != InferenceLocation::privateNetwork && location != InferenceLocation::cloud))
+        return tr(explanationOf(location));
+    if (location == InferenceLocation::cloud)
+        return tr("The last request to the cloud AI provider failed, so nothing shown was generated there: {}",
+                  failure);
+    return tr("The last request to your server failed, so nothing shown was generated there: {}", failure);
+}
+
 /// Whether the paired computer may answer; only while one is paired.
 View LinkSwitch(AppEnvironment& env) {
     const Binding<bool> isOn([&env] { return env.settings.computerLinkEnabled.get(); },
@@ -65,7 +75,7 @@ View PrivacyIndicatorView(AppEnvironment& env, bool compact) {
                HStack(6, {Icon([location] { return symbolOf(location()); }),
                           Heading([location] { return tr(titleOf(location())); })}),
                Label([&llm] { return *llm.activeModelName; }),
-               Label([location] { return tr(explanationOf(location())); }),
+               Label([&llm, location] { return explanationNow(location(), llm.lastRemoteFailure.get()); }),
                Footnote([&llm] { return *llm.lastRouteReason; }),
                Content(When([&env] { return env.computerLink.store.isLinked(); }, [&env] { return LinkSwitch(env); })),
                Footnote([&llm] {

@@ -1,5 +1,6 @@
 #include "Environment/AppEnvironment.h"
 #include "Platform/Async/MainLoop.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/UI/UI.h"
 #include "Views/Assistant/AssistantLibraryViews.h"
 #include "Views/Roadmap/FeatureStatusBanner.h"
@@ -22,13 +23,15 @@ void use(AppEnvironment& env, const SavedPrompt& prompt) {
         env.showSettings.set(false);
 }
 
-View PromptRow(AppEnvironment& env, const SavedPrompt& prompt) {
-    const auto remove = [&env, prompt] {
-        // The row goes with its button. A failure is not told: the list shows what the store still holds.
-        MainLoop::post([&env, prompt] {
+View PromptRow(AppEnvironment& env, const SavedPrompt& prompt, const Binding<std::string>& refusal) {
+    const auto remove = [&env, prompt, refusal] {
+        // The row goes with its button. One that the store keeps stays listed, with the reason beneath the list.
+        MainLoop::post([&env, prompt, refusal] {
             try {
                 env.ai.savedPrompts.remove(prompt);
-            } catch (const std::exception&) {
+                refusal.set("");
+            } catch (const std::exception& error) {
+                refusal.set(tr("The prompt wasn’t deleted. {}", error.what()));
             }
         });
     };
@@ -79,19 +82,24 @@ View SavedPromptsView(AppEnvironment& env) {
         }
     };
     const auto none = Label("No saved prompts yet.").style("dim-label").visible([all] { return all().empty(); });
-    const auto rows = ForEach(all, [&env](const SavedPrompt& prompt) { return PromptRow(env, prompt); });
+    // The sentence of the last failed deletion, until one succeeds.
+    const auto refusal = makeState<std::string>();
+    const auto rows =
+        ForEach(all, [&env, refusal](const SavedPrompt& prompt) { return PromptRow(env, prompt, refusal); });
     // The answer of a save stands under its button, in sight however long the library is.
-    return Form("Saved Prompts",
-                {Section("", {FeatureStatusBanner("p5.savedPrompts")}),
-                 Answered(Section("New prompt",
-                                  // Fields of their own rather than rows, so that a reader hears the one that has
-                                  // the keys, also when the last prompt's deletion hands them to the first.
-                                  {TextField("Title", title).margin({8, 12, 0, 12}),
-                                   TextEditor("Prompt body (your words, not webpage text)", body, 3, 10).margin(8, 12),
-                                   ButtonRow("Save", save, Symbol("square.and.arrow.down"))}),
-                          message),
-                 Section("Library", {none, rows},
-                         "Saved prompts are authored by you. Webpage text is never stored here automatically.")});
+    return Form(
+        "Saved Prompts",
+        {Section("", {FeatureStatusBanner("p5.savedPrompts")}),
+         Answered(Section("New prompt",
+                          // Fields of their own rather than rows, so that a reader hears the one that has
+                          // the keys, also when the last prompt's deletion hands them to the first.
+                          {TextField("Title", title).margin({8, 12, 0, 12}),
+                           TextEditor("Prompt body (your words, not webpage text)", body, 3, 10).margin(8, 12),
+                           ButtonRow("Save", save, Symbol("square.and.arrow.down"))}),
+                  message),
+         Answered(Section("Library", {none, rows},
+                          "Saved prompts are authored by you. Webpage text is never stored here automatically."),
+                  refusal)});
 }
 
 } // namespace Harnwick

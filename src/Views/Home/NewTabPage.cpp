@@ -53,10 +53,12 @@ std::vector<StartPageSite> sitesOf(const std::vector<Record>& records) {
     return sites;
 }
 
-View Tile(const std::string& name, View picture, LiveText title, Action action) {
+/// A site's title, which may be of any length, ends in an ellipsis where the tile is narrow; a name of this program's
+/// own (`lines` 0) wraps instead, so that it is read whole.
+View Tile(const std::string& name, View picture, LiveText title, Action action, int lines = 1) {
     return CustomButton(name,
                         VStack(8, {picture.align(Align::center, Align::center),
-                                   Label(title, {.lines = 1, .isCentered = true}).style("tile-title")}),
+                                   Label(title, {.lines = lines, .isCentered = true}).style("tile-title")}),
                         std::move(action))
         .style("tile")
         .expandWidth();
@@ -66,7 +68,7 @@ View Shortcut(const std::string& name, Symbol symbol, const char* style, Live<bo
               LiveText spoken = {}) {
     const auto circle =
         Icon(symbol, 18).style(std::string("shortcut-circle ") + style).styleIf("emphasized", std::move(emphasized));
-    auto tile = Tile(name, circle, name, std::move(action));
+    auto tile = Tile(name, circle, name, std::move(action), 0);
     if (!spoken().empty())
         tile = tile.spokenAs(spoken);
     return tile;
@@ -170,7 +172,8 @@ View NewTabPage(AppEnvironment& env) {
     const auto field = TextField(tr("Search or Enter URL"), Binding<std::string>(env.addressText),
                                  {.name = tr(isDuckDuckGo ? "DuckDuckGo search or enter URL" : "Search or enter URL"),
                                   .onSubmit = submit,
-                                  .isLiteral = true})
+                                  .isLiteral = true,
+                                  .shorterPlaceholders = {tr("Search or URL")}})
                            .style("bare")
                            .expandWidth()
                            .focused(searchFocused);
@@ -197,7 +200,8 @@ View NewTabPage(AppEnvironment& env) {
                            .visible([suggestions] { return !suggestions().empty(); });
 
     const auto shortcuts =
-        HStack(0,
+        // Apart, so that names that fill their tiles in a narrow window do not run into one another.
+        HStack(2,
                {
                    Shortcut(
                        tr("Private"), Symbol("eyeglasses"), "private", isPrivateSession,

@@ -1,3 +1,4 @@
+#include "Platform/Text/Localization.h"
 #include "Platform/UI/UI.h"
 #include "Views/Research/ResearchViews.h"
 #include "Views/Roadmap/FeatureStatusBanner.h"
@@ -21,10 +22,15 @@ Task<> run(AppEnvironment& env, FactCheckState state) {
     if (tab && *tab->extractedContent)
         page = **tab->extractedContent;
     const bool isPrivate = *env.tabs.isPrivateWindow || (tab && tab->isPrivate);
+    const bool hasSentences = FactCheckService::hasSentences(page);
     auto found = co_await env.research.factCheck.assess(std::move(page), state.searchWeb.get(), isPrivate);
     const bool none = found.empty();
     state.assessments.set(std::move(found));
-    state.message.set(none ? "No claim-like sentences were found on this page." : "");
+    // A page whose sentences are all too short or too long to be claims says so.
+    const auto why = hasSentences
+                         ? tr("None of the sentences on this page is 41 to 219 characters long, as a claim must be.")
+                         : std::string("No claim-like sentences were found on this page.");
+    state.message.set(none ? why : "");
 }
 
 View assessmentRow(const ClaimAssessment& assessment) {

@@ -63,7 +63,7 @@ Menu zoomMenu(AppEnvironment& env) {
     Menu factors;
     for (const double factor : pageZooms)
         factors.push_back({.title = fmt::format("{:.0f}%", factor * 100), .action = [&env, factor] {
-                               if (const auto tab = env.tabs.selectedTab(); tab && !tab->host().empty())
+                               if (const auto tab = env.tabs.selectedTab(); tab && !tab->isHome())
                                    env.tabs.setZoom(factor, *tab);
                            }});
     return {item(env, AppCommand::zoomIn), item(env, AppCommand::zoomOut), item(env, AppCommand::zoomReset),

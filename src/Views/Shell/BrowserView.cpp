@@ -450,6 +450,8 @@ View BrowserView(AppEnvironment& env, Window& window, WindowCommands commands, B
                                           "private-browsing", [&env] { return env.isBrowsingPrivately(); }),
                                       When([&env] { return *env.showFindBar; }, [&env] { return FindBar(env); }),
                                       CrashRecoveryBanner(env),
+                                      UnerasedSiteDataBanner(env),
+                                      RestoreCutShortBanner(env),
                                       PageBanners(env),
                                       AgentTaskDock(env),
                                       PageArea(chrome).expand(),

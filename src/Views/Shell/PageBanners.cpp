@@ -7,6 +7,7 @@
 #include "Platform/Text/Localization.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
+#include "Platform/Web/WebsiteDataStore.h"
 
 namespace Harnwick {
 
@@ -120,10 +121,11 @@ View PageBanners(AppEnvironment& env) {
         "error", [&tabs] { return tabs.selectedTab()->lastError->value_or(""); }, tr("Retry"),
         [&tabs] { tabs.reload(); }, [&tabs] { return tabs.selectedTab()->lastError->has_value(); },
         [&tabs] { return tr("Page error: {}", tabs.selectedTab()->lastError->value_or("")); });
-    // Of the window rather than of a tab: no tab was opened for it.
+    // Of the window rather than of a tab: no tab was opened for it. Every address is told, one a line.
     const auto unopened = Banner(
-        "error", [&env] { return env.unopenedAddress->value_or(""); }, tr("OK"),
-        [&env] { env.unopenedAddress.set(std::nullopt); }, [&env] { return env.unopenedAddress->has_value(); });
+        "error", [&env] { return Text::join(*env.unopenedAddresses, "\n"); }, tr("OK"),
+        [&env] { env.unopenedAddresses.set({}); }, [&env] { return !env.unopenedAddresses->empty(); },
+        [&env] { return Text::join(*env.unopenedAddresses, " "); });
     using Offered = std::optional<std::tuple<TabManager::Tab, int, URL>>;
     const auto offered = [&env, &tabs]() -> Offered {
         const auto tab = tabs.selectedTab();
@@ -141,6 +143,29 @@ View CrashRecoveryBanner(AppEnvironment& env) {
     return Banner(
         "info", tr(CrashRecoveryService::bannerText), tr("OK"), [&env] { env.showCrashRestoreBanner.set(false); },
         env.showCrashRestoreBanner);
+}
+
+View RestoreCutShortBanner(AppEnvironment& env) {
+    // Also gone once a restore has ended, in any window.
+    return Banner(
+        "warning",
+        tr("The last restore of a backup was cut short, so part of the backup is missing. Restoring it "
+           "again in Settings, Backup, finishes it."),
+        tr("OK"), [&env] { env.showRestoreCutShortBanner.set(false); },
+        [&env] { return *env.showRestoreCutShortBanner && *env.settings.restoreUnderway; });
+}
+
+View UnerasedSiteDataBanner(AppEnvironment& env) {
+    const auto& unerased = WebsiteDataStore::unerasedData();
+    if (!unerased)
+        return View();
+    return Banner(
+        "warning",
+        tr("The website data that “Clear site data on exit” should have erased could not be erased ({}). No site "
+           "can read it: until it is gone, what sites store is kept only until you quit. To erase it, make the folder "
+           "{} writable or delete it, then start again.",
+           unerased->reason, unerased->folder.string()),
+        tr("OK"), [&env] { env.showUnerasedSiteDataBanner.set(false); }, env.showUnerasedSiteDataBanner);
 }
 
 } // namespace Harnwick

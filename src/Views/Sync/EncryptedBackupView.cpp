@@ -2,6 +2,7 @@
 #include "Platform/Async/Background.h"
 #include "Platform/Base/ScopeExit.h"
 #include "Platform/Storage/Files.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/Desktop.h"
 #include "Platform/UI/UI.h"
@@ -108,7 +109,7 @@ View EncryptedBackupView(AppEnvironment& env) {
             Section("",
                     {
                         TextField("Passphrase (12+ characters; empty for device-only backup)", screen.passphrase,
-                                  {.isSecret = true, .shortPlaceholder = "Passphrase (12+ characters)"}),
+                                  {.isSecret = true, .shorterPlaceholders = {"Passphrase (12+ characters)"}}),
                         Wrap(8,
                              {
                                  Button("Export encrypted backup", Symbol("square.and.arrow.up"),
@@ -127,6 +128,11 @@ View EncryptedBackupView(AppEnvironment& env) {
                         Label(screen.message, {.isSelectable = true}).identifier("backup.status").visible([screen] {
                             return !screen.message.get().empty();
                         }),
+                        Label(tr("The last restore was cut short, so part of the backup it restored is missing. "
+                                 "Restoring that backup again finishes it."))
+                            .visible([&env, screen] {
+                                return !screen.working.get() && env.backupAndSync.backup.wasCutShort();
+                            }),
                     }),
         });
 }

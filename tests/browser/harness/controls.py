@@ -155,6 +155,10 @@ class Scope:
         labels = [each for each in controls if each.role in TEXT_ROLES]
         fields = [each for each in controls if each.role in FIELD_ROLES]
         fonts = bus.call_each([(*each._address, ATSPI + "Text.GetDefaultAttributes") for each in labels + fields])
+        # A text measured in a font other than the screen's proves nothing: GTK tells each control's family and size.
+        if unread := [(each.role, each.name, font) for each, font in zip(labels + fields, fonts)
+                      if not {"family-name", "size"} <= font.keys()]:
+            raise AssertionError(f"the font of a text was read without its family or size: {unread[0]}")
         places = [Rectangle(*place) for place in bus.call_each(
             [(*each._address, ATSPI + "Component.GetExtents", "u", WINDOW_COORDINATES) for each in labels + fields])]
         cut = [(each, text) for each, text, font, place in zip(labels, texts_of(labels), fonts, places)

@@ -254,10 +254,10 @@ def _layout(text, font):
     """`font` is what a screen reader reads of a control's font, whose size, in pixels, has lost its fraction: so the
     text is measured a little small, and one cut by less than that fraction is missed."""
     description = Pango.FontDescription.new()
-    description.set_family(font.get("family-name", "Sans"))
+    description.set_family(font["family-name"])
     description.set_weight(int(font.get("weight", 400)))
     description.set_style(Pango.Style.ITALIC if font.get("style") == "italic" else Pango.Style.NORMAL)
-    description.set_absolute_size(int(font.get("size", 12)) * Pango.SCALE)
+    description.set_absolute_size(int(font["size"]) * Pango.SCALE)
     layout = Pango.Layout.new(_context())
     layout.set_font_description(description)
     layout.set_text(text, -1)

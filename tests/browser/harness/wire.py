@@ -132,22 +132,20 @@ class _Reader:
         if code == "v":
             inner, at = self.value("g", at)
             return self.value(inner, at)
-        if code == "(":
+        if code in "({":
+            # A dictionary's entry is a struct of two, and aligns as one: each entry, not only the first.
             values, at = self.values(kind[1:-1], at)
             return tuple(values), at
         if code == "a":
             length = struct.unpack_from(self.order + "I", self.data, at)[0]
             element = kind[1:]
             at += 4
+            # The padding to the first element is there also when there is none, and the length does not count it.
             at += -at % ALIGNMENTS[element[0]]
             end, items = at + length, []
             while at < end:
-                if element[0] == "{":
-                    (key, item), at = self.values(element[1:-1], at)
-                    items.append((key, item))
-                else:
-                    item, at = self.value(element, at)
-                    items.append(item)
+                item, at = self.value(element, at)
+                items.append(item)
             return (dict(items) if element[0] == "{" else items), at
         raise WireError(f"A value of the kind {kind!r} can't be read")
 

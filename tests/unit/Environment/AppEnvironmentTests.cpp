@@ -67,10 +67,12 @@ TEST_F(Commands, ZoomStepsStopAtTheEnds) {
     }
 }
 
-TEST_F(Commands, ZoomAndBookmarksNeedAnAddressWithAHost) {
+TEST_F(Commands, ZoomNeedsAPageAndBookmarksAnAddress) {
+    // A local page has no site to keep its zoom for: its tab keeps it.
     const auto file = open("file:///home/me/notes.html");
     env.perform(AppCommand::zoomIn);
-    EXPECT_DOUBLE_EQ(*file->pageZoom, 1.0);
+    EXPECT_DOUBLE_EQ(*file->pageZoom, 1.1);
+    EXPECT_TRUE(defaults.value("hwkx.pageZoomByHost").is_null());
 
     const auto blank = env.tabs.newTab(false);
     env.perform(AppCommand::bookmarkPage);

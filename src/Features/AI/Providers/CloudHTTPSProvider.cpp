@@ -106,6 +106,8 @@ GenerationStream streamFrom(CloudAIVendor vendor, URL baseURL, std::string model
 
     auto reply = co_await PrivateHTTP::fixedEndpointSession().open(
         requestFor(vendor, baseURL, model, request, key.value_or("")));
+    if (const auto target = reply.response.redirectTarget())
+        throw HarnwickError::providerRedirected("Cloud AI", reply.response.status, target->string());
     if (!reply.response.isSuccess())
         throw HarnwickError::providerAnswered("Cloud AI", reply.response.status);
 

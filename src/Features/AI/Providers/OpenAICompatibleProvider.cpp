@@ -5,6 +5,7 @@
 #include "Features/AI/Providers/ChatStreamLine.h"
 #include "Features/Privacy/PrivateHTTP.h"
 #include "Features/ToolCalling/ToolPrompt.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Text.h"
 
 #include <fmt/format.h>
@@ -27,14 +28,54 @@ Task<HTTPRequest> requestTo(Server server, std::string path) {
     co_return request;
 }
 
+constexpr auto serverName = "Private Network AI";
+
+/// A redirect is no answer either: what was sent stays where the person sent it.
 void checkStatus(const HTTPResponse& response) {
+    if (response.status >= 300 && response.status <= 399) {
+        const auto target = response.redirectTarget();
+        if (!target)
+            throw HarnwickError::providerAnswered(serverName, response.status);
+        throw HarnwickError::providerRedirected(serverName, response.status, target->string());
+    }
     if (response.status > 399)
-        throw HarnwickError::providerAnswered("Private Network AI", response.status);
+        throw HarnwickError::providerAnswered(serverName, response.status);
+}
+
+/// What the person can do about a request that got no answer.
+HarnwickError unreachable(const HTTPError& error, const URL& server) {
+    using enum HTTPError::Kind;
+    switch (error.kind()) {
+    case insecure:
+        return HarnwickError::providerFailed(
+            tr("A secure connection to Private Network AI couldn’t be made: its certificate isn’t valid for {} or "
+               "isn’t trusted. Check the server’s address in the settings, or its certificate.",
+               server.host()));
+    case offline:
+    case hostNotFound:
+    case cannotConnect:
+        return HarnwickError::providerFailed(
+            tr("Private Network AI couldn’t be reached at {}. Check that the server is running and that its address "
+               "in the settings is right.",
+               server.host()));
+    case timedOut:
+        return HarnwickError::providerFailed(
+            tr("Private Network AI didn’t answer in time. Check that the server is running and has its model "
+               "loaded."));
+    case connectionLost:
+        return HarnwickError::providerFailed(
+            tr("Private Network AI closed the connection before it answered. Try again, or check the server."));
+    case badRequest:
+    case addressRefused:
+    case tooLarge:
+    case tooManyRedirects: break;
+    }
+    return HarnwickError::providerFailed(tr("Private Network AI couldn’t be asked: {}", error.what()));
 }
 
 void checkForError(const JSON& reply) {
     if (!memberOf(reply, "error").is_null())
-        throw HarnwickError::providerReported("Private Network AI", "");
+        throw HarnwickError::providerReported(serverName, "");
 }
 
 JSON messagesOf(const GenerationRequest& request) {
@@ -52,7 +93,7 @@ JSON messagesOf(const GenerationRequest& request) {
     return messages;
 }
 
-Task<AsyncStream<std::string>> openStream(Server server, GenerationRequest request, Dialect dialect) {
+Task<HTTP::StreamedResponse> openStream(Server server, GenerationRequest request, Dialect dialect) {
     JSON body{{"model", "llama3.2"}, {"stream", true}, {"messages", messagesOf(request)}};
     if (dialect == Dialect::openAI)
         body.update({{"model", OpenAICompatibleProvider::id},
@@ -63,9 +104,7 @@ Task<AsyncStream<std::string>> openStream(Server server, GenerationRequest reque
     post.headers.emplace_back("Content-Type", "application/json");
     post.body = jsonText(body);
 
-    auto reply = co_await PrivateHTTP::session().open(std::move(post));
-    checkStatus(reply.response);
-    co_return HTTP::lines(std::move(reply.body));
+    co_return co_await PrivateHTTP::session().open(std::move(post));
 }
 
 /// What one line of the reply says; an error object is a failure of the server.
@@ -87,23 +126,60 @@ bool isLastOllamaLine(std::string_view line) {
     return memberAs<bool>(parseJSON(Text::trim(line)).value_or(JSON()), "done") == true;
 }
 
+/// The reply's lines: of OpenAI's form when the server takes it, else of Ollama's. When both fail, the person hears
+/// of a redirect of the first before any failure of the second, since that one says where the server is wrong.
+Task<std::pair<AsyncStream<std::string>, Dialect>> openEither(Server server, GenerationRequest request) {
+    auto first = co_await orNone(openStream(server, request, Dialect::openAI));
+    if (first && first->response.isSuccess())
+        co_return std::pair(HTTP::lines(std::move(first->body)), Dialect::openAI);
+    try {
+        auto second = co_await openStream(server, request, Dialect::ollama);
+        checkStatus(second.response);
+        co_return std::pair(HTTP::lines(std::move(second.body)), Dialect::ollama);
+    } catch (const std::exception&) {
+        if (first && first->response.redirectTarget())
+            checkStatus(first->response);
+        throw;
+    }
+}
+
 GenerationStream generateOn(Server server, GenerationRequest request) {
-    auto lines = co_await orNone(openStream(server, request, Dialect::openAI));
-    const auto dialect = lines ? Dialect::openAI : Dialect::ollama;
-    if (!lines)
-        lines.emplace(co_await openStream(server, request, dialect));
+    std::optional<std::pair<AsyncStream<std::string>, Dialect>> opened;
+    try {
+        opened.emplace(co_await openEither(server, request));
+    } catch (const HTTPError& error) {
+        throw unreachable(error, server.baseURL);
+    }
+    auto& [lines, dialect] = *opened;
 
     std::string answer;
-    while (const auto line = co_await lines->next()) {
-        auto said = readLine(*line, dialect);
-        if (said.kind == ChatStreamLine::Kind::failure)
-            throw HarnwickError::providerReported("Private Network AI", "");
-        if (said.kind == ChatStreamLine::Kind::piece) {
-            answer += said.text;
-            co_yield GenerationEvent::token(std::move(said.text));
+    std::size_t unreadLines = 0;
+    bool hasPiece = false;
+    try {
+        while (const auto line = co_await lines.next()) {
+            auto said = readLine(*line, dialect);
+            if (said.kind == ChatStreamLine::Kind::failure)
+                throw HarnwickError::providerReported(serverName, "");
+            const bool isLast =
+                said.kind == ChatStreamLine::Kind::end || (dialect == Dialect::ollama && isLastOllamaLine(*line));
+            if (said.kind == ChatStreamLine::Kind::piece) {
+                hasPiece = true;
+                answer += said.text;
+                co_yield GenerationEvent::token(std::move(said.text));
+            } else if (!isLast) {
+                ++unreadLines;
+            }
+            if (isLast)
+                break;
         }
-        if (said.kind == ChatStreamLine::Kind::end || (dialect == Dialect::ollama && isLastOllamaLine(*line)))
-            break;
+    } catch (const HTTPError& error) {
+        throw unreachable(error, server.baseURL);
+    }
+    // A reply of which nothing could be read is no empty answer, but one in another form.
+    if (!hasPiece && unreadLines > 0) {
+        throw HarnwickError::providerFailed(
+            tr("Private Network AI’s reply couldn’t be read. Check that the server answers in OpenAI’s or Ollama’s "
+               "chat format."));
     }
     co_yield GenerationEvent::finished(answer);
 }
@@ -111,7 +187,11 @@ GenerationStream generateOn(Server server, GenerationRequest request) {
 Task<HTTPResponse> fetchListing(Server server) {
     auto request = co_await requestTo(server, "api/tags");
     request.idleTimeout = 5s;
-    co_return co_await PrivateHTTP::session().fetch(std::move(request));
+    try {
+        co_return co_await PrivateHTTP::session().fetch(std::move(request));
+    } catch (const HTTPError& error) {
+        throw unreachable(error, server.baseURL);
+    }
 }
 
 Task<std::string> statusOf(Server server) {

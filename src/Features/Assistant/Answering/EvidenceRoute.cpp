@@ -7,6 +7,7 @@
 #include "Features/Grounding/SearchDateAnswer.h"
 #include "Features/Retrieval/OriginalPageRetriever.h"
 #include "Platform/Base/Containers.h"
+#include "Platform/HTTP/HTTPMessage.h"
 #include "Platform/Text/Localization.h"
 #include "Platform/Text/Text.h"
 
@@ -60,9 +61,11 @@ public:
         } catch (const HarnwickError& error) {
             if (error.kind() == HarnwickError::Kind::cancelled)
                 throw;
-            co_return withoutModel(chosen);
+            co_return withoutModel(chosen, error.what());
+        } catch (const HTTPError& error) {
+            co_return withoutModel(chosen, error.what());
         } catch (const std::exception&) {
-            co_return withoutModel(chosen);
+            co_return withoutModel(chosen, "");
         }
     }
 
@@ -164,16 +167,22 @@ private:
         co_return answer;
     }
 
-    AssistantAnswer withoutModel(const Passages& chosen) const {
+    /// `why` is the failure in a sentence for the user, or empty when it has none.
+    AssistantAnswer withoutModel(const Passages& chosen, std::string_view why) const {
         if (action_ == summarize) {
-            return Routes::recap(firstPage(),
-                                 tr("The model summary couldn’t finish. This recap uses selected source sentences."),
-                                 tr("No readable source sentences are available."));
+            return Routes::recap(
+                firstPage(),
+                why.empty()
+                    ? tr("The model summary couldn’t finish. This recap uses selected source sentences.")
+                    : tr("The model summary couldn’t finish. {} This recap uses selected source sentences.", why),
+                tr("No readable source sentences are available."));
         }
         auto [text, sources] = fallback(chosen);
         return {std::move(text),
                 std::move(sources),
-                {tr("The explanation couldn’t finish. Showing captured source passages instead.")}};
+                {why.empty()
+                     ? tr("The explanation couldn’t finish. Showing captured source passages instead.")
+                     : tr("The explanation couldn’t finish. {} Showing captured source passages instead.", why)}};
     }
 
     AssistantAnswer withNotices(AssistantAnswer answer) const {

@@ -69,6 +69,9 @@ std::optional<NavigationAction> actionFrom(WebKitNavigationAction* action) {
     const auto type = typeFrom(webkit_navigation_action_get_navigation_type(action));
     const bool isRedirect = webkit_navigation_action_is_redirect(action);
     const bool hasUserGesture = webkit_navigation_action_is_user_gesture(action);
+    // The engine sets the referrer of the document that asked, as that document's policy allows, before it asks.
+    auto* headers = webkit_uri_request_get_http_headers(request);
+    const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
     const bool isNewTabClick = webkit_navigation_action_get_mouse_button(action) == GDK_BUTTON_MIDDLE ||
                                (webkit_navigation_action_get_modifiers(action) & GDK_CONTROL_MASK);
     return NavigationAction{
@@ -78,6 +81,7 @@ std::optional<NavigationAction> actionFrom(WebKitNavigationAction* action) {
         .isRedirect = isRedirect,
         .hasUserGesture = hasUserGesture,
         .asksForNewTab = type == NavigationType::link && hasUserGesture && isNewTabClick && !isRedirect,
+        .referrer = referrer && *referrer ? URL::parse(referrer) : std::nullopt,
     };
 }
 

@@ -153,6 +153,15 @@ TEST_F(PageExtractor, LeavesOutATitleThatIsItsHeadingBesideTheNameOfTheSite) {
         {"\u3010\u5357\u65e5\u5831\u3011\u6751\u306e\u671d\u5e02\u304c\u59cb\u307e\u308a\u307e\u3057\u305f", false,
          "\u6751\u306e\u671d\u5e02\u304c\u59cb\u307e\u308a\u307e\u3057\u305f",
          "<meta property=og:site_name content='\u5357\u65e5\u5831'>"},
+        // A name in another spelling: folded in full, so that "ß" is "SS", and a host whose hyphens are spaces.
+        {heading + " | GIESSENER ALLGEMEINE",
+         false,
+         {},
+         "<meta property=og:site_name content='Gie\u00dfener Allgemeine'>"},
+        {heading + " | GIESSENER ALLGEMEINE", false, {}, "<p>", "https://www.giessener-allgemeine.de/markt"},
+        {heading + " | Harbour Times", false, {}, "<p>", "https://www.harbour-times.example/markt"},
+        {heading + " | HarbourTimes", false, {}, "<p>", "https://www.harbour-times.example/markt"},
+        {heading + " | Harbour Tides", true, {}, "<p>", "https://www.harbour-times.example/markt"},
         // A title with words of its own, the heading as a part of a longer phrase, a name the page never gives.
         {"El mercado", true},
         {heading + ": qu\u00e9 comprar", true},

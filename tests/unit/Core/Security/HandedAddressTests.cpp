@@ -48,6 +48,25 @@ TEST(HandedAddress, OpensWebPagesFilesAndOwnLinksAndSaysWhyNotForTheRest) {
         EXPECT_EQ(outcome(HandedAddress::read(argument, root / "Pages")), expected) << argument;
 }
 
+TEST(HandedAddress, SaysWhyAPageMayNotOpenAFileThatWasNotHandedOver) {
+    const TemporaryDirectory home;
+    const auto& root = home.path();
+    std::filesystem::create_directories(root / "Pages");
+    std::ofstream(root / "Pages/gulls.html") << "<p>Nine</p>";
+    const auto can = "Harnwick can’t open “" + root.string();
+    const std::pair<std::string, std::string> rows[] = {
+        {"file://" + root.string() + "/Pages/gulls.html",
+         can + "/Pages/gulls.html”: a page may open only your downloads and the files that you hand to Harnwick "
+               "yourself. Open this one with Harnwick from your file manager or the command line."},
+        {"file://" + root.string() + "/Pages/", can + "/Pages”: it is a folder, not a page."},
+        {"file://" + root.string() + "/Pages/gone.html", can + "/Pages/gone.html”: there is no such file."},
+        {"file://harbour.example/tides.html",
+         "Harnwick can’t open “file://harbour.example/tides.html”: it names a file of another computer."},
+    };
+    for (const auto& [address, expected] : rows)
+        EXPECT_EQ(HandedAddress::refusedNavigation(URL(address)), expected) << address;
+}
+
 TEST(HandedAddress, ShowsAPathAsAPersonCanReadIt) {
     const TemporaryDirectory home;
     const auto refusal = HandedAddress::read("gone\u202Egnp.html", home.path()).refusal;

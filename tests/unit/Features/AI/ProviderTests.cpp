@@ -185,5 +185,27 @@ TEST(NetworkProvider, ReportsFailuresAndHoldsToHTTPS) {
     EXPECT_THROW(wait(provider.listModels()), HarnwickError);
 }
 
+TEST(NetworkProvider, SaysWhereARedirectWouldHaveTakenTheRequestAndWhenNoLineOfTheReplyReads) {
+    const auto sentenceOf = [](GenerationStream stream) -> std::string {
+        try {
+            wait(collectText(std::move(stream)));
+            return "";
+        } catch (const HarnwickError& error) {
+            return error.what();
+        }
+    };
+    const TestServer elsewhere([](const auto&, auto& connection) { connection.respond(200, "{\"response\":\"x\"}"); });
+    const TestServer server([&](const auto& request, auto& connection) {
+        if (request.target.starts_with("/garbled/"))
+            return connection.respond(200, "{\"choices\": [oops\n<html>\n");
+        connection.respond(307, "", "Location: " + elsewhere.url(request.target).string() + "\r\n");
+    });
+    EXPECT_THAT(sentenceOf(OpenAICompatibleProvider({server.url("/ai/")}).streamGenerate({.userPrompt = "What?"})),
+                HasSubstr("HTTP 307: it sent the request on to " + elsewhere.url("/ai/v1/chat/completions").string()));
+    EXPECT_TRUE(elsewhere.requests().empty());
+    EXPECT_THAT(sentenceOf(OpenAICompatibleProvider({server.url("/garbled/")}).streamGenerate({})),
+                HasSubstr("reply couldn’t be read"));
+}
+
 } // namespace
 } // namespace Harnwick

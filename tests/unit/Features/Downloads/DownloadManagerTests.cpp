@@ -224,5 +224,15 @@ TEST(PrintPDFServiceTest, APageTitleBecomesAShortFileName) {
               "Ünïcödé ☕ " + std::string(30, 'b') + ".pdf");
 }
 
+TEST(PrintPDFServiceTest, AHostileTitleNamesAVisibleFileInTheFolder) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"..", "Page.pdf"},         {". . .hidden", "hidden.pdf"},        {"/", "-.pdf"},
+        {"..\\..\\x", "-..-x.pdf"}, {std::string("a\0b", 3), "ab.pdf"},   {"\u200f\u202eevil\u202c", "evil.pdf"},
+        {"\u200f", "Page.pdf"},     {"tab\tand\nline", "tabandline.pdf"},
+    };
+    for (const auto& [title, expected] : cases)
+        EXPECT_EQ(PrintPDFService::filename(title), expected) << title;
+}
+
 } // namespace
 } // namespace Harnwick

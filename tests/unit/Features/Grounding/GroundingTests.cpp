@@ -1,4 +1,5 @@
 #include "Features/Grounding/AnswerConsistency.h"
+#include "Features/Grounding/ClaimNames.h"
 #include "Features/Grounding/ContextBudget.h"
 #include "Features/Grounding/SearchDateAnswer.h"
 #include "Features/Grounding/SectionedSummary.h"
@@ -89,6 +90,43 @@ TEST(EvidenceAnswer, AClaimMayBringNothingOfItsOwn) {
         const auto reply = "Sure } here:\n```json\n{\"claims\":[" + jsonText(claim) + "]}\n```";
         EXPECT_EQ(draft(reply, orderedPassages(pages)).has_value(), passes) << text;
     }
+}
+
+TEST(ClaimNames, ANameMustStandInACitedPassageInSomeCaseOrInflection) {
+    const QuotationVerifier::EvidenceList ferry = {
+        {"Harbour ferry", "The harbour ferry’s crew has crossed the bay every half hour since the pier was rebuilt."},
+        {"Fähre", "Die Fähre verbindet Hamburgs Hafen mit Finkenwerder; Kapitänin ist Jana Müller."},
+        {"Transbordador", "El transbordador de Bilbao, que dirige la naviera Bizkaia Ferris, cruza la ría."},
+    };
+    // The missing names, or none for a claim whose every name a passage gives.
+    const std::pair<const char*, std::vector<std::string_view>> cases[] = {
+        {"The ferry is run by Captain Invented-Nemo.", {"Captain", "Invented", "Nemo"}},
+        {"The Harbour Ferry crosses the bay every half hour.", {}},
+        {"Harbour Ferry crews cross the bay.", {}},
+        {"The ferry leaves from Pier Seven, said Ms Okafor.", {"Seven", "Ms", "Okafor"}},
+        {"Its crew uses an iPhone app and reports to NASA.", {"iPhone", "NASA"}},
+        {"I think the pier was rebuilt. Ferries still cross.", {}},
+        {"Jana Müllers Fähre fährt von Hamburg nach Finkenwerder.", {}},
+        {"Die Fähre fährt nach Blankenese.", {"Blankenese"}},
+        {"La naviera Bizkaia Ferris dirige el transbordador de Bilbao.", {}},
+        {"La naviera Bizkaia Ferries dirige el transbordador.", {}},
+        {"El transbordador cruza hasta Portugalete.", {"Portugalete"}},
+        {"ÉLISE and jana müller sail the ferry.", {"ÉLISE"}},
+    };
+    for (const auto& [claim, missing] : cases)
+        EXPECT_THAT(ClaimNames::missingNames(claim, ferry), ElementsAreArray(missing)) << claim;
+}
+
+TEST(EvidenceAnswer, AClaimWithANameThatNoCitedPassageGivesIsLeftOut) {
+    const auto all = orderedPassages(pages);
+    const auto draftOf = [&](const char* text, int passage) {
+        return draft(jsonText(JSON{{"claims", {{{"text", text}, {"evidence", {passage}}}}}}), all);
+    };
+    EXPECT_FALSE(draftOf("The Ferry Company of Captain Nemo charges 4.5 euros.", 2));
+    EXPECT_TRUE(draftOf("Each Ferry crossing costs 4.5 euros.", 2));
+    // A name in another passage of the same page is no support.
+    EXPECT_FALSE(draftOf("The planted Citation stands in this line.", 2));
+    EXPECT_TRUE(draftOf("The planted Citation stands in this line.", 3));
 }
 
 TEST(EvidenceAnswer, AReviewNamesClaimsOrPassages) {

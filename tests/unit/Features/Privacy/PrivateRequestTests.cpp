@@ -153,28 +153,35 @@ TEST(HTMLContentFetcher, StripsMarkup) {
     EXPECT_EQ(HTMLContentFetcher::stripTags("<p>e\u0301🇫🇷x", 2), "e\u0301🇫🇷");
 }
 
-TEST(HTMLContentFetcher, TheOpeningIsTheFirstHeadingAndTheParagraphsAfterIt) {
+TEST(HTMLContentFetcher, TheArticleTextIsWhatAReadingViewKeeps) {
     struct Case {
-        std::string_view html, heading, paragraphs;
+        std::string_view html, text;
     };
     const Case cases[] = {
-        {"<head><title>T</title></head><body><nav><p>Menu</p></nav><H1 class=t>Ferries <em>now</em></h1><p>By "
-         "us<p>From "
-         "<a>Monday</a> on.</p><pre>x</pre><p >Last</p>",
-         "Ferries now", "By us From Monday on."},
-        // What no reader sees heads nothing.
-        {"<script>'<h1>No</h1>'</script><!-- <h1>No</h1> --><h1>Yes</h1><p>Text</p>", "Yes", "Text"},
-        {"<body><p>One</p><p>Two</p>", "", "One Two"},
-        {"<h1>Ferries</h1><div>Every <b>hour</b></div><footer>Us</footer>", "Ferries", "Every hour Us"},
-        {"<h1>Ferries<p>Unclosed", "Ferries Unclosed", "Unclosed"},
-        {"<h1>Ferries</h1><p>Every hour from six, on the hour</p>", "Ferries", "Every hour from six,"},
-        {"<h1", "", ""},
+        {"<head><title>T</title></head><body><header><a href=/>Times</a></header><nav><p>Menu</p></nav><H1 "
+         "class=t>Ferries <em>now</em></h1><p>From <a>Monday</a> on.</p><footer>Us</footer>",
+         "Ferries now From Monday on."},
+        // The longest article, or else the main part.
+        {"<article><p>Teaser</p></article><article><h2>Ferries</h2><p>Every hour</p></article><aside>More</aside>",
+         "Ferries Every hour"},
+        {"<div>Side</div><main><p>Every hour</p><div class='ad-slot'>Buy</div></main>", "Every hour"},
+        // Named by a class, an id, a role, or hidden.
+        {"<p>One</p><div id=newsletter-signup>Sign up</div><div class=\"c-share-bar x\">Share</div>"
+         "<div role=navigation>Go</div><div hidden>No</div><p aria-hidden=true>No</p><p>Two</p>",
+         "One Two"},
+        {"<p>One</p><amp-ad type=x><div>Ad</div></amp-ad><figure><img alt=x><figcaption>Photo</figcaption></figure>"
+         "<p>Two</p>",
+         "One Two"},
+        // What no reader sees, and elements inside elements of the same name.
+        {"<script>'<p>No</p>'</script><!-- <p>No</p> --><div><div class=related><div>x</div></div>Yes</div>", "Yes"},
+        // A boilerplate element that is never closed leaves out nothing, while a comment that is not hides the rest.
+        {"<p>One</p><aside><p>Two</p>", "One Two"},
+        {"<p>One</p><!-- <p>Two</p>", "One"},
+        // A "<" that begins no tag is text.
+        {"<p>Fish &amp; chips &lt;3</p><", "Fish & chips <3 <"},
     };
-    for (const auto& [html, heading, paragraphs] : cases) {
-        const auto opening = HTMLContentFetcher::openingOf(html, 21);
-        EXPECT_EQ(opening.heading, heading) << html;
-        EXPECT_EQ(opening.paragraphs, paragraphs) << html;
-    }
+    for (const auto& [html, text] : cases)
+        EXPECT_EQ(HTMLContentFetcher::articleText(html, 100), text) << html;
 }
 
 std::string answer(const JSON& url, const JSON& available = true) {

@@ -31,5 +31,29 @@ TEST(RequestPrivacy, ARequestLeavesItsOriginWithTheOriginAtMostAndASecurePageWit
         EXPECT_EQ(RequestPrivacy::referrer(sent, URL(destination)), referrer) << sent << " to " << destination;
 }
 
+TEST(RequestPrivacy, ALocalPageLoadsTheFilesOfItsOwnFolderAndNoOtherFile) {
+    const auto page = "file:///home/ana/Pages/harbour.html";
+    const struct {
+        const char* document;
+        const char* resource;
+        bool mayLoad;
+    } cases[] = {
+        {page, "file:///home/ana/Pages/gull.svg", true},
+        {page, "file:///home/ana/Pages/pictures/gull.svg?size=2#top", true},
+        {page, "file:///home/ana/Pages/", true},
+        {page, "file:///home/ana/Secret/far.svg", false},
+        {page, "file:///home/ana/Pages/../Secret/far.js", false},
+        {page, "file:///home/ana/Pages/pictures/..%2F..%2FSecret/far.js", false},
+        {page, "file:///home/ana/PagesOld/gull.svg", false},
+        {page, "file:///etc/passwd", false},
+        {page, "file://harbour.example/home/ana/Pages/gull.svg", false},
+        // Other addresses are for the page's other rules.
+        {page, "https://cdn.example/gull.svg", true},
+        {"https://news.example/", "file:///etc/passwd", true},
+    };
+    for (const auto& [document, resource, mayLoad] : cases)
+        EXPECT_EQ(RequestPrivacy::mayLoad(URL(document), URL(resource)), mayLoad) << document << " loads " << resource;
+}
+
 } // namespace
 } // namespace Harnwick

@@ -229,6 +229,120 @@ TEST_F(FactCheckTest, ClaimsEndWhereTheLanguageOfThePageEndsASentence) {
     }
 }
 
+TEST_F(FactCheckTest, ClaimsEndWhereTheWordsAfterAFullStopShowThatTheSentenceEnds) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> claims;
+    };
+    const Case cases[] = {
+        // After a company's, a street's or a measure's abbreviation, a capital begins a sentence.
+        {"a company's abbreviation before a name",
+         "The island ferries are run by Harbour Lines Inc. Anna Berg founded the company in the spring of 1998.",
+         {"The island ferries are run by Harbour Lines Inc", "Anna Berg founded the company in the spring of 1998"}},
+        {"company abbreviations before nouns",
+         "The new quay was paid for by Berg and Partners Ltd. Tickets for the first crossing went on sale in May. "
+         "The two engines were built by North Sea Freight Corp. Engineers from the yard tested them all winter.",
+         {"The new quay was paid for by Berg and Partners Ltd", "Tickets for the first crossing went on sale in May",
+          "The two engines were built by North Sea Freight Corp", "Engineers from the yard tested them all winter"}},
+        {"a company abbreviation before a noun",
+         "The small café on the pier belongs to Baxter Bros. Volunteers from the town paint it every spring.",
+         {"The small café on the pier belongs to Baxter Bros", "Volunteers from the town paint it every spring"}},
+        {"a street after its name, and a word that the page writes in small letters",
+         "The harbour office stands at the very end of Harbour St. Passengers buy their tickets there. Most "
+         "passengers come by bus. The two new ferries for the island were built in the U.S. Shipyards there build "
+         "ferries for many countries, and most shipyards in the region build fishing boats.",
+         {"The harbour office stands at the very end of Harbour St",
+          "The two new ferries for the island were built in the U.S",
+          "Shipyards there build ferries for many countries, and most shipyards in the region build fishing boats"}},
+        {"a measure's abbreviation before a sentence",
+         "The crossing to the island takes fifty minutes approx. The return trip takes a little longer in winter.",
+         {"The crossing to the island takes fifty minutes approx", "The return trip takes a little longer in winter"}},
+        {"a German number that is no ordinal",
+         "Die Zahl der t\u00e4glichen F\u00e4hren zur Insel stieg im Sommer von 10 auf 12. Fahrg\u00e4ste loben vor "
+         "allem die sp\u00e4te F\u00e4hre am Abend.",
+         {"Die Zahl der t\u00e4glichen F\u00e4hren zur Insel stieg im Sommer von 10 auf 12",
+          "Fahrg\u00e4ste loben vor allem die sp\u00e4te F\u00e4hre am Abend"}},
+        {"a word in capitals before a name that the page writes within its sentences",
+         "The tickets for the island ferry were bought by Anna for the whole family. They watched the final of the cup "
+         "on the big TV. Anna came home late after the game at the harbour.",
+         {"The tickets for the island ferry were bought by Anna for the whole family",
+          "They watched the final of the cup on the big TV", "Anna came home late after the game at the harbour"}},
+        // An abbreviation in brackets, before initials, an initial before a name with particles, a title in small
+        // letters.
+        {"an abbreviation in brackets",
+         "The timetable of the winter ferries is in the harbour report (ibid. Table 3) for every month of the year.",
+         {"The timetable of the winter ferries is in the harbour report (ibid. Table 3) for every month of the year"}},
+        {"a French abbreviation before initials",
+         "Les Romains ont fond\u00e9 le premier port de la ville vers 52 av. J.-C. et l\u2019ont agrandi plus tard.",
+         {"Les Romains ont fond\u00e9 le premier port de la ville vers 52 av. J.-C. et l\u2019ont agrandi plus tard"}},
+        {"Spanish initials before names with particles",
+         "La historia del puerto la escribi\u00f3 A. Del R\u00edo en un libro que todav\u00eda se vende en el muelle. "
+         "El reportaje sobre la nueva lonja lo firm\u00f3 la periodista M. L. Las Heras el domingo pasado.",
+         {"La historia del puerto la escribi\u00f3 A. Del R\u00edo en un libro que todav\u00eda se vende en el muelle",
+          "El reportaje sobre la nueva lonja lo firm\u00f3 la periodista M. L. Las Heras el domingo pasado"}},
+        {"Italian initials and titles in small letters",
+         "Il nuovo orario dei traghetti \u00e8 stato annunciato ieri da L. Di Maio davanti al porto. La nuova "
+         "biglietteria del porto \u00e8 stata progettata dal dott. Bianchi con due colleghi. Il contratto per la "
+         "nuova banchina \u00e8 stato firmato ieri dall'avv. Verdi in comune.",
+         {"Il nuovo orario dei traghetti \u00e8 stato annunciato ieri da L. Di Maio davanti al porto",
+          "La nuova biglietteria del porto \u00e8 stata progettata dal dott. Bianchi con due colleghi",
+          "Il contratto per la nuova banchina \u00e8 stato firmato ieri dall'avv. Verdi in comune"}},
+        {"Dutch initials and titles",
+         "Het nieuwe boek over de oude haven werd geschreven door J. Van der Berg uit Rotterdam. De rondleiding door "
+         "de oude haven begint om tien uur met mw. De Vries bij de ingang.",
+         {"Het nieuwe boek over de oude haven werd geschreven door J. Van der Berg uit Rotterdam",
+          "De rondleiding door de oude haven begint om tien uur met mw. De Vries bij de ingang"}},
+        {"Polish abbreviations in small letters",
+         "Wiele statk\u00f3w wycieczkowych zatrzymuje si\u0119 w du\u017cych portach, np. Gda\u0144sku i Gdyni. Nowy "
+         "port jachtowy otworzy\u0142 wczoraj prof. Kowalski z uniwersytetu morskiego. Biuro kapitanatu mie\u015bci "
+         "si\u0119 przy ul. D\u0142ugiej obok starego spichlerza. Msza dla rybak\u00f3w odbywa si\u0119 w "
+         "ko\u015bciele \u015bw. Anny ka\u017cdej niedzieli.",
+         {"Wiele statk\u00f3w wycieczkowych zatrzymuje si\u0119 w du\u017cych portach, np. Gda\u0144sku i Gdyni",
+          "Nowy port jachtowy otworzy\u0142 wczoraj prof. Kowalski z uniwersytetu morskiego",
+          "Biuro kapitanatu mie\u015bci si\u0119 przy ul. D\u0142ugiej obok starego spichlerza",
+          "Msza dla rybak\u00f3w odbywa si\u0119 w ko\u015bciele \u015bw. Anny ka\u017cdej niedzieli"}},
+        // A quotation that ends in "!" or "?" before the verb that says who spoke.
+        {"quotations before their speakers",
+         "\u201cGet on board now, the wind is turning!\u201d shouted the captain to the people on the quay. "
+         "\u201cIs the ferry from the island late again?\u201d asked the woman at the ticket office.",
+         {"\u201cGet on board now, the wind is turning!\u201d shouted the captain to the people on the quay",
+          "\u201cIs the ferry from the island late again?\u201d asked the woman at the ticket office"}},
+        {"Spanish and French quotations",
+         "\u00ab\u00a1Nos vamos ya, que sube la marea!\u00bb grit\u00f3 el capit\u00e1n desde el puente del barco.",
+         {"\u00ab\u00a1Nos vamos ya, que sube la marea!\u00bb grit\u00f3 el capit\u00e1n desde el puente del barco"}},
+        {"a French quotation with its spaces",
+         "\u00ab Nous partons tout de suite, la mar\u00e9e monte ! \u00bb s'\u00e9cria le capitaine du bateau.",
+         {"\u00ab Nous partons tout de suite, la mar\u00e9e monte ! \u00bb s'\u00e9cria le capitaine du bateau"}},
+        // What held before goes on holding.
+        {"units, titles before particles, Hindi titles and a list's end",
+         "Im vergangenen Jahr fuhren 3,5 Mio. Fahrg\u00e4ste mit den F\u00e4hren zwischen Hafen und Insel.",
+         {"Im vergangenen Jahr fuhren 3,5 Mio. Fahrg\u00e4ste mit den F\u00e4hren zwischen Hafen und Insel"}},
+        {"French and Spanish titles before particles",
+         "M. Le Goff, maire du port depuis douze ans, prendra la parole demain matin. Hier soir, M. Du Pont a "
+         "pr\u00e9sent\u00e9 les nouveaux horaires des bateaux pour l\u2019\u00eele.",
+         {"M. Le Goff, maire du port depuis douze ans, prendra la parole demain matin",
+          "Hier soir, M. Du Pont a pr\u00e9sent\u00e9 les nouveaux horaires des bateaux pour l\u2019\u00eele"}},
+        {"a Spanish title before particles",
+         "Ayer por la tarde el Sr. De la Fuente present\u00f3 los nuevos horarios del puerto.",
+         {"Ayer por la tarde el Sr. De la Fuente present\u00f3 los nuevos horarios del puerto"}},
+        {"Hindi titles",
+         "डॉ. शर्मा ने बंदरगाह के पास एक नया अस्पताल खोला है जो हर दिन खुला रहता है। प्रो. वर्मा ने छात्रों को बंदरगाह "
+         "के इतिहास के बारे में एक लंबा भाषण दिया।",
+         {"डॉ. शर्मा ने बंदरगाह के पास एक नया अस्पताल खोला है जो हर दिन खुला रहता है",
+          "प्रो. वर्मा ने छात्रों को बंदरगाह के इतिहास के बारे में एक लंबा भाषण दिया"}},
+        {"a list's end before a sentence",
+         "Visitors to the island should bring hats, gloves, sun cream, water, etc. Tickets for the evening boat "
+         "cost five euros at the quay.",
+         {"Visitors to the island should bring hats, gloves, sun cream, water, etc",
+          "Tickets for the evening boat cost five euros at the quay"}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_EQ(service.claims(page(each.text)), each.claims);
+    }
+}
+
 TEST_F(FactCheckTest, WithoutTheWebEveryClaimIsOnlyOnThePageAndNothingIsSent) {
     EXPECT_EQ(assess(false), std::vector(5, Assessed(FactCheckService::onPage, FactCheckService::notChecked)));
     EXPECT_THAT(web.searched, IsEmpty());

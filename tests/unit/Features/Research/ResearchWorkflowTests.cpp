@@ -152,9 +152,10 @@ TEST(ResearchSources, AreOnePageUnderEveryAddressOfItAndAfterARedirect) {
         web.results["tides"] = resultsPage({each.first});
         web.results["tides review"] = resultsPage({each.second});
         web.redirects["https://go.example/r"] = page;
-        for (const auto& address : {each.first, each.second})
-            web.pages[address] = "<p>" + text(60, "w ") + "</p>";
+        // Each address its own text, so that only the address can make two results one page.
         web.pages[page] = "<p>" + text(60, "w ") + "</p>";
+        web.pages[each.second] = "<p>" + text(60, "v ") + "</p>";
+        web.pages[each.first] = "<p>" + text(60, "w ") + "</p>";
         ResearchWorkflow flow{research, log, web.reading()};
         const auto project = wait(flow.runRemaining(flow.start("tides")));
         std::vector<std::string> cited;
@@ -165,132 +166,133 @@ TEST(ResearchSources, AreOnePageUnderEveryAddressOfItAndAfterARedirect) {
     }
 }
 
-/// An article as its site serves it, and the same article in the dress of its AMP page or its page for phones.
+/// An article's parts, which its copies hold in other elements and with lines of their own around them.
+const std::string headline = "Ferries to the island run every hour";
+const std::string byline = "By Anna Berg, harbour desk";
+const std::string lede =
+    "From Monday the ferries to the island leave the north quay every hour from six in the morning, the harbour "
+    "authority said, and the last boat back leaves the island at eleven at night.";
+const std::string rest =
+    "Tickets stay at five euros for adults and two for children, and bicycles travel free on every crossing. The "
+    "authority added two boats to the fleet this winter and says that the old landing stage on the island will be "
+    "rebuilt before the summer, when the crossings run every half hour at weekends.";
 const std::string ferries =
-    "<h1>Ferries to the island run every hour</h1><p>By the harbour desk</p><p>From Monday the ferries to the island "
-    "leave the north quay every hour from six in the morning, the harbour authority said, and the last boat back "
-    "leaves the island at eleven at night. Tickets stay at five euros for adults and two for children.</p>";
-const std::string ferriesCopy =
-    "<nav><a href=/>Home</a> <a href=/news/>News</a></nav>" + ferries + "<p>Read this article on the full site.</p>";
-/// Another article of the same site, and one under the same site-wide heading.
-const std::string bridge =
-    "<h1>Works on the old bridge begin</h1><p>By the harbour desk</p><p>The old bridge over the harbour closes to "
-    "cars for three months from Monday while its deck is renewed, and people on foot cross on a temporary walkway "
-    "beside it that stays open day and night until the works end in the spring.</p>";
-const std::string ferriesUnderSiteHeading =
-    "<h1>Ferries to the island run every hour</h1><p>By the harbour desk</p><p>The ferry company has ordered two "
-    "new boats for the island crossing, which will carry more bicycles and run on electricity, and the first of "
-    "them should sail next summer if the yard keeps to its plan.</p>";
+    fmt::format("<article><h1>{}</h1><p>{}</p><p>{}</p><p>{}</p></article>", headline, byline, lede, rest);
 
-TEST(ResearchSources, AreOneOnlyWhereTheirPagesNameOneCanonicalPageAndSayTheSame) {
+/// What a site puts around every article: its header and menus, a notice and its footer.
+const std::string siteHeader =
+    "<header><a href=/><img alt='Harbour Times'></a><nav><a href=/news/>News</a> <a href=/sport/>Sport</a> "
+    "<a href=/weather/>Weather</a></nav></header><div class=cookie-banner>We use cookies to keep you signed in and "
+    "to count visits. <button>Accept</button></div>";
+const std::string siteFooter =
+    "<footer><p>Harbour Times, 4 Quay Street. All rights reserved.</p><a href=/about>About us</a></footer>";
+
+std::string dressed(std::string_view article) {
+    return siteHeader + std::string(article) + siteFooter;
+}
+
+/// Boilerplate that no element names as such, which two articles of one site share: a logo in the heading with a
+/// subscription notice, a live blog's header, a dateline, a menu of plain divisions.
+const std::string subscription =
+    "<h1>THE HARBOUR TIMES</h1><p>Subscribe to the Harbour Times today and read every story from the quays, the "
+    "boats and the island without limits, with our morning newsletter, the crossword and the tide tables for the "
+    "whole year included. Cancel at any time in your account.</p>";
+const std::string liveBlog =
+    "<p>Live: the harbour today. Follow the day at the harbour with our reporters on the quays, the ferries and the "
+    "island: updates every few minutes, pictures from readers, the tides, the weather and what the harbour "
+    "authority says, from the first boat in the morning to the last boat at night.</p>";
+const std::string dateline = "<p>NORTH QUAY, Tuesday 3 March, 06:40, by the harbour desk of the Harbour Times</p>";
+const std::string divisionMenu =
+    "<div class=top><div>Home</div><div>News</div><div>Sport</div><div>Weather</div><div>Tides</div><div>Ferries</div>"
+    "<div>Letters</div><div>Jobs</div><div>Contact</div><div>Sign in</div></div>";
+
+/// Another article's own text.
+const std::string bridge =
+    "<p>The old bridge over the harbour closes to cars for three months from Monday while its deck is renewed, and "
+    "people on foot cross on a temporary walkway beside it that stays open day and night until the works end in the "
+    "spring.</p>";
+const std::string ferriesOwn = "<p>" + lede + "</p><p>" + rest + "</p>";
+
+TEST(ResearchSources, AreOneArticleWhateverElementsHoldItsTextAndTwoArticlesSharingASitesBoilerplateAreTwo) {
     struct Case {
+        std::string_view name;
         std::string first, second;
-        /// The head of each page.
-        std::string firstHead, secondHead;
-        std::vector<std::string> cited;
-        /// What the second page says after its head, and the first.
-        std::string secondBody = ferriesCopy;
-        std::string firstBody = ferries;
+        std::string firstPage, secondPage;
+        bool isOne;
     };
-    // An article whose text is set in other elements than paragraphs.
-    const auto inDivisions = [](std::string_view body) {
-        return Text::replaceAll(Text::replaceAll(std::string(body), "<p>", "<div>"), "</p>", "</div>");
+    const std::string article = "https://times.example/2026/03/ferries";
+    const std::string amp = "https://times.example/amp/2026/03/ferries";
+    const std::string phone = "https://m.times.example/2026/03/ferries";
+    const std::string other = "https://times.example/2026/03/bridge";
+    const auto withCanonical = [](std::string_view address, std::string_view body) {
+        return fmt::format("<head><link rel=canonical href={}></head><body>{}</body>", address, body);
     };
-    const auto canonical = [](std::string_view address) {
-        return fmt::format("<link rel=canonical href={}>", address);
+    const auto replaced = [](std::string text, std::string_view from, std::string_view to) {
+        return Text::replaceAll(text, from, to);
     };
-    const std::string page = "https://d12.example/ferries";
-    const std::string amp = "https://news.example/amp/2026/03/ferries";
-    const std::string article = "https://news.example/2026/03/ferries";
-    const std::string fares = "https://e11.example/news/ferry-fares";
-    const std::string works = "https://e11.example/news/bridge-works";
+    const auto paragraph = [](std::string_view text) { return fmt::format("<p>{}</p>", text); };
     const Case cases[] = {
-        {page, page + "?sid=4f2a9c", canonical(page), canonical(page), {page}},
-        {page + "?sid=4f2a9c",
-         page + "?sid=77e1",
-         canonical("/ferries"),
-         canonical("/ferries"),
-         {page + "?sid=4f2a9c"}},
-        {article, amp, canonical(article) + "<link rel=amphtml href=" + amp + ">", canonical(article), {article}},
-        // The page that the first names is read too, and told to be the same.
-        {amp, article, canonical(article), canonical(article), {amp}},
-        {"https://m.d12.example/ferries", page, canonical(page), "", {"https://m.d12.example/ferries"}},
-        {page, "https://m.d12.example/ferries", "", canonical(page), {page}},
-        {"https://d12.example/ferries/summer",
-         "https://www.d12.example/timetable?season=summer",
-         canonical("https://d12.example/timetable/summer"),
-         canonical("https://d12.example/timetable/summer"),
-         {"https://d12.example/ferries/summer"}},
-        {"https://d12.example/?lang=en",
-         "https://www.d12.example/",
-         canonical("/"),
-         canonical("https://d12.example/"),
-         {"https://d12.example/?lang=en"}},
-        // One article under two addresses that name the front page is one source all the same.
-        {fares, fares + "?from=home", canonical("https://e11.example/en/"), canonical("/en/"), {fares}},
-        {page,
-         page + "?sid=4f2a9c",
-         canonical(page),
-         canonical(page),
-         {page},
-         inDivisions(ferriesCopy),
-         inDivisions(ferries)},
-        // Another site's page, or a page of no site, cannot take a page's place.
-        {"https://copies.example/ferries",
-         page,
-         canonical(page),
-         canonical(page),
-         {"https://copies.example/ferries", page}},
-        {"https://d12.example.copies.example/f",
-         page,
-         canonical(page),
-         "",
-         {"https://d12.example.copies.example/f", page}},
-        {"http://198.51.100.7/ferries",
-         "http://198.51.100.8/ferries",
-         canonical("http://198.51.100.8/ferries"),
-         "",
-         {"http://198.51.100.7/ferries", "http://198.51.100.8/ferries"}},
-        // Articles that name the site's front page in any spelling, or their section, are each their own source.
-        {fares,
-         works,
-         canonical("https://e11.example/en/"),
-         canonical("https://e11.example/en/"),
-         {fares, works},
-         bridge},
-        {fares,
-         works,
-         canonical("/index.html"),
-         canonical("https://www.e11.example/index.html"),
-         {fares, works},
-         bridge},
-        {fares, works, canonical("https://e11.example/home"), canonical("/home"), {fares, works}, bridge},
-        {fares, works, canonical("https://e11.example/news/"), canonical("/news/"), {fares, works}, bridge},
-        {fares, works, canonical("https://e11.example/"), canonical("/"), {fares, works}, bridge},
-        // The same heading over another opening, as a site's own name in every page's heading, is another article.
-        {fares, works, canonical("/news/"), canonical("/news/"), {fares, works}, ferriesUnderSiteHeading},
-        {page, page + "/winter", canonical(page), canonical(page + "/winter"), {page, page + "/winter"}},
-        {page, page + "?sid=4f2a9c", "", "</head><body>" + canonical(page), {page, page + "?sid=4f2a9c"}},
+        {"its AMP page, with an advertisement after the lede", article, amp, dressed(ferries),
+         withCanonical(article, "<amp-ad width=300 height=250 type=doubleclick></amp-ad>" +
+                                    replaced(ferries, paragraph(lede), paragraph(lede) + "<p>Advertisement</p>")),
+         true},
+        {"a line to listen to it", article, amp, dressed(ferries),
+         replaced(ferries, paragraph(byline), paragraph(byline) + "<p>Listen to this article \u00b7 4 min</p>"), true},
+        {"the byline in a division", article, phone, dressed(ferries),
+         replaced(ferries, paragraph(byline), "<div class=byline>" + byline + "</div>"), true},
+        {"the lede in a division and the headline in a second-level heading", article, phone, dressed(ferries),
+         replaced(replaced(ferries, paragraph(lede), "<div>" + lede + "</div>"), "h1>", "h2>"), true},
+        {"its text in divisions, without an article element, and the site's sharing bar", article, phone,
+         dressed(ferries),
+         "<div class='c-share-bar'>Share on social media</div>" +
+             replaced(replaced(replaced(ferries, "<p>", "<div>"), "</p>", "</div>"), "article>", "section>"),
+         true},
+        {"its copy in an AMP cache", article,
+         "https://times-example.cdn.ampproject.org/c/s/times.example/amp/2026/03/ferries", dressed(ferries),
+         replaced(ferries, paragraph(lede), paragraph(lede) + "<p>Advertisement</p>"), true},
+        {"an AMP page naming the article's old address, which leads to the article", article, amp, dressed(ferries),
+         withCanonical("https://times.example/news/ferries-every-hour", ferries), true},
+        {"a logo and a subscription notice in every article", article, other,
+         withCanonical("/", subscription + ferriesOwn), withCanonical("/", subscription + bridge), false},
+        {"a live blog's header", article, other, withCanonical("/", liveBlog + ferriesOwn),
+         withCanonical("/", liveBlog + bridge), false},
+        {"a dateline", article, other, withCanonical("/", dateline + ferriesOwn), withCanonical("/", dateline + bridge),
+         false},
+        {"a menu of plain divisions", article, other, withCanonical("/", divisionMenu + lede + rest),
+         withCanonical("/", divisionMenu + bridge), false},
+        {"the same headline and byline over another text", article, other, dressed(ferries),
+         dressed(fmt::format("<article><h1>{}</h1><p>{}</p>{}</article>", headline, byline, bridge)), false},
+        {"the same template with other figures", article, other, dressed(ferries),
+         dressed(replaced(replaced(replaced(ferries, "six", "seven"), "eleven", "ten"), "five euros", "six euros")),
+         false},
+        {"a copy on another site", article, "https://copies.example/ferries", dressed(ferries), ferries, false},
+        {"two pages of no site", "http://198.51.100.7/ferries", "http://198.51.100.8/ferries", ferries, ferries, false},
     };
     for (const auto& each : cases) {
-        SCOPED_TRACE(each.first + " and " + each.second);
-        TemporaryDirectory folder;
-        RecordStore store{folder.path() / "store"};
-        ResearchEngine research{store};
-        NetworkTransparencyLog log{store};
-        FakeWeb web;
-        web.results["ferries"] = resultsPage({each.first});
-        web.results["ferries review"] = resultsPage({each.second});
-        web.pages[each.first] = "<head>" + each.firstHead + "</head><body>" + each.firstBody + "</body>";
-        web.pages[each.second] = "<head>" + each.secondHead + "</head><body>" + each.secondBody + "</body>";
-        ResearchWorkflow flow{research, log, web.reading()};
-        const auto project = wait(flow.runRemaining(flow.start("ferries")));
-        std::vector<std::string> cited;
-        for (const auto& source : research.sources(project))
-            cited.push_back(source.urlString);
-        EXPECT_EQ(cited, each.cited);
-        // Both are read: a page is told to be another's copy only by what it says.
-        EXPECT_EQ(web.fetched.size(), 2U);
+        for (const bool isReversed : {false, true}) {
+            SCOPED_TRACE(fmt::format("{}{}", each.name, isReversed ? ", the other first" : ""));
+            TemporaryDirectory folder;
+            RecordStore store{folder.path() / "store"};
+            ResearchEngine research{store};
+            NetworkTransparencyLog log{store};
+            FakeWeb web;
+            const auto& first = isReversed ? each.second : each.first;
+            const auto& second = isReversed ? each.first : each.second;
+            web.results["ferries"] = resultsPage({first});
+            web.results["ferries review"] = resultsPage({second});
+            web.pages[each.first] = each.firstPage;
+            web.pages[each.second] = each.secondPage;
+            web.redirects["https://times.example/news/ferries-every-hour"] = article;
+            ResearchWorkflow flow{research, log, web.reading()};
+            const auto project = wait(flow.runRemaining(flow.start("ferries")));
+            std::vector<std::string> cited;
+            for (const auto& source : research.sources(project))
+                cited.push_back(source.urlString);
+            const auto expected = each.isOne ? std::vector{first} : std::vector{first, second};
+            EXPECT_EQ(cited, expected);
+            // Both are read: a page is told to be another's copy only by what it says.
+            EXPECT_EQ(web.fetched.size(), 2U);
+        }
     }
 }
 

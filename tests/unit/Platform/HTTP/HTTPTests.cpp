@@ -46,10 +46,52 @@ TEST(HTTP, FollowsRedirectsOnlyByPolicyAndWithoutSecrets) {
     EXPECT_EQ(failureOf({.url = server.url("/loop"), .followsRedirect = HTTP::unlessDowngraded}), tooManyRedirects);
 
     const auto response = wait(HTTP::fetch({.url = server.url(),
-                                            .headers = {{"X-Key", "secret"}, {"Range", "bytes=1-"}},
+                                            .headers = {{"User-Agent", "Test"}, {"Range", "bytes=1-"}},
                                             .followsRedirect = HTTP::unlessDowngraded}));
     EXPECT_EQ(response.url, other.url());
-    EXPECT_THAT(other.requests().at(0).head, AllOf(HasSubstr("bytes=1-"), Not(HasSubstr("secret"))));
+    EXPECT_THAT(other.requests().at(0).head, HasSubstr("bytes=1-"));
+}
+
+TEST(HTTP, ABodyOrAKeyFollowsNoRedirectToAnotherOriginAndABodyIsNeverDropped) {
+    const auto echo = [](const auto& request, auto& connection) {
+        connection.respond(200, request.method + " " + request.body);
+    };
+    const TestServer other(echo);
+    const TestServer server([&](const auto& request, auto& connection) {
+        if (request.target == "/there")
+            return echo(request, connection);
+        const auto status = request.target.substr(request.target.size() - 3);
+        const auto target = request.target.starts_with("/away/") ? other.url("/there").string() : "/there";
+        connection.respond(std::stoi(status), "", "Location: " + target + "\r\n");
+    });
+    struct Case {
+        std::string path;
+        std::string body;
+        HTTPHeaders headers;
+        /// The status of the answer, and what the end of the way was sent.
+        int status;
+        std::string echoed;
+    };
+    const HTTPHeaders key = {{"Authorization", "Bearer secret"}};
+    const Case cases[] = {
+        {"/away/307", "text", {}, 307, ""},          {"/away/308", "text", {}, 308, ""},
+        {"/away/301", "text", {}, 301, ""},          {"/away/302", "", key, 302, ""},
+        {"/away/303", "", {}, 200, "GET "},          {"/here/307", "text", key, 200, "POST text"},
+        {"/here/308", "text", {}, 200, "POST text"}, {"/here/301", "text", {}, 301, ""},
+        {"/here/303", "text", {}, 303, ""},          {"/here/302", "", key, 200, "GET "},
+    };
+    for (const auto& [path, body, headers, status, echoed] : cases) {
+        const auto response = wait(HTTP::fetch({.url = server.url(path),
+                                                .method = body.empty() ? "GET" : "POST",
+                                                .headers = headers,
+                                                .body = body,
+                                                .followsRedirect = [](const URL&, const URL&) { return true; }}));
+        EXPECT_EQ(response.status, status) << path;
+        EXPECT_EQ(response.body, echoed) << path;
+    }
+    for (const auto& request : other.requests())
+        EXPECT_THAT(request.head, Not(HasSubstr("secret")));
+    EXPECT_EQ(other.requests().size(), 1u);
 }
 
 TEST(HTTP, BadAnswersEndInErrors) {

@@ -45,6 +45,10 @@ TEST(Text, WordBoundariesKeepWordsAndNumbersWhole) {
         EXPECT_EQ(Text::wordBoundaryFrom(text, offset), from) << offset;
         EXPECT_EQ(Text::wordBoundaryUpTo(text, offset), upTo) << offset;
     }
+    EXPECT_THAT(Text::wordsOf(text), ElementsAre("Libtasn1", "version", "4.19.0", "déjà", "vu"));
+    EXPECT_THAT(Text::wordsOf("“The ferry’s Saint-Malo run” — 東京 ..."),
+                ElementsAre("The", "ferry’s", "Saint", "Malo", "run", "東京"));
+    EXPECT_THAT(Text::wordsOf(" \xFF, "), testing::IsEmpty());
 }
 
 TEST(Text, ASentenceEndsAfterAnAbbreviationOnlyBeforeAWordThatBeginsOne) {
