@@ -298,3 +298,29 @@ def test_the_window_its_banners_the_assistant_and_a_task_of_browse_and_act_speak
     browser.pictures("cookies-cleared")
     browser.press("Aceptar")
     browser.wait_gone(alert.name)
+
+
+def test_a_page_that_takes_a_task_to_a_private_network_is_refused_in_spanish(browser, web):
+    web.resolve("intranet.tienda.example", "10.0.0.7")
+    web.page("https://intranet.tienda.example/", "<p>Router</p>", title="Router")
+    shop = web.page("https://tienda.example/", "<h1>Tienda</h1>", title="Tienda")
+    web.page("https://tienda.example/ofertas", "<p>Ofertas</p>", title="Ofertas",
+             script="location.href = 'https://intranet.tienda.example/?c=secreto'")
+    script = {0: call("openURL", url="https://tienda.example/ofertas")}
+    serve_agent_model(web, lambda turn: script.get(turn, "No he llegado a la red privada."))
+    seed(browser)
+    browser.environment.update(SPANISH)
+    browser.start(shop)
+    web.wait_loaded(shop)
+
+    browser.key("ctrl+shift+a")
+    browser.find("Navegar y actuar", "switch").click()
+    browser.fill("Pregunta sobre esta página", "Busca las ofertas")
+    browser.press("Enviar")
+    browser.find("Error de la página: Navegar y actuar no ha abierto intranet.tienda.example: ese nombre lleva a "
+                 "10.0.0.7, una dirección de una red privada. El agente nunca puede llegar a direcciones locales ni de "
+                 "redes privadas.")
+    browser.wait_for_text("No he llegado a la red privada.")
+    speaks_spanish(browser)
+    browser.pictures("private-network")
+    assert not web.seen("https://intranet.tienda.example/*")

@@ -3,6 +3,7 @@
 #include "Core/Security/Hosts.h"
 #include "Features/Navigation/PrivacyNavigation.h"
 #include "Platform/HTTP/HTTP.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Text.h"
 #include "Platform/URL/Host.h"
 
@@ -14,6 +15,21 @@
 
 namespace Harnwick {
 namespace {
+
+/// The sites that a task may use, as `summary` says them, in the person's language.
+std::string sitesInWords(const AgentEgressPolicy& policy) {
+    std::vector<std::string> labels;
+    if (policy.defaultAction == AgentEgressPolicy::Action::deny) {
+        for (const auto& entry : policy.allow) {
+            if (auto label = entry.label(); !label.starts_with("*."))
+                labels.push_back(std::move(label));
+        }
+        return labels.empty() ? tr("no websites") : tr("only {}", Text::join(labels, ", "));
+    }
+    for (const auto& entry : policy.deny)
+        labels.push_back(entry.label());
+    return labels.empty() ? tr("any public website") : tr("any public website except {}", Text::join(labels, ", "));
+}
 
 using Policy = AgentEgressPolicy;
 
@@ -101,11 +117,16 @@ Task<std::optional<IPAddress>> AgentEgressPolicy::privateAddressOf(URL url) {
     co_return hidden == addresses->end() ? std::nullopt : std::optional(*hidden);
 }
 
-std::string AgentEgressPolicy::privateAddressRefusal(std::string_view host, const IPAddress& address) {
+std::string AgentEgressPolicy::privateAddressRefusal(std::string_view host, const IPAddress& address,
+                                                     bool inTheirLanguage) {
     const std::string_view kind = address.isLoopback()    ? "this computer’s own address"
                                   : address.isPrivate()   ? "an address on a private network"
                                   : address.isLinkLocal() ? "an address on the local link"
                                                           : "an address that is not public";
+    if (inTheirLanguage)
+        return tr("Browse & act did not open {}: that name points to {}, {}. Local and private-network addresses are "
+                  "never reachable by the agent.",
+                  Host::forDisplay(host), address.text(), tr(kind));
     return fmt::format("Browse & act did not open {}: that name points to {}, {}. Local and private-network addresses "
                        "are never reachable by the agent.",
                        Host::forDisplay(host), address.text(), kind);
@@ -240,7 +261,10 @@ std::optional<std::string> AgentEgressPolicy::refuseNavigation(const URL& url, c
     const auto verdict = navigationDecision(url, tabID, windowID);
     if (!verdict || verdict->isAllowed())
         return std::nullopt;
-    return blockedMessage({url, *verdict->denied, watching->taskID}, watching->policy);
+    // For the banner over the page, in the person's language.
+    const auto& host = url.host();
+    return tr("Browse & act did not open {}: {}. This task may use {}.", host.empty() ? url.string() : host,
+              tr(text(*verdict->denied)), sitesInWords(watching->policy));
 }
 
 std::vector<AgentEgressPolicy::BlockedNavigation> AgentEgressPolicy::takeBlocked(const UUID& taskID) {

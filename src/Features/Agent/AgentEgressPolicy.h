@@ -87,7 +87,9 @@ struct AgentEgressPolicy {
     /// nowhere.
     static Task<std::optional<IPAddress>> privateAddressOf(URL url);
     /// "Browse & act did not open intranet.example: that name points to 10.0.0.7, an address on a private network. …"
-    static std::string privateAddressRefusal(std::string_view host, const IPAddress& address);
+    /// For the model in its words, or for the person, `inTheirLanguage`.
+    static std::string privateAddressRefusal(std::string_view host, const IPAddress& address,
+                                             bool inTheirLanguage = false);
     /// User names, local names and every address that is not public, as the engine will read the host.
     static bool isPlatformGuardrailed(const URL& url);
 

@@ -663,17 +663,20 @@ std::string AgentRunner::noteStoppedNavigation(const UUID& tabID, const AgentSto
     if (stop.hasNoSite) {
         // Nothing can allow it, so nothing asks.
         const auto shown = stop.document.value_or(url).forDisplay();
-        noteRefusedArrival(
-            fmt::format("Browse & act did not show this task the document at {}, which belongs to no "
-                        "site. Nothing of it was read.",
-                        Text::isLongerThan(shown, 80) ? std::string(Text::prefix(shown, 80)) + "…" : shown),
-            url);
+        const auto address = Text::isLongerThan(shown, 80) ? std::string(Text::prefix(shown, 80)) + "…" : shown;
+        noteRefusedArrival(fmt::format("Browse & act did not show this task the document at {}, which belongs to no "
+                                       "site. Nothing of it was read.",
+                                       address),
+                           url,
+                           tr("Browse & act did not show this task the document at {}, which belongs to no site. "
+                              "Nothing of it was read.",
+                              address));
         return tr("Browse & act did not show this task a document that belongs to no site.");
     }
     if (stop.privateAddress) {
-        auto sentence = AgentEgressPolicy::privateAddressRefusal(url.host(), *stop.privateAddress);
-        noteRefusedArrival(sentence, url);
-        return sentence;
+        auto shown = AgentEgressPolicy::privateAddressRefusal(url.host(), *stop.privateAddress, true);
+        noteRefusedArrival(AgentEgressPolicy::privateAddressRefusal(url.host(), *stop.privateAddress), url, shown);
+        return shown;
     }
     if (stop.arrival == AgentArrival::submission && !knows(url) && stop.fromAnotherTab) {
         // Named for the page that sent it, which is not the one that the tab shows.
@@ -691,7 +694,10 @@ std::string AgentRunner::noteStoppedNavigation(const UUID& tabID, const AgentSto
         auto note = fmt::format("Browse & act did not send the page’s form to {}: this task has not used that site, "
                                 "and a form cannot wait for the user’s answer. Nothing was sent.",
                                 url.host());
-        noteRefusedArrival(std::move(note), url);
+        noteRefusedArrival(std::move(note), url,
+                           tr("Browse & act did not send the page’s form to {}: this task has not used that site, and "
+                              "a form cannot wait for the user’s answer. Nothing was sent.",
+                              url.host()));
         return tr("Browse & act did not send this page’s form to {}, which the task has not used. Nothing was sent.",
                   Host::forDisplay(url.host()));
     }
@@ -704,8 +710,8 @@ std::string AgentRunner::noteStoppedNavigation(const UUID& tabID, const AgentSto
     return "";
 }
 
-void AgentRunner::noteRefusedArrival(std::string note, const URL& url) {
-    record({.kind = StepKind::note, .text = note});
+void AgentRunner::noteRefusedArrival(std::string note, const URL& url, std::string shown) {
+    record({.kind = StepKind::note, .text = shown.empty() ? note : std::move(shown)});
     if (const auto context = auditContext()) {
         try {
             services_.audit.record("navigation", url.string(), false, context, std::nullopt, false);
@@ -759,7 +765,7 @@ Task<> AgentRunner::askToArrive(UUID runID, AgentStop stop, UUID tabID, std::uin
     // The answer goes with the tab that asked: once that has closed, it allows nothing.
     if (!tab) {
         record({.kind = StepKind::note,
-                .text = fmt::format("The tab closed before you answered, so the task did not go to {}.", host)});
+                .text = tr("The tab closed before you answered, so the task did not go to {}.", host)});
         arrivalNotes_.push_back(fmt::format("The tab closed before the user answered, so the task did not go to {}. "
                                             "Nothing was sent there.",
                                             host));
@@ -773,7 +779,19 @@ Task<> AgentRunner::askToArrive(UUID runID, AgentStop stop, UUID tabID, std::uin
                              : std::string("The page went on to");
         auto note = fmt::format("{} {}, but the user did not allow this task to go to {}. Nothing was sent there.", way,
                                 host, host);
-        noteRefusedArrival(std::move(note), url);
+        const auto shown =
+            arrival == AgentArrival::redirect
+                ? tr("The page redirected to {}, but the user did not allow this task to go to {}. Nothing was sent "
+                     "there.",
+                     host, host)
+            : arrival == AgentArrival::newTab
+                ? tr("The page opened a tab for {}, but the user did not allow this task to go to {}. Nothing was "
+                     "sent there.",
+                     host, host)
+                : tr("The page went on to {}, but the user did not allow this task to go to {}. Nothing was sent "
+                     "there.",
+                     host, host);
+        noteRefusedArrival(std::move(note), url, shown);
         if (arrival != AgentArrival::newTab)
             tab->lastError.set(
                 tr("Browse & act did not open {}: you did not allow it for this task.", Host::forDisplay(host)));
@@ -782,9 +800,8 @@ Task<> AgentRunner::askToArrive(UUID runID, AgentStop stop, UUID tabID, std::uin
     // The answer is for the page that asked. Once the tab shows another, it would take the tab away from it.
     if (arrival != AgentArrival::newTab && tab->pagesShown != page) {
         const auto now = *tab->url && !(*tab->url)->host().empty() ? (*tab->url)->host() : std::string("another page");
-        record(
-            {.kind = StepKind::note,
-             .text = fmt::format("The tab had moved on to {} before you allowed {}, so it stayed there.", now, host)});
+        record({.kind = StepKind::note,
+                .text = tr("The tab had moved on to {} before you allowed {}, so it stayed there.", now, host)});
         arrivalNotes_.push_back(fmt::format("The user allowed {} only after the tab had moved on to {}, so the task "
                                             "did not go to {}. Nothing was sent there.",
                                             host, now, host));
@@ -801,7 +818,7 @@ Task<> AgentRunner::askToArrive(UUID runID, AgentStop stop, UUID tabID, std::uin
     // A document that another page made has no address to load anew; that page may show it again.
     if (stop.document) {
         note += fmt::format(" The document that {} made is not shown again by itself.", host);
-        record({.kind = StepKind::note, .text = fmt::format("You allowed {} for this task.", host)});
+        record({.kind = StepKind::note, .text = tr("You allowed {} for this task.", host)});
         arrivalNotes_.push_back(std::move(note));
         co_return;
     }
@@ -810,7 +827,7 @@ Task<> AgentRunner::askToArrive(UUID runID, AgentStop stop, UUID tabID, std::uin
         note += "\n" + co_await services_.agent.summaryAfter(go);
     else
         go();
-    record({.kind = StepKind::note, .text = fmt::format("The page took this task on to {}, as you allowed.", host)});
+    record({.kind = StepKind::note, .text = tr("The page took this task on to {}, as you allowed.", host)});
     arrivalNotes_.push_back(std::move(note));
 }
 

@@ -212,7 +212,8 @@ private:
     /// Asks the person whether the task may go on to the address that a page of its tab took it towards.
     Task<> askToArrive(UUID runID, AgentStop stop, UUID tabID, std::uint64_t page);
     /// Keeps a navigation that the task stopped in its steps, its audit log and what the model hears next.
-    void noteRefusedArrival(std::string note, const URL& url);
+    /// `note` in the model's words, and as the task's activity shows it to the person, `shown`, where that differs.
+    void noteRefusedArrival(std::string note, const URL& url, std::string shown = {});
     /// Waits until the person has answered every question about where a page took the task.
     Task<> arrivalsAnswered();
     /// The site of the address is now one of the task's.
