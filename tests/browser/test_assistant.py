@@ -11,6 +11,7 @@ from pathlib import Path
 import pytest
 
 from harness import screen, wait_until
+from harness.main_loop import MainLoopProbe
 from harness.waiting import TIMEOUT
 from harness.web import Response
 
@@ -1245,3 +1246,38 @@ def test_a_question_of_megabytes_is_refused_before_it_is_asked_and_the_field_say
     assert not browser.find_all(re.compile("^You: "))
     assert field.description == hidden and browser.find("Send", "button").enabled
     browser.pictures("assistant-question-too-long")
+
+
+@pytest.mark.parametrize("leave", ["Escape", "ctrl+w", "ctrl+Page_Up"])
+def test_a_paste_by_parts_stops_when_its_editor_leaves_the_window_and_is_kept_whole(browser, web, leave):
+    page = web.page(PAGE, BODY, title="Harbour ferry")
+    browser.start(page)
+    web.wait_loaded(page)
+    browser.key("ctrl+t")
+    browser.fill("Address or search", page)
+    browser.key("Return")
+    wait_until(lambda: len(web.seen(page)) == 2, "the second tab's page")
+    browser.key("ctrl+shift+a")
+    field = browser.find("Ask about this page", "text box")
+    browser.clipboard = "tide" * 1_250_000
+    field.click()
+    with MainLoopProbe(browser.process.pid) as probe:
+        browser.key("ctrl+v")
+        # The editor takes no keys while the parts go in.
+        wait_until(lambda: not field.has_state("editable"), "the paste to go in by parts")
+        browser.key(leave)
+        if leave == "Escape":
+            wait_until(lambda: not browser.has("Ask about this page", "text box"), "the editor to leave")
+        else:
+            # The assistant stays beside the tab that is shown next, and so does its editor.
+            tabs = lambda: sum(row.has(role="label") for row in browser.find_all("Harbour ferry", "button"))
+            wait_until(lambda: tabs() == (1 if leave == "ctrl+w" else 2), "the other tab")
+    assert probe.longest < 1000, probe.longest
+
+    if not browser.has("Ask about this page", "text box"):
+        browser.key("ctrl+shift+a")
+    field = browser.find("Ask about this page", "text box")
+    hidden = "… 4,998,000 characters hidden in the middle, and kept …"
+    wait_until(lambda: field.description == hidden, "the whole paste in the composer")
+    wait_until(lambda: field.has_state("editable"), "the editor to take keys again")
+    assert browser.find("Send", "button").enabled

@@ -304,6 +304,10 @@ constexpr std::size_t pastedPart = 768 * 1024;
 /// reads or sends a part; a text that the binding gives the editor meanwhile ends the paste.
 struct PasteInParts {
     GRef<GtkWidget> view;
+    /// The editor's own buffer, which the editor does not show while the parts go in: it showed a paragraph of
+    /// megabytes that the toolkit laid out anew whenever the window changed, as when the panel closed, which held the
+    /// window for seconds. The editor shows a line that says what goes on instead, and the whole once it is in.
+    GRef<GtkTextBuffer> buffer;
     std::string text;
     std::size_t done = 0;
     bool isEnded = false;
@@ -314,12 +318,26 @@ PasteInParts* pasteInPartsOf(GtkTextBuffer* buffer) {
     return static_cast<PasteInParts*>(g_object_get_data(G_OBJECT(buffer), pasteKey));
 }
 
+/// The buffer that an editor edits, whichever it shows.
+constexpr auto ownBufferKey = "harnwick-own-buffer";
+
+/// Marks an editor that was taken off the screen. One that was during a paste has handed its binding the whole text
+/// and keeps what had gone in; nothing more is written into it, since no one will see it.
+constexpr auto handedOverKey = "harnwick-paste-handed-over";
+
+bool isHandedOver(GtkTextBuffer* buffer) {
+    return g_object_get_data(G_OBJECT(buffer), handedOverKey) != nullptr;
+}
+
+/// Shows the editor's own buffer again, unless the editor was taken off the screen.
 void endPaste(PasteInParts& paste) {
     auto* textView = GTK_TEXT_VIEW(paste.view.get());
-    auto* buffer = gtk_text_view_get_buffer(textView);
+    auto* buffer = paste.buffer.get();
     paste.isEnded = true;
     g_object_set_data(G_OBJECT(buffer), pasteKey, nullptr);
     gtk_text_buffer_end_user_action(buffer);
+    if (!isHandedOver(buffer))
+        gtk_text_view_set_buffer(textView, buffer);
     gtk_text_view_set_editable(textView, TRUE);
 }
 
@@ -337,7 +355,7 @@ gboolean pasteNextPart(gpointer data) {
     if (paste.isEnded)
         return G_SOURCE_REMOVE;
     auto* textView = GTK_TEXT_VIEW(paste.view.get());
-    auto* buffer = gtk_text_view_get_buffer(textView);
+    auto* buffer = paste.buffer.get();
     const auto end = partEnd(paste.text, paste.done);
     const auto* part = paste.text.data() + paste.done;
     const auto length = static_cast<int>(end - paste.done);
@@ -354,11 +372,39 @@ gboolean pasteNextPart(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+/// Gives the binding the editor's text with `pasted` in place of what is selected, and marks the editor handed over.
+void handOver(GtkTextBuffer* buffer, const Binding<std::string>& text, std::string_view pasted) {
+    GtkTextIter start;
+    GtkTextIter from;
+    GtkTextIter to;
+    GtkTextIter end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    gtk_text_buffer_get_selection_bounds(buffer, &from, &to);
+    auto whole = takeString(gtk_text_buffer_get_text(buffer, &start, &from, TRUE));
+    whole += pasted;
+    whole += takeString(gtk_text_buffer_get_text(buffer, &to, &end, TRUE));
+    g_object_set_data(G_OBJECT(buffer), handedOverKey, GINT_TO_POINTER(1));
+    if (auto* paste = pasteInPartsOf(buffer))
+        endPaste(*paste);
+    text.set(std::move(whole));
+}
+
 /// Pastes text as one insertion, or by parts where it is long. The toolkit's own paste reads the clipboard into a
 /// buffer of its own first and then walks it a character at a time, which for a line of megabytes holds the window up
 /// for most of a second.
-void pastesAsText(const View& editor) {
+void pastesAsText(const View& editor, const Binding<std::string>& text) {
     auto* widget = editor.widget();
+    // The editor's own buffer lives as long as the editor, also while it shows another.
+    auto* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget));
+    g_object_set_data_full(G_OBJECT(widget), ownBufferKey, g_object_ref(buffer), g_object_unref);
+    // An editor taken off the screen, as its panel closes, takes no more parts of a paste, and its binding, which
+    // outlives it, gets the whole text at once, as it gets any text that is whole.
+    editor.keep(Subscription::endingWith([buffer, text] {
+        if (auto* paste = pasteInPartsOf(buffer))
+            handOver(buffer, text, std::string_view(paste->text).substr(paste->done));
+        else
+            g_object_set_data(G_OBJECT(buffer), handedOverKey, GINT_TO_POINTER(1));
+    }));
     on(editor, widget, "paste-clipboard", [widget] {
         g_signal_stop_emission_by_name(widget, "paste-clipboard");
         auto* weak = new GWeakRef;
@@ -374,8 +420,11 @@ void pastesAsText(const View& editor) {
                 if (!view || text.empty())
                     return;
                 auto* textView = GTK_TEXT_VIEW(view.get());
-                auto* buffer = gtk_text_view_get_buffer(textView);
+                auto* buffer = static_cast<GtkTextBuffer*>(g_object_get_data(G_OBJECT(view.get()), ownBufferKey));
                 const bool isEditable = gtk_text_view_get_editable(textView);
+                // The clipboard answered after the editor was taken off the screen, whose binding it may outlive.
+                if (isHandedOver(buffer))
+                    return;
                 if (text.size() <= pastedPart) {
                     gtk_text_buffer_begin_user_action(buffer);
                     gtk_text_buffer_delete_selection(buffer, TRUE, isEditable);
@@ -387,11 +436,14 @@ void pastesAsText(const View& editor) {
                 }
                 if (!isEditable)
                     return;
-                auto* paste = new PasteInParts{.view = view, .text = std::move(text)};
+                auto* paste = new PasteInParts{.view = view, .buffer = GRef(buffer), .text = std::move(text)};
                 g_object_set_data(G_OBJECT(buffer), pasteKey, paste);
                 gtk_text_buffer_begin_user_action(buffer);
                 gtk_text_buffer_delete_selection(buffer, TRUE, TRUE);
                 gtk_text_view_set_editable(textView, FALSE);
+                const auto shown = adopt(gtk_text_buffer_new(nullptr));
+                gtk_text_buffer_set_text(shown.get(), tr("Pasting…").c_str(), -1);
+                gtk_text_view_set_buffer(textView, shown.get());
                 g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, pasteNextPart, paste,
                                 [](gpointer data) { delete static_cast<PasteInParts*>(data); });
             },
@@ -455,14 +507,16 @@ View TextEditor(const std::string& placeholder, Binding<std::string> text, int m
     hidesLongMiddles(editor, buffer);
     tie(
         editor, text, buffer, "changed",
-        [buffer, text] { return pasteInPartsOf(buffer) ? text.get() : textOf(buffer); },
+        [buffer, text] { return pasteInPartsOf(buffer) || isHandedOver(buffer) ? text.get() : textOf(buffer); },
         [buffer](const std::string& value) {
+            if (isHandedOver(buffer))
+                return;
             if (auto* paste = pasteInPartsOf(buffer))
                 endPaste(*paste);
             gtk_text_buffer_set_text(buffer, Text::repaired(value).c_str(), -1);
         });
     copiesWhole(editor, buffer);
-    pastesAsText(editor);
+    pastesAsText(editor, text);
     if (options.onSubmit) {
         editor.onKey([submit = options.onSubmit, buffer](const KeyPress& key) {
             const bool submits = key.name == "return" && !key.hasShift;

@@ -14,7 +14,7 @@ from .waiting import Transient, wait_until
 ATSPI = "org.a11y.atspi."
 WINDOW_COORDINATES = 1
 SCROLL_PANE = 49
-STATE_BITS = {"active": 1, "checked": 4, "expanded": 10, "focusable": 11, "focused": 12, "pressed": 20, "selected": 23,
+STATE_BITS = {"active": 1, "checked": 4, "editable": 7, "expanded": 10, "focusable": 11, "focused": 12, "pressed": 20, "selected": 23,
               "sensitive": 24, "vertical": 29}
 # When a control, its row and its label share a name, the name means the control.
 # What shows text of its own: a table's cells are labels too.

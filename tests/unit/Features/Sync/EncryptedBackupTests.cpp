@@ -94,10 +94,10 @@ TEST_F(Backup, ExportsThePassphraseFormAndRestoresItElsewhereWithTagsAndQuotes) 
     EXPECT_EQ(other.notes.all().front().markdown, "");
     EXPECT_EQ(other.settings.appearance.get(), AppearanceMode::oled);
     EXPECT_EQ(other.settings.cloudPolicy.get(), CloudAIPolicy::never);
-    // Again: the bookmark is there and counted, the note comes twice.
-    EXPECT_EQ(other.restored(archive), (BackupRestoreSummary{.bookmarks = 1, .notes = 1}));
+    // Again: the bookmark is there and counted, and the note, which is there as well, is not added twice.
+    EXPECT_EQ(other.restored(archive), (BackupRestoreSummary{.bookmarks = 1}));
     EXPECT_THAT(other.bookmarks.bookmarks(), SizeIs(1));
-    EXPECT_THAT(other.notes.all(), SizeIs(2));
+    EXPECT_THAT(other.notes.all(), SizeIs(1));
 }
 
 TEST_F(Backup, SealsABlankPassphraseWithThisComputersKey) {
@@ -154,7 +154,7 @@ TEST_F(Backup, RestoresAnOlderArchiveByTheRulesOfEachKind) {
 
     EXPECT_EQ(restored(hkdfArchive(payload)).bookmarks, 2);
     EXPECT_THAT(bookmarks.bookmarks(), SizeIs(2));
-    EXPECT_THAT(notes.all(), SizeIs(4));
+    EXPECT_THAT(notes.all(), SizeIs(2));
 }
 
 TEST_F(Backup, RefusesEachKindOfBadFileWithItsSentenceAndChangesNothing) {
