@@ -125,9 +125,9 @@ def test_a_backup_restores_an_old_archive_exports_one_that_another_program_opens
     defaults = browser.defaults()
     assert (defaults["hwkx.appearance"], defaults["hwkx.accent"], defaults["hwkx.cloud"]) == ("dark", "sage", "never")
     browser.picture("backup-restored-dark")
-    # Again: no bookmark more, though both are counted, and the notes a second time.
-    restore(browser, old, PASSPHRASE, re.escape(RESTORED))
-    wait_until(lambda: len(store_rows(browser, "SELECT id FROM Note")) == 4, "the notes again")
+    # Again: no bookmark more, though both are counted, and no note more, since both are kept as they were.
+    restore(browser, old, PASSPHRASE, re.escape("Restored 2 bookmarks, 0 notes, 1 chat. Skipped 2 invalid URLs."))
+    assert len(store_rows(browser, "SELECT id FROM Note")) == 2
     assert len(store_rows(browser, "SELECT id FROM Bookmark")) == 2
 
     # Eleven characters of several bytes each: refused, and no save dialog.
@@ -160,7 +160,7 @@ def test_a_backup_restores_an_old_archive_exports_one_that_another_program_opens
     damaged.write_bytes(data[:40] + bytes([data[40] ^ 4]) + data[41:])
     restore(browser, damaged, WIDE_PASSPHRASE, re.escape("The file couldn’t be decrypted. The passphrase is wrong, or the "
                                                     "file was changed."))
-    assert len(store_rows(browser, "SELECT id FROM Note")) == 4
+    assert len(store_rows(browser, "SELECT id FROM Note")) == 2
 
     # Without a passphrase: this computer's key, which opens it whatever is typed at the restore.
     browser.fill("Passphrase (12+ characters; empty for device-only backup)", "  ")
@@ -172,7 +172,7 @@ def test_a_backup_restores_an_old_archive_exports_one_that_another_program_opens
     browser.key("Return")
     wait_until(lambda: device.is_file() and device.read_bytes()[:5] == b"HWKX1", "the device-key backup")
     restore(browser, device, "anything typed here",
-            re.escape("Restored 2 bookmarks, 4 notes, 0 chats. Skipped 0 invalid URLs."))
+            re.escape("Restored 2 bookmarks, 0 notes, 0 chats. Skipped 0 invalid URLs."))
     browser.picture("backup-dark")
     # A keyring that has lost the key.
     keyring.stop()
@@ -180,7 +180,7 @@ def test_a_backup_restores_an_old_archive_exports_one_that_another_program_opens
     keyring.start()
     restore(browser, device, "", re.escape("This backup couldn’t be decrypted with this computer’s key. It was made on "
                                            "another computer or profile, or it was changed."))
-    assert len(store_rows(browser, "SELECT id FROM Note")) == 8
+    assert len(store_rows(browser, "SELECT id FROM Note")) == 2
 
 
 def test_a_passphrase_seals_as_typed_and_an_archive_sealed_trimmed_still_opens(browser):

@@ -302,5 +302,6 @@ def test_a_download_is_completed_only_when_all_that_was_promised_arrived(browser
         return
     wait_until(lambda: "failed" in browser.texts(), "the download to fail")
     browser.wait_for_text("“cut.bin” couldn’t be downloaded.")
+    browser.picture("cut-short")
     assert not browser.has("Preview cut.bin", "button")
     assert not any(folder.iterdir())

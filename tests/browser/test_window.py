@@ -600,6 +600,8 @@ def test_a_paste_past_a_one_line_fields_limit_is_said_where_it_happens(browser, 
         assert not browser.has(FIELD_LIMIT)
         paste(field, long_line)
         browser.wait_for_text(FIELD_LIMIT)
+        if leave:
+            browser.picture("field-limit")
         assert long_line.startswith(field.text) and 60_000 < len(field.text) < len(long_line)
         browser.wait_gone(FIELD_LIMIT)
         if leave:
