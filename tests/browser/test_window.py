@@ -465,9 +465,11 @@ def test_the_narrowest_window_with_large_text_shows_the_start_page_whole(browser
     # The fields' placeholders give way to shorter ones, and the shortcuts' names wrap.
     assert browser.cut_texts() == []
     browser.pictures(f"start-page-large-text-{language}")
-    # The assistant's field, whose hint is no control of its own, is looked at in the pictures.
+    # The assistant's field shows its hint whole, on more lines.
     browser.key("ctrl+shift+a")
     browser.find(re.compile("^(Ask about this page|Pregunta sobre esta página)$"), "text box")
+    assistant = next(each for each in browser.windows() if each.name in ("Assistant", "Asistente"))
+    assert assistant.cut_texts() == []
     browser.pictures(f"assistant-large-text-{language}")
 
 

@@ -147,9 +147,9 @@ class Scope:
         return [each for each, shown in zip(able, shown_each(able)) if shown]
 
     def cut_texts(self):
-        """The texts shown now that have less room than they need, as one that ends in "…": a label of one line is laid
-        out again in its font and needs more than the label's width, or an empty field's placeholder more than the
-        field's width less its padding and icons."""
+        """The texts shown now that have less room than they need, as one that ends in "…": a label of one line, an
+        editor's hint among them, is laid out again in its font and needs more than the label's width, or an empty
+        field's placeholder more than the field's width less its padding and icons."""
         controls = list(self.descendants(roles=True, names=False))
         bus = accessibility_bus()
         labels = [each for each in controls if each.role in TEXT_ROLES]
@@ -171,7 +171,13 @@ class Scope:
                 icons = sum(icon.bounds.width + FIELD_ICON_SPACING for icon in each.children() if icon.role == "image")
                 if screen.text_width(placeholder, font) > place.width - 2 * FIELD_PADDING - icons:
                     cut.append((each, placeholder))
-        return [text for (each, text), shown in zip(cut, shown_each(each for each, _ in cut)) if shown]
+        shown = shown_each(each for each, _ in cut)
+        # An editor's hint takes no pointer, so no hit finds it: it is shown where the editor that it lies over is.
+        hints = [index for index, (each, _) in enumerate(cut) if not shown[index] and each.parent
+                 and any(other.role in FIELD_ROLES for other in each.parent.descendants(roles=True, names=False))]
+        for index, holder_shown in zip(hints, shown_each(cut[index][0].parent for index in hints)):
+            shown[index] = holder_shown
+        return [text for (_, text), each_shown in zip(cut, shown) if each_shown]
 
     def wait_for_text(self, part, **options):
         """Waits for a label or field that contains `part`, and returns its whole text."""
