@@ -8,6 +8,7 @@ import pytest
 from harness import wait_until
 from harness.thermal import ThermalZone
 from test_agent import allow_acting_on, call, seed, serve_agent_model
+from test_search import RESULTS
 
 SPANISH = {"LANG": "es_ES.UTF-8"}
 CATALOG_FILE = Path(__file__).resolve().parents[2] / "data/translations/es.po"
@@ -20,6 +21,8 @@ ENGLISH = set("""
     path tab tabs new close back forward menu settings search ask send activity running thinking planning waiting
     click type element field button link picture look read only then when what which who how
 """.split())
+# Names of products, which keep their words in every language.
+NAMES = re.compile(r"Brave Search")
 
 
 def catalog():
@@ -57,7 +60,7 @@ def english_shown(scope, keys=None):
     found = []
     for text in sorted(each for each in shown if each):
         # Addresses, hosts and paths are no words.
-        words = {word.lower() for word in re.findall(r"[A-Za-z’']+", re.sub(r"\S*\w[/.:]\w\S*", " ", text))}
+        words = {word.lower() for word in re.findall(r"[A-Za-z’']+", re.sub(r"\S*\w[/.:]\w\S*", " ", NAMES.sub(" ", text)))}
         if text in keys or any(pattern.fullmatch(text) for pattern in patterns) or words & ENGLISH:
             found.append(text)
     return found
@@ -324,3 +327,59 @@ def test_a_page_that_takes_a_task_to_a_private_network_is_refused_in_spanish(bro
     speaks_spanish(browser)
     browser.pictures("private-network")
     assert not web.seen("https://intranet.tienda.example/*")
+
+
+# A result of the keyless service, in Spanish as the pages are.
+ROW = """<div class="result results_links web-result">
+<h2 class="result__title"><a class="result__a" href="https://{0}{1}">Gatos en {0}</a></h2>
+<a class="result__url" href="https://{0}{1}">{0}</a>
+<a class="result__snippet" href="https://{0}{1}">Lo que <b>{0}</b> cuenta de los gatos.</a></div>"""
+
+
+def test_the_built_in_results_page_its_menus_and_its_ai_overview_speak_spanish(browser, web):
+    web.page(RESULTS, ROW.format("www.reddit.com", "/r/gatos/") + ROW.format("gatos.example", "/"))
+    browser.seed({"hwkx.search": "veltrose"})
+    keys = catalog()
+    browser.environment.update(SPANISH)
+    browser.use_large_text()
+    browser.start()
+    browser.resize(1280, 800)
+    browser.fill("Dirección o búsqueda", "gatos @gatos.example")
+    browser.key("Return")
+    browser.find("Gatos en gatos.example")
+    # The results, a discussion among them, the narrowed site, and the AI overview without a model.
+    browser.find(re.compile(" · DEMO$"))
+    browser.key("j")
+    speaks_spanish(browser, keys)
+    browser.find("Debate")
+    browser.find("Solo resultados de gatos.example")
+    browser.find("Elige o descarga un modelo en Configuración para obtener aquí una respuesta de IA. Los resultados de "
+                 "búsqueda siguen disponibles abajo.")
+    shows_whole(browser)
+    browser.pictures("results")
+
+    # The menus of the page and of a result.
+    browser.press("Cualquier fecha")
+    browser.find("Última semana")
+    speaks_spanish(browser, keys)
+    browser.key("Escape")
+    browser.press("Sin lente")
+    browser.find("Foros primero")
+    speaks_spanish(browser, keys)
+    browser.key("Escape")
+    browser.find("Gatos en gatos.example", "button").click(button=3, held=True)
+    browser.find("Abrir en una pestaña nueva", "menu item")
+    speaks_spanish(browser, keys)
+    browser.press("Siempre para gatos.example", "menu item")
+    browser.press("Fijar arriba", "menu item checkbox")
+    wait_until(lambda: browser.find_all(re.compile("^Gatos en "), "button")[0].name == "Gatos en gatos.example",
+               "the pinned site to lead")
+    speaks_spanish(browser, keys)
+
+    # A view with nothing in it, in a narrow window.
+    browser.resize(640, 760)
+    browser.press(re.compile("^Tus páginas "))
+    browser.find("Ninguna página que hayas leído coincide con esta búsqueda.")
+    speaks_spanish(browser, keys)
+    shows_whole(browser)
+    browser.pictures("results-640")

@@ -2,6 +2,7 @@
 
 #include "Platform/JSON/JSON.h"
 #include "Platform/Text/Calendar.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Regex.h"
 #include "Platform/Text/Text.h"
 
@@ -11,7 +12,7 @@ namespace Harnwick::BraveSearchAPIClient {
 namespace {
 
 [[noreturn]] void failAsMalformed() {
-    throw Failure("Brave Search returned a response Veltrose could not read.");
+    throw Failure(tr("Brave Search returned a response Veltrose could not read."));
 }
 
 /// The member at `path`. Any may be absent, but one of another type spoils the whole answer.
@@ -87,11 +88,11 @@ void addQuestion(VeltroseSearchResponse& response, const JSON& entry) {
 
 void checkStatus(int status) {
     if (status == 401 || status == 403)
-        throw Failure("Brave Search rejected the API key. Check it in Settings ▸ Search ▸ Veltrose Search.");
+        throw Failure(tr("Brave Search rejected the API key. Check it in Settings ▸ Search ▸ Veltrose Search."));
     if (status == 429)
-        throw Failure("Brave Search is rate-limiting this key; results fall back to DuckDuckGo for now.");
+        throw Failure(tr("Brave Search is rate-limiting this key; results fall back to DuckDuckGo for now."));
     if (status != 200)
-        throw Failure(fmt::format("Brave Search answered with status {}.", status));
+        throw Failure(tr("Brave Search answered with status {}.", status));
 }
 
 } // namespace
@@ -131,7 +132,7 @@ VeltroseSearchResponse response(std::string_view query, const HTTPResponse& answ
         addQuestion(response, entry);
     const auto altered = field(*payload, {"query", "altered"}).value_or("");
     if (!altered.empty() && !Text::equalsIgnoringCase(altered, query))
-        response.note = fmt::format("Showing results for “{}”.", altered);
+        response.note = tr("Showing results for “{}”.", altered);
     return response;
 }
 

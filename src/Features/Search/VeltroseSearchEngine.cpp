@@ -5,9 +5,8 @@
 #include "Features/AddressBar/AddressBarIntentClassifier.h"
 #include "Features/Search/DuckDuckGoSearchBackend.h"
 #include "Features/SearchEngines/VeltroseSearchURL.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Text.h"
-
-#include <fmt/format.h>
 
 namespace Harnwick {
 namespace {
@@ -29,8 +28,8 @@ void VeltroseSearchEngine::search(Search search) {
     PageState page{.query = std::string(Text::trim(search.query))};
     const bool isRefused = AddressBarIntentClassifier::unsafeForSearch(page.query);
     if (isRefused)
-        page = {.error =
-                    "This input was not sent to search or AI because it may contain payment details or credentials."};
+        page = {.error = tr(
+                    "This input was not sent to search or AI because it may contain payment details or credentials.")};
     if (page.query.empty()) {
         tasks_.erase(search.tabID);
         return show(search.tabID, std::move(page));
@@ -72,9 +71,9 @@ VeltroseSearchEngine::Route VeltroseSearchEngine::route(bool isPrivate, bool has
     if (!settings_.braveSearchAPIEnabled.get())
         return {duckDuckGo};
     if (!hasKey)
-        return {duckDuckGo, "Add a Brave Search API key in Settings to get Brave's index."};
+        return {duckDuckGo, tr("Add a Brave Search API key in Settings to get Brave's index.")};
     if (isPrivate)
-        return {duckDuckGo, "Private tabs use DuckDuckGo so the Brave key never identifies them."};
+        return {duckDuckGo, tr("Private tabs use DuckDuckGo so the Brave key never identifies them.")};
     return {braveAPI};
 }
 
@@ -142,7 +141,7 @@ Task<> VeltroseSearchEngine::askKeyedService(PageState& page, std::string query,
     } catch (const BraveSearchAPIClient::Failure& failure) {
         page.fallbackReason = failure.what();
     } catch (const std::exception& error) {
-        page.fallbackReason = fmt::format("Brave Search did not answer ({}); using DuckDuckGo.", error.what());
+        page.fallbackReason = tr("Brave Search did not answer ({}); using DuckDuckGo.", error.what());
     }
 }
 
@@ -156,11 +155,11 @@ Task<> VeltroseSearchEngine::askKeylessService(PageState& page, std::string quer
     } catch (const HarnwickError& error) {
         // The reader's own sentence speaks of asking the assistant again.
         page.error = error.kind() == HarnwickError::Kind::extractionFailed
-                         ? "Search failed: DuckDuckGo answered with a page that holds no results, such as a check for "
-                           "automated searches. Try again later."
-                         : fmt::format("Search failed: {}", error.what());
+                         ? tr("Search failed: DuckDuckGo answered with a page that holds no results, such as a check "
+                              "for automated searches. Try again later.")
+                         : tr("Search failed: {}", error.what());
     } catch (const std::exception& error) {
-        page.error = fmt::format("Search failed: {}", error.what());
+        page.error = tr("Search failed: {}", error.what());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Environment/AppEnvironment.h"
 #include "Features/Search/SearchAnswerRules.h"
 #include "Features/Search/SearchRefinements.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/UI/UI.h"
 #include "Views/Assistant/EvidenceDetailView.h"
 #include "Views/Shared/MarkdownText.h"
@@ -63,18 +64,18 @@ private:
     }
 
     View header() {
-        const auto stop = Button("Stop", [this] {
+        const auto stop = Button(tr("Stop"), [this] {
                               if (const auto& assistant = *assistant_)
                                   assistant->stop();
-                              status_.set(stoppedText);
+                              status_.set(tr(stoppedText));
                           }).visible([this] { return isWorking(); });
-        return HStack(8, {Icon(Symbol("sparkles"), 16).style("accent"), Heading("AI overview"), Spacer(), stop});
+        return HStack(8, {Icon(Symbol("sparkles"), 16).style("accent"), Heading(tr("AI overview")), Spacer(), stop});
     }
 
     View modelLine() {
         return Footnote([this] {
             const auto name = modelName_->empty() ? *env_.ai.llm.activeModelName : *modelName_;
-            return name + " · " + std::string(SearchAnswerRules::locationLabel(*location_));
+            return name + " · " + tr(SearchAnswerRules::locationLabel(*location_));
         });
     }
 
@@ -96,7 +97,7 @@ private:
             const auto full = answer();
             return SearchAnswerRules::collapsed(full) != full;
         };
-        const auto toggle = Button([this] { return *expanded_ ? "Show less" : "Show full answer"; },
+        const auto toggle = Button([this] { return *expanded_ ? tr("Show less") : tr("Show full answer"); },
                                    [this] { expanded_.set(!*expanded_); })
                                 .style("plain caption")
                                 .align(Align::start)
@@ -107,7 +108,7 @@ private:
             const auto& [number, source] = entry;
             return Button(fmt::format("[{}] {}", number, source.title), Symbol("link"),
                           [this, source] { selectedEvidence_.set(source); })
-                .spokenAs(fmt::format("Source {}: {}", number, source.title))
+                .spokenAs(tr("Source {}: {}", number, source.title))
                 .style("chip caption");
         };
         const auto linked = [this] {
@@ -126,7 +127,7 @@ private:
                               return assistant ? *assistant->sourceNotice : std::string();
                           }),
                           Wrap(6, {ForEach(linked, sourceButton)}),
-                          Footnote("AI can make mistakes. Check the linked sources.")})
+                          Footnote(tr("AI can make mistakes. Check the linked sources."))})
             .visible([this] { return !answer().empty(); });
     }
 
@@ -146,18 +147,17 @@ private:
 
     View actions() {
         const auto demo =
-            VStack(8, {Label("Choose or download a model in Settings to get an AI answer here. Search results remain "
-                             "available below.")
+            VStack(8, {Label(tr("Choose or download a model in Settings to get an AI answer here. Search results "
+                                "remain available below."))
                            .style("dim-label"),
-                       Button("Choose AI model", [this] { env_.showSettings.set(true); }).align(Align::start)})
+                       Button(tr("Choose AI model"), [this] { env_.showSettings.set(true); }).align(Align::start)})
                 .visible([this] { return *location_ == InferenceLocation::demo; });
         const auto notice = Footnote([this] {
             const auto destination = SearchAnswerRules::destinationOf(*location_);
-            return destination.empty()
-                       ? std::string()
-                       : "Generating sends this query and source text to " + std::string(destination) + ".";
+            return destination.empty() ? std::string()
+                                       : tr("Generating sends this query and source text to {}.", tr(destination));
         });
-        const auto generate = Button([this] { return answer().empty() ? "Generate answer" : "Try again"; },
+        const auto generate = Button([this] { return answer().empty() ? tr("Generate answer") : tr("Try again"); },
                                      [this] { request_.set(*request_ + 1); })
                                   .identifier("veltroseSearch.answer")
                                   .align(Align::start);
@@ -188,7 +188,7 @@ private:
         if (const auto selected = env_.tabs.selectedTab(); !selected || selected->id != tabID_)
             return;
         if (*llm.isGenerating || *env_.ai.assistant.isWorking) {
-            status_.set(busyText);
+            status_.set(tr(busyText));
             return;
         }
         // An assistant of its own, without a conversation: nothing of it is saved.

@@ -1,6 +1,7 @@
 #include "Views/Search/VeltroseSearchResultRow.h"
 
 #include "Features/Search/SmallWebCatalog.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
 
@@ -15,9 +16,9 @@ View Badge(const std::string& text, const std::string& spoken) {
 }
 
 View PreferenceMark(DomainPreference preference) {
-    const auto* name = preference == DomainPreference::pin     ? "Pinned site"
-                       : preference == DomainPreference::raise ? "Raised site"
-                                                               : "Lowered site";
+    const auto name = preference == DomainPreference::pin     ? tr("Pinned site")
+                      : preference == DomainPreference::raise ? tr("Raised site")
+                                                              : tr("Lowered site");
     return Icon(symbolOf(preference), 12).style("dim-label").spokenAs(name);
 }
 
@@ -31,13 +32,13 @@ View SourceLine(const VeltroseSearchResult& result, std::optional<DomainPreferen
     if (preference && preference != DomainPreference::block)
         items.push_back(PreferenceMark(*preference));
     if (const auto& link = result.rewrittenURL)
-        items.push_back(Badge("→ " + link->host(), "Rewritten link, opens " + link->host()));
+        items.push_back(Badge("→ " + link->host(), tr("Rewritten link, opens {}", link->host())));
     if (result.kind != yourPage && SmallWebCatalog::shared().contains(result.url))
-        items.push_back(Badge("Small Web", "Small Web: an independent personal site"));
+        items.push_back(Badge(tr("Small Web"), tr("Small Web: an independent personal site")));
     if (result.kind == yourPage)
-        items.push_back(Badge("Read before", "Read before"));
+        items.push_back(Badge(tr("Read before"), tr("Read before")));
     else if (result.kind == discussion || DiscussionsFilter::isDiscussion(result))
-        items.push_back(Badge("Discussion", "Discussion"));
+        items.push_back(Badge(tr("Discussion"), tr("Discussion")));
     return HStack(6, {items});
 }
 

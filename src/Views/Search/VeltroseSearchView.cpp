@@ -2,6 +2,7 @@
 
 #include "Features/SearchEngines/VeltroseSearchURL.h"
 #include "Platform/Async/MainLoop.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/UI/UI.h"
 #include "Views/Search/Resources.h"
 #include "Views/Search/VeltroseSearchResultRow.h"
@@ -16,6 +17,11 @@ namespace {
 
 constexpr int columnWidth = 760;
 constexpr std::size_t maximumQuestions = 4;
+
+/// A lens that ships with the browser is named in the user's language; one of the user's own keeps its name.
+std::string nameOf(const SearchLens& lens) {
+    return lens.isBuiltIn ? tr(lens.name) : lens.name;
+}
 
 View Notice(Symbol symbol, const std::string& text, const char* style = "caption dim-label") {
     return HStack(6, {Icon(symbol, 14), Label(text)}).style(style);
@@ -73,42 +79,43 @@ private:
 
     View header() {
         return HStack(10, {Icon(Symbol("magnifyingglass.circle.fill"), 22).style("accent"),
-                           Heading("Veltrose Search", {.lines = 1}), Spacer(),
+                           Heading(tr("Veltrose Search"), {.lines = 1}), Spacer(),
                            freshnessMenu().visible([this] { return !query().empty(); }), lensMenu()});
     }
 
     View freshnessMenu() {
         const auto item = [this](SearchFreshness freshness) {
-            return MenuItem{.title = std::string(titleOf(freshness)),
+            return MenuItem{.title = tr(titleOf(freshness)),
                             .action = [this, freshness] { search(freshness); },
                             .isChecked = freshness == state().freshness};
         };
-        return MenuButton([this] { return titleOf(state().freshness); },
-                          [item] { return Menu{MenuSection(mapped(allCases<SearchFreshness>(), item), "Time")}; })
+        return MenuButton([this] { return tr(titleOf(state().freshness)); },
+                          [item] { return Menu{MenuSection(mapped(allCases<SearchFreshness>(), item), tr("Time"))}; })
             .identifier("veltroseSearch.freshness");
     }
 
     View lensMenu() {
         auto& lenses = engine_.preferences.lenses;
         const auto item = [&lenses](const SearchLens& lens) {
-            return MenuItem{.title = lens.name,
+            return MenuItem{.title = nameOf(lens),
                             .action = [&lenses, id = lens.id] { lenses.select(id); },
                             .isChecked = lens.id == lenses.selected().id};
         };
-        return MenuButton([&lenses] { return lenses.selected().name; },
-                          [&lenses, item] { return Menu{MenuSection(mapped(lenses.all(), item), "Lens")}; })
+        return MenuButton([&lenses] { return nameOf(lenses.selected()); },
+                          [&lenses, item] { return Menu{MenuSection(mapped(lenses.all(), item), tr("Lens"))}; })
             .identifier("veltroseSearch.lens");
     }
 
     View landing() {
         const auto source = [this] {
             return engine_.route(host_.isPrivate).backend == VeltroseSearchBackend::braveAPI
-                       ? "Results come from Brave Search's index with your API key; lenses, the Discussions view, your "
-                         "own pages and the cited answer stay on this device."
-                       : "Results come from DuckDuckGo, fetched by this browser without an account. Add a Brave Search "
-                         "API key in Settings ▸ Search to use Brave's independent index.";
+                       ? tr("Results come from Brave Search's index with your API key; lenses, the Discussions view, "
+                            "your own pages and the cited answer stay on this device.")
+                       : tr("Results come from DuckDuckGo, fetched by this browser without an account. Add a Brave "
+                            "Search API key in Settings ▸ Search to use Brave's independent index.");
         };
-        return VStack(10, {Label("Search from the address bar.").style("title-3"), Label(source).style("dim-label")})
+        return VStack(10,
+                      {Label(tr("Search from the address bar.")).style("title-3"), Label(source).style("dim-label")})
             .task([this]() -> Task<> { co_await engine_.preferences.braveKey.load(); });
     }
 
@@ -122,7 +129,7 @@ private:
         const auto& page = state();
         std::vector<View> lines;
         if (page.isLoading)
-            lines.push_back(HStack(8, {Spinner(), Label("Searching for “" + page.query + "”…").style("dim-label")}));
+            lines.push_back(HStack(8, {Spinner(), Label(tr("Searching for “{}”…", page.query)).style("dim-label")}));
         if (page.error)
             lines.push_back(Notice(Symbol("exclamationmark.triangle"), *page.error, "error"));
         if (page.fallbackReason)
@@ -130,22 +137,23 @@ private:
         if (page.response && page.response->note)
             lines.push_back(Footnote(*page.response->note));
         if (const auto site = SearchQueryParser::parse(page.query).site)
-            lines.push_back(Notice(Symbol("scope"), "Only results from " + *site));
+            lines.push_back(Notice(Symbol("scope"), tr("Only results from {}", *site)));
         return lines;
     }
 
     View section(const VeltroseSearchResponse& response) {
         const auto emptyText = [this] {
-            return *view_ == SearchView::yourPages ? "No pages you have read match this search." : "No results.";
+            return *view_ == SearchView::yourPages ? tr("No pages you have read match this search.")
+                                                   : tr("No results.");
         };
         const auto needsKey = [this, backend = response.backend] {
             return backend == VeltroseSearchBackend::duckDuckGo && !engine_.preferences.braveKey.value();
         };
         return VStack(14, {viewPicker(response), overview(),
                            Label(emptyText).style("dim-label").visible([this] { return displayed().empty(); }), rows(),
-                           faqSection(response.faq), Footnote(attribution(response.backend)).margin({.top = 8}),
-                           Footnote(SearchKeys::hint).identifier("veltroseSearch.keyHint"),
-                           Button("Set up a Brave Search API key…", host_.showSettings)
+                           faqSection(response.faq), Footnote(tr(attribution(response.backend))).margin({.top = 8}),
+                           Footnote(tr(SearchKeys::hint)).identifier("veltroseSearch.keyHint"),
+                           Button(tr("Set up a Brave Search API key…"), host_.showSettings)
                                .style("plain caption")
                                .align(Align::start)
                                .visible(needsKey)});
@@ -156,9 +164,9 @@ private:
                                    filtered(response.results, DiscussionsFilter::isDiscussion).size(),
                                    state().yourPages.size()};
         const auto title = [&](SearchView view) {
-            return fmt::format("{} {}", titleOf(view), counts.at(static_cast<std::size_t>(view)));
+            return fmt::format("{} {}", tr(titleOf(view)), counts.at(static_cast<std::size_t>(view)));
         };
-        return Segmented("View", choicesOf(Binding<SearchView>(view_), allCases<SearchView>(), title))
+        return Segmented(tr("View"), choicesOf(Binding<SearchView>(view_), allCases<SearchView>(), title))
             .align(Align::start)
             .identifier("veltroseSearch.view");
     }
@@ -207,19 +215,20 @@ private:
 
     Menu rowMenu(const Entry& entry) {
         const auto& result = entry.result;
-        Menu menu = {{"Open in New Tab", later([open = host_.openInNewTab, url = result.destination()] { open(url); })},
-                     {"Copy Link", [result] { Desktop::copyLink(result.destination()); }}};
+        Menu menu = {
+            {tr("Open in New Tab"), later([open = host_.openInNewTab, url = result.destination()] { open(url); })},
+            {tr("Copy Link"), [result] { Desktop::copyLink(result.destination()); }}};
         if (result.rewrittenURL)
-            menu.push_back({"Open Original Link", later([load = host_.load, url = result.url] { load(url); })});
+            menu.push_back({tr("Open Original Link"), later([load = host_.load, url = result.url] { load(url); })});
         const auto item = [&](DomainPreference preference) {
-            return MenuItem{.title = std::string(titleOf(preference)),
+            return MenuItem{.title = tr(titleOf(preference)),
                             .action = later([&domains = engine_.preferences.domains, preference, host = result.host()] {
                                 domains.toggle(preference, host);
                             }),
                             .isChecked = preference == entry.preference};
         };
         if (result.kind != VeltroseSearchResult::Kind::yourPage)
-            menu.push_back(Submenu("Always for " + result.host(), mapped(allCases<DomainPreference>(), item)));
+            menu.push_back(Submenu(tr("Always for {}", result.host()), mapped(allCases<DomainPreference>(), item)));
         return menu;
     }
 
@@ -238,7 +247,7 @@ private:
                                   .style("plain caption")
                                   .align(Align::start)});
         };
-        return VStack(8, {Heading("People also ask"), mapped(firstOf(faq, maximumQuestions), question)})
+        return VStack(8, {Heading(tr("People also ask")), mapped(firstOf(faq, maximumQuestions), question)})
             .style("card padded-card")
             .visible([this] { return *view_ == SearchView::all; });
     }
