@@ -14,8 +14,8 @@ PUT_AWAY = "Don’t show for this version"
 LOCALIZATION = ("On a Spanish desktop the window itself is in Spanish: its header, tab list, address row, find bar, "
                 "the banners and questions over the page, main menu, start page and assistant, with the tasks of "
                 "Browse & act, their steps, approval cards and timeline. What a task's tools report for the model, the "
-                "built-in results page, the settings and the other windows and sheets stay in English, and so does the "
-                "whole browser in any other language.")
+                "settings and the other windows and sheets stay in English, and so does the whole browser in any other "
+                "language.")
 
 
 def shows(browser, text):
