@@ -1,5 +1,6 @@
 """The program in the language of the desktop: Spanish where its catalog has the text, English where it has none."""
 
+import json
 import re
 from pathlib import Path
 
@@ -8,6 +9,7 @@ import pytest
 from harness import wait_until
 from harness.thermal import ThermalZone
 from test_agent import allow_acting_on, call, seed, serve_agent_model
+from test_assistant import serve_model
 from test_search import RESULTS
 
 SPANISH = {"LANG": "es_ES.UTF-8"}
@@ -383,3 +385,34 @@ def test_the_built_in_results_page_its_menus_and_its_ai_overview_speak_spanish(b
     speaks_spanish(browser, keys)
     shows_whole(browser)
     browser.pictures("results-640")
+
+
+FARE = "El billete del ferri cuesta 5 euros por cada travesía de la bahía, y se paga a bordo."
+CLAIM = "Una travesía cuesta 5 euros."
+
+
+def test_the_ai_overview_of_the_results_page_asks_and_answers_in_spanish(browser, web):
+    ferry = "https://puerto.example/ferri"
+    serve_model(web, draft=json.dumps({"claims": [{"text": CLAIM, "evidence": [1, 2]}]}))
+    web.page(RESULTS, ROW.format("puerto.example", "/ferri").replace("Lo que <b>puerto.example</b> cuenta de los gatos.",
+                                                                      FARE))
+    web.page(ferry, f"<h1>El ferri del puerto</h1><p>{FARE}</p>", title="El ferri del puerto")
+    browser.seed({"hwkx.search": "veltrose", "hwkx.execution": "privateNetwork"})
+    keys = catalog()
+    browser.environment.update(SPANISH)
+    browser.start()
+    browser.resize(1280, 800)
+    browser.fill("Dirección o búsqueda", "precio del ferri")
+    browser.key("Return")
+    browser.find("Gatos en puerto.example")
+    browser.find(re.compile(" · RED PRIVADA$"))
+    speaks_spanish(browser, keys)
+    browser.find("Al generar, esta consulta y el texto de las fuentes se envían a tu servidor de IA de la red.")
+
+    # Whether the model's claim or the snippets that back it, the answer and its sources are in Spanish.
+    browser.press("Generar respuesta")
+    browser.find("Volver a intentarlo")
+    browser.find(re.compile("^Fuente 1: "), "button")
+    speaks_spanish(browser, keys)
+    shows_whole(browser)
+    browser.pictures("results-overview")

@@ -308,7 +308,7 @@ std::vector<AnswerSource> LocalLLMEngine::sources(std::span<const PageContent> p
             continue;
         }
         for (const auto& row : page.resultRows())
-            add(row.source + " · search snippet", row.url, std::nullopt, row.snippet);
+            add(tr("{} · search snippet", row.source), row.url, std::nullopt, row.snippet);
     }
     return sources;
 }

@@ -1,6 +1,7 @@
 #include "Features/Grounding/AnswerConsistency.h"
 
 #include "Features/Grounding/Wording.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Regex.h"
 #include "Platform/Text/Text.h"
 
@@ -107,8 +108,9 @@ std::optional<std::string_view> AnswerConsistency::issue(std::string_view text) 
 std::string AnswerConsistency::checked(std::string draft, const EvidenceList& evidence) {
     if (evidence.empty() || !issue(draft))
         return draft;
-    return sourceExcerpts(evidence,
-                          "The sources provide these excerpts; they have not been combined into a single conclusion:")
+    return sourceExcerpts(
+               evidence,
+               tr("The sources provide these excerpts; they have not been combined into a single conclusion:"))
         .value_or(std::move(draft));
 }
 
@@ -116,7 +118,8 @@ std::optional<std::string> AnswerConsistency::sourceExcerpts(const EvidenceList&
                                                              std::string_view introduction) {
     const auto blocks = mapped(firstOf(filtered(evidence, hasText), mostExcerpts), [](const Evidence& item) {
         const auto excerpt = Text::join(Text::lines(Text::prefix(item.text, longestExcerpt)), " ");
-        return Wording::withoutLinks(fmt::format("{} — source excerpt (may be partial)\n\n> {}", item.label, excerpt));
+        return Wording::withoutLinks(
+            fmt::format("{}\n\n> {}", tr("{} — source excerpt (may be partial)", item.label), excerpt));
     });
     if (blocks.empty())
         return std::nullopt;

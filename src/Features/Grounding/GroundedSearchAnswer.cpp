@@ -3,6 +3,7 @@
 #include "Features/Grounding/Resources.h"
 #include "Features/Grounding/Wording.h"
 #include "Platform/JSON/JSON.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Text.h"
 
 #include <fmt/format.h>
@@ -49,7 +50,7 @@ std::optional<Answer> parse(std::string_view reply, const PageContent& page) {
     if (!selections.is_array() || selections.empty() || selections.size() > mostSelections)
         return std::nullopt;
 
-    Answer answer{.text = "The relevant search snippets say:"};
+    Answer answer{.text = tr("The relevant search snippets say:")};
     std::vector<const PageSearchResult*> shown;
     for (const auto& selection : selections) {
         const auto* row = selectedRow(selection, page.resultRows());

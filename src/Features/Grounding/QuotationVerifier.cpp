@@ -2,6 +2,7 @@
 
 #include "Features/Grounding/AnswerConsistency.h"
 #include "Features/Grounding/Wording.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Regex.h"
 #include "Platform/Text/Text.h"
 
@@ -46,8 +47,7 @@ EvidenceList evidence(std::span<const SourcePage> pages) {
             continue;
         }
         for (int number = 0; const auto& row : page.resultRows()) {
-            list.push_back(
-                {fmt::format("Result {} — {} — {} (search snippet)", ++number, row.source, row.title), row.snippet});
+            list.push_back({tr("Result {} — {} — {} (search snippet)", ++number, row.source, row.title), row.snippet});
         }
     }
     return list;

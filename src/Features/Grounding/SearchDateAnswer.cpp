@@ -1,6 +1,7 @@
 #include "Features/Grounding/SearchDateAnswer.h"
 
 #include "Features/Grounding/Wording.h"
+#include "Platform/Text/Localization.h"
 #include "Platform/Text/Regex.h"
 #include "Platform/Text/Text.h"
 
@@ -196,12 +197,12 @@ std::optional<GroundedSearchAnswer::Answer> answer(std::string_view request, con
     }
     result.text +=
         mentions.size() == 1
-            ? "These explicit timestamps refer to the same instant; different local calendar dates are not "
-              "a disagreement."
-            : "The snippets report different instants after UTC conversion. For the same event, that is a "
-              "source discrepancy, not merely a difference in time zones; distinct events must stay separate.";
-    result.text += " Only explicit, unambiguous timestamps for the requested event are included; full articles have "
-                   "not been verified.";
+            ? tr("These explicit timestamps refer to the same instant; different local calendar dates are not "
+                 "a disagreement.")
+            : tr("The snippets report different instants after UTC conversion. For the same event, that is a "
+                 "source discrepancy, not merely a difference in time zones; distinct events must stay separate.");
+    result.text += " " + tr("Only explicit, unambiguous timestamps for the requested event are included; full "
+                            "articles have not been verified.");
     return result;
 }
 

@@ -82,7 +82,9 @@ private:
     View progress() {
         const auto& assistant = assistant_;
         return HStack(8, {Spinner(), Label([&assistant] {
-                                         return assistant.get() ? *assistant.get()->progressLabel : std::string();
+                                         const auto label =
+                                             assistant.get() ? *assistant.get()->progressLabel : std::string();
+                                         return label.empty() ? label : tr(label);
                                      }).style("dim-label")})
             .identifier("veltroseSearch.overview.loading")
             .visible([this] { return isWorking(); });
