@@ -331,15 +331,17 @@ def test_a_page_that_takes_a_task_to_a_private_network_is_refused_in_spanish(bro
     assert not web.seen("https://intranet.tienda.example/*")
 
 
-# A result of the keyless service, in Spanish as the pages are.
-ROW = """<div class="result results_links web-result">
-<h2 class="result__title"><a class="result__a" href="https://{0}{1}">Gatos en {0}</a></h2>
-<a class="result__url" href="https://{0}{1}">{0}</a>
-<a class="result__snippet" href="https://{0}{1}">Lo que <b>{0}</b> cuenta de los gatos.</a></div>"""
+def listing(host, path="/", snippet=None):
+    """A result of the keyless service, in Spanish as the pages are."""
+    snippet = snippet or f"Lo que <b>{host}</b> cuenta de los gatos."
+    return f"""<div class="result results_links web-result">
+<h2 class="result__title"><a class="result__a" href="https://{host}{path}">Gatos en {host}</a></h2>
+<a class="result__url" href="https://{host}{path}">{host}</a>
+<a class="result__snippet" href="https://{host}{path}">{snippet}</a></div>"""
 
 
 def test_the_built_in_results_page_its_menus_and_its_ai_overview_speak_spanish(browser, web):
-    web.page(RESULTS, ROW.format("www.reddit.com", "/r/gatos/") + ROW.format("gatos.example", "/"))
+    web.page(RESULTS, listing("www.reddit.com", "/r/gatos/") + listing("gatos.example"))
     browser.seed({"hwkx.search": "veltrose"})
     keys = catalog()
     browser.environment.update(SPANISH)
@@ -394,8 +396,7 @@ CLAIM = "Una travesía cuesta 5 euros."
 def test_the_ai_overview_of_the_results_page_asks_and_answers_in_spanish(browser, web):
     ferry = "https://puerto.example/ferri"
     serve_model(web, draft=json.dumps({"claims": [{"text": CLAIM, "evidence": [1, 2]}]}))
-    web.page(RESULTS, ROW.format("puerto.example", "/ferri").replace("Lo que <b>puerto.example</b> cuenta de los gatos.",
-                                                                      FARE))
+    web.page(RESULTS, listing("puerto.example", "/ferri", FARE))
     web.page(ferry, f"<h1>El ferri del puerto</h1><p>{FARE}</p>", title="El ferri del puerto")
     browser.seed({"hwkx.search": "veltrose", "hwkx.execution": "privateNetwork"})
     keys = catalog()
