@@ -257,11 +257,13 @@ Task<> BrowserAgent::requireSameDocument(Judged judged) {
     co_await requireDocumentForTask(tab);
 }
 
-Task<JSON> BrowserAgent::evaluateOnPage(std::string script, TabManager::ScriptUse use) {
-    const auto judged = co_await requireSelectedDocument();
-    const auto& site = judged.site;
+namespace {
+
+/// Awaits `evaluation`, a script run behind the guard of a judged document, and turns the guard's word that another
+/// document stands there now into the task's refusal.
+Task<JSON> refusingAnotherDocument(Task<JSON> evaluation) {
     try {
-        co_return co_await services_.tabs.evaluateBundledJavaScript(guardFor(site) + script, use);
+        co_return co_await std::move(evaluation);
     } catch (const HarnwickError&) {
         throw;
     } catch (const std::runtime_error& error) {
@@ -271,19 +273,18 @@ Task<JSON> BrowserAgent::evaluateOnPage(std::string script, TabManager::ScriptUs
     }
 }
 
+} // namespace
+
+Task<JSON> BrowserAgent::evaluateOnPage(std::string script, TabManager::ScriptUse use) {
+    const auto judged = co_await requireSelectedDocument();
+    co_return co_await refusingAnotherDocument(
+        services_.tabs.evaluateBundledJavaScript(guardFor(judged.site) + script, use));
+}
+
 Task<JSON> BrowserAgent::evaluateThenSettle(std::string expression) {
     const auto judged = co_await requireSelectedDocument();
-    const auto& site = judged.site;
-    try {
-        co_return co_await services_.tabs.evaluateBundledJavaScriptThenSettle(
-            fmt::format("(() => {{\n{}return ({});\n}})()", guardFor(site), expression));
-    } catch (const HarnwickError&) {
-        throw;
-    } catch (const std::runtime_error& error) {
-        if (Text::contains(error.what(), documentChanged))
-            refuse(notShownToTask);
-        throw;
-    }
+    co_return co_await refusingAnotherDocument(services_.tabs.evaluateBundledJavaScriptThenSettle(
+        fmt::format("(() => {{\n{}return ({});\n}})()", guardFor(judged.site), expression)));
 }
 
 namespace {
