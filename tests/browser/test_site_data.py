@@ -245,6 +245,9 @@ def test_site_data_that_should_be_erased_is_gone_at_the_next_start_when_its_fold
             wait_until(lambda: holds(browser.data_dir, kept + site) or holds(browser.cache_dir, kept + site),
                        f"{kept} of {site} on disk")
     browser.kill()
+    # What the sites keep in the next run is told apart from what this run left, which must be gone from the disk.
+    for site in ("first.example", "second.example"):
+        web.page(f"https://{site}/", f"<h1>{site}</h1>", title=site, script=KEEPS.replace("kept-", "kept-again-"))
     # A folder that is a mount of its own cannot be renamed, whatever its parent allows.
     folder = browser.data_dir / "WebsiteData"
     subprocess.run(["mount", "--bind", folder, folder], check=True)
