@@ -361,6 +361,17 @@ def assess(browser, rows):
     return wait_until(attempt, f"{rows} assessments", timeout=60)
 
 
+def lists_its_claims(browser, web, claims_by_page):
+    """Has Fact Check assess each page, and checks that it lists just that page's claims, each found on the page."""
+    for url, claims in claims_by_page.items():
+        load(browser, web, url)
+        open_screen(browser, "Fact Check", "Assess claims on this page")
+        assert assess(browser, len(claims)) == ["On page"] * len(claims), url
+        for claim in claims:
+            browser.find(claim)
+        browser.press("Done")
+
+
 def test_fact_check_labels_claims_only_by_pages_it_retrieved_itself(browser, web):
     agrees, differs, fails = "https://agrees.example/ferry", "https://differs.example/", "https://fails.example/"
     # The title and the heading stand apart from the claims; a sentence too long to be a claim is passed over.
@@ -467,13 +478,7 @@ def test_fact_check_claims_are_whole_sentences_in_every_language(browser, web):
     for url, claims in CLAIMS_BY_LANGUAGE.items():
         web.page(url, "<h1>Harbour news</h1><p>" + " ".join(claim + stops.get(url, ".") for claim in claims) + "</p>")
     browser.start()
-    for url, claims in CLAIMS_BY_LANGUAGE.items():
-        load(browser, web, url)
-        open_screen(browser, "Fact Check", "Assess claims on this page")
-        assert assess(browser, len(claims)) == ["On page"] * len(claims), url
-        for claim in claims:
-            browser.find(claim)
-        browser.press("Done")
+    lists_its_claims(browser, web, CLAIMS_BY_LANGUAGE)
 
 
 # Pages whose full stops the words after them tell: a capital after a company's or a measure's abbreviation, or a word
@@ -526,13 +531,7 @@ def test_fact_check_claims_end_where_the_words_after_a_full_stop_show_it(browser
     short = web.page("https://claims.example/short", "<h1>Harbour news</h1><p>Boats sail. Ferries too. "
                      "The quay is open.</p>")
     browser.start()
-    for url, (_, claims) in SENTENCES_BY_PAGE.items():
-        load(browser, web, url)
-        open_screen(browser, "Fact Check", "Assess claims on this page")
-        assert assess(browser, len(claims)) == ["On page"] * len(claims), url
-        for claim in claims:
-            browser.find(claim)
-        browser.press("Done")
+    lists_its_claims(browser, web, {url: claims for url, (_, claims) in SENTENCES_BY_PAGE.items()})
     # A page of sentences too short to be claims says why it lists none.
     load(browser, web, short)
     open_screen(browser, "Fact Check", "Assess claims on this page")
