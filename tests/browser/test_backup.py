@@ -108,7 +108,7 @@ OLD_ARCHIVE = {
               {"title": "Kettles", "isPrivate": False, "url": "https://kettle.example/",
                "messages": [{"role": "user", "content": "Why descale?"},
                             {"role": "assistant", "content": "Scale slows heating.", "model": "demo"}]}],
-    "prompts": [{"title": "Blank", "body": "   "}],
+    "prompts": [{"title": "Blank", "body": "   "}, {"title": "Gist", "body": "Summarise this page."}],
     "settings": {"appearance": "dark", "accent": "magenta"},
 }
 
@@ -125,10 +125,6 @@ def test_a_backup_restores_an_old_archive_exports_one_that_another_program_opens
     defaults = browser.defaults()
     assert (defaults["hwkx.appearance"], defaults["hwkx.accent"], defaults["hwkx.cloud"]) == ("dark", "sage", "never")
     browser.picture("backup-restored-dark")
-    # Again: no bookmark more, though both are counted, and no note more, since both are kept as they were.
-    restore(browser, old, PASSPHRASE, re.escape("Restored 2 bookmarks, 0 notes, 1 chat. Skipped 2 invalid URLs."))
-    assert len(store_rows(browser, "SELECT id FROM Note")) == 2
-    assert len(store_rows(browser, "SELECT id FROM Bookmark")) == 2
 
     # Eleven characters of several bytes each: refused, and no save dialog.
     browser.fill("Passphrase (12+ characters; empty for device-only backup)", "ü" * 11)
@@ -161,6 +157,13 @@ def test_a_backup_restores_an_old_archive_exports_one_that_another_program_opens
     restore(browser, damaged, WIDE_PASSPHRASE, re.escape("The file couldn’t be decrypted. The passphrase is wrong, or the "
                                                     "file was changed."))
     assert len(store_rows(browser, "SELECT id FROM Note")) == 2
+    # The old archive again, after that line: nothing of any kind is added twice, and each is counted as the first
+    # time.
+    kinds = ["Bookmark", "Note", "AIConversation", "AIMessage", "SavedPrompt"]
+    restored = [store_rows(browser, f"SELECT COUNT(*) FROM {kind}")[0][0] for kind in kinds]
+    assert restored == [2, 2, 1, 2, 1]
+    restore(browser, old, PASSPHRASE, re.escape(RESTORED))
+    assert [store_rows(browser, f"SELECT COUNT(*) FROM {kind}")[0][0] for kind in kinds] == restored
 
     # Without a passphrase: this computer's key, which opens it whatever is typed at the restore.
     browser.fill("Passphrase (12+ characters; empty for device-only backup)", "  ")
@@ -172,7 +175,7 @@ def test_a_backup_restores_an_old_archive_exports_one_that_another_program_opens
     browser.key("Return")
     wait_until(lambda: device.is_file() and device.read_bytes()[:5] == b"HWKX1", "the device-key backup")
     restore(browser, device, "anything typed here",
-            re.escape("Restored 2 bookmarks, 0 notes, 0 chats. Skipped 0 invalid URLs."))
+            re.escape("Restored 2 bookmarks, 2 notes, 0 chats. Skipped 0 invalid URLs."))
     browser.picture("backup-dark")
     # A keyring that has lost the key.
     keyring.stop()

@@ -86,7 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto bookmarks = library.bookmarks.bookmarks();
     require(summary.bookmarks >= 0 &&
             bookmarksBefore + static_cast<std::size_t>(summary.bookmarks) >= bookmarks.size());
-    require(notesBefore + static_cast<std::size_t>(summary.notes) == library.notes.all().size());
+    // A note that is kept already is counted and not added again.
+    const auto notes = library.notes.all().size();
+    require(summary.notes >= 0 && notes >= notesBefore &&
+            notesBefore + static_cast<std::size_t>(summary.notes) >= notes);
     require(summary.bookmarks + summary.skippedInvalidURLs <= static_cast<std::int64_t>(size));
     for (const auto& bookmark : bookmarks)
         require(URLValidator::url(bookmark.urlString).has_value() && Text::isValidUTF8(bookmark.title));

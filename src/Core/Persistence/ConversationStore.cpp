@@ -16,6 +16,15 @@ std::optional<AIConversation> ConversationStore::create(std::string title, const
                                                         bool isPrivate) {
     if (!settings_.saveAIChats.get() || isPrivate)
         return std::nullopt;
+    try {
+        return conversations_.insert(draft(std::move(title), url));
+    } catch (const DatabaseError&) {
+        AppLog::persistence.failure("conversationCreation");
+        return std::nullopt;
+    }
+}
+
+AIConversation ConversationStore::draft(std::string title, const std::optional<URL>& url) {
     AIConversation conversation;
     if (const auto site = URLValidator::automaticSite(url)) {
         conversation.title = site->host();
@@ -23,12 +32,7 @@ std::optional<AIConversation> ConversationStore::create(std::string title, const
     } else if (!url) {
         conversation.title = std::move(title);
     }
-    try {
-        return conversations_.insert(std::move(conversation));
-    } catch (const DatabaseError&) {
-        AppLog::persistence.failure("conversationCreation");
-        return std::nullopt;
-    }
+    return conversation;
 }
 
 void ConversationStore::append(const std::optional<AIConversation>& conversation, const Message& message) {

@@ -25,6 +25,8 @@ public:
 
     /// A chat about a page is titled with the host of its site instead. None when it may not or could not be saved.
     std::optional<AIConversation> create(std::string title, const std::optional<URL>& url, bool isPrivate);
+    /// The conversation that `create` saves for a title and an address, not saved.
+    static AIConversation draft(std::string title, const std::optional<URL>& url);
     /// Does nothing without a conversation, or when that has been deleted. Never throws.
     void append(const std::optional<AIConversation>& conversation, const Message& message);
 

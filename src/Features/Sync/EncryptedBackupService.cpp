@@ -13,6 +13,7 @@
 #include "Platform/Text/Text.h"
 
 #include <chrono>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -69,6 +70,29 @@ Task<> inSlices(RecordStore& store, std::size_t count, Step step) {
         if (next < count)
             co_await yield();
     }
+}
+
+/// A chat as a restore gives it: its title, its site, and whether each message is the user's, with its text and model.
+using ChatKey = std::tuple<std::string, std::optional<std::string>,
+                           std::vector<std::tuple<bool, std::string, std::optional<std::string>>>>;
+
+std::set<ChatKey> keptChatsIn(RecordStore& store) {
+    std::map<RowID, ChatKey> chats;
+    store.table<AIConversation>().where(&AIConversation::isPrivate, false).forEach([&](AIConversation conversation) {
+        chats.emplace(conversation.rowID,
+                      ChatKey{std::move(conversation.title), std::move(conversation.relatedURLString), {}});
+    });
+    // As they were added, which is the order in which a chat shows them.
+    store.table<AIMessage>().forEach([&](AIMessage message) {
+        const auto chat = message.conversation ? chats.find(*message.conversation) : chats.end();
+        if (chat != chats.end())
+            std::get<2>(chat->second)
+                .emplace_back(message.role == "user", std::move(message.content), std::move(message.modelName));
+    });
+    std::set<ChatKey> kept;
+    for (auto& [_, chat] : chats)
+        kept.insert(std::move(chat));
+    return kept;
 }
 
 HarnwickError deviceKeyFailure() {
@@ -249,44 +273,64 @@ Task<BackupRestoreSummary> EncryptedBackupService::addAll(JSON payload) {
                                .quote = stringMember(object, "quote")};
         auto key = std::tuple(draft.title, draft.markdown,
                               draft.sourceURL ? std::optional(draft.sourceURL->string()) : std::nullopt);
-        if (kept.contains(key))
-            return;
-        notes_.create(std::move(draft));
-        kept.insert(std::move(key));
+        if (kept.insert(std::move(key)).second)
+            notes_.create(std::move(draft));
         ++summary.notes;
     });
 
-    for (const auto* each : objectsOf(payload, "chats")) {
-        const auto& object = *each;
+    const auto chats = objectsOf(payload, "chats");
+    // The chats that are kept already, by what a restore gives them: their title, site and messages.
+    std::set<ChatKey> keptChats;
+    if (!chats.empty())
+        keptChats = keptChatsIn(store_);
+    co_await inSlices(store_, chats.size(), [&](std::size_t index) {
+        const auto& object = *chats[index];
         if (const auto& isPrivate = memberOf(object, "isPrivate"); isPrivate.is_boolean() && isPrivate.get<bool>())
-            continue;
-        const auto url = stringMember(object, "url");
-        const auto conversation = conversations_.create(stringMember(object, "title").value_or("Chat"),
-                                                        url ? URLValidator::url(*url) : std::nullopt, false);
-        if (!conversation)
-            continue;
+            return;
+        const auto source = stringMember(object, "url");
+        const auto url = source ? URLValidator::url(*source) : std::nullopt;
+        const auto title = stringMember(object, "title").value_or("Chat");
+        std::vector<ConversationStore::Message> messages;
         for (const auto* message : objectsOf(object, "messages")) {
             auto content = stringMember(*message, "content").value_or("");
             if (content.empty())
                 continue;
             const auto role = stringMember(*message, "role").value_or("assistant");
-            conversations_.append(conversation,
-                                  {.role = role == "user" ? ChatTurn::Role::user : ChatTurn::Role::assistant,
-                                   .content = std::move(content),
-                                   .location = InferenceLocation::onDevice,
-                                   .modelName = stringMember(*message, "model")});
+            messages.push_back({.role = role == "user" ? ChatTurn::Role::user : ChatTurn::Role::assistant,
+                                .content = std::move(content),
+                                .location = InferenceLocation::onDevice,
+                                .modelName = stringMember(*message, "model")});
+        }
+        auto draft = ConversationStore::draft(title, url);
+        ChatKey key{std::move(draft.title), std::move(draft.relatedURLString), {}};
+        for (const auto& message : messages)
+            std::get<2>(key).emplace_back(message.role == ChatTurn::Role::user, message.content, message.modelName);
+        if (!keptChats.contains(key)) {
+            const auto conversation = conversations_.create(title, url, false);
+            if (!conversation)
+                return;
+            for (const auto& message : messages)
+                conversations_.append(conversation, message);
+            keptChats.insert(std::move(key));
         }
         ++summary.chats;
-    }
+    });
 
     const auto prompts = objectsOf(payload, "prompts");
     auto table = store_.table<SavedPrompt>();
+    std::set<std::pair<std::string, std::string>> keptPrompts;
+    if (!prompts.empty()) {
+        for (auto& prompt : table.all())
+            keptPrompts.emplace(std::move(prompt.title), std::move(prompt.body));
+    }
     store_.transaction([&] {
         for (const auto* each : prompts) {
             auto body = stringMember(*each, "body").value_or("");
             if (Text::isBlank(body))
                 continue;
-            table.insert({.title = stringMember(*each, "title").value_or("Prompt"), .body = std::move(body)});
+            auto key = std::pair(stringMember(*each, "title").value_or("Prompt"), std::move(body));
+            if (keptPrompts.insert(key).second)
+                table.insert({.title = std::move(key.first), .body = std::move(key.second)});
             ++summary.prompts;
         }
     });

@@ -10,7 +10,8 @@ namespace Harnwick {
 
 class SettingsStore;
 
-/// What a restore added, and the bookmarks that it left out for their address.
+/// What of each kind a restore leaves in the library, whether it added it or found it kept already, and the
+/// bookmarks that it left out for their address.
 struct BackupRestoreSummary {
     std::int64_t bookmarks = 0;
     std::int64_t notes = 0;
@@ -40,8 +41,9 @@ public:
     Task<std::string> exportArchive(std::optional<std::string> passphrase);
     /// Never deletes or replaces: adds bookmarks, notes, chats and prompts, writes the settings of the archive and
     /// sets the cloud policy to never. What was added before a failure stays. A bookmark of an address that is kept,
-    /// or a note that is kept as it stands, is not added again, so that a restore that was cut short is finished by
-    /// restoring the same archive again. From its first change to its end `restoreUnderway` is set.
+    /// or a note, chat or prompt that is kept as it stands, is not added again, so that restoring the same archive
+    /// again adds nothing twice and finishes a restore that was cut short. A chat lands whole or not at all. From its
+    /// first change to its end `restoreUnderway` is set.
     Task<BackupRestoreSummary> restore(std::string archive, std::optional<std::string> passphrase);
     /// A restore that a process before this one began and did not end, which restoring again finishes.
     bool wasCutShort() const;

@@ -94,8 +94,8 @@ TEST_F(Backup, ExportsThePassphraseFormAndRestoresItElsewhereWithTagsAndQuotes) 
     EXPECT_EQ(other.notes.all().front().markdown, "");
     EXPECT_EQ(other.settings.appearance.get(), AppearanceMode::oled);
     EXPECT_EQ(other.settings.cloudPolicy.get(), CloudAIPolicy::never);
-    // Again: the bookmark is there and counted, and the note, which is there as well, is not added twice.
-    EXPECT_EQ(other.restored(archive), (BackupRestoreSummary{.bookmarks = 1}));
+    // Again: the bookmark and the note are there, counted and not added twice.
+    EXPECT_EQ(other.restored(archive), (BackupRestoreSummary{.bookmarks = 1, .notes = 1}));
     EXPECT_THAT(other.bookmarks.bookmarks(), SizeIs(1));
     EXPECT_THAT(other.notes.all(), SizeIs(1));
 }
@@ -155,6 +155,45 @@ TEST_F(Backup, RestoresAnOlderArchiveByTheRulesOfEachKind) {
     EXPECT_EQ(restored(hkdfArchive(payload)).bookmarks, 2);
     EXPECT_THAT(bookmarks.bookmarks(), SizeIs(2));
     EXPECT_THAT(notes.all(), SizeIs(2));
+}
+
+TEST_F(Backup, RestoringAnArchiveAgainAddsNothingTwiceAndCountsEveryKindAsTheFirstTime) {
+    // Each kind with two entries that differ in one thing only, which are two entries and not one kept twice.
+    const auto chat = [](std::string_view model) {
+        return JSON{{"title", "Kettles"},
+                    {"messages",
+                     {{{"role", "user"}, {"content", "Why descale?"}},
+                      {{"role", "assistant"}, {"content", "Scale."}, {"model", model}}}}};
+    };
+    const std::tuple<std::string, JSON, std::function<std::size_t()>, std::int64_t BackupRestoreSummary::*> kinds[] = {
+        {"bookmarks",
+         {{{"title", "Kettle"}, {"url", "https://kettle.example/"}},
+          {{"title", "Kettle"}, {"url", "https://tea.example/"}}},
+         [&] { return bookmarks.bookmarks().size(); },
+         &BackupRestoreSummary::bookmarks},
+        {"notes",
+         {{{"title", "Descale"}, {"markdown", "Monthly."}, {"sourceURL", "https://kettle.example/"}},
+          {{"title", "Descale"}, {"markdown", "Monthly."}}},
+         [&] { return notes.all().size(); },
+         &BackupRestoreSummary::notes},
+        {"chats",
+         {chat("demo"), chat("other")},
+         [&] { return conversations.recent().size(); },
+         &BackupRestoreSummary::chats},
+        {"prompts",
+         {{{"title", "Summary"}, {"body", "Summarise."}}, {{"title", "Short"}, {"body", "Summarise."}}},
+         [&] { return store.table<SavedPrompt>().all().size(); },
+         &BackupRestoreSummary::prompts},
+    };
+    for (const auto& [kind, entries, count, field] : kinds) {
+        SCOPED_TRACE(kind);
+        const auto archive = hkdfArchive({{kind, entries}});
+        EXPECT_EQ(restored(archive).*field, 2);
+        EXPECT_EQ(count(), 2);
+        EXPECT_EQ(restored(archive).*field, 2);
+        EXPECT_EQ(count(), 2);
+    }
+    EXPECT_EQ(store.table<AIMessage>().count(), 4) << "no message added to a kept chat";
 }
 
 TEST_F(Backup, RefusesEachKindOfBadFileWithItsSentenceAndChangesNothing) {
