@@ -270,7 +270,8 @@ def test_a_download_cut_off_by_a_crash_leaves_no_files_behind(browser, web):
 
 CUT_SHORT = [
     # What the server promised, what it sends before it hangs up, and whether that is all of it. The engine takes
-    # chunks that stop before their last as the whole body, and says no more of them than of a whole one.
+    # chunks that stop at the end of one, without the last, as the whole body, and says no more of them than of a
+    # whole one, over plain HTTP and TLS alike.
     pytest.param({"Content-Length": "400000"}, 150_000, False, id="short of its length"),
     pytest.param({}, 400_000, True, id="chunks to their end"),
 ]

@@ -56,6 +56,7 @@ class Response:
     """The body is a text, bytes or a `Path`, all served with ranges; or an iterable of pieces, sent as they come.
 
     Pieces are chunked, unless the headers promise a Content-Length: then too few of them make a broken transfer.
+    Pieces that raise hang up at once, after the last whole chunk, without the chunk that ends the body.
     """
 
     body: object = b""
