@@ -5,6 +5,7 @@
 #include "Core/Settings/SettingsStore.h"
 #include "Core/Utilities/HarnwickError.h"
 #include "Features/Sync/PortableEncryption.h"
+#include "Features/Sync/StorePages.h"
 #include "Platform/Async/Background.h"
 #include "Platform/Base/ScopeExit.h"
 #include "Platform/JSON/JSON.h"
@@ -76,23 +77,28 @@ Task<> inSlices(RecordStore& store, std::size_t count, Step step) {
 using ChatKey = std::tuple<std::string, std::optional<std::string>,
                            std::vector<std::tuple<bool, std::string, std::optional<std::string>>>>;
 
-std::set<ChatKey> keptChatsIn(RecordStore& store) {
-    std::map<RowID, ChatKey> chats;
-    store.table<AIConversation>().where(&AIConversation::isPrivate, false).forEach([&](AIConversation conversation) {
-        chats.emplace(conversation.rowID,
-                      ChatKey{std::move(conversation.title), std::move(conversation.relatedURLString), {}});
+Task<std::set<ChatKey>> keptChatsIn(RecordStore& store) {
+    auto conversations = co_await everyRow(store.table<AIConversation>());
+    auto messages = co_await everyRow(store.table<AIMessage>());
+    co_return co_await background([conversations = std::move(conversations), messages = std::move(messages)]() mutable {
+        std::map<RowID, ChatKey> chats;
+        for (auto& conversation : conversations) {
+            if (!conversation.isPrivate)
+                chats.emplace(conversation.rowID,
+                              ChatKey{std::move(conversation.title), std::move(conversation.relatedURLString), {}});
+        }
+        // As they were added, which is the order in which a chat shows them.
+        for (auto& message : messages) {
+            const auto chat = message.conversation ? chats.find(*message.conversation) : chats.end();
+            if (chat != chats.end())
+                std::get<2>(chat->second)
+                    .emplace_back(message.role == "user", std::move(message.content), std::move(message.modelName));
+        }
+        std::set<ChatKey> kept;
+        for (auto& [_, chat] : chats)
+            kept.insert(std::move(chat));
+        return kept;
     });
-    // As they were added, which is the order in which a chat shows them.
-    store.table<AIMessage>().forEach([&](AIMessage message) {
-        const auto chat = message.conversation ? chats.find(*message.conversation) : chats.end();
-        if (chat != chats.end())
-            std::get<2>(chat->second)
-                .emplace_back(message.role == "user", std::move(message.content), std::move(message.modelName));
-    });
-    std::set<ChatKey> kept;
-    for (auto& [_, chat] : chats)
-        kept.insert(std::move(chat));
-    return kept;
 }
 
 HarnwickError deviceKeyFailure() {
@@ -254,10 +260,16 @@ Task<BackupRestoreSummary> EncryptedBackupService::addAll(JSON payload) {
 
     const auto notes = objectsOf(payload, "notes");
     // The notes that are kept already, by what a restore gives them, so that none is added twice.
-    std::set<std::tuple<std::string, std::string, std::optional<std::string>>> kept;
+    using NoteKey = std::tuple<std::string, std::string, std::optional<std::string>>;
+    std::set<NoteKey> kept;
     if (!notes.empty()) {
-        for (auto& note : notes_.all())
-            kept.emplace(std::move(note.title), std::move(note.markdown), std::move(note.sourceURLString));
+        auto stored = co_await everyRow(store_.table<Note>());
+        kept = co_await background([stored = std::move(stored)]() mutable {
+            std::set<NoteKey> keys;
+            for (auto& note : stored)
+                keys.emplace(std::move(note.title), std::move(note.markdown), std::move(note.sourceURLString));
+            return keys;
+        });
     }
     co_await inSlices(store_, notes.size(), [&](std::size_t index) {
         const auto& object = *notes[index];
@@ -282,7 +294,7 @@ Task<BackupRestoreSummary> EncryptedBackupService::addAll(JSON payload) {
     // The chats that are kept already, by what a restore gives them: their title, site and messages.
     std::set<ChatKey> keptChats;
     if (!chats.empty())
-        keptChats = keptChatsIn(store_);
+        keptChats = co_await keptChatsIn(store_);
     co_await inSlices(store_, chats.size(), [&](std::size_t index) {
         const auto& object = *chats[index];
         if (const auto& isPrivate = memberOf(object, "isPrivate"); isPrivate.is_boolean() && isPrivate.get<bool>())

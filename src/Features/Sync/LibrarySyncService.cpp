@@ -3,6 +3,7 @@
 #include "Core/Security/URLValidator.h"
 #include "Core/Utilities/HarnwickError.h"
 #include "Features/Sync/PortableEncryption.h"
+#include "Features/Sync/StorePages.h"
 #include "Features/Sync/SyncFolder.h"
 #include "Platform/Async/Background.h"
 #include "Platform/Base/ScopeExit.h"
@@ -176,22 +177,6 @@ LibrarySyncService::LibrarySyncService(RecordStore& store, BookmarkStore& bookma
     : store_(store), bookmarks_(bookmarks), notes_(notes), deviceID_(settledDeviceID(defaults)) {}
 
 namespace {
-
-constexpr std::size_t pageSize = 2'000;
-
-/// Every row of a table, a page at a time with the window drawing between pages, in the order of insertion.
-template <typename T>
-Task<std::vector<T>> everyRow(Table<T> table) {
-    std::vector<T> rows;
-    for (;;) {
-        auto page = (rows.empty() ? table : table.after(rows.back().rowID)).limit(pageSize).all();
-        const auto isLast = page.size() < pageSize;
-        std::ranges::move(page, std::back_inserter(rows));
-        if (isLast)
-            co_return rows;
-        co_await yield();
-    }
-}
 
 /// Newest first by `member`, and the later inserted first among equals, as the stores list them.
 template <typename T>
