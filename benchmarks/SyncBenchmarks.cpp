@@ -10,6 +10,7 @@
 #include "Features/Sync/PortableEncryption.h"
 #include "Platform/Async/FreedMemory.h"
 #include "Platform/Async/MainLoop.h"
+#include "Platform/JSON/JSON.h"
 #include "Platform/Storage/Files.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "Platform/Text/Text.h"
@@ -152,6 +153,45 @@ void exportAndRestoreFiftyThousandBookmarks(benchmark::State& state) {
     state.counters["longestStallRestoreMs"] = longestRestore / 1ms;
 }
 BENCHMARK(exportAndRestoreFiftyThousandBookmarks)->Unit(benchmark::kSecond)->Iterations(1);
+
+/// An archive of 20,000 notes and 20,000 chats of two messages, restored into an empty profile and then again, when
+/// every one of them is kept already and nothing is added.
+void restoreTwentyThousandNotesAndChatsTwice(benchmark::State& state) {
+    auto notes = JSON::array(), chats = JSON::array();
+    for (int index = 0; index < 20'000; ++index) {
+        notes.push_back({{"title", fmt::format("Note {}", index)},
+                         {"markdown", fmt::format("What I learnt on day {}, in a few lines of text.", index)},
+                         {"sourceURL", fmt::format("https://notes{}.example/page", index % 100)}});
+        chats.push_back({{"title", fmt::format("Chat {}", index)},
+                         {"messages",
+                          {{{"role", "user"}, {"content", fmt::format("What happened on day {}?", index)}},
+                           {{"role", "assistant"}, {"content", "A few things, in a few lines of text."}}}}});
+    }
+    const auto archive =
+        PortableEncryption::seal(jsonText(JSON{{"notes", std::move(notes)}, {"chats", std::move(chats)}}), passphrase);
+    Duration firstTime{}, againTime{}, longestFirst{}, longestAgain{};
+    BackupRestoreSummary again;
+    for (auto _ : state) {
+        Profile target;
+        target.settings.saveAIChats.set(true);
+        auto start = Date::now();
+        longestFirst =
+            runWatched([&]() -> Task<> { co_await target.backup.restore(archive, std::string(passphrase)); }());
+        firstTime = Date::now() - start;
+        start = Date::now();
+        longestAgain =
+            runWatched([&]() -> Task<> { again = co_await target.backup.restore(archive, std::string(passphrase)); }());
+        againTime = Date::now() - start;
+    }
+    state.counters["archiveMB"] = static_cast<double>(archive.size()) / 1e6;
+    state.counters["firstS"] = firstTime.count();
+    state.counters["againS"] = againTime.count();
+    state.counters["againNotes"] = static_cast<double>(again.notes);
+    state.counters["againChats"] = static_cast<double>(again.chats);
+    state.counters["longestStallFirstMs"] = longestFirst / 1ms;
+    state.counters["longestStallAgainMs"] = longestAgain / 1ms;
+}
+BENCHMARK(restoreTwentyThousandNotesAndChatsTwice)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 } // namespace Harnwick
