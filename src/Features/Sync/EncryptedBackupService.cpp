@@ -290,7 +290,8 @@ Task<BackupRestoreSummary> EncryptedBackupService::addAll(JSON payload) {
         ++summary.notes;
     });
 
-    const auto chats = objectsOf(payload, "chats");
+    // While chats are not kept, a restore neither adds nor counts one, also of those that are kept from before.
+    const auto chats = settings_.saveAIChats.get() ? objectsOf(payload, "chats") : std::vector<const JSON*>();
     // The chats that are kept already, by what a restore gives them: their title, site and messages.
     std::set<ChatKey> keptChats;
     if (!chats.empty())

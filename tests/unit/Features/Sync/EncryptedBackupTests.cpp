@@ -194,6 +194,10 @@ TEST_F(Backup, RestoringAnArchiveAgainAddsNothingTwiceAndCountsEveryKindAsTheFir
         EXPECT_EQ(count(), 2);
     }
     EXPECT_EQ(store.table<AIMessage>().count(), 4) << "no message added to a kept chat";
+    // While chats are not kept, none is counted, kept from before or not.
+    settings.saveAIChats.set(false);
+    EXPECT_EQ(restored(hkdfArchive({{"chats", {chat("demo"), chat("new")}}})).chats, 0);
+    EXPECT_EQ(conversations.recent().size(), 2);
 }
 
 TEST_F(Backup, RefusesEachKindOfBadFileWithItsSentenceAndChangesNothing) {
