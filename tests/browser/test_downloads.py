@@ -4,7 +4,7 @@ import os
 
 import pytest
 
-from harness import Response, wait_until
+from harness import CutChunk, Response, wait_until
 
 START = "https://news.example/start"
 
@@ -269,22 +269,28 @@ def test_a_download_cut_off_by_a_crash_leaves_no_files_behind(browser, web):
 
 
 CUT_SHORT = [
-    # What the server promised, what it sends before it hangs up, and whether that is all of it. The engine takes
-    # chunks that stop at the end of one, without the last, as the whole body, and says no more of them than of a
-    # whole one, over plain HTTP and TLS alike.
-    pytest.param({"Content-Length": "400000"}, 150_000, False, id="short of its length"),
-    pytest.param({}, 400_000, True, id="chunks to their end"),
+    # What the server promised, how its body ends, and the reason a download cut short gives. The engine takes chunks
+    # that stop at the end of one, without the last, as the whole body, and says no more of them than of a whole one,
+    # over plain HTTP and TLS alike; a hang-up within a chunk it tells.
+    pytest.param({"Content-Length": "400000"}, "hangs up", "The server stopped sending before the whole file arrived.",
+                 id="short of its length"),
+    pytest.param({}, "hangs up within a chunk", "The connection ended before the whole file arrived.",
+                 id="within a chunk"),
+    pytest.param({}, "whole", None, id="chunks to their end"),
 ]
 
 
-@pytest.mark.parametrize("promised, sent, whole", CUT_SHORT)
-def test_a_download_is_completed_only_when_all_that_was_promised_arrived(browser, web, promised, sent, whole):
-    body = os.urandom(sent)
+@pytest.mark.parametrize("promised, ending, reason", CUT_SHORT)
+def test_a_download_is_completed_only_when_all_that_was_promised_arrived(browser, web, promised, ending, reason):
+    body = os.urandom(150_000 if ending == "hangs up" else 400_000)
 
     def pieces():
         yield body[:100_000]
+        if ending == "hangs up within a chunk":
+            yield CutChunk(body[100_000:])
+            return
         yield body[100_000:]
-        if not whole:
+        if ending == "hangs up":
             raise ConnectionAbortedError("the server hangs up")
 
     web.route("https://files.example/cut.bin",
@@ -296,13 +302,13 @@ def test_a_download_is_completed_only_when_all_that_was_promised_arrived(browser
     browser.choose("Main menu", "Library", "Downloads")
     browser.find("cut.bin")
     folder = browser.home / "Downloads"
-    if whole:
+    if not reason:
         browser.find("Preview cut.bin", "button")
         assert "completed" in browser.texts()
         assert (folder / "cut.bin").read_bytes() == body
         return
     wait_until(lambda: "failed" in browser.texts(), "the download to fail")
-    browser.wait_for_text("“cut.bin” couldn’t be downloaded.")
+    browser.wait_for_text(f"“cut.bin” couldn’t be downloaded. {reason}")
     browser.picture("cut-short")
     assert not browser.has("Preview cut.bin", "button")
     assert not any(folder.iterdir())

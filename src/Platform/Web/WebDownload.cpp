@@ -15,7 +15,12 @@ struct WebDownload::State : Pinned {
             return true;
         });
         // "finished" follows a failure too.
-        signals[1] = subscribe(started, "failed", [this](GError* failure) { error = loadErrorFrom(*failure); });
+        signals[1] = subscribe(started, "failed", [this](GError* failure) {
+            // The engine's words for a transfer that broke off name the socket's event, not what it means here.
+            error = g_error_matches(failure, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_NETWORK)
+                        ? LoadError(LoadError::Kind::other, tr("The connection ended before the whole file arrived."))
+                        : loadErrorFrom(*failure);
+        });
         signals[2] = subscribe(started, "finished", [this] {
             hasEnded = true;
             wake();

@@ -2,6 +2,6 @@
 
 from .browser import Browser
 from .waiting import wait_until
-from .web import Request, Response, Web
+from .web import CutChunk, Request, Response, Web
 
-__all__ = ["Browser", "Request", "Response", "Web", "wait_until"]
+__all__ = ["Browser", "CutChunk", "Request", "Response", "Web", "wait_until"]

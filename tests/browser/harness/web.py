@@ -51,12 +51,17 @@ class Request:
         return fnmatch.fnmatchcase(url, re.sub(r"[?[]", r"[\g<0>]", pattern))
 
 
+class CutChunk(bytes):
+    """The last piece of a body, whose server hangs up before its chunk is whole."""
+
+
 @dataclasses.dataclass
 class Response:
     """The body is a text, bytes or a `Path`, all served with ranges; or an iterable of pieces, sent as they come.
 
     Pieces are chunked, unless the headers promise a Content-Length: then too few of them make a broken transfer.
-    Pieces that raise hang up at once, after the last whole chunk, without the chunk that ends the body.
+    Pieces that raise hang up at once, after the last whole chunk, without the chunk that ends the body. A `CutChunk`
+    piece hangs up within its chunk, which promises twice the bytes it holds.
     """
 
     body: object = b""
@@ -293,6 +298,9 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         headers = {"Connection": "close", **({"Transfer-Encoding": "chunked"} if chunked else {})}
         if self._send_head(response.status, response, headers):
             for piece in filter(None, map(_bytes, response.body)):
+                if chunked and isinstance(piece, CutChunk):
+                    self.wfile.write(b"%x\r\n%s" % (2 * len(piece), piece))
+                    return
                 self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece) if chunked else piece)
             if chunked:
                 self.wfile.write(b"0\r\n\r\n")
