@@ -2,7 +2,8 @@
 
 // Notes written in one language and searched for in another, and searches near a note's subject that none of them
 // answers. The rule relative to a search's own scores that the benchmark measures beside the installed bar was set on
-// the first set, with the two sets before these; the second played no part in it.
+// the first set, with the two sets before these; the second played no part in it. LaBSE's bar and rules were set on
+// the first set alone.
 
 #include "HeldOutNotes.h"
 

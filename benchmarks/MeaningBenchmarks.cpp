@@ -636,13 +636,17 @@ const std::vector<const char*> unrelatedSearches = {
 };
 
 /// Each model that the program could install, as it would be installed: the two of before with their bars, the
-/// installed one, and e5 with the prefixes it was trained with, whose bar is measured here. The English MPNet is not
+/// installed one, e5 with the prefixes it was trained with, whose bar is measured here, and LaBSE, trained on pairs of
+/// translated sentences, which pools its first token and puts a dense layer after it. The English MPNet is not
 /// among them: llama.cpp has no graph for its relative attention.
 const std::vector<SentenceModel> candidates = {
     {.id = "all-MiniLM-L6-v2", .leastSimilarity = 0.12F},
     SentenceEmbedder::installedModel,
     {.id = "paraphrase-multilingual-MiniLM-L12-v2", .leastSimilarity = 0.35F},
     {.id = "e5-small-v2", .passagePrefix = "passage: ", .queryPrefix = "query: ", .leastSimilarity = 1},
+    // Its bar is the one of those tried on the tuning set of notes across languages that finds 0.95 of them with the
+    // fewest unrelated searches given a row.
+    {.id = "LaBSE", .leastSimilarity = 0.55F, .dimensions = 768},
 };
 
 Path candidateFile(const SentenceModel& model) {
@@ -807,6 +811,7 @@ BENCHMARK_CAPTURE(findNotesInOtherWords, multilingual_MiniLM_L12, 2)
     ->UseRealTime()
     ->Iterations(1);
 BENCHMARK_CAPTURE(findNotesInOtherWords, e5_small, 3)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(findNotesInOtherWords, LaBSE, 4)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 /// A set of notes that the index never saw while it was tuned, the searches for them, and searches that none answers.
 struct HeldOutSet {
@@ -817,10 +822,14 @@ struct HeldOutSet {
 
 /// The notes of a held-out set, each a title over a line of text, found by the searches in eight languages through the
 /// library index and ranked as the Library Index screen ranks them; the scores that its rows show, against the bar.
-void findHeldOutNotes(benchmark::State& state, HeldOutSet set) {
-    if (skipWithoutModel(state))
-        return;
-    auto& embeddings = sentenceEmbeddings();
+void findHeldOutNotes(benchmark::State& state, HeldOutSet set, std::size_t candidate) {
+    const auto model = candidates.at(candidate);
+    const auto file = candidateFile(model);
+    if (!std::filesystem::exists(file))
+        return state.SkipWithError(
+            fmt::format("{} is not set up: scripts/setup-models embedding-candidates.", model.id).c_str());
+    SentenceEmbedder embedder(file, model);
+    SentenceEmbeddings embeddings(embedder);
     const auto bar = embeddings.leastSimilarity();
     for (auto _ : state) {
         NoteLibrary library(embeddings, {});
@@ -875,31 +884,55 @@ void findHeldOutNotes(benchmark::State& state, HeldOutSet set) {
         state.counters["lowest_shown_score"] = lowestShown;
     }
     state.counters["bar"] = bar;
+    state.SetLabel(std::string(model.id));
 }
 BENCHMARK_CAPTURE(findHeldOutNotes, first_set,
-                  HeldOutSet{HeldOutNotes::notes, HeldOutNotes::searches, HeldOutNotes::unrelated})
+                  HeldOutSet{HeldOutNotes::notes, HeldOutNotes::searches, HeldOutNotes::unrelated}, 1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);
 BENCHMARK_CAPTURE(findHeldOutNotes, second_set,
-                  HeldOutSet{SecondHeldOutNotes::notes, SecondHeldOutNotes::searches, SecondHeldOutNotes::unrelated})
+                  HeldOutSet{SecondHeldOutNotes::notes, SecondHeldOutNotes::searches, SecondHeldOutNotes::unrelated}, 1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(findHeldOutNotes, first_set_LaBSE,
+                  HeldOutSet{HeldOutNotes::notes, HeldOutNotes::searches, HeldOutNotes::unrelated}, 4)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(findHeldOutNotes, second_set_LaBSE,
+                  HeldOutSet{SecondHeldOutNotes::notes, SecondHeldOutNotes::searches, SecondHeldOutNotes::unrelated}, 4)
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);
 
+/// A model, and the rules that decide which notes a search shows beside its bar, set for it on the tuning set.
+struct CrossLanguageRules {
+    std::size_t candidate;
+    float standsOut;
+    float withinBest;
+    float overHubness;
+};
+constexpr CrossLanguageRules installedRules{
+    .candidate = 1, .standsOut = 0.12F, .withinBest = 0.15F, .overHubness = 0.28F};
+constexpr CrossLanguageRules labseRules{.candidate = 4, .standsOut = 0.08F, .withinBest = 0.15F, .overHubness = 0.34F};
+
 /// Notes written in one language and searched for in another, and searches near a note's subject that none answers:
 /// the rows that the library index shows, and beside them the rows that a rule relative to each search's own scores
 /// would show, measured in one run. That rule shows the best note only where it stands out from the next three by
-/// `standsOut` and keeps the others within `withinBest` of it, all over the installed bar. A second takes from each
+/// `standsOut` and keeps the others within `withinBest` of it, all over the model's bar. A second takes from each
 /// note's score half of how near the note stands to its five nearest notes, as a note among many on one subject is
 /// near many searches, and shows the notes whose score is then `overHubness` or more.
-void findNotesAcrossLanguages(benchmark::State& state, HeldOutSet set) {
-    if (skipWithoutModel(state))
-        return;
-    constexpr float standsOut = 0.12F;
-    constexpr float withinBest = 0.15F;
-    constexpr float overHubness = 0.28F;
-    auto& embeddings = sentenceEmbeddings();
+void findNotesAcrossLanguages(benchmark::State& state, HeldOutSet set, CrossLanguageRules rules) {
+    const auto model = candidates.at(rules.candidate);
+    const auto file = candidateFile(model);
+    if (!std::filesystem::exists(file))
+        return state.SkipWithError(
+            fmt::format("{} is not set up: scripts/setup-models embedding-candidates.", model.id).c_str());
+    const auto [unused, standsOut, withinBest, overHubness] = rules;
+    SentenceEmbedder embedder(file, model);
+    SentenceEmbeddings embeddings(embedder);
     const auto bar = embeddings.leastSimilarity();
     for (auto _ : state) {
         NoteLibrary library(embeddings, {});
@@ -1002,26 +1035,55 @@ void findNotesAcrossLanguages(benchmark::State& state, HeldOutSet set) {
         state.counters["unrelated_searches"] = static_cast<double>(set.unrelated.size());
     }
     state.counters["bar"] = bar;
+    state.SetLabel(std::string(model.id));
 }
 BENCHMARK_CAPTURE(findNotesAcrossLanguages, tuning,
                   HeldOutSet{CrossLanguageNotes::tuning::notes, CrossLanguageNotes::tuning::searches,
-                             CrossLanguageNotes::tuning::unrelated})
+                             CrossLanguageNotes::tuning::unrelated},
+                  installedRules)
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);
 BENCHMARK_CAPTURE(findNotesAcrossLanguages, held_out,
                   HeldOutSet{CrossLanguageNotes::heldOut::notes, CrossLanguageNotes::heldOut::searches,
-                             CrossLanguageNotes::heldOut::unrelated})
+                             CrossLanguageNotes::heldOut::unrelated},
+                  installedRules)
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);
 BENCHMARK_CAPTURE(findNotesAcrossLanguages, first_set,
-                  HeldOutSet{HeldOutNotes::notes, HeldOutNotes::searches, HeldOutNotes::unrelated})
+                  HeldOutSet{HeldOutNotes::notes, HeldOutNotes::searches, HeldOutNotes::unrelated}, installedRules)
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);
 BENCHMARK_CAPTURE(findNotesAcrossLanguages, second_set,
-                  HeldOutSet{SecondHeldOutNotes::notes, SecondHeldOutNotes::searches, SecondHeldOutNotes::unrelated})
+                  HeldOutSet{SecondHeldOutNotes::notes, SecondHeldOutNotes::searches, SecondHeldOutNotes::unrelated},
+                  installedRules)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(findNotesAcrossLanguages, tuning_LaBSE,
+                  HeldOutSet{CrossLanguageNotes::tuning::notes, CrossLanguageNotes::tuning::searches,
+                             CrossLanguageNotes::tuning::unrelated},
+                  labseRules)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(findNotesAcrossLanguages, held_out_LaBSE,
+                  HeldOutSet{CrossLanguageNotes::heldOut::notes, CrossLanguageNotes::heldOut::searches,
+                             CrossLanguageNotes::heldOut::unrelated},
+                  labseRules)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(findNotesAcrossLanguages, first_set_LaBSE,
+                  HeldOutSet{HeldOutNotes::notes, HeldOutNotes::searches, HeldOutNotes::unrelated}, labseRules)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(findNotesAcrossLanguages, second_set_LaBSE,
+                  HeldOutSet{SecondHeldOutNotes::notes, SecondHeldOutNotes::searches, SecondHeldOutNotes::unrelated},
+                  labseRules)
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -14,9 +14,9 @@ def read_json(path):
     return json.loads(path.read_text(encoding="utf-8"))
 
 
-def read_tensors(folder):
+def read_tensors(folder, file_name="model.safetensors"):
     """Yields the name and the 32-bit values of each floating-point tensor."""
-    data = np.memmap(folder / "model.safetensors", np.uint8, "r")
+    data = np.memmap(folder / file_name, np.uint8, "r")
     start = 8 + int.from_bytes(data[:8], "little")
     for name, entry in json.loads(bytes(data[8:start])).items():
         if entry.get("dtype") not in ("F32", "BF16"):
@@ -77,10 +77,42 @@ def describe_unigram(writer, tokenizer):
     return len(tokens)
 
 
+# The layer that some sentence models put after pooling, kept whole beside the model's tensors: llama.cpp has no such
+# layer for a BERT and refuses a file with tensors that it does not use. SentenceEmbedder applies it.
+DENSE_KEYS = ("sentence.dense.weight", "sentence.dense.bias", "sentence.dense.activation")
+ACTIVATIONS = {"torch.nn.modules.activation.Tanh": "tanh", "torch.nn.modules.linear.Identity": "identity"}
+
+
+def describe_sentence_model(writer, folder):
+    """How the sentence model pools its tokens (the mean unless it says the first), and its dense layer if it has one."""
+    pooling = folder / "1_Pooling" / "config.json"
+    first_token = pooling.exists() and read_json(pooling).get("pooling_mode_cls_token", False)
+    writer.add_pooling_type(gguf.PoolingType.CLS if first_token else gguf.PoolingType.MEAN)
+    dense = folder / "2_Dense" / "config.json"
+    if not dense.exists():
+        return
+    layer = dict(read_tensors(folder, "2_Dense/model.safetensors"))
+    weight, bias = layer["linear.weight"], layer["linear.bias"]
+    if weight.shape != (read_json(dense)["out_features"], read_json(dense)["in_features"]):
+        raise ValueError("The dense layer's weights do not have the shape that its configuration gives")
+    writer.add_array(DENSE_KEYS[0], weight.astype(np.float32).ravel().tolist())
+    writer.add_array(DENSE_KEYS[1], bias.astype(np.float32).tolist())
+    writer.add_string(DENSE_KEYS[2], ACTIVATIONS[read_json(dense)["activation_function"]])
+
+
+def describe_letter_case(writer, normalizer):
+    """llama.cpp folds a WordPiece text to lower case; SentenceEmbedder cuts the text itself for a vocabulary that keeps
+    its case and accents."""
+    lowercase = normalizer.get("lowercase", True)
+    if not lowercase and normalizer.get("strip_accents"):
+        raise ValueError("A tokenizer that keeps letter case but strips accents is not supported")
+    writer.add_bool("sentence.tokenizer.lowercase", lowercase)
+
+
 def describe_bert(writer, folder, config):
     writer.add_layer_norm_eps(config["layer_norm_eps"])
     writer.add_causal_attention(False)
-    writer.add_pooling_type(gguf.PoolingType.MEAN)
+    describe_sentence_model(writer, folder)
     writer.add_token_type_count(config["type_vocab_size"])
 
     tokenizer = read_json(folder / "tokenizer.json")
@@ -94,6 +126,7 @@ def describe_bert(writer, folder, config):
         )
 
     tokens, control = read_vocabulary(folder)
+    describe_letter_case(writer, tokenizer["normalizer"])
 
     def respell(token):
         """WordPiece marks the pieces that continue a word; llama.cpp marks the piece that starts one."""

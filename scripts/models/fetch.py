@@ -69,6 +69,19 @@ MODELS = {
         },
         needed_for="comparing the embedding models",
     ),
+    "embedding-LaBSE": Model(
+        "sentence-transformers/LaBSE",
+        "836121a0533e5664b21c7aacc5d22951f2b8b25b",
+        {
+            "config.json": "b6bd83d561db8d2ccb7f44dafcd945e39bea16dc2819072ffb10adb45608b029",
+            "tokenizer.json": "d09046654dc5151fc313613f16768b6ecc1e5e3bddbc9c8aca209a5f23fe3cd3",
+            "model.safetensors": "77d8e1f2dbab6eb5d3c261ce9d3dbf1e3c69e02938c95f934f94f42c22dfa31f",
+            "1_Pooling/config.json": "c9bef85e8bbf4b2eab4941b3fb62bd33f88686748b478f2e264d256472d9643b",
+            "2_Dense/config.json": "02a7646de76be592655235523e09b5315c115bb770d91de87f21a9b0746723b5",
+            "2_Dense/model.safetensors": "f866c945fa2147ce4940c8ead0b4b20af4217e0f4664bd35f41c2a0967c4fe77",
+        },
+        needed_for="comparing the embedding models",
+    ),
     "chat": Model(
         "HuggingFaceTB/SmolLM2-135M-Instruct",
         "12fd25f77366fa6b3b4b768ec3050bf629380bac",
@@ -149,6 +162,7 @@ def provide(model, folder):
         source = Path(temporary)
         for name, sha256 in model.files.items():
             url = f"https://huggingface.co/{model.repository}/resolve/{model.revision}/{name}"
+            (source / name).parent.mkdir(exist_ok=True)
             download(url, source / name, sha256)
         if model.kind == "gguf":
             from convert import convert  # Slow to import, and most runs have nothing to do.
@@ -163,7 +177,8 @@ def provide(model, folder):
 
 # Roles that stand for several.
 GROUPS = {
-    "embedding-candidates": ["embedding", "embedding-multilingual-MiniLM-L12", "embedding-MiniLM-L6", "embedding-e5-small"],
+    "embedding-candidates": ["embedding", "embedding-multilingual-MiniLM-L12", "embedding-MiniLM-L6", "embedding-e5-small",
+                             "embedding-LaBSE"],
     "speech-candidates": ["speech", "speech-small"],
 }
 

@@ -4,11 +4,18 @@
 #include "Platform/Inference/GGUFFile.h"
 #include "Platform/Inference/Handles.h"
 #include "Platform/Inference/Llama.h"
+#include "Platform/Inference/WordPiece.h"
 #include "Platform/Storage/Directories.h"
 
+#include <gguf.h>
+
+#include <array>
 #include <atomic>
+#include <charconv>
 #include <cmath>
+#include <memory>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 namespace Harnwick {
@@ -34,6 +41,74 @@ SentenceEmbedder::Vector normalized(std::span<const float> values) {
         std::ranges::transform(values, vector.begin(), [&](float value) { return value / length; });
     return vector;
 }
+
+/// The layer that some models put after pooling: the pooled vector times the weights, plus the bias, through the
+/// activation.
+struct DenseLayer {
+    std::vector<float> weights; ///< A row for each output.
+    std::vector<float> bias;
+    bool isTanh = false;
+
+    std::vector<float> apply(std::span<const float> pooled) const {
+        std::vector<float> output(bias);
+        for (std::size_t row = 0; row < output.size(); ++row) {
+            const auto* weight = weights.data() + row * pooled.size();
+            output[row] = std::inner_product(pooled.begin(), pooled.end(), weight, output[row]);
+            if (isTanh)
+                output[row] = std::tanh(output[row]);
+        }
+        return output;
+    }
+};
+
+/// A value of the model file's metadata that is no array, as text.
+std::optional<std::string> metadataValue(const llama_model* model, const char* key) {
+    std::array<char, 64> value{};
+    if (llama_model_meta_val_str(model, key, value.data(), value.size()) < 0)
+        return std::nullopt;
+    return std::string(value.data());
+}
+
+/// What the converter keeps in a model file's metadata for what llama.cpp does not do for a sentence model.
+struct SentenceMetadata {
+    std::optional<DenseLayer> dense;
+    /// For a WordPiece vocabulary that keeps letter case, which llama.cpp would fold: its unknown word.
+    std::optional<std::int32_t> caseKeepingUnknown;
+
+    /// Throws `SentenceEmbedder::Unavailable` for a file that cannot be read or a layer that does not fit.
+    static SentenceMetadata read(const llama_model* model, const Path& file, std::size_t dimensions) {
+        SentenceMetadata read;
+        if (metadataValue(model, "sentence.tokenizer.lowercase") == "false") {
+            const auto unknown = metadataValue(model, "tokenizer.ggml.unknown_token_id").value_or("");
+            std::int32_t number = 0;
+            if (std::from_chars(unknown.data(), unknown.data() + unknown.size(), number).ec != std::errc())
+                throw SentenceEmbedder::Unavailable();
+            read.caseKeepingUnknown = number;
+        }
+        // llama.cpp keeps no arrays among the values that it gives: the layer's weights are read from the file.
+        const auto activation = metadataValue(model, "sentence.dense.activation");
+        if (!activation)
+            return read;
+        if (activation != "tanh" && activation != "identity")
+            throw SentenceEmbedder::Unavailable();
+        std::unique_ptr<gguf_context, decltype(&gguf_free)> metadata(
+            gguf_init_from_file(file.c_str(), {.no_alloc = true, .ctx = nullptr}), &gguf_free);
+        if (!metadata)
+            throw SentenceEmbedder::Unavailable();
+        const auto floats = [context = metadata.get()](const char* name, std::size_t count) {
+            const auto key = gguf_find_key(context, name);
+            if (key < 0 || gguf_get_kv_type(context, key) != GGUF_TYPE_ARRAY ||
+                gguf_get_arr_type(context, key) != GGUF_TYPE_FLOAT32 || gguf_get_arr_n(context, key) != count)
+                throw SentenceEmbedder::Unavailable();
+            const auto* data = static_cast<const float*>(gguf_get_arr_data(context, key));
+            return std::vector<float>(data, data + count);
+        };
+        read.dense = DenseLayer{.weights = floats("sentence.dense.weight", dimensions * dimensions),
+                                .bias = floats("sentence.dense.bias", dimensions),
+                                .isTanh = activation == "tanh"};
+        return read;
+    }
+};
 
 /// A batch of several sequences, which frees its arrays.
 struct Batch {
@@ -99,10 +174,13 @@ public:
             throw Unavailable();
         std::vector<Vector> vectors;
         for (std::size_t sequence = 0; sequence < sequences.size(); ++sequence) {
-            const float* mean = llama_get_embeddings_seq(context_.get(), static_cast<llama_seq_id>(sequence));
-            if (!mean)
+            const float* pooled = llama_get_embeddings_seq(context_.get(), static_cast<llama_seq_id>(sequence));
+            if (!pooled)
                 throw Unavailable();
-            vectors.push_back(normalized({mean, dimensions_}));
+            if (metadata_.dense)
+                vectors.push_back(normalized(metadata_.dense->apply({pooled, dimensions_})));
+            else
+                vectors.push_back(normalized({pooled, dimensions_}));
         }
         return vectors;
     }
@@ -112,13 +190,23 @@ private:
         weights_.reset(Llama::loadModel(file_, Llama::Processor::cpu));
         if (!weights_ || std::cmp_not_equal(llama_model_n_embd(weights_.get()), dimensions_))
             throw Unavailable();
+        metadata_ = SentenceMetadata::read(weights_.get(), file_, dimensions_);
+        if (metadata_.caseKeepingUnknown) {
+            const auto* vocabulary = llama_model_get_vocab(weights_.get());
+            std::vector<std::string_view> pieces;
+            for (llama_token token = 0; token < llama_vocab_n_tokens(vocabulary); ++token)
+                pieces.emplace_back(llama_vocab_get_text(vocabulary, token));
+            wordPiece_.emplace(pieces, llama_vocab_bos(vocabulary), llama_vocab_sep(vocabulary),
+                               *metadata_.caseKeepingUnknown);
+        }
 
         auto parameters = llama_context_default_params();
         parameters.n_ctx = parameters.n_batch = parameters.n_ubatch = waitedTokens;
         parameters.n_seq_max = maximumSequences;
         parameters.kv_unified = true;
         parameters.embeddings = true;
-        parameters.pooling_type = LLAMA_POOLING_TYPE_MEAN;
+        // The file says how its model pools: the mean of the tokens, or the first.
+        parameters.pooling_type = LLAMA_POOLING_TYPE_UNSPECIFIED;
         parameters.n_threads = parameters.n_threads_batch = threads_ = threadsFor(Urgency::background);
         context_.reset(llama_init_from_model(weights_.get(), parameters));
         if (!context_)
@@ -128,6 +216,8 @@ private:
     }
 
     std::vector<llama_token> tokensOf(const std::string& text) const {
+        if (wordPiece_)
+            return wordPiece_->tokens(std::string_view(text).substr(0, maximumBytes), maximumTokens);
         auto tokens = Llama::tokenize(weights_.get(), std::string_view(text).substr(0, maximumBytes),
                                       Llama::ControlTokens::plainText);
         // The last token is the separator that the model expects at the end.
@@ -140,6 +230,8 @@ private:
     const std::size_t dimensions_;
     Llama::Owned<llama_model> weights_;
     Llama::Owned<llama_context> context_;
+    SentenceMetadata metadata_;
+    std::optional<WordPiece> wordPiece_;
     int threads_ = 0;
     std::atomic<bool> isStopping_ = false;
 };

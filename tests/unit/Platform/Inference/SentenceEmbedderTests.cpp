@@ -41,6 +41,30 @@ TEST_F(InstalledEmbedder, AgreesWithThePublishersScores) {
         EXPECT_NEAR(cosine(vectors[first], vectors[second]), score, 0.02) << first << " and " << second;
 }
 
+// A model that pools its first token and puts a dense layer after it, with a vocabulary that keeps letter case and
+// accents: the scores of the publisher's tokenizer and weights in a plain forward pass.
+TEST(CaseKeepingEmbedder, AgreesWithThePublishersScores) {
+    const auto file = Path(HARNWICK_MODEL_CACHE) / "LaBSE.gguf";
+    if (!std::filesystem::exists(file))
+        GTEST_SKIP()
+            << "LaBSE is measured beside the installed model; scripts/setup-models embedding-LaBSE fetches it.";
+    SentenceEmbedder embedder(file, {.id = "LaBSE", .dimensions = 768});
+    const auto vectors = wait(embedder.embed(
+        {"How do I keep my canine from getting parasites?", "A monthly tablet protects dogs against fleas and worms.",
+         "The central bank raised interest rates again.", "Knead the dough for ten minutes.",
+         "Eine monatliche Tablette schützt Hunde vor Flöhen und Würmern.", "Pétrir la pâte pendant dix minutes.",
+         "income tax return deadline", "Déclaration d'impôts"}));
+    struct Pair {
+        std::size_t first;
+        std::size_t second;
+        float score;
+    };
+    for (const auto& [first, second, score] :
+         {Pair{0, 1, 0.395F}, Pair{0, 2, 0.061F}, Pair{1, 4, 0.910F}, Pair{3, 5, 0.930F}, Pair{4, 5, 0.323F},
+          Pair{2, 5, 0.152F}, Pair{6, 7, 0.588F}, Pair{0, 4, 0.410F}})
+        EXPECT_NEAR(cosine(vectors[first], vectors[second]), score, 0.02) << first << " and " << second;
+}
+
 TEST_F(InstalledEmbedder, TakesAnyTextWhileTheLanguageModelIsBusy) {
     std::promise<void> release;
     LlamaCppRuntime::shared().post([busy = release.get_future().share()](const auto&) { busy.wait(); });
