@@ -11,7 +11,7 @@ from pathlib import Path
 import pytest
 
 from harness import screen, wait_until
-from harness.held_file import HeldFile
+from harness.held_file import HeldFile, ModelBytes
 from harness.main_loop import MainLoopProbe
 from harness.waiting import TIMEOUT
 from harness.web import Response
@@ -583,21 +583,6 @@ def test_a_summary_with_the_real_model_runs_to_its_end(browser, web, build_dir, 
     wait_until(lambda: len(browser.find_all(re.compile("^Assistant: "))) == len(answers) + 1, "the summary")
     print(f"summary with the real model: {time.monotonic() - started:.1f} s")
     browser.picture("assistant-real-model")
-
-
-class ModelBytes:
-    """The bytes of a model file of `size` bytes, held in no memory: the header's magic, then zeros."""
-
-    def __init__(self, size):
-        self.size = size
-
-    def __len__(self):
-        return self.size
-
-    def __getitem__(self, part):
-        start, stop, _ = part.indices(self.size)
-        head = b"GGUF"[start:stop]
-        return head + bytes(max(0, stop - start - len(head)))
 
 
 def test_a_model_file_whose_reads_stall_holds_the_window_neither_at_start_nor_on_the_model_screens(browser):
