@@ -248,21 +248,22 @@ Task<> LocalVoiceCapture::authorize() {
     voiceLog(fmt::format("recognizer language known={}", knows));
     if (!knows)
         throw VoiceInputError(VoiceInputError::Kind::onDeviceUnavailable);
-    std::optional<Path> file;
-    for (const auto& each : options_.models) {
-        std::error_code error;
-        if (std::filesystem::is_regular_file(each, error)) {
-            file = each;
-            break;
-        }
-    }
-    voiceLog(fmt::format("recognizer model present={}", file.has_value()));
-    if (!file)
-        throw VoiceInputError(VoiceInputError::Kind::onDeviceUnavailable);
     const int threads = options_.threads;
-    auto model = co_await background([file = *file, threads]() -> std::shared_ptr<SpeechModel> {
+    // The models folder may be on a drive that is slow to answer: it is looked at off the window's thread.
+    auto model = co_await background([models = options_.models, threads]() -> std::shared_ptr<SpeechModel> {
+        std::optional<Path> file;
+        for (const auto& each : models) {
+            std::error_code error;
+            if (std::filesystem::is_regular_file(each, error)) {
+                file = each;
+                break;
+            }
+        }
+        voiceLog(fmt::format("recognizer model present={}", file.has_value()));
+        if (!file)
+            return nullptr;
         try {
-            auto model = std::make_shared<SpeechModel>(file, threads);
+            auto model = std::make_shared<SpeechModel>(*file, threads);
             // The first decode of a model sets up its buffers and takes several times as long as the next; done
             // here, before recording begins, it holds up no words.
             const std::vector<float> quiet(SpeechModel::sampleRate / 2, 0.0F);
