@@ -11,6 +11,7 @@ from pathlib import Path
 import pytest
 
 from harness import screen, wait_until
+from harness.held_file import HeldFile, ModelBytes
 from harness.main_loop import MainLoopProbe
 from harness.waiting import TIMEOUT
 from harness.web import Response
@@ -582,6 +583,38 @@ def test_a_summary_with_the_real_model_runs_to_its_end(browser, web, build_dir, 
     wait_until(lambda: len(browser.find_all(re.compile("^Assistant: "))) == len(answers) + 1, "the summary")
     print(f"summary with the real model: {time.monotonic() - started:.1f} s")
     browser.picture("assistant-real-model")
+
+
+def test_a_model_file_whose_reads_stall_holds_the_window_neither_at_start_nor_on_the_model_screens(browser):
+    # As on a network mount that hangs: the file is listed with its size, and its first read waits.
+    folder = browser.data_dir / "Models"
+    folder.mkdir(parents=True, exist_ok=True)
+    held = HeldFile(folder / "smollm2-360m-instruct-q4.gguf", ModelBytes(270_590_880))
+    try:
+        browser.start()
+        held.wait_held()
+        with MainLoopProbe(browser.process.pid) as probe:
+            browser.choose("Main menu", "Ask AI")
+            browser.find("DEMO")
+            open_settings_screen(browser, "Local Models")
+            row = browser.find("SmolLM2 360M Instruct", role="group")
+            # Shown as a model being checked, and neither installed nor offered for download.
+            assert not row.find("Verifying…", "button").enabled
+            assert not row.has("Installed") and not row.has("Download")
+            browser.find("Qwen2.5 0.5B Instruct", role="group").find("Download")
+            wait_until(row.find("Verifying…", "button").reach, "the row in sight")
+            browser.pictures("model-being-checked")
+        assert probe.longest < 1000, probe.longest
+
+        # The answer shows when the read ends, and the assistant takes the model.
+        held.release()
+        row.find("Assign role")
+        row.find("Installed")
+        browser.key("Escape")
+        browser.wait_gone("Catalog")
+        browser.find("LOCAL")
+    finally:
+        held.close()
 
 
 def test_a_model_download_shows_progress_pauses_and_resumes_by_range_after_a_restart(browser, web):

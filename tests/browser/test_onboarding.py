@@ -4,6 +4,7 @@ import re
 from urllib.parse import urlsplit
 
 from harness import Response, wait_until
+from harness.held_file import HeldFile, ModelBytes
 
 MODEL = "https://huggingface.co/bartowski/SmolLM2-360M-Instruct-GGUF/resolve/*"
 
@@ -150,6 +151,31 @@ def test_the_demo_card_chooses_simulated_answers_without_a_download_over_an_inst
     browser.choose("Main menu", "Ask AI")
     browser.find("DEMO")
     assert not browser.has("LOCAL")
+
+
+def test_a_model_whose_file_is_still_being_read_is_chosen_once_it_is_known_to_be_installed(browser):
+    # As on a network mount that hangs: the file is listed with its size, and its first read waits.
+    models = browser.data_dir / "Models"
+    models.mkdir(parents=True, exist_ok=True)
+    held = HeldFile(models / "smollm2-360m-instruct-q4.gguf", ModelBytes(270_590_880))
+    try:
+        browser.seed({"hwkx.onboarding": None})
+        browser.start()
+        for _ in range(3):
+            browser.press("Continue")
+        card = browser.find("SmolLM2 360M Instruct", "button")
+        card.find("Verifying…")
+        held.wait_held()
+        # The choice waits for the answer: an installed model is chosen, and not offered for download.
+        card.click()
+        browser.find("Qwen2.5 0.5B Instruct", "button").find("Click to select and download from Hugging Face")
+        held.release()
+        card.find("Installed")
+        wait_until(lambda: browser.defaults().get("hwkx.model.default") == "smollm2-360m-instruct-q4",
+                   "the model to be chosen")
+        assert not browser.has("Download local model?")
+    finally:
+        held.close()
 
 
 def test_the_guide_s_window_has_a_name_on_every_page(browser):

@@ -20,7 +20,6 @@
 #include "Platform/HTTP/HTTPMessage.h"
 #include "Platform/Inference/LlamaCppRuntime.h"
 #include "Platform/Observation/Effect.h"
-#include "Platform/Storage/Files.h"
 #include "Platform/Text/Localization.h"
 
 #include <fmt/format.h>
@@ -179,7 +178,8 @@ std::shared_ptr<LLMProvider> LocalLLMEngine::onDeviceProvider(AITaskKind task, s
 std::shared_ptr<LLMProvider> LocalLLMEngine::provider(std::string_view modelID) {
     const auto& downloader = services_.modelManager.downloader;
     const auto* model = ModelCatalog::item(modelID);
-    if (!model || !Files::exists(downloader.localURL(modelID)))
+    // A file that is still being read is taken for neither whole nor broken: the route follows once it is known.
+    if (!model || !downloader.hasFile(modelID) || downloader.isChecking(modelID))
         return mock_;
     if (!downloader.isReady(modelID))
         lastRouteReason.set("Installed file is not a complete GGUF — using a lighter provider.");

@@ -16,7 +16,7 @@ public:
     /// The last refusal or failure, until the next download is asked for.
     Observable<std::optional<std::string>> lastWarning;
 
-    /// In the catalog's order. Observable; opens each model's file.
+    /// In the catalog's order, as the downloader last found them. Observable.
     std::vector<CatalogModel> installed() const;
     std::int64_t storageBytes() const { return downloader.installedSize(); }
 

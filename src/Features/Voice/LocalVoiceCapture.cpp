@@ -3,6 +3,7 @@
 #include "Features/Voice/VoiceLanguage.h"
 #include "Platform/Async/Background.h"
 #include "Platform/Audio/AudioCapture.h"
+#include "Platform/Base/ScopeExit.h"
 #include "Platform/Speech/SpeechModel.h"
 #include "Platform/Text/Text.h"
 
@@ -36,6 +37,38 @@ WorkQueue& audioThread() {
     static auto* queue = new WorkQueue(1);
     return *queue;
 }
+
+/// The threads of the process's captures that have yet to end: those that record, decode and free a model.
+struct Running {
+    std::mutex lock;
+    std::condition_variable ended;
+    std::vector<std::weak_ptr<LocalVoiceCapture::State>> captures;
+    int threads = 0;
+};
+
+/// Never destroyed, as the threads may end after the process has begun to.
+Running& running() {
+    static auto* threads = new Running;
+    return *threads;
+}
+
+/// Counts a thread of a capture from now until it goes.
+class RunningThread {
+public:
+    RunningThread() {
+        const std::scoped_lock hold(running().lock);
+        ++running().threads;
+    }
+    RunningThread(const RunningThread&) = delete;
+    RunningThread& operator=(const RunningThread&) = delete;
+    ~RunningThread() {
+        {
+            const std::scoped_lock hold(running().lock);
+            --running().threads;
+        }
+        running().ended.notify_all();
+    }
+};
 
 } // namespace
 
@@ -174,6 +207,30 @@ void LocalVoiceCapture::setDefaultModels(std::vector<Path> models) {
     defaultModels() = std::move(models);
 }
 
+void LocalVoiceCapture::stopAll() {
+    std::vector<std::shared_ptr<State>> captures;
+    {
+        const std::scoped_lock hold(running().lock);
+        for (const auto& each : std::exchange(running().captures, {})) {
+            if (auto capture = each.lock())
+                captures.push_back(std::move(capture));
+        }
+    }
+    for (const auto& state : captures) {
+        {
+            const std::scoped_lock hold(state->lock);
+            state->stopped = true;
+            state->receive = nullptr;
+            state->stopDecoding = true;
+        }
+        state->changed.notify_all();
+    }
+    captures.clear();
+    // A decode that was told to stop ends within one step of the model.
+    std::unique_lock hold(running().lock);
+    running().ended.wait_for(hold, 5s, [] { return running().threads == 0; });
+}
+
 LocalVoiceCapture::LocalVoiceCapture() : LocalVoiceCapture(Options{.models = defaultModels()}) {}
 
 LocalVoiceCapture::LocalVoiceCapture(Options options)
@@ -191,21 +248,22 @@ Task<> LocalVoiceCapture::authorize() {
     voiceLog(fmt::format("recognizer language known={}", knows));
     if (!knows)
         throw VoiceInputError(VoiceInputError::Kind::onDeviceUnavailable);
-    std::optional<Path> file;
-    for (const auto& each : options_.models) {
-        std::error_code error;
-        if (std::filesystem::is_regular_file(each, error)) {
-            file = each;
-            break;
-        }
-    }
-    voiceLog(fmt::format("recognizer model present={}", file.has_value()));
-    if (!file)
-        throw VoiceInputError(VoiceInputError::Kind::onDeviceUnavailable);
     const int threads = options_.threads;
-    auto model = co_await background([file = *file, threads]() -> std::shared_ptr<SpeechModel> {
+    // The models folder may be on a drive that is slow to answer: it is looked at off the window's thread.
+    auto model = co_await background([models = options_.models, threads]() -> std::shared_ptr<SpeechModel> {
+        std::optional<Path> file;
+        for (const auto& each : models) {
+            std::error_code error;
+            if (std::filesystem::is_regular_file(each, error)) {
+                file = each;
+                break;
+            }
+        }
+        voiceLog(fmt::format("recognizer model present={}", file.has_value()));
+        if (!file)
+            return nullptr;
         try {
-            auto model = std::make_shared<SpeechModel>(file, threads);
+            auto model = std::make_shared<SpeechModel>(*file, threads);
             // The first decode of a model sets up its buffers and takes several times as long as the next; done
             // here, before recording begins, it holds up no words.
             const std::vector<float> quiet(SpeechModel::sampleRate / 2, 0.0F);
@@ -256,7 +314,18 @@ Task<> LocalVoiceCapture::start(Receive receive) {
     // Every half second in which the decoding has yet to reach the last voice, the words heard so far go out again:
     // the silence that ends a capture is silence of the speaker, and what was said is all decoded by then, however
     // far a busy computer makes the decoding lag.
-    std::thread([state] {
+    {
+        const std::scoped_lock hold(running().lock);
+        auto& captures = running().captures;
+        std::erase_if(captures, [](const auto& each) { return each.expired(); });
+        captures.push_back(state);
+    }
+    std::thread([state = state, counted = std::make_unique<RunningThread>()]() mutable {
+        // What the thread holds goes before it counts as ended.
+        const ScopeExit end([&] {
+            state.reset();
+            counted.reset();
+        });
         for (;;) {
             VoiceRecognitionEvent stillSpeaking;
             Receive receive;
@@ -275,7 +344,13 @@ Task<> LocalVoiceCapture::start(Receive receive) {
         }
     }).detach();
 
-    std::thread([state, model = state->model, language, interval] {
+    std::thread([state = state, model = state->model, language, interval,
+                 counted = std::make_unique<RunningThread>()]() mutable {
+        const ScopeExit end([&] {
+            model.reset();
+            state.reset();
+            counted.reset();
+        });
         std::string lastSent;
         bool heard = false;
         auto next = std::chrono::steady_clock::now() + interval;
@@ -367,8 +442,12 @@ void LocalVoiceCapture::stop() {
     closeAudio(state_);
     // Freeing the model gives a few hundred megabytes back to the system, which takes a while. The decoding thread
     // may hold it still, and then frees it itself.
-    if (auto model = std::move(state_->model))
-        WorkQueue::shared().post([model = std::move(model)]() mutable { model.reset(); });
+    if (auto model = std::move(state_->model)) {
+        WorkQueue::shared().post([model = std::move(model), counted = std::make_shared<RunningThread>()]() mutable {
+            model.reset();
+            counted.reset();
+        });
+    }
 }
 
 namespace {
@@ -433,10 +512,12 @@ bool openAudio(const std::shared_ptr<LocalVoiceCapture::State>& state) {
 }
 
 void closeAudio(const std::shared_ptr<LocalVoiceCapture::State>& state) {
-    audioThread().post([state] {
+    audioThread().post([state = state, counted = std::make_shared<RunningThread>()]() mutable {
         // Closing waits for the recording thread, which may be waiting for the lock.
         std::unique_ptr<AudioCapture> audio = std::move(state->audio);
         audio.reset();
+        state.reset();
+        counted.reset();
     });
 }
 

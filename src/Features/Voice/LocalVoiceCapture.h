@@ -30,6 +30,9 @@ public:
 
     /// Sets the model files that a capture made without options tries. Main thread, before the first capture.
     static void setDefaultModels(std::vector<Path>);
+    /// Stops every capture of the process and waits a few seconds at most for their threads to end, so that none
+    /// decodes on while the process ends and takes what it uses away. Main thread, once the windows have gone.
+    static void stopAll();
 
     LocalVoiceCapture();
     explicit LocalVoiceCapture(Options);

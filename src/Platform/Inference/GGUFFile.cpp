@@ -16,10 +16,12 @@ std::int64_t fileSize(const Path& file) {
     return error ? 0 : static_cast<std::int64_t>(size);
 }
 
+bool hasCompleteSize(std::int64_t size, std::optional<std::int64_t> expectedBytes) {
+    return size >= minimumCompleteBytes && (expectedBytes <= minimumCompleteBytes || size == expectedBytes);
+}
+
 bool isComplete(const Path& file, std::optional<std::int64_t> expectedBytes) {
-    const auto size = fileSize(file);
-    return size >= minimumCompleteBytes && (expectedBytes <= minimumCompleteBytes || size == expectedBytes) &&
-           isValid(file);
+    return hasCompleteSize(fileSize(file), expectedBytes) && isValid(file);
 }
 
 } // namespace Harnwick::GGUFFile

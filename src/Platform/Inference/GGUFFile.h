@@ -14,6 +14,8 @@ bool isValid(const Path&);
 /// 0 for anything but a readable file.
 std::int64_t fileSize(const Path&);
 /// An expected size that is not above the minimum is not enforced.
+bool hasCompleteSize(std::int64_t size, std::optional<std::int64_t> expectedBytes = std::nullopt);
+/// The size, and then the first bytes. The same rule for the size.
 bool isComplete(const Path&, std::optional<std::int64_t> expectedBytes = std::nullopt);
 
 } // namespace Harnwick::GGUFFile

@@ -38,7 +38,8 @@ bool SpeechModel::knowsLanguage(const std::string& language) {
 std::optional<SpeechModel::Transcript>
 SpeechModel::transcribe(std::span<const float> samples, const std::string& language, const std::atomic<bool>& stop) {
     auto parameters = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-    parameters.n_threads = threads_;
+    // Beside a busy build on two processors, two threads took four times as long as one.
+    parameters.n_threads = std::min(threads_, Device::freeProcessors());
     parameters.language = language.c_str();
     parameters.translate = false;
     parameters.no_context = true;

@@ -22,9 +22,9 @@ public:
         LoadFailed() : std::runtime_error("The speech model could not be read") {}
     };
 
-    /// Decodes on at most as many threads as there are processors to run them: the model's threads wait for each
-    /// other by spinning, and with more threads than processors a decode takes many times as long. Throws
-    /// `LoadFailed`.
+    /// Decodes on at most `threads`, and on no more than the processors that other programs leave free at the time:
+    /// the model's threads wait for each other by spinning, and with more threads than free processors a decode takes
+    /// many times as long. Throws `LoadFailed`.
     explicit SpeechModel(const Path& file, int threads = 4);
     ~SpeechModel();
 

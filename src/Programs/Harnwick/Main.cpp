@@ -1,3 +1,4 @@
+#include "Features/Voice/LocalVoiceCapture.h"
 #include "Platform/Async/FreedMemory.h"
 #include "Platform/Base/Containers.h"
 #include "Platform/Inference/SentenceEmbedder.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     Harnwick::FreedMemory::returnLargeBlocksPromptly();
     Harnwick::HarnwickApp app;
     const int status = app.run(argc, argv);
+    Harnwick::LocalVoiceCapture::stopAll();
     Harnwick::SentenceEmbedder::stopShared();
     return status;
 }

@@ -29,7 +29,8 @@ View Actions(AppEnvironment& env, const CatalogModel& model) {
     enum class Shown { pause, verifying, installed, resume, download };
     const auto shown = [&downloader, status, id = model.id] {
         const auto now = status();
-        if (now.phase == Phase::verifying)
+        // A file that is still being read, on a drive that may be slow to answer, is being checked as well.
+        if (now.phase == Phase::verifying || (now.phase != Phase::downloading && downloader.isChecking(id)))
             return Shown::verifying;
         if (now.phase == Phase::downloading)
             return Shown::pause;
@@ -98,6 +99,8 @@ View CatalogRow(AppEnvironment& env, const CatalogModel& model) {
 
 View ModelsSettingsView(AppEnvironment& env) {
     auto& manager = env.ai.modelManager;
+    // What another program put in the folder or took from it shows too.
+    manager.downloader.refresh();
     const auto device = DeviceCapabilities::memory();
     const auto warning = [&manager] { return manager.lastWarning->value_or(""); };
     return Form("Local Models",

@@ -62,6 +62,7 @@ Task<> unlink(LocalLLMEngine& llm, ComputerLinkStore& store, Binding<std::string
 View SharingSection(AppEnvironment& env) {
     auto& host = env.computerLink.host;
     auto& manager = env.ai.modelManager;
+    manager.downloader.refresh();
     const auto tasks = makeTasks();
     const auto installed = [&manager] {
         std::vector<std::string> ids;

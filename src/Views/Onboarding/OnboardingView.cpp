@@ -87,6 +87,8 @@ View ModelCard(AppEnvironment& env, const CatalogModel& model) {
     const auto isSelected = [&env, id = model.id] { return *env.settings.defaultModelID == id; };
     const auto progress = [&downloader, id = model.id] { return downloader.status(id).progress; };
     const auto status = [&downloader, id = model.id] {
+        if (downloader.isChecking(id))
+            return "Verifying…";
         return downloader.isReady(id) ? "Installed" : "Click to select and download from Hugging Face";
     };
     const auto warning = [&env, isSelected] {
@@ -106,12 +108,21 @@ View ModelCard(AppEnvironment& env, const CatalogModel& model) {
                                                   }).expandWidth()}),
                                     ErrorText(warning)})
                              .margin(14);
-    const auto choose = [&env, model] {
-        if (!env.ai.modelManager.downloader.isReady(model.id))
-            return confirmDownload(env, model);
-        env.settings.defaultModelID.set(model.id);
+    const auto tasks = makeTasks();
+    // A model whose file is still being read is chosen once the answer is known.
+    const auto choose = [&env, model, tasks] {
+        tasks->replace([&env, model]() -> Task<> {
+            auto& downloader = env.ai.modelManager.downloader;
+            co_await downloader.checked(model.id);
+            if (!downloader.isReady(model.id))
+                co_return confirmDownload(env, model);
+            env.settings.defaultModelID.set(model.id);
+        });
     };
-    return CustomButton(model.name, content, choose).style("card model-card").styleIf("selected-card", isSelected);
+    return CustomButton(model.name, content, choose)
+        .style("card model-card")
+        .styleIf("selected-card", isSelected)
+        .keep(tasks);
 }
 
 /// Simulated answers, for a look at the assistant before any download.
@@ -132,6 +143,7 @@ View DemoCard(AppEnvironment& env) {
 }
 
 View ModelPage(AppEnvironment& env) {
+    env.ai.modelManager.downloader.refresh();
     std::vector<View> cards;
     for (const auto& model : ModelCatalog::items())
         cards.push_back(ModelCard(env, model));

@@ -51,6 +51,8 @@ void removeModels(ModelManager& models) {
 } // namespace
 
 View DataStorageSettingsView(AppEnvironment& env) {
+    // What another program put in the models folder or took from it counts too.
+    env.ai.modelManager.downloader.refresh();
     constexpr auto downloadsCleared = "The list of downloads was cleared. The files stay in their folder.";
     const Eraser eraser;
     const auto deleteAll =

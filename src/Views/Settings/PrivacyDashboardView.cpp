@@ -17,6 +17,7 @@ View State(const std::string& title, const Setting<bool>& setting, const char* o
 } // namespace
 
 View PrivacyDashboardView(AppEnvironment& env) {
+    env.ai.modelManager.downloader.refresh();
     auto& settings = env.settings;
     auto& stats = env.process.stats;
     // The counters are not observable, so a reset shows through this revision.

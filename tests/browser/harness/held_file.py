@@ -22,6 +22,21 @@ _DIRECT_IO = 1
 _MS_NOSUID, _MS_NODEV, _MNT_DETACH = 2, 4, 2
 
 
+class ModelBytes:
+    """The bytes of a model file of `size` bytes, held in no memory: the header's magic, then zeros."""
+
+    def __init__(self, size):
+        self.size = size
+
+    def __len__(self):
+        return self.size
+
+    def __getitem__(self, part):
+        start, stop, _ = part.indices(self.size)
+        head = b"GGUF"[start:stop]
+        return head + bytes(max(0, stop - start - len(head)))
+
+
 class HeldFile:
     def __init__(self, path, data):
         self.path, self.data = path, data

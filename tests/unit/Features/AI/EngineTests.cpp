@@ -94,8 +94,9 @@ TEST_F(Engine, TheRouteFollowsTheInstalledModels) {
     Files::write(models.downloader.localURL(model.id), "GGUF");
     std::filesystem::resize_file(models.downloader.localURL(model.id), model.fileSizeBytes);
     models.assign(model.id, ModelRole::default_);
-    flushEffects();
-    EXPECT_EQ(*engine.activeModelName, model.name);
+    // The route follows once the file has been read.
+    models.downloader.refresh();
+    runUntil([&] { return *engine.activeModelName == model.name; });
     EXPECT_EQ(engine.timeoutDuration(*engine.provider(model.id)), 240s);
 
     models.remove(model);

@@ -77,9 +77,11 @@ TEST_F(ModelDownload, PausesAndGoesOnByRangeAfterARestart) {
     EXPECT_EQ(*manager.lastWarning, std::nullopt);
 
     ModelManager restarted(settings, folder.path());
+    runUntil([&] { return !restarted.downloader.isChecking(model.id); });
     EXPECT_TRUE(restarted.downloader.canResume(model.id));
     // It counts what it has from the start, before the server answers.
     restarted.startDownload(model, nullptr);
+    runUntil([&] { return restarted.downloader.status(model.id).isActive(); });
     EXPECT_EQ(restarted.downloader.status(model.id).phase, Phase::downloading);
     EXPECT_GE(restarted.downloader.status(model.id).progress, 0.5);
     runUntil([&] { return !restarted.downloader.status(model.id).isActive(); });
@@ -91,7 +93,8 @@ TEST_F(ModelDownload, PausesAndGoesOnByRangeAfterARestart) {
     EXPECT_EQ(restarted.role("tiny"), ModelRole::lightweight);
 
     restarted.remove(model);
-    EXPECT_EQ(restarted.storageBytes(), 0);
+    EXPECT_FALSE(restarted.downloader.isReady(model.id));
+    runUntil([&] { return restarted.storageBytes() == 0; });
     EXPECT_EQ(restarted.role("tiny"), std::nullopt);
 }
 
@@ -144,7 +147,63 @@ TEST_F(ModelDownload, ARunningDownloadIsNeitherDoubledNorDeletedNorGivenARole) {
     EXPECT_THAT(*otherWindow.lastWarning, Optional(HasSubstr("another window")));
     otherWindow.remove(model);
     EXPECT_EQ(*otherWindow.lastWarning, "Pause the download before deleting this model.");
-    EXPECT_TRUE(manager.downloader.canResume(model.id));
+    EXPECT_TRUE(Files::exists(folder.path() / "tiny.resume"));
+}
+
+/// A file of the catalog model's name that begins with `head` and has `size` bytes, of which the disk keeps few.
+void place(const Path& file, std::string_view head, std::int64_t size) {
+    Files::write(file, head);
+    std::filesystem::resize_file(file, static_cast<std::uintmax_t>(size));
+}
+
+TEST(ModelFolder, AnswersFromAReadingThatEndsAfterTheCallAndHearsOfOtherWindows) {
+    TemporaryDirectory folder;
+    struct Placed {
+        std::string id;
+        std::string_view head;
+        std::int64_t sizeChange;
+        bool isReady;
+    };
+    const std::vector<Placed> files{
+        {"smollm2-360m-instruct-q4", "GGUF", 0, true},
+        {"qwen2.5-0.5b-instruct-q4", "GGUF", -1, false},
+        {"llama-3.2-1b-instruct-q4", "GGML", 0, false},
+    };
+    std::int64_t bytes = 10;
+    for (const auto& file : files) {
+        const auto size = ModelCatalog::item(file.id)->fileSizeBytes + file.sizeChange;
+        place(folder.path() / (file.id + ".gguf"), file.head, size);
+        bytes += size;
+    }
+    Files::write(folder.path() / "stray.gguf", "0123456789");
+    Files::write(folder.path() / "gemma-2-2b-it-q4.resume", "part");
+    Files::write(folder.path() / "qwen2.5-1.5b-instruct-q4.resume", "");
+
+    ModelDownloader downloader(folder.path());
+    // Nothing is known before the reading has ended, which the call does not wait for.
+    EXPECT_TRUE(downloader.isChecking("smollm2-360m-instruct-q4"));
+    EXPECT_FALSE(downloader.isReady("smollm2-360m-instruct-q4"));
+    runUntil([&] {
+        return std::ranges::none_of(ModelCatalog::items(),
+                                    [&](const auto& model) { return downloader.isChecking(model.id); });
+    });
+    for (const auto& file : files) {
+        EXPECT_EQ(downloader.isReady(file.id), file.isReady) << file.id;
+        EXPECT_TRUE(downloader.hasFile(file.id)) << file.id;
+    }
+    EXPECT_FALSE(downloader.hasFile("gemma-2-2b-it-q4"));
+    EXPECT_TRUE(downloader.canResume("gemma-2-2b-it-q4"));
+    EXPECT_FALSE(downloader.canResume("qwen2.5-1.5b-instruct-q4"));
+    EXPECT_EQ(downloader.installedSize(), bytes);
+
+    // A model deleted in another window goes from this one's answers too.
+    UserDefaults defaults;
+    SettingsStore settings{defaults};
+    ModelManager otherWindow(settings, folder.path());
+    runUntil([&] { return otherWindow.downloader.isReady("smollm2-360m-instruct-q4"); });
+    ASSERT_TRUE(otherWindow.remove(*ModelCatalog::item("smollm2-360m-instruct-q4")));
+    runUntil([&] { return !downloader.isReady("smollm2-360m-instruct-q4"); });
+    runUntil([&] { return downloader.installedSize() == bytes - 270'590'880; });
 }
 
 TEST(DeviceCapabilities, FitEndsAtTheReserveOrTheBudget) {

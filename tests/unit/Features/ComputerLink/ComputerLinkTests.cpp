@@ -97,6 +97,8 @@ protected:
         std::filesystem::copy_file(Directories::resources() / "test-chat-model.gguf",
                                    models.downloader.localURL(modelID));
         std::filesystem::resize_file(models.downloader.localURL(modelID), model->fileSizeBytes);
+        models.downloader.refresh();
+        runUntil([this] { return models.downloader.isReady(modelID); });
         host->serveForTesting(0, "host-1", key);
         port = PairingCode::decode(host->pairingCode().value()).port;
     }
