@@ -1037,56 +1037,28 @@ void findNotesAcrossLanguages(benchmark::State& state, HeldOutSet set, CrossLang
     state.counters["bar"] = bar;
     state.SetLabel(std::string(model.id));
 }
-BENCHMARK_CAPTURE(findNotesAcrossLanguages, tuning,
-                  HeldOutSet{CrossLanguageNotes::tuning::notes, CrossLanguageNotes::tuning::searches,
-                             CrossLanguageNotes::tuning::unrelated},
-                  installedRules)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK_CAPTURE(findNotesAcrossLanguages, held_out,
-                  HeldOutSet{CrossLanguageNotes::heldOut::notes, CrossLanguageNotes::heldOut::searches,
-                             CrossLanguageNotes::heldOut::unrelated},
-                  installedRules)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK_CAPTURE(findNotesAcrossLanguages, first_set,
-                  HeldOutSet{HeldOutNotes::notes, HeldOutNotes::searches, HeldOutNotes::unrelated}, installedRules)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK_CAPTURE(findNotesAcrossLanguages, second_set,
-                  HeldOutSet{SecondHeldOutNotes::notes, SecondHeldOutNotes::searches, SecondHeldOutNotes::unrelated},
-                  installedRules)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK_CAPTURE(findNotesAcrossLanguages, tuning_LaBSE,
-                  HeldOutSet{CrossLanguageNotes::tuning::notes, CrossLanguageNotes::tuning::searches,
-                             CrossLanguageNotes::tuning::unrelated},
-                  labseRules)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK_CAPTURE(findNotesAcrossLanguages, held_out_LaBSE,
-                  HeldOutSet{CrossLanguageNotes::heldOut::notes, CrossLanguageNotes::heldOut::searches,
-                             CrossLanguageNotes::heldOut::unrelated},
-                  labseRules)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK_CAPTURE(findNotesAcrossLanguages, first_set_LaBSE,
-                  HeldOutSet{HeldOutNotes::notes, HeldOutNotes::searches, HeldOutNotes::unrelated}, labseRules)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK_CAPTURE(findNotesAcrossLanguages, second_set_LaBSE,
-                  HeldOutSet{SecondHeldOutNotes::notes, SecondHeldOutNotes::searches, SecondHeldOutNotes::unrelated},
-                  labseRules)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime()
-    ->Iterations(1);
+// Each set with the installed model's rules and with LaBSE's, named as "findNotesAcrossLanguages/held_out_LaBSE".
+const bool acrossLanguagesRegistered = [] {
+    const std::array sets = {
+        std::pair{"tuning", HeldOutSet{CrossLanguageNotes::tuning::notes, CrossLanguageNotes::tuning::searches,
+                                       CrossLanguageNotes::tuning::unrelated}},
+        std::pair{"held_out", HeldOutSet{CrossLanguageNotes::heldOut::notes, CrossLanguageNotes::heldOut::searches,
+                                         CrossLanguageNotes::heldOut::unrelated}},
+        std::pair{"first_set", HeldOutSet{HeldOutNotes::notes, HeldOutNotes::searches, HeldOutNotes::unrelated}},
+        std::pair{"second_set", HeldOutSet{SecondHeldOutNotes::notes, SecondHeldOutNotes::searches,
+                                           SecondHeldOutNotes::unrelated}},
+    };
+    for (const auto& [suffix, rules] : {std::pair{"", installedRules}, std::pair{"_LaBSE", labseRules}})
+        for (const auto& [name, set] : sets)
+            benchmark::RegisterBenchmark((std::string("findNotesAcrossLanguages/") + name + suffix).c_str(),
+                                         [set, rules](benchmark::State& state) {
+                                             findNotesAcrossLanguages(state, set, rules);
+                                         })
+                ->Unit(benchmark::kSecond)
+                ->UseRealTime()
+                ->Iterations(1);
+    return true;
+}();
 
 } // namespace
 } // namespace Harnwick
