@@ -1045,15 +1045,14 @@ const bool acrossLanguagesRegistered = [] {
         std::pair{"held_out", HeldOutSet{CrossLanguageNotes::heldOut::notes, CrossLanguageNotes::heldOut::searches,
                                          CrossLanguageNotes::heldOut::unrelated}},
         std::pair{"first_set", HeldOutSet{HeldOutNotes::notes, HeldOutNotes::searches, HeldOutNotes::unrelated}},
-        std::pair{"second_set", HeldOutSet{SecondHeldOutNotes::notes, SecondHeldOutNotes::searches,
-                                           SecondHeldOutNotes::unrelated}},
+        std::pair{"second_set",
+                  HeldOutSet{SecondHeldOutNotes::notes, SecondHeldOutNotes::searches, SecondHeldOutNotes::unrelated}},
     };
     for (const auto& [suffix, rules] : {std::pair{"", installedRules}, std::pair{"_LaBSE", labseRules}})
         for (const auto& [name, set] : sets)
-            benchmark::RegisterBenchmark((std::string("findNotesAcrossLanguages/") + name + suffix).c_str(),
-                                         [set, rules](benchmark::State& state) {
-                                             findNotesAcrossLanguages(state, set, rules);
-                                         })
+            benchmark::RegisterBenchmark(
+                (std::string("findNotesAcrossLanguages/") + name + suffix).c_str(),
+                [set, rules](benchmark::State& state) { findNotesAcrossLanguages(state, set, rules); })
                 ->Unit(benchmark::kSecond)
                 ->UseRealTime()
                 ->Iterations(1);
