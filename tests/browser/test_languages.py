@@ -340,16 +340,22 @@ def listing(host, path="/", snippet=None):
 <a class="result__snippet" href="https://{host}{path}">{snippet}</a></div>"""
 
 
-def test_the_built_in_results_page_its_menus_and_its_ai_overview_speak_spanish(browser, web):
-    web.page(RESULTS, listing("www.reddit.com", "/r/gatos/") + listing("gatos.example"))
-    browser.seed({"hwkx.search": "veltrose"})
+def search_in_spanish(browser, query, settings=None):
+    """Searches the built-in results page from the address field of a Spanish window; gives the catalog's keys."""
+    browser.seed({"hwkx.search": "veltrose", **(settings or {})})
     keys = catalog()
     browser.environment.update(SPANISH)
-    browser.use_large_text()
     browser.start()
     browser.resize(1280, 800)
-    browser.fill("Dirección o búsqueda", "gatos @gatos.example")
+    browser.fill("Dirección o búsqueda", query)
     browser.key("Return")
+    return keys
+
+
+def test_the_built_in_results_page_its_menus_and_its_ai_overview_speak_spanish(browser, web):
+    web.page(RESULTS, listing("www.reddit.com", "/r/gatos/") + listing("gatos.example"))
+    browser.use_large_text()
+    keys = search_in_spanish(browser, "gatos @gatos.example")
     browser.find("Gatos en gatos.example")
     # The results, a discussion among them, the narrowed site, and the AI overview without a model.
     browser.find(re.compile(" · DEMO$"))
@@ -398,13 +404,7 @@ def test_the_ai_overview_of_the_results_page_asks_and_answers_in_spanish(browser
     serve_model(web, draft=json.dumps({"claims": [{"text": CLAIM, "evidence": [1, 2]}]}))
     web.page(RESULTS, listing("puerto.example", "/ferri", FARE))
     web.page(ferry, f"<h1>El ferri del puerto</h1><p>{FARE}</p>", title="El ferri del puerto")
-    browser.seed({"hwkx.search": "veltrose", "hwkx.execution": "privateNetwork"})
-    keys = catalog()
-    browser.environment.update(SPANISH)
-    browser.start()
-    browser.resize(1280, 800)
-    browser.fill("Dirección o búsqueda", "precio del ferri")
-    browser.key("Return")
+    keys = search_in_spanish(browser, "precio del ferri", {"hwkx.execution": "privateNetwork"})
     browser.find("Gatos en puerto.example")
     browser.find(re.compile(" · RED PRIVADA$"))
     speaks_spanish(browser, keys)
