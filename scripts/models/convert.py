@@ -40,6 +40,14 @@ def add_tokens(writer, tokens, control):
     writer.add_token_types([gguf.TokenType.CONTROL if token in control else gguf.TokenType.NORMAL for token in tokens])
 
 
+def precompiled_charsmap(normalizer):
+    """The table of a sentencepiece normalizer, whether it stands alone or first in a sequence of normalizers."""
+    for each in [normalizer, *normalizer.get("normalizers", [])]:
+        if each["type"] == "Precompiled":
+            return each["precompiled_charsmap"]
+    raise ValueError("The tokenizer has no precompiled normalisation table")
+
+
 def describe_unigram(writer, tokenizer):
     """A sentencepiece vocabulary: pieces with scores, and the table that normalises text before it is cut."""
     pieces = tokenizer["model"]["vocab"]
@@ -64,7 +72,7 @@ def describe_unigram(writer, tokenizer):
     writer.add_token_list(tokens)
     writer.add_token_scores(scores)
     writer.add_token_types(kinds)
-    writer.add_precompiled_charsmap(base64.b64decode(tokenizer["normalizer"]["precompiled_charsmap"]))
+    writer.add_precompiled_charsmap(base64.b64decode(precompiled_charsmap(tokenizer["normalizer"])))
     writer.add_add_space_prefix(True)
     writer.add_remove_extra_whitespaces(True)
     writer.add_bos_token_id(special["<s>"])

@@ -82,6 +82,17 @@ MODELS = {
         },
         needed_for="comparing the embedding models",
     ),
+    "embedding-granite-multilingual": Model(
+        "ibm-granite/granite-embedding-107m-multilingual",
+        "d6cffd338414d6a1c1f5decfad5fec62eebc90d5",
+        {
+            "config.json": "aa3b6a5d1d6efeacdb844fb8ba773556463af2195003ad5e70a6f014d11be9cf",
+            "tokenizer.json": "7fc9e475f2ac473f070052d92b0c46ec2b91d9cd672935feb6fd837a65d33f78",
+            "model.safetensors": "ae6f20cc5dc433041118c900b652d87532e1335dade78c37765f0b94d1161283",
+            "1_Pooling/config.json": "7fae3727656cff4a760964a58f1e4b31695c97c75d2e26346df32a87d494bbca",
+        },
+        needed_for="comparing the embedding models",
+    ),
     "chat": Model(
         "HuggingFaceTB/SmolLM2-135M-Instruct",
         "12fd25f77366fa6b3b4b768ec3050bf629380bac",
@@ -178,7 +189,7 @@ def provide(model, folder):
 # Roles that stand for several.
 GROUPS = {
     "embedding-candidates": ["embedding", "embedding-multilingual-MiniLM-L12", "embedding-MiniLM-L6", "embedding-e5-small",
-                             "embedding-LaBSE"],
+                             "embedding-LaBSE", "embedding-granite-multilingual"],
     "speech-candidates": ["speech", "speech-small"],
 }
 
