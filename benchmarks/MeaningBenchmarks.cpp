@@ -647,8 +647,9 @@ const std::vector<SentenceModel> candidates = {
     // Its bar is the one of those tried on the tuning set of notes across languages that finds 0.95 of them with the
     // fewest unrelated searches given a row.
     {.id = "LaBSE", .leastSimilarity = 0.55F, .dimensions = 768},
-    // A retrieval model of twelve languages that pools its first token, with its bar set as LaBSE's.
+    // Two sizes of a retrieval model of twelve languages that pools its first token, with their bars set as LaBSE's.
     {.id = "granite-embedding-107m-multilingual", .leastSimilarity = 0.69F},
+    {.id = "granite-embedding-278m-multilingual", .leastSimilarity = 0.68F, .dimensions = 768},
 };
 
 Path candidateFile(const SentenceModel& model) {
@@ -815,6 +816,7 @@ BENCHMARK_CAPTURE(findNotesInOtherWords, multilingual_MiniLM_L12, 2)
 BENCHMARK_CAPTURE(findNotesInOtherWords, e5_small, 3)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK_CAPTURE(findNotesInOtherWords, LaBSE, 4)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK_CAPTURE(findNotesInOtherWords, granite, 5)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(findNotesInOtherWords, granite_278m, 6)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 /// A set of notes that the index never saw while it was tuned, the searches for them, and searches that none answers.
 struct HeldOutSet {
@@ -920,8 +922,11 @@ struct CrossLanguageRules {
 constexpr CrossLanguageRules installedRules{
     .candidate = 1, .standsOut = 0.12F, .withinBest = 0.15F, .overHubness = 0.28F};
 constexpr CrossLanguageRules labseRules{.candidate = 4, .standsOut = 0.08F, .withinBest = 0.15F, .overHubness = 0.34F};
+// The granite models' are LaBSE's.
 constexpr CrossLanguageRules graniteRules{
     .candidate = 5, .standsOut = 0.08F, .withinBest = 0.15F, .overHubness = 0.34F};
+constexpr CrossLanguageRules largerGraniteRules{
+    .candidate = 6, .standsOut = 0.08F, .withinBest = 0.15F, .overHubness = 0.34F};
 
 /// Notes written in one language and searched for in another, and searches near a note's subject that none answers:
 /// the rows that the library index shows, and beside them the rows that a rule relative to each search's own scores
@@ -1055,7 +1060,8 @@ const bool acrossLanguagesRegistered = [] {
                   HeldOutSet{SecondHeldOutNotes::notes, SecondHeldOutNotes::searches, SecondHeldOutNotes::unrelated}},
     };
     for (const auto& [suffix, rules] :
-         {std::pair{"", installedRules}, std::pair{"_LaBSE", labseRules}, std::pair{"_granite", graniteRules}})
+         {std::pair{"", installedRules}, std::pair{"_LaBSE", labseRules}, std::pair{"_granite", graniteRules},
+          std::pair{"_granite_278m", largerGraniteRules}})
         for (const auto& [name, set] : sets)
             benchmark::RegisterBenchmark(
                 (std::string("findNotesAcrossLanguages/") + name + suffix).c_str(),

@@ -93,6 +93,17 @@ MODELS = {
         },
         needed_for="comparing the embedding models",
     ),
+    "embedding-granite-multilingual-278m": Model(
+        "ibm-granite/granite-embedding-278m-multilingual",
+        "a9cb5338491faf32b73dd17b714a31821c021bbf",
+        {
+            "config.json": "1a0e6b783e85be5265ab4fa3a92b79c0d5fd733617fe3d3264411cf3e5d13c8e",
+            "tokenizer.json": "2a0d7366dd7780ea36cc42431dd74cd79289b783ab01acd33013fcc96865a8e9",
+            "model.safetensors": "b522423ae15d1a6fd48c55ef4f599c0c2c0737603da94e4b4815760c2c06ebac",
+            "1_Pooling/config.json": "d81961da36b56f4a1abfbf59a2469e1c49efa04b94a876908c48780894b0b307",
+        },
+        needed_for="comparing the embedding models",
+    ),
     "chat": Model(
         "HuggingFaceTB/SmolLM2-135M-Instruct",
         "12fd25f77366fa6b3b4b768ec3050bf629380bac",
@@ -189,7 +200,8 @@ def provide(model, folder):
 # Roles that stand for several.
 GROUPS = {
     "embedding-candidates": ["embedding", "embedding-multilingual-MiniLM-L12", "embedding-MiniLM-L6", "embedding-e5-small",
-                             "embedding-LaBSE", "embedding-granite-multilingual"],
+                             "embedding-LaBSE", "embedding-granite-multilingual",
+                             "embedding-granite-multilingual-278m"],
     "speech-candidates": ["speech", "speech-small"],
 }
 
