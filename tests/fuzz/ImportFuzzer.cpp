@@ -22,9 +22,14 @@ void requireSound(const URL& url, const std::string& title) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Database copies go to the cache folder, which must not be the user's.
-    const auto folder = std::filesystem::temp_directory_path() / ("harnwick-import-fuzz-" + std::to_string(getpid()));
+    // Database copies go to a cache folder of the run's own, which must not be the user's and goes when the run ends.
+    static const auto folder =
+        std::filesystem::temp_directory_path() / ("harnwick-import-fuzz-" + std::to_string(getpid()));
     setenv("XDG_CACHE_HOME", folder.c_str(), 1);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    });
     return 0;
 }
 
