@@ -941,9 +941,11 @@ def test_a_window_that_another_site_filled_is_judged_by_that_site_wherever_the_t
     for number, gate in gates.items():
         wait_until(lambda: len(agent_requests(web)) == number + 1, f"turn {number}")
         if way != "switchTab":
-            # While the model thinks, the person selects the filled window; the task meets it at its next call.
-            if "Cheaper deals" not in browser.windows()[0].name:
-                browser.key("ctrl+Page_Down")
+            # While the model thinks, the person selects the filled window; the task meets it at its next call. After
+            # each call the task is back in its own tab, which the window's title shows a frame later: until then a
+            # title of the filled window is no sign that the filled window is selected.
+            wait_until(lambda: "Deals" in browser.windows()[0].name, "the task back in its own tab")
+            browser.key("ctrl+Page_Down")
             wait_until(lambda: "Cheaper deals" in browser.windows()[0].name, "the filled window selected")
         gate.set()
     wait_until(lambda: browser.has("Approval needed") or browser.has("Nothing read."), "the task's end")

@@ -60,6 +60,27 @@ def fill(folder):
     return filler.unlink
 
 
+def fill_store(browser):
+    """Fills the disk of the store's folder while the store's log is empty, and gives the room back when called.
+
+    The disk must be the store's own: the rule lists beside the store give back the room that their compile took when
+    it fails on the full disk. And the log must be empty: the store gives back the log's room when it empties it after
+    a delete, and the next write takes that room. Either way, a write meant to be refused could be kept."""
+    store = store_path(browser)
+    log = store.with_name(store.name + "-wal")
+    gave_back = [lambda: None]
+
+    def filled_with_an_empty_log():
+        gave_back[0]()
+        if log.exists():
+            with contextlib.closing(sqlite3.connect(store, timeout=10)) as connection:
+                connection.execute("PRAGMA wal_checkpoint(TRUNCATE)")
+        gave_back[0] = fill(store.parent)
+        return os.statvfs(store.parent).f_bfree == 0 and (not log.exists() or log.stat().st_size == 0)
+    wait_until(filled_with_an_empty_log, "the store's disk to be full while its log is empty")
+    return gave_back[0]
+
+
 def test_each_failed_write_says_so_and_a_clean_quit_stays_clean(small_disks, browser, web):
     web.route("https://files.example/notes.bin",
               Response(os.urandom(200_000), type="application/octet-stream",
@@ -67,11 +88,11 @@ def test_each_failed_write_says_so_and_a_clean_quit_stays_clean(small_disks, bro
     start = web.page(START, '<a href="https://files.example/notes.bin" style="position: fixed; inset: 0">Get it</a>',
                      title="Start")
     browser.seed({"hwkx.appearance": "light"})
-    folders = [small_disks(browser.data_dir, "64m"), small_disks(browser.config_dir, "1m"),
-               small_disks(browser.home / "Downloads", "1m")]
+    small_disks(browser.data_dir / "Store", "64m")
+    folders = [small_disks(browser.config_dir, "1m"), small_disks(browser.home / "Downloads", "1m")]
     browser.start(start)
     web.wait_loaded(start)
-    free = [fill(folder) for folder in folders]
+    free = [fill_store(browser)] + [fill(folder) for folder in folders]
 
     browser.key("ctrl+d")
     browser.wait_for_text("The bookmark wasn’t added.")
@@ -153,12 +174,12 @@ def test_a_sync_that_cannot_write_its_file_says_why_before_what_to_do(small_disk
 
 def test_a_save_after_one_that_worked_says_saving_until_its_own_refusal(small_disks, browser, web):
     start = web.page(START, "<h1>Start</h1>", title="Start")
-    folder = small_disks(browser.data_dir, "64m")
+    small_disks(browser.data_dir / "Store", "64m")
     browser.start(start)
     web.wait_loaded(start)
     run(browser, "save page", "Save Page")
     browser.wait_for_text(SAVED)
-    fill(folder)
+    fill_store(browser)
 
     run(browser, "save page", "Save Page")
     # From the moment that the palette has closed, until the store's answer.
@@ -175,12 +196,12 @@ def test_an_import_that_the_disk_refuses_says_that_nothing_was_imported(small_di
     links = "".join(f'<DT><A HREF="https://shelf{number}.example/">Shelf {number}</A>\n' for number in range(3000))
     exported = browser.home / "bookmarks.html"
     exported.write_text(BOOKMARKS_HTML.replace("<DL><p>\n", f"<DL><p>\n{links}", 1))
-    folder = small_disks(browser.data_dir, "64m")
+    small_disks(browser.data_dir / "Store", "64m")
     browser.start()
     open_import(browser, "Bookmarks")
     choose_file(browser, exported)
     browser.find("Bookmarks (3,003)")
-    fill(folder)
+    fill_store(browser)
     browser.press("Import")
     browser.find(f"{DISK_FULL} Nothing was imported.")
     browser.pictures("import-refused")
@@ -204,7 +225,7 @@ def test_a_whole_store_that_cannot_be_written_says_what_to_do_in_place_of_offeri
     browser.key("ctrl+d")
     browser.wait_for_text("Added to Bookmarks")
     browser.stop()
-    folder = small_disks(browser.data_dir, "64m")
+    folder = small_disks(browser.data_dir / "Store", "64m")
     if state == "full":
         give_back = fill(folder)
     else:
@@ -272,12 +293,12 @@ def test_a_setting_that_cannot_be_kept_says_so_and_the_screen_shows_what_is_kept
 
 def test_a_later_notice_of_a_store_takes_the_place_of_an_earlier_one(small_disks, browser, web):
     start = web.page(START, "<h1>Start</h1>", title="Start")
-    folder = small_disks(browser.data_dir, "64m")
+    small_disks(browser.data_dir / "Store", "64m")
     browser.start(start)
     web.wait_loaded(start)
     run(browser, "save page", "Save Page")
     browser.wait_for_text(SAVED)
-    fill(folder)
+    fill_store(browser)
 
     run(browser, "saved pages", "Saved Pages")
     screen = wait_until(lambda: next((each for each in browser.windows() if each.name == "Saved Pages"), None))
@@ -299,7 +320,7 @@ def test_an_index_update_that_the_disk_stops_says_why_where_its_progress_was(sma
     if not (build_dir / "share/harnwick/paraphrase-multilingual-mpnet-base-v2.gguf").exists():
         pytest.skip("the embedding model was not set up")
     browser.seed({"hwkx.index": True, "hwkx.embed": True})
-    folder = small_disks(browser.data_dir, "64m")
+    folder = small_disks(browser.data_dir / "Store", "64m")
     browser.start()
     browser.stop()
     chunks = [chunk_row(f"Stall {number} of the flea market sells old postcards and stamps.", "web page",
@@ -342,9 +363,9 @@ def test_a_delete_that_the_disk_refuses_says_why_and_keeps_the_row(small_disks, 
     seed_chats(browser)
     with contextlib.closing(sqlite3.connect(store_path(browser))) as store, store:
         store.execute("INSERT INTO SavedPrompt (id, title, body, updatedAt) VALUES ('P1', 'Tides', 'Tell me.', 1)")
-    folder = small_disks(browser.data_dir, "64m")
+    small_disks(browser.data_dir / "Store", "64m")
     browser.start()
-    give_back = fill(folder)
+    give_back = fill_store(browser)
 
     window = open_screen(browser, "Saved Prompts")
     window.press("Delete Tides")

@@ -6,7 +6,7 @@ import sqlite3
 import time
 
 import pytest
-from harness import wait_until
+from harness import screen, wait_until
 from harness.web import Response
 
 START = "https://maps.example/"
@@ -403,6 +403,27 @@ def test_a_key_held_down_is_one_act(browser, web):
     wait_until(lambda: keys().count("opened") > 1, lambda: f"a second window: {keys()}")
     assert re.match(r"opened (blocked )+up opened\b", " ".join(keys())), keys()
     web.wait_for(POPUP, count=2)
+
+
+def test_a_key_that_the_harness_presses_is_one_press_however_late_its_release_reaches_the_display(browser, web,
+                                                                                                  monkeypatch):
+    # What every test that presses a key stands on: on a busy machine the release of a press can come after the
+    # display's repeat delay, and the press must not come as several.
+    web.page(START, "<p>Maps</p>", title="Maps",
+             script="let presses = 0; addEventListener('keydown', () => presses++);"
+                    "addEventListener('keyup', () => report('presses', presses))")
+    browser.start(START)
+    web.wait_loaded(START)
+    xdotool = screen.xdotool
+
+    def released_late(*arguments):
+        xdotool("keydown", "x")
+        # Held as a busy machine can hold it: well past the display’s repeat delay.
+        time.sleep(1.2)
+        xdotool("keyup", "x")
+    monkeypatch.setattr(screen, "xdotool", released_late)
+    browser.key("x")
+    assert web.reported("presses") == 1
 
 
 def test_a_window_that_a_followed_link_opens_loads_with_the_page_scripts_every_time(browser, web):

@@ -220,11 +220,11 @@ class Browser(Scope):
                           "a web view")
 
     def type(self, text):
-        screen.xdotool("type", "--delay", 4 if text.isascii() else 60, "--", text)
+        screen.press("type", "--delay", 4 if text.isascii() else 60, "--", text)
 
     def key(self, *keys):
         """Presses keys by their X names: `key("ctrl+l")`, `key("Down", "Return")`."""
-        screen.xdotool("key", *keys)
+        screen.press("key", *keys)
 
     def key_down(self, *keys):
         """Presses keys without letting them go; a key pressed again before `key_up` comes as the keyboard repeats a key

@@ -200,9 +200,9 @@ class Scope:
         """Replaces what a text field holds, and leaves the focus there."""
         __tracebackhide__ = True
         field = self.press(name, FIELD_ROLES)
-        screen.xdotool("key", "ctrl+a", "BackSpace")
+        screen.press("key", "ctrl+a", "BackSpace")
         if text.isascii() and "\n" not in text and len(text) < 200:
-            screen.xdotool("type", "--delay", 4, "--", text)
+            screen.press("type", "--delay", 4, "--", text)
         else:
             wait_until(lambda: not field.text, "the field to empty")
             field.call("EditableText.SetTextContents", "s", text)

@@ -35,6 +35,17 @@ def xdotool(*arguments):
     subprocess.run(["xdotool", *map(str, arguments)], check=True)
 
 
+def press(*arguments):
+    """Runs xdotool for keys that it presses and lets go, while the display repeats no key. The display repeats a key
+    that is held longer than its repeat delay, and on a busy machine a release can reach it that late: one press would
+    come as several."""
+    _repeat_keys(False)
+    try:
+        xdotool(*arguments)
+    finally:
+        _repeat_keys(True)
+
+
 def keyboard_window():
     """The title of the window that has the keyboard: keys pressed now go to it."""
     return output("xdotool", "getwindowfocus", "getwindowname").strip()
@@ -136,6 +147,22 @@ class _Image(ctypes.Structure):
         (name, ctypes.c_int) for name in ("byte_order", "bitmap_unit", "bitmap_bit_order", "bitmap_pad", "depth",
                                           "bytes_per_line", "bits_per_pixel")] + [
         (name, ctypes.c_ulong) for name in ("red_mask", "green_mask", "blue_mask")]
+
+
+class _KeyboardControl(ctypes.Structure):
+    """Xlib's XKeyboardControl."""
+    _fields_ = [(name, ctypes.c_int) for name in ("key_click_percent", "bell_percent", "bell_pitch", "bell_duration",
+                                                   "led", "led_mode", "key", "auto_repeat_mode")]
+
+
+def _repeat_keys(repeats):
+    """Switches the display's repeat of held keys, once the display has handled all that came before."""
+    xlib, display, _, _, _ = _display()
+    auto_repeat_mode = 1 << 7
+    xlib.XChangeKeyboardControl.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_KeyboardControl)]
+    xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    xlib.XChangeKeyboardControl(display, auto_repeat_mode, ctypes.byref(_KeyboardControl(auto_repeat_mode=repeats)))
+    xlib.XSync(display, False)
 
 
 @functools.cache
