@@ -80,31 +80,41 @@ void ModelManager::fillFreeRoles(const CatalogModel& model) {
         assign(model.id, ModelRole::lightweight);
 }
 
-bool ModelManager::remove(const CatalogModel& model) {
+Task<bool> ModelManager::remove(CatalogModel model) {
+    std::optional<std::string> refusal;
     try {
-        downloader.remove(model.id);
+        co_await downloader.remove(model.id);
     } catch (const std::exception& error) {
-        lastWarning.set(error.what());
-        return false;
+        refusal = error.what();
+    }
+    if (refusal) {
+        lastWarning.set(std::move(refusal));
+        co_return false;
     }
     LlamaCppRuntime::shared().unloadIfPath(downloader.localURL(model.id));
     for (const auto role : allCases<ModelRole>()) {
         if (auto& holder = holderOf(role, settings_); holder.get() == model.id)
             holder.set(std::nullopt);
     }
-    return true;
+    co_return true;
 }
 
-std::optional<std::string> ModelManager::removeAll() {
+void ModelManager::startRemoval(CatalogModel model) {
+    tasks_.spawn([](ModelManager& manager, CatalogModel model) -> Task<> {
+        co_await manager.remove(std::move(model));
+    }(*this, std::move(model)));
+}
+
+Task<std::optional<std::string>> ModelManager::removeAll() {
     std::optional<std::string> kept;
     for (const auto& model : ModelCatalog::items()) {
-        if (!remove(model) && !kept)
+        if (!co_await remove(model) && !kept)
             kept = lastWarning->value_or("");
     }
     // A system's reason comes without the end of a sentence.
     if (kept && !kept->ends_with('.'))
         *kept += '.';
-    return kept;
+    co_return kept;
 }
 
 } // namespace Harnwick

@@ -30,10 +30,12 @@ public:
 
     /// Deletes the model's files, unloads it and frees its roles. False when it could not, with the reason as the
     /// warning.
-    bool remove(const CatalogModel& model);
+    Task<bool> remove(CatalogModel model);
+    /// The same for a screen: the delete goes on when the screen is closed.
+    void startRemoval(CatalogModel model);
     /// Every installed model and every partial download. The reason of the first that stays, as a sentence, if one
     /// does.
-    std::optional<std::string> removeAll();
+    Task<std::optional<std::string>> removeAll();
 
 private:
     void fillFreeRoles(const CatalogModel& model);
