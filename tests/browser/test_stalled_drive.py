@@ -12,8 +12,9 @@ from harness.main_loop import MainLoopProbe
 
 MODEL = "smollm2-360m-instruct-q4"
 START = "https://news.example/start"
-# The longest that the window may go without answering while the drive is held: far less than any wait on the drive.
-BUDGET_MS = 1000
+# The longest that the window may go without answering while the drive is held: a few frames on a machine that other
+# work keeps busy, where a wait on the drive lasts until the test ends it.
+BUDGET_MS = 250
 
 
 class DeletedModel:
@@ -46,6 +47,26 @@ class DeletedModel:
     def after(self, browser):
         self.row.find("Resume")
         assert not self.row.has("Installed")
+        assert not self.model.exists()
+
+
+class DeletedModels(DeletedModel):
+    """Data & Storage's delete of every model, one of which has its partial download on the drive."""
+
+    def open(self, browser):
+        browser.key("ctrl+comma")
+        browser.press("Data & Storage")
+        browser.wait_for_text("270.6 MB")
+
+    def act(self, browser):
+        browser.press("Models")
+
+    def while_held(self, browser):
+        browser.wait_for_text("Deleting…")
+        assert not browser.find("Models", "list item").enabled
+
+    def after(self, browser):
+        browser.wait_for_text("Models deleted.")
         assert not self.model.exists()
 
 
@@ -113,8 +134,8 @@ class CompletedDownload:
         browser.find("Share or save report.pdf", "button")
 
 
-@pytest.mark.parametrize("case", [DeletedModel(), SpeechModelNote(), CompletedDownload()],
-                         ids=["model-delete", "speech-model-note", "completed-download"])
+@pytest.mark.parametrize("case", [DeletedModel(), DeletedModels(), SpeechModelNote(), CompletedDownload()],
+                         ids=["model-delete", "every-model-delete", "speech-model-note", "completed-download"])
 def test_a_file_on_a_drive_that_stalls_holds_the_window_on_no_screen_that_looks_at_it(browser, web, case):
     held = case.prepare(browser, web)
     try:
@@ -124,8 +145,9 @@ def test_a_file_on_a_drive_that_stalls_holds_the_window_on_no_screen_that_looks_
             case.act(browser)
             held.wait_held()
             case.while_held(browser)
-            browser.pictures(f"stalled-{type(case).__name__}")
+        print(f"longest wait of the window while held: {probe.longest:.0f} ms")
         assert probe.longest < BUDGET_MS, probe.longest
+        browser.pictures(f"stalled-{type(case).__name__}")
 
         held.release()
         case.after(browser)
