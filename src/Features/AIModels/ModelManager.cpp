@@ -3,6 +3,7 @@
 #include "Core/Settings/SettingsStore.h"
 #include "Core/Utilities/HarnwickError.h"
 #include "Features/AIModels/DeviceCapabilities.h"
+#include "Platform/Async/Continuation.h"
 #include "Platform/Base/Containers.h"
 #include "Platform/Inference/LlamaCppRuntime.h"
 
@@ -80,7 +81,20 @@ void ModelManager::fillFreeRoles(const CatalogModel& model) {
         assign(model.id, ModelRole::lightweight);
 }
 
+template <typename T>
+Task<T> ModelManager::inOwnScope(Task<T> work) {
+    co_return co_await suspend<T>([this, &work](const Continuation<T>& done) {
+        tasks_.spawn([](Task<T> work, Continuation<T> done) -> Task<> {
+            done.resume(co_await std::move(work));
+        }(std::move(work), done));
+    });
+}
+
 Task<bool> ModelManager::remove(CatalogModel model) {
+    return inOwnScope(removeModel(std::move(model)));
+}
+
+Task<bool> ModelManager::removeModel(CatalogModel model) {
     std::optional<std::string> refusal;
     try {
         co_await downloader.remove(model.id);
@@ -101,14 +115,18 @@ Task<bool> ModelManager::remove(CatalogModel model) {
 
 void ModelManager::startRemoval(CatalogModel model) {
     tasks_.spawn([](ModelManager& manager, CatalogModel model) -> Task<> {
-        co_await manager.remove(std::move(model));
+        co_await manager.removeModel(std::move(model));
     }(*this, std::move(model)));
 }
 
 Task<std::optional<std::string>> ModelManager::removeAll() {
+    return inOwnScope(removeEvery());
+}
+
+Task<std::optional<std::string>> ModelManager::removeEvery() {
     std::optional<std::string> kept;
     for (const auto& model : ModelCatalog::items()) {
-        if (!co_await remove(model) && !kept)
+        if (!co_await removeModel(model) && !kept)
             kept = lastWarning->value_or("");
     }
     // A system's reason comes without the end of a sentence.

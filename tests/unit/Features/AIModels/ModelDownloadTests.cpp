@@ -150,6 +150,22 @@ TEST_F(ModelDownload, ARunningDownloadIsNeitherDoubledNorDeletedNorGivenARole) {
     EXPECT_TRUE(Files::exists(folder.path() / "tiny.resume"));
 }
 
+TEST_F(ModelDownload, ADeleteThatTheScreenStopsWaitingForStillEndsAndFreesTheRoles) {
+    download(Host::sound);
+    ASSERT_EQ(manager.role("tiny"), ModelRole::lightweight);
+    {
+        TaskScope screen;
+        screen.spawn([](ModelManager& manager, CatalogModel model) -> Task<> {
+            co_await manager.remove(std::move(model));
+        }(manager, model));
+        EXPECT_TRUE(manager.downloader.isRemoving(model.id));
+    }
+    runUntil([&] { return !manager.downloader.isRemoving(model.id); });
+    EXPECT_FALSE(Files::exists(manager.downloader.localURL(model.id)));
+    EXPECT_FALSE(manager.downloader.isReady(model.id));
+    EXPECT_EQ(manager.role("tiny"), std::nullopt);
+}
+
 /// A file of the catalog model's name that begins with `head` and has `size` bytes, of which the disk keeps few.
 void place(const Path& file, std::string_view head, std::int64_t size) {
     Files::write(file, head);
