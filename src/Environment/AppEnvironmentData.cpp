@@ -32,7 +32,7 @@ void AppEnvironment::deleteAllRecords() {
 
 Task<> AppEnvironment::deleteAllLocalData() {
     deleteAllRecords();
-    const auto modelKept = ai.modelManager.removeAll();
+    const auto modelKept = co_await ai.modelManager.removeAll();
     // Last, since a screen that is closed meanwhile ends its wait; the engine finishes the removal all the same.
     co_await WebsiteDataEraser::eraseAll(WebsiteDataStore::persistent());
     // The rest is gone by now, so that is what is left to say.

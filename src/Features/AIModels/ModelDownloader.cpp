@@ -272,12 +272,37 @@ void ModelDownloader::pause(const std::string& id) {
         found->second->pause();
 }
 
-void ModelDownloader::remove(const std::string& id) {
-    const auto partial = partialFile(modelsDirectory_, id);
-    if (statuses_[id]->isActive() || (Files::exists(partial) && !File(partial, File::Mode::read).tryLock()))
+bool ModelDownloader::isRemoving(const std::string& id) const {
+    return removing_->contains(id);
+}
+
+bool ModelDownloader::isRemoving() const {
+    return !removing_->empty();
+}
+
+Task<> ModelDownloader::remove(std::string id) {
+    if (isRemoving(id))
+        co_return;
+    if (statuses_[id]->isActive())
         throw HarnwickError::storage("Pause the download before deleting this model.");
-    Files::remove(localURL(id));
-    discard(partial);
+    auto removing = removing_.get();
+    removing.insert(id);
+    removing_.set(std::move(removing));
+    const ScopeExit removed([this, &id] {
+        auto now = removing_.get();
+        now.erase(id);
+        removing_.set(std::move(now));
+    });
+    // Behind any reading of the folder, which may be held by a file that stalls; the window waits for neither.
+    const bool isHeld = co_await folderReader().run([partial = partialFile(modelsDirectory_, id), file = localURL(id)] {
+        if (Files::exists(partial) && !File(partial, File::Mode::read).tryLock())
+            return true;
+        Files::remove(file);
+        discard(partial);
+        return false;
+    });
+    if (isHeld)
+        throw HarnwickError::storage("Pause the download before deleting this model.");
     statuses_[id].set({});
     auto now = contents_.get();
     now.isComplete[id] = false;

@@ -61,8 +61,12 @@ public:
     Task<> download(CatalogModel model, NetworkTransparencyLog* log);
     void pause(const std::string& id);
 
-    /// Removes the model and any partial download of it. Throws while it is being downloaded, in any window.
-    void remove(const std::string& id);
+    /// Removes the model and any partial download of it, on the folder's own thread. Throws while it is being
+    /// downloaded, in any window. A second call while one runs ends at once.
+    Task<> remove(std::string id);
+    /// Observable. Whether a removal of the model, or of any model, is under way in this window.
+    bool isRemoving(const std::string& id) const;
+    bool isRemoving() const;
 
 private:
     /// What the last reading of the folder found.
@@ -88,6 +92,7 @@ private:
     /// Downloads that are looking at the disk before they begin.
     std::set<std::string> preparing_;
     Observable<Contents> contents_;
+    Observable<std::set<std::string>> removing_;
     bool isReading_ = false;
     bool readsAgain_ = false;
     Subscription folderChanges_;

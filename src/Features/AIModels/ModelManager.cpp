@@ -3,6 +3,7 @@
 #include "Core/Settings/SettingsStore.h"
 #include "Core/Utilities/HarnwickError.h"
 #include "Features/AIModels/DeviceCapabilities.h"
+#include "Platform/Async/Continuation.h"
 #include "Platform/Base/Containers.h"
 #include "Platform/Inference/LlamaCppRuntime.h"
 
@@ -80,31 +81,58 @@ void ModelManager::fillFreeRoles(const CatalogModel& model) {
         assign(model.id, ModelRole::lightweight);
 }
 
-bool ModelManager::remove(const CatalogModel& model) {
+template <typename T>
+Task<T> ModelManager::inOwnScope(Task<T> work) {
+    co_return co_await suspend<T>([this, &work](const Continuation<T>& done) {
+        tasks_.spawn([](Task<T> work, Continuation<T> done) -> Task<> {
+            done.resume(co_await std::move(work));
+        }(std::move(work), done));
+    });
+}
+
+Task<bool> ModelManager::remove(CatalogModel model) {
+    return inOwnScope(removeModel(std::move(model)));
+}
+
+Task<bool> ModelManager::removeModel(CatalogModel model) {
+    std::optional<std::string> refusal;
     try {
-        downloader.remove(model.id);
+        co_await downloader.remove(model.id);
     } catch (const std::exception& error) {
-        lastWarning.set(error.what());
-        return false;
+        refusal = error.what();
+    }
+    if (refusal) {
+        lastWarning.set(std::move(refusal));
+        co_return false;
     }
     LlamaCppRuntime::shared().unloadIfPath(downloader.localURL(model.id));
     for (const auto role : allCases<ModelRole>()) {
         if (auto& holder = holderOf(role, settings_); holder.get() == model.id)
             holder.set(std::nullopt);
     }
-    return true;
+    co_return true;
 }
 
-std::optional<std::string> ModelManager::removeAll() {
+void ModelManager::startRemoval(CatalogModel model) {
+    tasks_.spawn([](ModelManager& manager, CatalogModel model) -> Task<> {
+        co_await manager.removeModel(std::move(model));
+    }(*this, std::move(model)));
+}
+
+Task<std::optional<std::string>> ModelManager::removeAll() {
+    return inOwnScope(removeEvery());
+}
+
+Task<std::optional<std::string>> ModelManager::removeEvery() {
     std::optional<std::string> kept;
     for (const auto& model : ModelCatalog::items()) {
-        if (!remove(model) && !kept)
+        if (!co_await removeModel(model) && !kept)
             kept = lastWarning->value_or("");
     }
     // A system's reason comes without the end of a sentence.
     if (kept && !kept->ends_with('.'))
         *kept += '.';
-    return kept;
+    co_return kept;
 }
 
 } // namespace Harnwick

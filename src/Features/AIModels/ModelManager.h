@@ -29,14 +29,21 @@ public:
     void startDownload(CatalogModel model, NetworkTransparencyLog* log);
 
     /// Deletes the model's files, unloads it and frees its roles. False when it could not, with the reason as the
-    /// warning.
-    bool remove(const CatalogModel& model);
+    /// warning. A caller that stops waiting leaves it to end all the same, so that no role names a model that is gone.
+    Task<bool> remove(CatalogModel model);
+    /// The same for a screen: the delete goes on when the screen is closed.
+    void startRemoval(CatalogModel model);
     /// Every installed model and every partial download. The reason of the first that stays, as a sentence, if one
-    /// does.
-    std::optional<std::string> removeAll();
+    /// does. It too ends all the same.
+    Task<std::optional<std::string>> removeAll();
 
 private:
     void fillFreeRoles(const CatalogModel& model);
+    Task<bool> removeModel(CatalogModel model);
+    Task<std::optional<std::string>> removeEvery();
+    /// Runs the work among this manager's tasks, for as long as the manager lives, and ends when it does.
+    template <typename T>
+    Task<T> inOwnScope(Task<T> work);
 
     SettingsStore& settings_;
     TaskScope tasks_;

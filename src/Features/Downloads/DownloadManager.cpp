@@ -2,6 +2,7 @@
 
 #include "Core/Utilities/AppLog.h"
 #include "Features/Downloads/DownloadFileName.h"
+#include "Platform/Async/Background.h"
 #include "Platform/Storage/Files.h"
 #include "Platform/Web/Navigation.h"
 
@@ -13,6 +14,13 @@
 
 namespace Harnwick {
 namespace {
+
+/// Where the downloads folder is looked at, one look at a time: a file whose drive stalls holds up the next look, and
+/// neither the window nor the threads that other work shares.
+WorkQueue& folderLooker() {
+    static auto* queue = new WorkQueue(1);
+    return *queue;
+}
 
 bool standsAt(const Path& path) {
     std::error_code error;
@@ -257,6 +265,26 @@ void DownloadManager::refresh() {
     } catch (const std::exception&) {
         items_.set({});
     }
+    std::vector<std::string> completed;
+    for (const auto& record : items())
+        if (record.status == DownloadStatus::completed)
+            completed.push_back(record.localPath);
+    // A look that a newer one replaces never answers, nor runs if it has not begun.
+    looking_.replace([](DownloadManager& manager, std::vector<std::string> files) -> Task<> {
+        manager.onDisk_.set(co_await folderLooker().run([files = std::move(files)] {
+            std::set<std::string> found;
+            for (const auto& file : files) {
+                std::error_code error;
+                if (std::filesystem::exists(file, error))
+                    found.insert(file);
+            }
+            return found;
+        }));
+    }(*this, std::move(completed)));
+}
+
+bool DownloadManager::isOnDisk(const DownloadRecord& record) const {
+    return onDisk_->contains(record.localPath);
 }
 
 std::int64_t DownloadManager::totalSize() const {

@@ -8,6 +8,7 @@
 #include "Platform/Web/WebDownload.h"
 
 #include <map>
+#include <set>
 
 namespace Harnwick {
 
@@ -73,7 +74,11 @@ public:
     Path saveFile(const Path& from, std::string_view filename, std::optional<URL> source,
                   std::optional<std::string> mimeType);
 
+    /// Reads the records again, and looks again, on a thread of its own, at which completed files are still there.
     void refresh();
+    /// Observable. Whether the download's file was there at the last look, which the list does not wait for, so that
+    /// a folder on a drive that stalls never holds the window: until the look ends, it is not.
+    bool isOnDisk(const DownloadRecord&) const;
     /// Of the recorded files, whether or not they are still on disk.
     std::int64_t totalSize() const;
     /// Forgets the records; the files stay.
@@ -99,11 +104,13 @@ private:
     DownloadReservations& reservations_;
     const Path directory_;
     Observable<std::vector<DownloadRecord>> items_;
+    Observable<std::set<std::string>> onDisk_;
     Observable<std::optional<PrivateConfirmation>> pendingPrivateConfirmation_;
     std::optional<Continuation<std::optional<Path>>> waiting_;
     std::map<DownloadID, Path> activeDestinations_;
     DownloadID nextID_ = 1;
     TaskScope tasks_;
+    TaskScope looking_;
 };
 
 } // namespace Harnwick

@@ -45,9 +45,10 @@ View Actions(AppEnvironment& env, const CatalogModel& model) {
             case Shown::pause:
                 return {Button("Pause", Symbol("pause.fill"), [&downloader, id = model.id] { downloader.pause(id); })};
             case Shown::installed:
-                return {MenuButton("Assign role", roles), Button("Delete", Symbol("trash"), [&env, model] {
-                                                              env.ai.modelManager.remove(model);
-                                                          }).style("destructive-action")};
+                return {MenuButton("Assign role", roles),
+                        Button("Delete", Symbol("trash"), [&env, model] { env.ai.modelManager.startRemoval(model); })
+                            .style("destructive-action")
+                            .enabled([&downloader, id = model.id] { return !downloader.isRemoving(id); })};
             case Shown::resume: return {Button("Resume", Symbol("play.fill"), download).style("suggested-action")};
             case Shown::download: break;
             }

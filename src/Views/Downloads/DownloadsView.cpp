@@ -32,13 +32,12 @@ View Actions(const DownloadRecord& record, const std::shared_ptr<TaskScope>& tas
                       share.style("flat").spokenAs("Share or save " + record.filename)});
 }
 
-View DownloadRow(const DownloadRecord& record, const std::shared_ptr<TaskScope>& tasks) {
+View DownloadRow(DownloadManager& downloads, const DownloadRecord& record, const std::shared_ptr<TaskScope>& tasks) {
     Children parts = {Label(record.filename, {.lines = 1}), Footnote(std::string(rawValue(record.status)))};
     if (record.progress > 0 && record.progress < 1)
         parts.push_back(ProgressBar(record.progress));
-    std::error_code error;
-    if (record.status == DownloadStatus::completed && std::filesystem::exists(record.localPath, error))
-        parts.push_back(Actions(record, tasks));
+    if (record.status == DownloadStatus::completed)
+        parts.push_back(Actions(record, tasks).visible([&downloads, record] { return downloads.isOnDisk(record); }));
     return VStack(8, std::move(parts)).align(Align::start).margin(10, 12);
 }
 
@@ -48,7 +47,7 @@ View DownloadsView(DownloadManager& downloads) {
     const auto tasks = makeTasks();
     const auto list = List(
         "Downloads", [&downloads] { return downloads.items(); },
-        [tasks](const DownloadRecord& record) { return DownloadRow(record, tasks); });
+        [&downloads, tasks](const DownloadRecord& record) { return DownloadRow(downloads, record, tasks); });
     const auto empty =
         EmptyState(Symbol("arrow.down.circle"), "No Downloads", "Downloaded files and exported PDFs appear here.")
             .visible([&downloads] { return downloads.items().empty(); });

@@ -43,8 +43,8 @@ struct Eraser {
 };
 
 /// The model manager keeps its failures as a warning; here they are the button's outcome.
-void removeModels(ModelManager& models) {
-    if (const auto kept = models.removeAll())
+Task<> removeModels(ModelManager& models) {
+    if (const auto kept = co_await models.removeAll())
         throw std::runtime_error("Not every model was deleted. " + *kept);
 }
 
@@ -88,7 +88,9 @@ View DataStorageSettingsView(AppEnvironment& env) {
                       ButtonRow("AI memory", eraser.now("AI memory deleted.", [&env] { env.ai.memory.clearAll(); })),
                       ButtonRow("Embeddings", eraser.now("Embeddings deleted.", [&env] { env.ai.vectors.clearAll(); })),
                       ButtonRow("Downloads", eraser.now(downloadsCleared, [&env] { env.downloads.clearAll(); })),
-                      ButtonRow("Models", eraser.now("Models deleted.", [&env] { removeModels(env.ai.modelManager); })),
+                      ButtonRow("Models",
+                                eraser.later("Models deleted.", [&env] { return removeModels(env.ai.modelManager); }))
+                          .enabled([&env] { return !env.ai.modelManager.downloader.isRemoving(); }),
                       ButtonRow("Research projects",
                                 eraser.now("Research projects deleted.", [&env] { env.researchEngine.clearAll(); })),
                       ButtonRow("Saved pages",

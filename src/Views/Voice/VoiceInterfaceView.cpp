@@ -2,6 +2,7 @@
 
 #include "Core/Persistence/AppDirectories.h"
 #include "Environment/AppEnvironment.h"
+#include "Platform/Async/Background.h"
 #include "Platform/UI/UI.h"
 #include "Views/Roadmap/FeatureStatusBanner.h"
 
@@ -30,13 +31,13 @@ Task<> summarizeSelectedTab(AppEnvironment& env) {
     env.ai.assistant.run(std::move(pages), tab->isPrivate || *env.tabs.isPrivateWindow, PageAIAction::summarize);
 }
 
+constexpr auto speechModelOffer = "More accurate (whisper-small, 488 MB) hears more words right; quicker "
+                                  "(whisper-base, 148 MB) answers sooner on a slow computer.";
+
 /// What the picker offers, and which of its models are on this computer, with the way to the one that is not.
-std::string speechModelNote() {
+std::string speechModelNote(bool hasSmall, bool hasBase) {
     using enum SpeechModelChoice;
-    const auto offer = std::string("More accurate (whisper-small, 488 MB) hears more words right; quicker "
-                                   "(whisper-base, 148 MB) answers sooner on a slow computer.");
-    const bool hasSmall = VoiceServices::isInstalled(accurate);
-    const bool hasBase = VoiceServices::isInstalled(quick);
+    const auto offer = std::string(speechModelOffer);
     if (hasSmall && hasBase)
         return offer + " Both are installed.";
     if (!hasSmall && !hasBase)
@@ -48,6 +49,16 @@ std::string speechModelNote() {
                        "scripts/setup-models {} in Harnwick's source folder and install it again, or put {}.bin in {}.",
                        offer, installed, missing, hasSmall ? "speech" : "speech-small", missing,
                        AppDirectories::models().string());
+}
+
+/// Fills in the note once the models folder has answered, which on a drive that stalls may take long: until then the
+/// note tells only what is offered.
+Task<> lookForSpeechModels(Binding<std::string> note) {
+    const auto [hasSmall, hasBase] = co_await background([] {
+        return std::pair(VoiceServices::isInstalled(SpeechModelChoice::accurate),
+                         VoiceServices::isInstalled(SpeechModelChoice::quick));
+    });
+    note.set(speechModelNote(hasSmall, hasBase));
 }
 
 /// Starts what the command asks for and says so at once.
@@ -113,6 +124,9 @@ View VoiceInterfaceView(AppEnvironment& env) {
     const auto message = makeState<std::string>();
     const auto listening = makeState(false);
     const auto tasks = makeTasks();
+    const auto note = makeState<std::string>(speechModelOffer);
+    const auto looking = makeTasks();
+    looking->spawn(lookForSpeechModels(note));
     auto& liveVoice = env.voice.liveVoice;
     return Form("Voice",
                 {FeatureStatusBanner("p3.voice"),
@@ -135,12 +149,13 @@ View VoiceInterfaceView(AppEnvironment& env) {
                                  })
                               .enabled([&liveVoice, listening] { return listening.get() || !liveVoice.isListening(); }),
                           Button("Speak last assistant answer", [&env] { env.voice.voice.speak(lastAnswer(env)); })}),
-                 Section("", {Picker("Speech model", choicesOf(env.settings.speechModel), speechModelNote())}),
+                 Section("", {Picker("Speech model", choicesOf(env.settings.speechModel), note)}),
                  Footnote("Speech is recognised and spoken on this computer only. If that is unavailable, type your "
                           "command. Commands map to existing browser actions. The microphone is never required to type "
                           "a command."),
                  Label(message, {.isSelectable = true}).visible([message] { return !message.get().empty(); })})
-        .keep(tasks);
+        .keep(tasks)
+        .keep(looking);
 }
 
 } // namespace Harnwick

@@ -3,6 +3,7 @@
 #include "Core/Utilities/AppLog.h"
 #include "Environment/AppEnvironment.h"
 #include "Features/AddressBar/VoiceQueryRouter.h"
+#include "Platform/Async/Background.h"
 #include "Platform/Text/Localization.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
@@ -15,14 +16,17 @@ using namespace UI;
 
 namespace {
 
-/// A search heard by another model than the chosen one says which, and why.
-void sayWhenAnotherModelHeard(SpeechModelChoice chosen) {
-    const auto heard = VoiceServices::modelThatHears(chosen);
+/// A search heard by another model than the chosen one says which, and why, once the models folder has answered,
+/// which on a drive that stalls may be long after the search has gone on.
+Task<> sayWhenAnotherModelHeard(SpeechModelChoice chosen) {
+    const auto [heard, isInstalled] = co_await background([chosen] {
+        return std::pair(VoiceServices::modelThatHears(chosen), VoiceServices::isInstalled(chosen));
+    });
     if (!heard || VoiceServices::isOfKind(*heard, chosen))
-        return;
+        co_return;
     const auto name = VoiceServices::nameOf(*heard);
     const auto wanted = VoiceServices::nameOf(chosen);
-    showToast(VoiceServices::isInstalled(chosen)
+    showToast(isInstalled
                   ? fmt::format("Heard by {} from your own Models folder, which comes before {}.", name, wanted)
                   : fmt::format("Heard by {}: {} is not installed (Settings, Voice).", name, wanted));
 }
@@ -51,7 +55,7 @@ Task<> voiceSearch(AppEnvironment& env, std::string place, Binding<bool> listeni
     const auto text = std::string(Text::trim(transcript));
     if (text.empty())
         co_return;
-    sayWhenAnotherModelHeard(env.settings.speechModel.get());
+    env.voice.tasks.spawn(sayWhenAnotherModelHeard(env.settings.speechModel.get()));
     const auto intent = VoiceQueryRouter::route(text);
     if (const auto* query = std::get_if<Intent::AIQuery>(&intent)) {
         env.addressText.set(query->question);

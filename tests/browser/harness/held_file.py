@@ -42,6 +42,7 @@ class HeldFile:
         self.path, self.data = path, data
         self._release = threading.Event()
         self._held = threading.Event()
+        self._holds_read, self._holds_stat = True, False
         self._lock = threading.Lock()
         path.write_bytes(b"")
         self._device = os.open("/dev/fuse", os.O_RDWR | os.O_CLOEXEC)
@@ -57,7 +58,16 @@ class HeldFile:
         """Waits until a reader is held in its first read."""
         wait_until(self._held.is_set, f"a read of “{self.path.name}” to be held")
 
+    def hold_stat(self):
+        """From now on, every look at the file's attributes waits until the test lets it go, as on a network mount
+        that hangs: a stat, and whatever else finds the file first, waits."""
+        if not self._holds_stat:
+            self._release.clear()
+            self._held.clear()
+            self._holds_stat = True
+
     def release(self):
+        self._holds_stat = False
         self._release.set()
 
     def close(self):
@@ -66,7 +76,7 @@ class HeldFile:
         _libc.umount2(str(self.path).encode(), _MNT_DETACH)
         os.close(self._device)
         self._server.join()
-        self.path.unlink()
+        self.path.unlink(missing_ok=True)
 
     def _reply(self, unique, payload=b"", error=0):
         with self._lock:
@@ -80,6 +90,10 @@ class HeldFile:
     def _reply_when_released(self, unique, payload):
         self._release.wait()
         self._reply(unique, payload)
+
+    def _hold(self, unique, payload):
+        self._held.set()
+        threading.Thread(target=self._reply_when_released, args=(unique, payload), daemon=True).start()
 
     def _serve(self):
         while True:
@@ -96,15 +110,18 @@ class HeldFile:
             elif opcode == _GETATTR:
                 attributes = struct.pack("<QQQQQQIIIIIIIIII", 1, len(self.data), 0, 0, 0, 0, 0, 0, 0,
                                          stat.S_IFREG | 0o600, 1, os.getuid(), os.getgid(), 0, 4096, 0)
-                self._reply(unique, struct.pack("<QII", 0, 0, 0) + attributes)
+                if self._holds_stat:
+                    self._hold(unique, struct.pack("<QII", 0, 0, 0) + attributes)
+                else:
+                    self._reply(unique, struct.pack("<QII", 0, 0, 0) + attributes)
             elif opcode == _OPEN:
                 self._reply(unique, struct.pack("<QIi", 0, _DIRECT_IO, 0))
             elif opcode == _READ:
                 _, offset, size = struct.unpack_from("<QQI", body)
                 chunk = self.data[offset:offset + size]
-                if not self._held.is_set():
-                    self._held.set()
-                    threading.Thread(target=self._reply_when_released, args=(unique, chunk), daemon=True).start()
+                if self._holds_read:
+                    self._holds_read = False
+                    self._hold(unique, chunk)
                 else:
                     self._reply(unique, chunk)
             elif opcode == _STATFS:

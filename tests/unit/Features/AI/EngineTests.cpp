@@ -99,7 +99,7 @@ TEST_F(Engine, TheRouteFollowsTheInstalledModels) {
     runUntil([&] { return *engine.activeModelName == model.name; });
     EXPECT_EQ(engine.timeoutDuration(*engine.provider(model.id)), 240s);
 
-    models.remove(model);
+    ASSERT_TRUE(wait(models.remove(model)));
     flushEffects();
     EXPECT_EQ(*engine.activeLocation, InferenceLocation::demo);
 }

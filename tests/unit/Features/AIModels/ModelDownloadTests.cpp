@@ -92,7 +92,7 @@ TEST_F(ModelDownload, PausesAndGoesOnByRangeAfterARestart) {
     EXPECT_EQ(settings.defaultModelID.get(), "tiny");
     EXPECT_EQ(restarted.role("tiny"), ModelRole::lightweight);
 
-    restarted.remove(model);
+    ASSERT_TRUE(wait(restarted.remove(model)));
     EXPECT_FALSE(restarted.downloader.isReady(model.id));
     runUntil([&] { return restarted.storageBytes() == 0; });
     EXPECT_EQ(restarted.role("tiny"), std::nullopt);
@@ -145,9 +145,25 @@ TEST_F(ModelDownload, ARunningDownloadIsNeitherDoubledNorDeletedNorGivenARole) {
     ModelManager otherWindow(settings, folder.path());
     wait(otherWindow.download(model, nullptr));
     EXPECT_THAT(*otherWindow.lastWarning, Optional(HasSubstr("another window")));
-    otherWindow.remove(model);
+    EXPECT_FALSE(wait(otherWindow.remove(model)));
     EXPECT_EQ(*otherWindow.lastWarning, "Pause the download before deleting this model.");
     EXPECT_TRUE(Files::exists(folder.path() / "tiny.resume"));
+}
+
+TEST_F(ModelDownload, ADeleteThatTheScreenStopsWaitingForStillEndsAndFreesTheRoles) {
+    download(Host::sound);
+    ASSERT_EQ(manager.role("tiny"), ModelRole::lightweight);
+    {
+        TaskScope screen;
+        screen.spawn([](ModelManager& manager, CatalogModel model) -> Task<> {
+            co_await manager.remove(std::move(model));
+        }(manager, model));
+        EXPECT_TRUE(manager.downloader.isRemoving(model.id));
+    }
+    runUntil([&] { return !manager.downloader.isRemoving(model.id); });
+    EXPECT_FALSE(Files::exists(manager.downloader.localURL(model.id)));
+    EXPECT_FALSE(manager.downloader.isReady(model.id));
+    EXPECT_EQ(manager.role("tiny"), std::nullopt);
 }
 
 /// A file of the catalog model's name that begins with `head` and has `size` bytes, of which the disk keeps few.
@@ -201,7 +217,7 @@ TEST(ModelFolder, AnswersFromAReadingThatEndsAfterTheCallAndHearsOfOtherWindows)
     SettingsStore settings{defaults};
     ModelManager otherWindow(settings, folder.path());
     runUntil([&] { return otherWindow.downloader.isReady("smollm2-360m-instruct-q4"); });
-    ASSERT_TRUE(otherWindow.remove(*ModelCatalog::item("smollm2-360m-instruct-q4")));
+    ASSERT_TRUE(wait(otherWindow.remove(*ModelCatalog::item("smollm2-360m-instruct-q4"))));
     runUntil([&] { return !downloader.isReady("smollm2-360m-instruct-q4"); });
     runUntil([&] { return downloader.installedSize() == bytes - 270'590'880; });
 }

@@ -325,7 +325,7 @@ TEST_F(Link, TheEngineAsksTheLinkFirstAndRetriesOnThisDeviceOnce) {
     EXPECT_EQ(*engine.lastRouteReason, "Computer Link: SmolLM2. Prompts travel encrypted to your own computer.");
 
     // Without a model of its own the computer's error stands.
-    models.remove(*ModelCatalog::item(modelID));
+    ASSERT_TRUE(wait(models.remove(*ModelCatalog::item(modelID))));
     flushEffects();
     EXPECT_THAT(outcomeOf(engine.streamRequest(request, false)), HasSubstr("Your computer"));
 }
