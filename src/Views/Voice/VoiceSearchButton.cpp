@@ -19,16 +19,14 @@ namespace {
 /// A search heard by another model than the chosen one says which, and why, once the models folder has answered,
 /// which on a drive that stalls may be long after the search has gone on.
 Task<> sayWhenAnotherModelHeard(SpeechModelChoice chosen) {
-    const auto [heard, isInstalled] = co_await background([chosen] {
-        return std::pair(VoiceServices::modelThatHears(chosen), VoiceServices::isInstalled(chosen));
-    });
+    const auto [heard, isInstalled] = co_await background(
+        [chosen] { return std::pair(VoiceServices::modelThatHears(chosen), VoiceServices::isInstalled(chosen)); });
     if (!heard || VoiceServices::isOfKind(*heard, chosen))
         co_return;
     const auto name = VoiceServices::nameOf(*heard);
     const auto wanted = VoiceServices::nameOf(chosen);
-    showToast(isInstalled
-                  ? fmt::format("Heard by {} from your own Models folder, which comes before {}.", name, wanted)
-                  : fmt::format("Heard by {}: {} is not installed (Settings, Voice).", name, wanted));
+    showToast(isInstalled ? fmt::format("Heard by {} from your own Models folder, which comes before {}.", name, wanted)
+                          : fmt::format("Heard by {}: {} is not installed (Settings, Voice).", name, wanted));
 }
 
 Task<> voiceSearch(AppEnvironment& env, std::string place, Binding<bool> listening,
