@@ -83,7 +83,8 @@ class Browser(Scope):
         # desktop, with its accessibility bus, goes away first.
         self._allowed = ["Error writing credentials to socket",
                          r"^\(process:\d+\).*(AddMatch|GetNameOwner)\(\) message: The connection is closed",
-                         r"^(\*\* )?\(process:\d+\).*Failed to connect to atspi registry: .*The connection is closed"]
+                         r"^(\*\* )?\(process:\d+\).*Failed to (connect to atspi registry|get atspi registered event "
+                         r"listeners): .*The connection is closed"]
         self._results.mkdir(parents=True, exist_ok=True)
         self._log.write_text("")
         # As after the first-run guide and the release notes of this version.
