@@ -1,4 +1,4 @@
-"""Turns a BERT, XLM-RoBERTa or Llama checkpoint in safetensors into an 8-bit GGUF file.
+"""Turns a BERT, XLM-RoBERTa, Llama or SmolLM3 checkpoint in safetensors into an 8-bit GGUF file.
 
 llama.cpp's own converter knows every architecture but needs PyTorch, which is far larger than our two models.
 """
@@ -28,11 +28,28 @@ def read_tensors(folder, file_name="model.safetensors"):
         yield name, np.asarray(raw.view("<f4")).reshape(entry["shape"])
 
 
-def read_vocabulary(folder):
-    """Returns the tokens in the order of their numbers, and the set of the control tokens among them."""
+def read_checkpoint(folder):
+    """The tensors of a checkpoint in one file, or in the shards that its index names."""
+    index = folder / "model.safetensors.index.json"
+    if not index.exists():
+        yield from read_tensors(folder)
+        return
+    for shard in sorted(set(read_json(index)["weight_map"].values())):
+        yield from read_tensors(folder, shard)
+
+
+def read_vocabulary(folder, count=0):
+    """Returns the tokens in the order of their numbers, at least `count` of them, and the set of the control tokens
+    among them. Added tokens may lie past the vocabulary's own; numbers that no token has are given a name that no
+    text spells."""
     tokenizer = read_json(folder / "tokenizer.json")
-    numbers = tokenizer["model"]["vocab"]
-    return sorted(numbers, key=numbers.get), {token["content"] for token in tokenizer["added_tokens"]}
+    numbers = dict(tokenizer["model"]["vocab"])
+    numbers.update({token["content"]: token["id"] for token in tokenizer["added_tokens"]})
+    tokens = [f"<|unused {number}|>" for number in range(max(count, max(numbers.values()) + 1))]
+    for token, number in numbers.items():
+        tokens[number] = token
+    control = {token["content"] for token in tokenizer["added_tokens"]}
+    return tokens, control | {token for token in tokens if token.startswith("<|unused ")}
 
 
 def add_tokens(writer, tokens, control):
@@ -161,6 +178,7 @@ def describe_xlm_roberta(writer, folder, config):
 
 
 def describe_llama(writer, folder, config):
+    """Llama, and SmolLM3, a Llama whose every fourth layer leaves positions out: llama.cpp knows which."""
     heads, key_heads = config["num_attention_heads"], config["num_key_value_heads"]
     writer.add_head_count_kv(key_heads)
     writer.add_layer_norm_rms_eps(config["rms_norm_eps"])
@@ -168,8 +186,9 @@ def describe_llama(writer, folder, config):
     writer.add_rope_dimension_count(config["hidden_size"] // heads)
 
     writer.add_tokenizer_model("gpt2")
-    writer.add_tokenizer_pre("smollm")
-    add_tokens(writer, *read_vocabulary(folder))
+    # SmolLM3 cuts text as Llama 3 does.
+    writer.add_tokenizer_pre("llama-bpe" if config["model_type"] == "smollm3" else "smollm")
+    add_tokens(writer, *read_vocabulary(folder, config["vocab_size"]))
     gguf.SpecialVocab(folder, load_merges=True).add_to_gguf(writer, quiet=True)
     writer.add_add_bos_token(False)
 
@@ -180,12 +199,13 @@ def describe_llama(writer, folder, config):
             return values
         return values.reshape(count, 2, -1, values.shape[1]).swapaxes(1, 2).reshape(values.shape)
 
-    return ((name, reorder(name, values)) for name, values in read_tensors(folder))
+    return ((name, reorder(name, values)) for name, values in read_checkpoint(folder))
 
 
 ARCHITECTURES = {
     "bert": (gguf.MODEL_ARCH.BERT, describe_bert),
     "llama": (gguf.MODEL_ARCH.LLAMA, describe_llama),
+    "smollm3": (gguf.MODEL_ARCH.SMOLLM3, describe_llama),
     "xlm-roberta": (gguf.MODEL_ARCH.BERT, describe_xlm_roberta),
 }
 
