@@ -924,7 +924,7 @@ public:
     /// The least likelihood of "yes" that keeps a row, the middle of the bars that the tuning set finds equal.
     static constexpr double least = 0.1;
     /// A row this near is kept without asking, as the judge turns down some plain matches ("Geschenk zur Hochzeit" on
-    /// "Wedding gift ideas" at 0.90): the lowest of the scores tried that leaves the tuning set no unrelated row.
+    /// "Wedding gift ideas" at 0.90). Set on the tuning set, as the least likelihood was.
     static constexpr float sure = 0.8F;
 
     /// Loaded once for every set: null when the model is not set up.
