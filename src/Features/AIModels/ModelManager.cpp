@@ -95,14 +95,10 @@ Task<bool> ModelManager::remove(CatalogModel model) {
 }
 
 Task<bool> ModelManager::removeModel(CatalogModel model) {
-    std::optional<std::string> refusal;
     try {
         co_await downloader.remove(model.id);
     } catch (const std::exception& error) {
-        refusal = error.what();
-    }
-    if (refusal) {
-        lastWarning.set(std::move(refusal));
+        lastWarning.set(error.what());
         co_return false;
     }
     LlamaCppRuntime::shared().unloadIfPath(downloader.localURL(model.id));
