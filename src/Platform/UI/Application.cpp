@@ -7,6 +7,9 @@
 
 #include <glib-unix.h>
 
+#include <mutex>
+#include <vector>
+
 extern "C" void harnwick_icons_register_resource();
 
 namespace Harnwick::UI::Application {
@@ -42,6 +45,31 @@ void followDesktopClock() {
     connect(settings, "changed::clock-format", [apply](const char*) { apply(); });
 }
 
+/// The toolkit draws an icon's picture on a worker thread. When every view of the icon is gone before that ends (a
+/// window closed as it opened), the worker drops the icon's last reference and frees it there while the theme's cache
+/// still lists it, and a look-up of the same icon on the main thread in that moment takes a reference to a freed
+/// object: a crash, rare but seen. So every icon that the theme makes is kept for the life of the process, and the
+/// theme finds it again for each later look-up of its name, size and scale; they are as many as the kinds of icon
+/// shown. The icons of files, which the theme does not cache, are not kept.
+void keepThemeIcons() {
+    static void (*toolkitConstructed)(GObject*) = nullptr;
+    static std::mutex lock;
+    static std::vector<GObject*> kept;
+    auto* type = G_OBJECT_CLASS(g_type_class_ref(GTK_TYPE_ICON_PAINTABLE));
+    toolkitConstructed = std::exchange(type->constructed, [](GObject* icon) {
+        toolkitConstructed(icon);
+        const auto name = takeString([icon] {
+            char* value = nullptr;
+            g_object_get(icon, "icon-name", &value, nullptr);
+            return value;
+        }());
+        if (name.empty())
+            return;
+        const std::scoped_lock held(lock);
+        kept.push_back(G_OBJECT(g_object_ref(icon)));
+    });
+}
+
 } // namespace
 } // namespace Harnwick::UI::Application
 
@@ -75,6 +103,7 @@ int run(const char* id, const char* name, int argc, char** argv, Delegate delega
     g_set_prgname(id);
     g_set_application_name(name);
     harnwick_icons_register_resource();
+    keepThemeIcons();
     // Arguments are taken from the command line itself, because GIO's "open" rewrites addresses.
     const auto flags = instances == Instances::one
                            ? G_APPLICATION_HANDLES_COMMAND_LINE
