@@ -1,10 +1,11 @@
-"""Turns a BERT, XLM-RoBERTa, Llama or SmolLM3 checkpoint in safetensors into an 8-bit GGUF file.
+"""Turns a BERT, XLM-RoBERTa, DeBERTa-v2, Llama or SmolLM3 checkpoint in safetensors into an 8-bit GGUF file.
 
 llama.cpp's own converter knows every architecture but needs PyTorch, which is far larger than our two models.
 """
 
 import base64
 import json
+import re
 
 import gguf
 import numpy as np
@@ -19,12 +20,14 @@ def read_tensors(folder, file_name="model.safetensors"):
     data = np.memmap(folder / file_name, np.uint8, "r")
     start = 8 + int.from_bytes(data[:8], "little")
     for name, entry in json.loads(bytes(data[8:start])).items():
-        if entry.get("dtype") not in ("F32", "BF16"):
+        if entry.get("dtype") not in ("F32", "BF16", "F16"):
             continue
         first, last = entry["data_offsets"]
         raw = data[start + first : start + last]
         if entry["dtype"] == "BF16":
             raw = raw.view("<u2").astype("<u4") << 16
+        elif entry["dtype"] == "F16":
+            raw = raw.view("<f2").astype("<f4")
         yield name, np.asarray(raw.view("<f4")).reshape(entry["shape"])
 
 
@@ -65,8 +68,10 @@ def precompiled_charsmap(normalizer):
     raise ValueError("The tokenizer has no precompiled normalisation table")
 
 
-def describe_unigram(writer, tokenizer):
-    """A sentencepiece vocabulary: pieces with scores, and the table that normalises text before it is cut."""
+def describe_unigram(writer, tokenizer, names=("<s>", "</s>", "<pad>")):
+    """A sentencepiece vocabulary: pieces with scores, and the table that normalises text before it is cut. `names`
+    are the tokens that begin and end a text, and the padding."""
+    first, last, padding = names
     pieces = tokenizer["model"]["vocab"]
     special = {token["content"]: token["id"] for token in tokenizer["added_tokens"]}
     unknown = tokenizer["model"]["unk_id"]
@@ -92,11 +97,11 @@ def describe_unigram(writer, tokenizer):
     writer.add_precompiled_charsmap(base64.b64decode(precompiled_charsmap(tokenizer["normalizer"])))
     writer.add_add_space_prefix(True)
     writer.add_remove_extra_whitespaces(True)
-    writer.add_bos_token_id(special["<s>"])
-    writer.add_eos_token_id(special["</s>"])
-    writer.add_sep_token_id(special["</s>"])
+    writer.add_bos_token_id(special[first])
+    writer.add_eos_token_id(special[last])
+    writer.add_sep_token_id(special[last])
     writer.add_unk_token_id(unknown)
-    writer.add_pad_token_id(special["<pad>"])
+    writer.add_pad_token_id(special[padding])
     writer.add_add_bos_token(True)
     writer.add_add_eos_token(True)
     return len(tokens)
@@ -202,15 +207,80 @@ def describe_llama(writer, folder, config):
     return ((name, reorder(name, values)) for name, values in read_checkpoint(folder))
 
 
+# What a DeBERTa-v2 model's parts are called in its file. llama.cpp has no such model and reads only the vocabulary;
+# EntailmentModel reads the rest.
+DEBERTA_NAMES = [
+    (r"deberta\.embeddings\.word_embeddings\.", "token_embd."),
+    (r"deberta\.embeddings\.LayerNorm\.", "token_embd_norm."),
+    (r"deberta\.encoder\.rel_embeddings\.", "rel_embd."),
+    (r"deberta\.encoder\.LayerNorm\.", "rel_embd_norm."),
+    (r"deberta\.encoder\.layer\.(\d+)\.attention\.self\.query_proj\.", r"blk.\1.attn_q."),
+    (r"deberta\.encoder\.layer\.(\d+)\.attention\.self\.key_proj\.", r"blk.\1.attn_k."),
+    (r"deberta\.encoder\.layer\.(\d+)\.attention\.self\.value_proj\.", r"blk.\1.attn_v."),
+    (r"deberta\.encoder\.layer\.(\d+)\.attention\.output\.dense\.", r"blk.\1.attn_output."),
+    (r"deberta\.encoder\.layer\.(\d+)\.attention\.output\.LayerNorm\.", r"blk.\1.attn_output_norm."),
+    (r"deberta\.encoder\.layer\.(\d+)\.intermediate\.dense\.", r"blk.\1.ffn_up."),
+    (r"deberta\.encoder\.layer\.(\d+)\.output\.dense\.", r"blk.\1.ffn_down."),
+    (r"deberta\.encoder\.layer\.(\d+)\.output\.LayerNorm\.", r"blk.\1.layer_output_norm."),
+    (r"pooler\.dense\.", "pooler."),
+    (r"classifier\.", "classifier."),
+]
+
+
+def deberta_name(source_name):
+    for pattern, replacement in DEBERTA_NAMES:
+        name, found = re.subn(f"^{pattern}", replacement, source_name)
+        if found:
+            return name
+    raise ValueError(f"{source_name} is no part of a DeBERTa-v2 model that is known")
+
+
+def describe_deberta(writer, folder, config):
+    """A DeBERTa-v2 sequence classifier, such as a model of natural-language inference, with the keys that llama.cpp
+    wants of a BERT so that it can load the vocabulary alone."""
+    expected = {
+        "position_biased_input": False,
+        "relative_attention": True,
+        "share_att_key": True,
+        "norm_rel_ebd": "layer_norm",
+        "type_vocab_size": 0,
+        "hidden_act": "gelu",
+        "pooler_hidden_act": "gelu",
+        "embedding_size": config["hidden_size"],
+        "pooler_hidden_size": config["hidden_size"],
+        "conv_kernel_size": 0,
+    }
+    for key, value in expected.items():
+        if config.get(key, value) != value:
+            raise ValueError(f"A DeBERTa-v2 model with {key} {config[key]} is not supported")
+    if sorted(config["pos_att_type"]) != ["c2p", "p2c"] or config["position_buckets"] <= 0:
+        raise ValueError("Only a DeBERTa-v2 model with both kinds of relative attention and buckets is supported")
+
+    writer.add_layer_norm_eps(config["layer_norm_eps"])
+    writer.add_causal_attention(False)
+    writer.add_uint32("deberta.position_buckets", config["position_buckets"])
+    span = config["max_relative_positions"]
+    writer.add_uint32("deberta.max_relative_positions", span if span > 0 else config["max_position_embeddings"])
+    labels = config["id2label"]
+    writer.add_array("deberta.labels", [labels[str(number)] for number in range(len(labels))])
+
+    count = describe_unigram(writer, read_json(folder / "tokenizer.json"), ("[CLS]", "[SEP]", "[PAD]"))
+    for name, values in read_tensors(folder):
+        # The word table has rows past the vocabulary that no token uses.
+        yield deberta_name(name), values[:count] if name.endswith("word_embeddings.weight") else values
+
+
 ARCHITECTURES = {
     "bert": (gguf.MODEL_ARCH.BERT, describe_bert),
+    "deberta-v2": (gguf.MODEL_ARCH.BERT, describe_deberta),
     "llama": (gguf.MODEL_ARCH.LLAMA, describe_llama),
     "smollm3": (gguf.MODEL_ARCH.SMOLLM3, describe_llama),
     "xlm-roberta": (gguf.MODEL_ARCH.BERT, describe_xlm_roberta),
 }
 
-# llama.cpp adds these tables to its input as they are.
-UNQUANTIZED = {"position_embd.weight", "token_types.weight"}
+# llama.cpp adds these tables to its input as they are. DeBERTa's relative embeddings are normalised before use, and its
+# classifier has too few rows to gain by quantizing.
+UNQUANTIZED = {"position_embd.weight", "token_types.weight", "rel_embd.weight", "classifier.weight"}
 
 
 def convert(folder, target, model_name):
@@ -232,7 +302,10 @@ def convert(folder, target, model_name):
     names = gguf.get_tensor_name_map(architecture, config["num_hidden_layers"])
     q8 = gguf.GGMLQuantizationType.Q8_0
     for source_name, values in describe(writer, folder, config):
-        name = names.get_name(source_name, try_suffixes=(".weight", ".bias"))
+        if config["model_type"] == "deberta-v2":
+            name = source_name  # Named for its file already.
+        else:
+            name = names.get_name(source_name, try_suffixes=(".weight", ".bias"))
         if values.ndim == 1 or name in UNQUANTIZED:
             writer.add_tensor(name, values)
         else:

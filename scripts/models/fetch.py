@@ -128,6 +128,16 @@ MODELS = {
         },
         needed_for="measuring a language model that judges what a search finds",
     ),
+    "judge": Model(
+        "MoritzLaurer/mDeBERTa-v3-base-xnli-multilingual-nli-2mil7",
+        "b5113eb38ab63efdd7f280f8c144ea8b13f978ce",
+        {
+            "config.json": "bc7b85f164a17c1b007d87fb99d3676f4a4d2e6511d2288dd3f5334dc0f34e6b",
+            "tokenizer.json": "e23095eb61ba944c7be3a5d3e8ec19e37ce7ced0daa03550bde03e83c21b3f8a",
+            "model.safetensors": "7c8e29f1115986d032e92b0fbaa0bdef1062a46f658b08705f237c05014a8541",
+        },
+        needed_for="judging what a search for notes finds",
+    ),
     "speech": Model(
         "openai/whisper-base",
         "e37978b90ca9030d5170a5c07aadb050351a65bb",
