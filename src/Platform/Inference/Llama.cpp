@@ -6,16 +6,30 @@
 
 namespace Harnwick::Llama {
 
-llama_model* loadModel(const std::filesystem::path& file, Processor processor) {
+namespace {
+
+void start() {
     static std::once_flag started;
     std::call_once(started, [] {
         llama_log_set([](ggml_log_level, const char*, void*) {}, nullptr);
         llama_backend_init();
     });
+}
 
+} // namespace
+
+llama_model* loadModel(const std::filesystem::path& file, Processor processor) {
+    start();
     constexpr int allLayers = 99;
     auto parameters = llama_model_default_params();
     parameters.n_gpu_layers = processor == Processor::gpu ? allLayers : 0;
+    return llama_model_load_from_file(file.c_str(), parameters);
+}
+
+llama_model* loadVocabulary(const std::filesystem::path& file) {
+    start();
+    auto parameters = llama_model_default_params();
+    parameters.vocab_only = true;
     return llama_model_load_from_file(file.c_str(), parameters);
 }
 

@@ -17,6 +17,10 @@ enum class Processor { gpu, cpu };
 /// Null when llama.cpp can't make a model of the file. The first call starts the library.
 llama_model* loadModel(const std::filesystem::path& file, Processor processor);
 
+/// Only the vocabulary of a model file, for cutting texts into its tokens: llama.cpp needs to know the architecture
+/// that the file names, but none of its tensors.
+llama_model* loadVocabulary(const std::filesystem::path& file);
+
 enum class ControlTokens { parsed, plainText };
 
 /// The tokens of `text`, with those that the model wants before and after it.
