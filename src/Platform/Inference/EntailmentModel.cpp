@@ -26,6 +26,8 @@ constexpr std::size_t maximumTokens = 512;
 constexpr std::size_t maximumBytes = 16'384;
 /// Padded tokens of one pass at most. Pairs of about the same length share a pass, which reads the weights once.
 constexpr std::size_t tokensAPass = 2048;
+/// And scores of attention, of each head, at most: those of one pair of the longest.
+constexpr std::size_t scoresAPass = maximumTokens * maximumTokens;
 /// The nodes of one pass's graph: some forty a layer.
 constexpr std::size_t graphNodes = 2048;
 
@@ -86,7 +88,8 @@ struct Shape {
         if (!layers || !heads || !hidden || !feedForward || !epsilon || !buckets || !farthest)
             return std::nullopt;
         if (*layers == 0 || *layers > 64 || *heads == 0 || *hidden % *heads != 0 || *hidden > 8192 ||
-            *feedForward > 65536 || *buckets < 2 || *buckets > 4096 || *farthest <= *buckets / 2 || *farthest > 65536)
+            *feedForward > 65536 || *buckets < 2 || *buckets > 4096 || *farthest <= *buckets / 2 + 1 ||
+            *farthest > 65536)
             return std::nullopt;
         Shape shape{.layers = static_cast<int>(*layers),
                     .heads = static_cast<int>(*heads),
@@ -285,7 +288,7 @@ struct EntailmentModel::Weights {
     bool compute(ggml_cgraph* graph, int threads) {
         if (!ggml_gallocr_alloc_graph(allocator.get(), graph))
             return false;
-        ggml_backend_cpu_set_n_threads(backend.get(), std::max(threads, 1));
+        ggml_backend_cpu_set_n_threads(backend.get(), std::clamp(threads, 1, 256));
         return ggml_backend_graph_compute(backend.get(), graph) == GGML_STATUS_SUCCESS;
     }
 
@@ -347,7 +350,7 @@ struct EntailmentModel::Weights {
                                 static_cast<std::size_t>(firstRow) * projections->nb[1]);
         };
         const auto gather = [&](ggml_tensor* scores, ggml_tensor* indices) {
-            auto* flat = ggml_reshape_2d(context, ggml_cont(context, scores), 1, ggml_nelements(scores));
+            auto* flat = ggml_reshape_2d(context, scores, 1, ggml_nelements(scores));
             return ggml_reshape_4d(context, ggml_get_rows(context, flat, indices), length, length, heads, count);
         };
         for (const auto& layer : layers) {
@@ -420,7 +423,7 @@ struct EntailmentModel::Weights {
         ggml_backend_tensor_set(mask, masked.data(), 0, ggml_nbytes(mask));
         ggml_backend_tensor_set(fromQueries, byQuery.data(), 0, ggml_nbytes(fromQueries));
         ggml_backend_tensor_set(fromKeys, byKey.data(), 0, ggml_nbytes(fromKeys));
-        ggml_backend_cpu_set_n_threads(backend.get(), std::max(threads, 1));
+        ggml_backend_cpu_set_n_threads(backend.get(), std::clamp(threads, 1, 256));
         if (ggml_backend_graph_compute(backend.get(), graph) != GGML_STATUS_SUCCESS)
             return {};
 
@@ -500,7 +503,8 @@ EntailmentModel::judge(std::span<const std::pair<std::string, std::string>> prem
         std::size_t end = start;
         for (; end < order.size(); ++end) {
             const auto longest = std::max<std::size_t>(tokens[order[end]].size(), 1);
-            if (end > start && longest * (end - start + 1) > tokensAPass)
+            const auto count = end - start + 1;
+            if (end > start && (longest * count > tokensAPass || longest * longest * count > scoresAPass))
                 break;
             pass.push_back(&tokens[order[end]]);
         }
