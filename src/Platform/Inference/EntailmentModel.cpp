@@ -161,7 +161,7 @@ struct EntailmentModel::Weights {
     std::vector<Layer> layers;
     std::mutex turn;
 
-    /// Null when the file lacks a tensor of the shape that the model wants.
+    /// False when the file lacks a tensor of the shape that the model wants.
     bool findTensors() {
         const auto h = shape.hidden;
         const auto find = [&](const std::string& name, std::array<std::int64_t, 2> sizes, bool mayBeQuantized) {
@@ -326,7 +326,8 @@ struct EntailmentModel::Weights {
 
         auto* tokens = ggml_new_tensor_1d(context, GGML_TYPE_I32, static_cast<std::int64_t>(length) * count);
         ggml_set_input(tokens);
-        // Keys past a sequence's end are left out of its attention.
+        // Keys past a sequence's end are left out of its attention. So the padding needs no other mask: nothing reads
+        // what attention makes of it, and each token is normalised by itself.
         auto* mask = ggml_new_tensor_4d(context, GGML_TYPE_F32, length, length, 1, count);
         ggml_set_input(mask);
         // Only the relative positions that tokens this far apart reach.
