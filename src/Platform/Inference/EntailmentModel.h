@@ -21,13 +21,15 @@ struct Entailment {
 /// texts into tokens with the vocabulary of the same file.
 class EntailmentModel {
 public:
-    /// Null when the file is no such model or cannot be read whole.
+    /// Null when the file is no such model or cannot be read whole. It reads all of its 300 MB and takes a second or
+    /// two: call it off the main thread too.
     static std::unique_ptr<EntailmentModel> load(const Path& file);
     ~EntailmentModel();
     EntailmentModel(const EntailmentModel&) = delete;
     EntailmentModel& operator=(const EntailmentModel&) = delete;
 
-    /// The probabilities for each pair, in their order. A pair is cut to 512 tokens, from the end of the premise.
+    /// The probabilities for each pair, in their order, or all 0 for a pair that cannot be cut into tokens. A pair is
+    /// cut to 512 tokens, from the end of the premise.
     /// Runs on `threads` threads, the calling one among them: call it off the main thread. Calls take turns.
     std::vector<Entailment> judge(std::span<const std::pair<std::string, std::string>> premiseAndHypothesis,
                                   int threads);
