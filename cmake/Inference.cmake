@@ -1,4 +1,4 @@
-# Finds llama.cpp and the two models that scripts/setup-llama and scripts/setup-models keep in the shared cache folder.
+# Finds llama.cpp and the models that scripts/setup-llama and scripts/setup-models keep in the shared cache folder.
 
 if(DEFINED ENV{HARNWICK_BUILD_CACHE})
   set(default_cache "$ENV{HARNWICK_BUILD_CACHE}")
@@ -31,3 +31,10 @@ endif()
 file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/share/harnwick")
 file(CREATE_LINK "${HARNWICK_EMBEDDING_MODEL_FILE}" "${PROJECT_BINARY_DIR}/share/harnwick/${embedding_model}" SYMBOLIC)
 install(FILES "${HARNWICK_EMBEDDING_MODEL_FILE}" DESTINATION share/harnwick RENAME ${embedding_model} OPTIONAL)
+
+# The model that judges which notes a search of the library shows, installed with the program in the same way.
+set(judge_model mDeBERTa-v3-base-xnli-multilingual-nli-2mil7.gguf)
+set(HARNWICK_JUDGE_MODEL_FILE "${HARNWICK_BUILD_CACHE}/models/${judge_model}"
+    CACHE FILEPATH "The model that judges what a search for notes finds, which is installed with the program")
+file(CREATE_LINK "${HARNWICK_JUDGE_MODEL_FILE}" "${PROJECT_BINARY_DIR}/share/harnwick/${judge_model}" SYMBOLIC)
+install(FILES "${HARNWICK_JUDGE_MODEL_FILE}" DESTINATION share/harnwick RENAME ${judge_model} OPTIONAL)

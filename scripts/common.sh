@@ -18,7 +18,7 @@ build_dir() {
 # set_up GROUP... gets what a build needs from outside the checkout: those groups of packages, llama.cpp, whisper.cpp
 # and the models.
 set_up() {
-    local models=(embedding speech speech-small)
+    local models=(embedding judge speech speech-small)
     [[ " $* " != *" test "* ]] || models+=(chat speech-test)
     scripts/install-packages "$@"
     scripts/setup-llama

@@ -141,6 +141,69 @@ def test_the_library_index_finds_a_note_by_meaning_once_and_never_indexes_privat
     browser.wait_for_text("Private Mode never indexes.")
 
 
+@pytest.fixture
+def judge(build_dir, model):
+    if not (build_dir / "share/harnwick/mDeBERTa-v3-base-xnli-multilingual-nli-2mil7.gguf").exists():
+        pytest.skip("the model that judges what a search finds was not set up")
+
+
+NOTES_IN_OTHER_LANGUAGES = {
+    "Vuelo a Lima": "Salida el martes a las diez, facturar dos maletas.",
+    "Winterreifen": "Die Winterreifen im Oktober in der Werkstatt wechseln lassen.",
+    "Lezioni di pianoforte": "Lunedì alle cinque, portare gli spartiti di Bach.",
+    "Consulta do dentista": "Marcar a limpeza dos dentes para a próxima semana.",
+    "Recette de la ratatouille": "Aubergines, courgettes, poivrons et tomates, cuire doucement une heure.",
+    "Ricetta del tiramisù": "Mascarpone, savoiardi, caffè forte e cacao amaro.",
+    "Tuin winterklaar": "Rozen snoeien en de bloembollen planten in november.",
+}
+
+
+SEARCHES_ACROSS_LANGUAGES = [
+    ("flight to Peru", "Vuelo a Lima"),
+    ("book a dental cleaning", "Consulta do dentista"),
+    ("get the garden ready for winter", "Tuin winterklaar"),
+    # Near a note's subject, and as near to it in meaning as those above, but not what any note is about.
+    ("guitar lessons for adults", None),
+    ("receta de paella", None),
+    ("orthodontist for children", None),
+]
+
+
+def test_the_library_index_shows_a_note_in_another_language_and_none_for_a_near_subject(browser, judge):
+    browser.seed({"hwkx.embed": True})
+    browser.start()
+    browser.stop()
+    with contextlib.closing(sqlite3.connect(store_path(browser))) as store, store:
+        now = time.time()
+        for title, text in NOTES_IN_OTHER_LANGUAGES.items():
+            store.execute("INSERT INTO Note (id, title, markdown, createdAt, updatedAt) VALUES (?, ?, ?, ?, ?)",
+                          (str(uuid.uuid4()).upper(), title, text, now, now))
+    browser.start()
+    open_screen(browser, "Library Index")
+    browser.press("Index bookmarks, notes, chats, downloads, and research")
+    browser.wait_for_text("Indexed 7 library items on-device.", timeout=SLOW)
+
+    def search_for(words):
+        browser.fill("Search the local library", words)
+        browser.press("Search")
+
+    def first_note():
+        found = rows(browser, r", note · \d[.,]\d\d$")
+        return found[0].split(", note · ")[0] if found else None
+
+    for words, note in SEARCHES_ACROSS_LANGUAGES:
+        if note is None:
+            # From a search with rows, whose message is none, to this one.
+            search_for("flight to Peru")
+            wait_until(lambda: first_note() == "Vuelo a Lima", "a search with rows", timeout=SLOW)
+            search_for(words)
+            browser.wait_for_text(NO_PASSAGES, timeout=SLOW)
+            assert first_note() is None, words
+        else:
+            search_for(words)
+            wait_until(lambda: first_note() == note, f"{note!r} first for {words!r}", timeout=SLOW)
+
+
 FERRY = "https://ferries.example/timetable"
 DEPARTURES = "The first ferry departs from the harbour at six in the morning, every day of the year."
 TOUR = "https://lighthouse.example/tour"

@@ -1,3 +1,4 @@
+#include "Features/LibraryIndex/ResultJudge.h"
 #include "Features/Voice/LocalVoiceCapture.h"
 #include "Platform/Async/FreedMemory.h"
 #include "Platform/Base/Containers.h"
@@ -35,5 +36,6 @@ int main(int argc, char** argv) {
     const int status = app.run(argc, argv);
     Harnwick::LocalVoiceCapture::stopAll();
     Harnwick::SentenceEmbedder::stopShared();
+    Harnwick::ResultJudge::stopShared();
     return status;
 }

@@ -1,4 +1,5 @@
 #include "Environment/AppEnvironment.h"
+#include "Features/LibraryIndex/ResultJudge.h"
 #include "Platform/Text/Text.h"
 #include "Platform/UI/UI.h"
 #include "Views/LibraryIndex/LibraryIndexViews.h"
@@ -31,7 +32,7 @@ Task<> search(AppEnvironment& env, std::string query, Binding<std::string> messa
               Binding<std::vector<RankedChunk>> hits) {
     try {
         auto found = co_await env.library.libraryIndex.search(query);
-        hits.set(rerank(query, std::move(found)));
+        hits.set(co_await ResultJudge::shared().judge(query, rerank(query, std::move(found))));
         message.set(hits.get().empty() ? "No passages of the library matched." : "");
     } catch (const std::exception& error) {
         message.set(error.what());
