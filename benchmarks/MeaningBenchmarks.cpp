@@ -1,6 +1,7 @@
 #include "Core/Settings/SettingsStore.h"
 #include "CrossLanguageNotes.h"
 #include "Features/LibraryIndex/LibraryIndexService.h"
+#include "Features/LibraryIndex/ResultJudge.h"
 #include "Features/LibraryIndex/SemanticPageSearchService.h"
 #include "Features/LibraryIndex/SemanticSearchService.h"
 #include "Features/Retrieval/Chunker.h"
@@ -8,7 +9,6 @@
 #include "Platform/Async/MainLoop.h"
 #include "Platform/Async/TaskScope.h"
 #include "Platform/Device/Device.h"
-#include "Platform/Inference/ModelContext.h"
 #include "Platform/Inference/SentenceEmbedder.h"
 #include "Platform/Storage/Directories.h"
 #include "Platform/Storage/UserDefaults.h"
@@ -916,77 +916,17 @@ BENCHMARK_CAPTURE(findHeldOutNotes, second_set_LaBSE,
     ->UseRealTime()
     ->Iterations(1);
 
-/// A language model of six languages asked, for each row that a search would show, whether the note is what the search
-/// looks for: the odds of "yes" against "no" as the first word of its answer, with its reasoning switched off.
-class SearchJudge {
-public:
-    static constexpr auto fileName = "SmolLM3-3B.gguf";
-    /// The least likelihood of "yes" that keeps a row, the middle of the bars that the tuning set finds equal.
-    static constexpr double least = 0.1;
-    /// A row this near is kept without asking, as the judge turns down some plain matches ("Geschenk zur Hochzeit" on
-    /// "Wedding gift ideas" at 0.90). Set on the tuning set, as the least likelihood was.
-    static constexpr float sure = 0.8F;
-
-    /// Loaded once for every set: null when the model is not set up.
-    static SearchJudge* shared() {
-        static const auto judge = [] {
-            const auto file = Path(HARNWICK_MODEL_CACHE) / fileName;
-            return std::filesystem::exists(file) ? std::make_unique<SearchJudge>(file) : nullptr;
-        }();
-        return judge.get();
-    }
-
-    explicit SearchJudge(const Path& file) : model_(LanguageModel::load(file)) {
-        if (!model_)
-            throw std::runtime_error(fmt::format("{} is no model that llama.cpp runs", file.string()));
-        context_ = ModelContext::create(*model_, {.tokens = 2048, .threads = Device::processorCount()}, {});
-        if (!context_)
-            throw std::runtime_error("No memory for the judge's context");
-        for (const auto [word, side] : {std::pair{"yes", &yes_}, {"Yes", &yes_}, {"no", &no_}, {"No", &no_}})
-            side->push_back(model_->tokenize(word).front());
-    }
-
-    /// How likely the model finds it that the note of `title` over `text` is what `search` looks for. What the last
-    /// call read up to its note is read again only from there.
-    double likelihood(std::string_view search, std::string_view title, std::string_view text) {
-        const auto question =
-            fmt::format("Someone searched their own notes for: \"{}\"\n\nOne of their notes:\nTitle: {}\n{}\n\nIs this "
-                        "note about what "
-                        "they searched for, in any language? Answer yes or no.",
-                        model_->defuse(search), model_->defuse(title), model_->defuse(text.substr(0, 1000)));
-        const auto tokens = model_->tokenize("<|im_start|>system\n## Metadata\n\nKnowledge Cutoff Date: June "
-                                             "2025\nReasoning Mode: /no_think\n\n## Custom "
-                                             "Instructions\n\nYou are a helpful AI assistant named SmolLM, trained by "
-                                             "Hugging Face.\n\n<|im_start|>user\n" +
-                                             question + "<|im_end|>\n<|im_start|>assistant\n<think>\n\n</think>\n");
-        const auto kept = context_->reuse(tokens);
-        if (!context_->read(std::span(tokens).subspan(kept)))
-            throw std::runtime_error("The judge could not read its question");
-        const auto logits = context_->nextTokenLogits();
-        const auto oddsOf = [&](const std::vector<ModelToken>& words) {
-            double sum = 0;
-            for (const auto word : words)
-                sum += std::exp(double(logits[std::size_t(word)]) - double(logits[std::size_t(words.front())]));
-            return std::log(sum) + double(logits[std::size_t(words.front())]);
-        };
-        return 1 / (1 + std::exp(oddsOf(no_) - oddsOf(yes_)));
-    }
-
-private:
-    std::unique_ptr<LanguageModel> model_;
-    std::unique_ptr<ModelContext> context_;
-    std::vector<ModelToken> yes_;
-    std::vector<ModelToken> no_;
-};
-
-/// The text of a note's row without the title that it starts with.
-std::string_view bodyOf(const EmbeddingChunk& chunk) {
-    std::string_view text = chunk.text;
-    if (text.starts_with(chunk.pageTitle))
-        text.remove_prefix(chunk.pageTitle.size());
-    while (text.starts_with('\n'))
-        text.remove_prefix(1);
-    return text;
+/// The judge of what the screen shows, with the model installed beside the program or the one that set-up keeps; null
+/// without either.
+ResultJudge* sharedJudge() {
+    static const auto judge = [] {
+        const auto name = "mDeBERTa-v3-base-xnli-multilingual-nli-2mil7.gguf";
+        auto file = Directories::resources() / name;
+        if (!std::filesystem::exists(file))
+            file = Path(HARNWICK_MODEL_CACHE) / name;
+        return std::filesystem::exists(file) ? std::make_unique<ResultJudge>(file) : nullptr;
+    }();
+    return judge.get();
 }
 
 /// A model, and the rules that decide which notes a search shows beside its bar, set for it on the tuning set.
@@ -1082,26 +1022,23 @@ void findNotesAcrossLanguages(benchmark::State& state, HeldOutSet set, CrossLang
             std::ranges::sort(adjusted, std::greater(), &std::pair<std::string, float>::second);
             return mapped(adjusted, [](const auto& each) { return each.first; });
         };
-        // The first three rows that the screen shows, less those under the sure score that the judge finds are not what
-        // was searched for.
-        auto* judge = rules.candidate == installedRules.candidate ? SearchJudge::shared() : nullptr;
+        // What the screen shows: the rows over the bar, less the notes that the judge finds are not what was searched
+        // for.
+        auto* judge = rules.candidate == installedRules.candidate ? sharedJudge() : nullptr;
         std::vector<double> judgingMilliseconds;
         int judgedRows = 0;
-        const auto judgedTitles = [&](const char* words, const std::vector<RankedChunk>& shown) {
-            std::vector<std::string> kept;
+        const auto judged = [&](const char* words, std::vector<RankedChunk> shown) {
             const auto started = std::chrono::steady_clock::now();
-            const auto asked = judgedRows;
-            for (const auto& row : shown | std::views::take(3)) {
-                if (row.score < SearchJudge::sure) {
-                    ++judgedRows;
-                    if (judge->likelihood(words, row.chunk.pageTitle, bodyOf(row.chunk)) < SearchJudge::least)
-                        continue;
-                }
-                kept.push_back(row.chunk.pageTitle);
-            }
-            if (judgedRows > asked)
+            const auto asked = std::ranges::count_if(shown, [](const RankedChunk& row) {
+                return row.chunk.kind == "note" && row.score < ResultJudge::sure;
+            });
+            auto kept = mapped(wait(judge->judge(words, std::move(shown)), 600s),
+                               [](const RankedChunk& row) { return row.chunk.pageTitle; });
+            if (asked > 0) {
+                judgedRows += int(asked);
                 judgingMilliseconds.push_back(
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+            }
             return kept;
         };
         std::array<int, 4> found{};
@@ -1110,9 +1047,9 @@ void findNotesAcrossLanguages(benchmark::State& state, HeldOutSet set, CrossLang
         for (const auto& search : set.searches) {
             const auto shown = rerank(search.words, wait(library.service.search(search.words), 600s));
             if (judge) {
-                const auto judged = judgedTitles(search.words, shown);
-                found[3] += std::ranges::find(judged, search.title) != judged.end();
-                first[3] += !judged.empty() && judged.front() == search.title;
+                const auto kept = judged(search.words, shown);
+                found[3] += std::ranges::find(kept, search.title) != kept.end();
+                first[3] += !kept.empty() && kept.front() == search.title;
             }
             const auto scores = scoresOf(search.words);
             const auto relative = relativeRows(scores);
@@ -1133,7 +1070,7 @@ void findNotesAcrossLanguages(benchmark::State& state, HeldOutSet set, CrossLang
             const auto shown = wait(library.service.search(search.words), 600s);
             unrelatedShown[0] += !shown.empty();
             if (judge)
-                unrelatedShown[3] += !judgedTitles(search.words, rerank(search.words, shown)).empty();
+                unrelatedShown[3] += !judged(search.words, rerank(search.words, shown)).empty();
             const auto scores = scoresOf(search.words);
             unrelatedShown[1] += !relativeRows(scores).empty();
             unrelatedShown[2] += !hubnessRows(scores).empty();

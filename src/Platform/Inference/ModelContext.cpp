@@ -44,12 +44,6 @@ std::uint64_t ModelContext::decodedBatches() {
     return batchesDecoded.load(std::memory_order_relaxed);
 }
 
-std::span<const float> ModelContext::nextTokenLogits() const {
-    const auto* model = llama_get_model(context_.get());
-    const auto count = llama_vocab_n_tokens(llama_model_get_vocab(model));
-    return {llama_get_logits_ith(context_.get(), -1), static_cast<std::size_t>(count)};
-}
-
 std::size_t ModelContext::reuse(std::span<const ModelToken> tokens) {
     const auto limit = std::min(read_.size(), tokens.empty() ? 0 : tokens.size() - 1);
     std::size_t common = 0;

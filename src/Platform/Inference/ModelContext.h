@@ -24,9 +24,6 @@ public:
     /// Keeps what it has read of `tokens` up to their first difference, and forgets the rest, so that only the
     /// remainder must be read. At least the last token is left to read, for its prediction. Returns how many stay.
     std::size_t reuse(std::span<const ModelToken> tokens);
-    /// How likely each token of the vocabulary is to follow what it has read, before any sampling: one value a token.
-    std::span<const float> nextTokenLogits() const;
-
     /// For a generation after the one it was created for.
     void setStop(std::stop_token stop) { stop_ = std::move(stop); }
     const Options& options() const { return options_; }
