@@ -37,20 +37,25 @@ bool isJudged(const RankedChunk& row) {
 
 } // namespace
 
-/// The model, loaded on the worker for the first judgement. A file that is missing or is no such model is tried once.
+/// The model, loaded on the worker as the screen opens or for the first judgement. A file that is missing or is no
+/// such model is tried once.
 class ResultJudge::Model {
 public:
     explicit Model(Path file) : file_(std::move(file)) {}
 
     const Path& file() const { return file_; }
 
+    void load() {
+        if (loaded_)
+            return;
+        if (GGUFFile::isComplete(file_))
+            model_ = EntailmentModel::load(file_);
+        loaded_ = true;
+    }
+
     /// For each pair, whether it stays; all of them when there is no model.
     std::vector<bool> keeps(const std::vector<std::pair<std::string, std::string>>& pairs) {
-        if (!loaded_) {
-            loaded_ = true;
-            if (GGUFFile::isComplete(file_))
-                model_ = EntailmentModel::load(file_);
-        }
+        load();
         if (!model_)
             return std::vector<bool>(pairs.size(), true);
         const auto found = model_->judge(pairs, Device::freeProcessors());
@@ -92,6 +97,16 @@ ResultJudge::~ResultJudge() {
 
 bool ResultJudge::isAvailable() const {
     return GGUFFile::isComplete(model_->file());
+}
+
+void ResultJudge::prepare() {
+    queue_.post([model = model_] {
+        try {
+            model->load();
+        } catch (const std::exception&) {
+            // The first search tries again, and says why it failed.
+        }
+    });
 }
 
 Task<std::vector<RankedChunk>> ResultJudge::judge(std::string query, std::vector<RankedChunk> rows) {

@@ -30,6 +30,9 @@ public:
 
     /// Whether the model's file is there. Loads nothing.
     bool isAvailable() const;
+    /// Loads the model in the background, as the screen that searches opens, so that its first search does not wait
+    /// the second or two that reading it takes.
+    void prepare();
 
     /// `rows` in their order, less the notes under `sure` that the model finds `query` does not ask for; all of them
     /// when the model is not installed or cannot be read, as before there was a judge.

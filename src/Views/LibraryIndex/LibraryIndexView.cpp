@@ -90,6 +90,7 @@ View ModelChangeProgress() {
 }
 
 View LibraryIndexView(AppEnvironment& env) {
+    ResultJudge::shared().prepare();
     const auto query = makeState<std::string>();
     const auto message = makeState<std::string>();
     const auto hits = makeState<std::vector<RankedChunk>>();
