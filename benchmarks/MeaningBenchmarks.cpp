@@ -699,6 +699,19 @@ double percentile(std::vector<float> values, double share) {
     return values[std::min(values.size() - 1, static_cast<std::size_t>(share * static_cast<double>(values.size())))];
 }
 
+/// The judge of what the screen shows, with the model installed beside the program or the one that set-up keeps; null
+/// without either.
+ResultJudge* sharedJudge() {
+    static const auto judge = [] {
+        const auto name = "mDeBERTa-v3-base-xnli-multilingual-nli-2mil7.gguf";
+        auto file = Directories::resources() / name;
+        if (!std::filesystem::exists(file))
+            file = Path(HARNWICK_MODEL_CACHE) / name;
+        return std::filesystem::exists(file) ? std::make_unique<ResultJudge>(file) : nullptr;
+    }();
+    return judge.get();
+}
+
 void findNotesInOtherWords(benchmark::State& state, std::size_t candidate) {
     auto model = candidates.at(candidate);
     const auto file = candidateFile(model);
@@ -757,6 +770,11 @@ void findNotesInOtherWords(benchmark::State& state, std::size_t candidate) {
             int found = 0;
             int first = 0;
             int asked = 0;
+            // What the screen shows of it, less the notes that the judge turns down, with the installed bar.
+            auto* judge = measuredBar || candidate != 1 ? nullptr : sharedJudge();
+            int foundJudged = 0;
+            int firstJudged = 0;
+            int noisyJudged = 0;
             Duration searching{};
             for (const auto& note : paraphrases) {
                 for (const auto& [language, search] : note.searches) {
@@ -769,6 +787,13 @@ void findNotesInOtherWords(benchmark::State& state, std::size_t candidate) {
                     const bool isFound = std::ranges::any_of(hits, isNote);
                     found += isFound;
                     first += !hits.empty() && isNote(hits.front());
+                    if (judge) {
+                        const auto shown = wait(judge->judge(search, hits), 600s);
+                        if (isFound && !std::ranges::any_of(shown, isNote))
+                            std::fprintf(stderr, "judged: \"%s\" lost \"%s\"\n", search, note.title);
+                        foundJudged += std::ranges::any_of(shown, isNote);
+                        firstJudged += !shown.empty() && isNote(shown.front());
+                    }
                     ++asked;
                     auto& [languageFound, languageAsked] = byLanguage[language];
                     languageFound += isFound;
@@ -782,6 +807,8 @@ void findNotesInOtherWords(benchmark::State& state, std::size_t candidate) {
             for (const auto* search : unrelatedSearches) {
                 const auto hits = wait(library.service.search(search), 600s);
                 noisy += !hits.empty();
+                if (judge)
+                    noisyJudged += !wait(judge->judge(search, rerank(search, hits)), 600s).empty();
                 if (!hits.empty())
                     std::fprintf(stderr, "%s%s: unrelated \"%s\" found \"%s\" at %.3f\n", std::string(model.id).c_str(),
                                  suffix, search, hits.front().chunk.pageTitle.c_str(), hits.front().score);
@@ -796,6 +823,11 @@ void findNotesInOtherWords(benchmark::State& state, std::size_t candidate) {
                 shareAtLeast(unrelatedScores, description.leastSimilarity);
             state.counters[fmt::format("pairs_over{}", suffix)] =
                 shareAtLeast(rightScores, description.leastSimilarity);
+            if (judge) {
+                state.counters["recall_judged"] = double(foundJudged) / asked;
+                state.counters["first_judged"] = double(firstJudged) / asked;
+                state.counters["unrelated_found_judged"] = double(noisyJudged) / double(unrelatedSearches.size());
+            }
             if (!measuredBar) {
                 state.counters["bar"] = description.leastSimilarity;
                 state.counters["index_ms_per_note"] = perNote / 1ms;
@@ -916,19 +948,6 @@ BENCHMARK_CAPTURE(findHeldOutNotes, second_set_LaBSE,
     ->UseRealTime()
     ->Iterations(1);
 
-/// The judge of what the screen shows, with the model installed beside the program or the one that set-up keeps; null
-/// without either.
-ResultJudge* sharedJudge() {
-    static const auto judge = [] {
-        const auto name = "mDeBERTa-v3-base-xnli-multilingual-nli-2mil7.gguf";
-        auto file = Directories::resources() / name;
-        if (!std::filesystem::exists(file))
-            file = Path(HARNWICK_MODEL_CACHE) / name;
-        return std::filesystem::exists(file) ? std::make_unique<ResultJudge>(file) : nullptr;
-    }();
-    return judge.get();
-}
-
 /// A model, and the rules that decide which notes a search shows beside its bar, set for it on the tuning set.
 struct CrossLanguageRules {
     std::size_t candidate;
@@ -1048,6 +1067,9 @@ void findNotesAcrossLanguages(benchmark::State& state, HeldOutSet set, CrossLang
             const auto shown = rerank(search.words, wait(library.service.search(search.words), 600s));
             if (judge) {
                 const auto kept = judged(search.words, shown);
+                if (std::ranges::find(kept, search.title) == kept.end())
+                    std::fprintf(stderr, "judged: \"%s\" (%s) lost \"%s\"\n", search.words, search.language,
+                                 search.title);
                 found[3] += std::ranges::find(kept, search.title) != kept.end();
                 first[3] += !kept.empty() && kept.front() == search.title;
             }

@@ -6,6 +6,7 @@
 #include "Platform/Storage/Directories.h"
 
 #include <atomic>
+#include <cctype>
 #include <utility>
 
 namespace Harnwick {
@@ -16,13 +17,19 @@ constexpr auto fileName = "mDeBERTa-v3-base-xnli-multilingual-nli-2mil7.gguf";
 constexpr std::size_t premiseBytes = 4'096;
 constexpr std::size_t searchBytes = 1'024;
 
-/// What the note says, as the model reads it: its title, then its text.
-std::string premiseOf(const EmbeddingChunk& chunk) {
+/// The text of a note's row after its title.
+std::string_view textOf(const EmbeddingChunk& chunk) {
     std::string_view text = chunk.text;
     if (text.starts_with(chunk.pageTitle))
         text.remove_prefix(chunk.pageTitle.size());
-    while (!text.empty() && (text.front() == '\n' || text.front() == ' '))
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
         text.remove_prefix(1);
+    return text;
+}
+
+/// What the note says, as the model reads it: its title, then its text.
+std::string premiseOf(const EmbeddingChunk& chunk) {
+    const auto text = textOf(chunk);
     std::string premise = chunk.pageTitle;
     if (!text.empty())
         premise.append(premise.empty() ? "" : ". ").append(text);
