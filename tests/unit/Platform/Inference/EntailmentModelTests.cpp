@@ -114,10 +114,10 @@ TEST(EntailmentModel, RefusesAFileThatIsNotTheModel) {
     if (std::filesystem::exists(modelFile)) {
         // Its metadata whole, but not its tensors.
         std::ifstream model(modelFile, std::ios::binary);
-        std::string start(40'000'000, '\0');
+        std::vector<char> start(40'000'000);
         model.read(start.data(), static_cast<std::streamsize>(start.size()));
         files.push_back(folder.path() / "truncated.gguf");
-        Files::write(files.back(), start);
+        Files::write(files.back(), {start.data(), start.size()});
     }
     for (const auto& file : files)
         EXPECT_EQ(EntailmentModel::load(file), nullptr) << file.filename();
