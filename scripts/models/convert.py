@@ -1,4 +1,5 @@
-"""Turns a BERT, XLM-RoBERTa, DeBERTa-v2, Llama or SmolLM3 checkpoint in safetensors into an 8-bit GGUF file.
+"""Turns a BERT, XLM-RoBERTa, DeBERTa-v2, Llama or SmolLM3 checkpoint in safetensors into an 8-bit GGUF file (with
+16-bit layers for DeBERTa).
 
 llama.cpp's own converter knows every architecture but needs PyTorch, which is far larger than our two models.
 """
@@ -283,6 +284,13 @@ ARCHITECTURES = {
 UNQUANTIZED = {"position_embd.weight", "token_types.weight", "rel_embd.weight", "classifier.weight"}
 
 
+def keeps_16_bits(config, name):
+    """ggml multiplies a Q8_0 matrix by its input rounded to 8 bits too. In 8 bits DeBERTa's layers move the entailment
+    model's probabilities up to 0.05 from the publisher's on pairs near a boundary; in 16 they stay within 0.01, for
+    80 MB more. Its word table is only looked up, and keeps 8."""
+    return config["model_type"] == "deberta-v2" and name != "token_embd.weight"
+
+
 def convert(folder, target, model_name):
     config = read_json(folder / "config.json")
     architecture, describe = ARCHITECTURES[config["model_type"]]
@@ -308,6 +316,8 @@ def convert(folder, target, model_name):
             name = names.get_name(source_name, try_suffixes=(".weight", ".bias"))
         if values.ndim == 1 or name in UNQUANTIZED:
             writer.add_tensor(name, values)
+        elif keeps_16_bits(config, name):
+            writer.add_tensor(name, values.astype(np.float16))
         else:
             writer.add_tensor(name, gguf.quantize(values, q8), raw_dtype=q8)
 

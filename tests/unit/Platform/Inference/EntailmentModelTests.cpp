@@ -81,8 +81,7 @@ TEST_F(EntailmentModelTest, AgreesWithThePublishersModel) {
     const auto judged = model->judge(pairs, 4);
     ASSERT_EQ(judged.size(), cases.size());
     for (std::size_t index = 0; index < cases.size(); ++index) {
-        // 8-bit weights move the least certain pair by 0.02.
-        EXPECT_NEAR(judged[index].entailment, cases[index].entailment, 0.03) << cases[index].search;
+        EXPECT_NEAR(judged[index].entailment, cases[index].entailment, 0.02) << cases[index].search;
         EXPECT_NEAR(judged[index].entailment + judged[index].neutral + judged[index].contradiction, 1, 0.001);
     }
     // Alone, padded to no other pair's length, a pair is judged the same.
