@@ -330,10 +330,11 @@ struct EntailmentModel::Weights {
         // what attention makes of it, and each token is normalised by itself.
         auto* mask = ggml_new_tensor_4d(context, GGML_TYPE_F32, length, length, 1, count);
         ggml_set_input(mask);
-        // Only the relative positions that tokens this far apart reach.
+        // Only the relative positions that tokens this far apart reach, and a few more: ggml multiplies by a matrix of
+        // 512 rows three times as fast as by one of 511.
         const int reach = std::min(std::abs(shape.bucket(length - 1)), shape.buckets - 1);
-        const int firstRow = shape.buckets - reach;
-        const int span = 2 * reach + 1;
+        const int span = std::min((2 * reach + 1 + 15) / 16 * 16, 2 * shape.buckets);
+        const int firstRow = std::clamp(shape.buckets - reach, 0, 2 * shape.buckets - span);
         const auto gathered = static_cast<std::int64_t>(length) * length * heads * count;
         auto* fromQueries = ggml_new_tensor_1d(context, GGML_TYPE_I32, gathered);
         ggml_set_input(fromQueries);
