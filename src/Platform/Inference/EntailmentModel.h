@@ -21,7 +21,7 @@ struct Entailment {
 /// texts into tokens with the vocabulary of the same file.
 class EntailmentModel {
 public:
-    /// Null when the file is no such model or cannot be read whole. It reads all of its 300 MB and takes a second or
+    /// Null when the file is no such model or cannot be read whole. It reads all of its 380 MB and takes a second or
     /// two: call it off the main thread too.
     static std::unique_ptr<EntailmentModel> load(const Path& file);
     ~EntailmentModel();
