@@ -28,8 +28,10 @@ constexpr std::size_t maximumBytes = 16'384;
 constexpr std::size_t tokensAPass = 2048;
 /// And scores of attention, of each head, at most: those of one pair of the longest.
 constexpr std::size_t scoresAPass = maximumTokens * maximumTokens;
-/// The nodes of one pass's graph: some forty a layer.
-constexpr std::size_t graphNodes = 2048;
+/// The nodes of a graph of so many layers, some fifty a layer, with room to spare.
+constexpr std::size_t graphNodes(std::size_t layers) {
+    return 128 * layers + 256;
+}
 
 struct FreeGGML {
     void operator()(gguf_context* context) const { gguf_free(context); }
@@ -42,8 +44,8 @@ template <typename T>
 using Owned = std::unique_ptr<T, FreeGGML>;
 
 /// A context for the tensors of a graph, whose memory the allocator gives later.
-Owned<ggml_context> graphContext() {
-    const auto size = ggml_tensor_overhead() * graphNodes + ggml_graph_overhead_custom(graphNodes, false);
+Owned<ggml_context> graphContext(std::size_t nodes) {
+    const auto size = ggml_tensor_overhead() * nodes + ggml_graph_overhead_custom(nodes, false);
     return Owned<ggml_context>(ggml_init({.mem_size = size, .mem_buffer = nullptr, .no_alloc = true}));
 }
 
@@ -265,8 +267,8 @@ struct EntailmentModel::Weights {
         if (!positionBuffer)
             return false;
 
-        auto context = graphContext();
-        auto* graph = ggml_new_graph_custom(context.get(), graphNodes, false);
+        auto context = graphContext(graphNodes(layers.size()));
+        auto* graph = ggml_new_graph_custom(context.get(), graphNodes(layers.size()), false);
         auto* embeddings = normalized(context.get(), relative, relativeNorm, relativeNormBias);
         const auto headFirst = [&](ggml_tensor* projected) {
             // [hidden, rows] → [head size, rows, heads]
@@ -320,9 +322,9 @@ struct EntailmentModel::Weights {
         const auto size = shape.headSize();
         const auto hidden = shape.hidden;
 
-        auto owned = graphContext();
+        auto owned = graphContext(graphNodes(layers.size()));
         auto* context = owned.get();
-        auto* graph = ggml_new_graph_custom(context, graphNodes, false);
+        auto* graph = ggml_new_graph_custom(context, graphNodes(layers.size()), false);
 
         auto* tokens = ggml_new_tensor_1d(context, GGML_TYPE_I32, static_cast<std::int64_t>(length) * count);
         ggml_set_input(tokens);
