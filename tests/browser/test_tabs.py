@@ -252,9 +252,9 @@ def test_random_commands_closings_and_navigations_break_nothing(browser, web):
     """Runs for HARNWICK_RANDOM_SECONDS (20 by default); a sanitized build makes it a search for memory faults."""
     seconds = float(os.environ.get("HARNWICK_RANDOM_SECONDS", "20"))
     # The engine's sandboxed page processes (they have no name there) start and end with these commands at any moment;
-    # one that a closed window or tab tears down as it starts complains of the objects and the bus that it lost, or
-    # that its way to the bus was already gone.
-    browser.allow(r"\(process:\d+\): .*(g_object_ref: assertion"
+    # one that a closed window or tab tears down as it starts complains of the objects and the bus that it lost, that
+    # its way to the bus was already gone, or that the socket it was waiting on was.
+    browser.allow(r"\(process:\d+\): .*(g_object_ref: assertion|GLib-GIO-WARNING \*\*: [\d:.]+: Socket check failed"
                   r"|Can't connect to a11y bus: (The connection is closed|Error receiving data"
                   r"|Could not connect: Connection refused))")
     chance = random.Random(int(os.environ.get("HARNWICK_RANDOM_SEED", "8")))
