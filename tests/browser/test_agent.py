@@ -514,14 +514,18 @@ def test_a_redirect_a_page_or_a_tab_it_opens_reaches_a_new_site_only_after_the_c
     browser.wait_for_text("deals.example sends this page read on to evil.example.")
     browser.press("Deny")
     for question, answer, turn in (("Go on to meta.example?", "Deny", 3), ("Go on to script.example?", "Deny", 4),
-                                   ("Browse & act did not send this page’s form to form.example", None, 5),
-                                   ("Open popup.example in a new tab?", "Deny", None),
-                                   ("Go on to later.example?", "Allow once", 6)):
+                                   ("Browse & act did not send this page’s form to form.example", None, 5)):
         browser.wait_for_text(question)
         if answer:
             browser.press(answer)
-        if turn:
-            turns[turn].set()
+        turns[turn].set()
+    # The two tabs that the page opens at once are asked about one at a time, in whichever order the engine gives.
+    answers = {"Open popup.example in a new tab?": "Deny", "Go on to later.example?": "Allow once"}
+    while answers:
+        question = wait_until(lambda: next((each for each in answers if browser.has(each)), None), "the next card")
+        browser.press(answers.pop(question))
+        browser.wait_gone(question)
+    turns[6].set()
     browser.wait_for_text("Went where the pages said.")
 
     sent = [text_of(each) for each in agent_requests(web)]
