@@ -1,5 +1,6 @@
 #include "Features/LibraryIndex/ResultJudge.h"
 
+#include "Core/Utilities/AppLog.h"
 #include "Platform/Device/Device.h"
 #include "Platform/Inference/EntailmentModel.h"
 #include "Platform/Inference/GGUFFile.h"
@@ -53,12 +54,19 @@ public:
     const Path& file() const { return file_; }
 
     void load() {
-        if (loaded_)
+        if (loaded_.load(std::memory_order_acquire))
             return;
-        if (GGUFFile::isComplete(file_))
-            model_ = EntailmentModel::load(file_);
-        loaded_ = true;
+        try {
+            if (GGUFFile::isComplete(file_))
+                model_ = EntailmentModel::load(file_);
+        } catch (const std::exception&) {
+            // A file that cannot be read judges nothing, as one that is missing.
+            AppLog::general.info("The model that judges the library's search results could not be read");
+        }
+        loaded_.store(true, std::memory_order_release);
     }
+
+    bool isLoaded() const { return loaded_.load(std::memory_order_acquire); }
 
     /// For each pair, whether it stays; all of them when there is no model.
     std::vector<bool> keeps(const std::vector<std::pair<std::string, std::string>>& pairs) {
@@ -75,7 +83,7 @@ public:
 
 private:
     const Path file_;
-    bool loaded_ = false;
+    std::atomic<bool> loaded_ = false;
     std::unique_ptr<EntailmentModel> model_;
 };
 
@@ -107,13 +115,20 @@ bool ResultJudge::isAvailable() const {
 }
 
 void ResultJudge::prepare() {
-    queue_.post([model = model_] {
-        try {
-            model->load();
-        } catch (const std::exception&) {
-            // The first search tries again, and says why it failed.
-        }
-    });
+    queue_.post([model = model_] { model->load(); });
+}
+
+bool ResultJudge::isReady() const {
+    return model_->isLoaded();
+}
+
+std::size_t ResultJudge::judgedCount(const std::vector<RankedChunk>& rows) {
+    return static_cast<std::size_t>(std::ranges::count_if(rows, isJudged));
+}
+
+std::vector<RankedChunk> ResultJudge::withoutJudged(std::vector<RankedChunk> rows) {
+    std::erase_if(rows, isJudged);
+    return rows;
 }
 
 Task<std::vector<RankedChunk>> ResultJudge::judge(std::string query, std::vector<RankedChunk> rows) {

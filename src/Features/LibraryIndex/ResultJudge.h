@@ -33,6 +33,13 @@ public:
     /// Loads the model in the background, as the screen that searches opens, so that its first search does not wait
     /// the second or two that reading it takes.
     void prepare();
+    /// Whether the model has been read, or found missing or unreadable: a judgement now waits for no loading.
+    bool isReady() const;
+
+    /// How many of `rows` the model reads.
+    static std::size_t judgedCount(const std::vector<RankedChunk>& rows);
+    /// `rows` less those that the model reads: what a search can show while the model loads.
+    static std::vector<RankedChunk> withoutJudged(std::vector<RankedChunk> rows);
 
     /// `rows` in their order, less the notes under `sure` that the model finds `query` does not ask for; all of them
     /// when the model is not installed or cannot be read, as before there was a judge.

@@ -28,14 +28,29 @@ Task<> index(AppEnvironment& env, Binding<std::string> message, Binding<bool> in
     indexing.set(false);
 }
 
+/// Only the newest search shows what it found: one that ends after a later one has nothing more to say.
 Task<> search(AppEnvironment& env, std::string query, Binding<std::string> message,
-              Binding<std::vector<RankedChunk>> hits) {
+              Binding<std::vector<RankedChunk>> hits, std::shared_ptr<std::uint64_t> newest) {
+    const auto number = ++*newest;
+    const auto isNewest = [newest, number] { return *newest == number; };
     try {
         auto found = co_await env.library.libraryIndex.search(query);
-        hits.set(co_await ResultJudge::shared().judge(query, rerank(query, std::move(found))));
+        auto rows = rerank(query, std::move(found));
+        auto& judge = ResultJudge::shared();
+        // The first search may come while the model still loads: what it does not judge is shown meanwhile.
+        if (const auto count = ResultJudge::judgedCount(rows); isNewest() && count > 0 && !judge.isReady()) {
+            hits.set(ResultJudge::withoutJudged(rows));
+            message.set(
+                fmt::format("Checking {} against your search…", Text::counted(std::int64_t(count), "note", "notes")));
+        }
+        auto shown = co_await judge.judge(query, std::move(rows));
+        if (!isNewest())
+            co_return;
+        hits.set(std::move(shown));
         message.set(hits.get().empty() ? "No passages of the library matched." : "");
     } catch (const std::exception& error) {
-        message.set(error.what());
+        if (isNewest())
+            message.set(error.what());
     }
 }
 
@@ -100,8 +115,9 @@ View LibraryIndexView(AppEnvironment& env) {
         indexing.set(true);
         tasks->spawn(index(env, message, indexing));
     };
-    const auto startSearch = [&env, tasks, query, message, hits] {
-        tasks->spawn(search(env, query.get(), message, hits));
+    const auto newest = std::make_shared<std::uint64_t>(0);
+    const auto startSearch = [&env, tasks, query, message, hits, newest] {
+        tasks->spawn(search(env, query.get(), message, hits, newest));
     };
     const auto indexTitle = [indexing] {
         return indexing.get() ? "Indexing…" : "Index bookmarks, notes, chats, downloads, and research";

@@ -45,6 +45,8 @@ TEST(ResultJudge, ShowsEveryRowWithoutItsModel) {
         ResultJudge judge(file);
         const std::vector rows = {row("note", "Porta del garage", "Il telecomando non funziona.", 0.5F)};
         EXPECT_EQ(wait(judge.judge("car battery dead in the cold", rows)), rows);
+        // A search that comes later waits for no loading, and shows no count of notes being checked.
+        EXPECT_TRUE(judge.isReady());
     }
 }
 
