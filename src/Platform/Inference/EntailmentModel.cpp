@@ -1,5 +1,6 @@
 #include "Platform/Inference/EntailmentModel.h"
 
+#include "Platform/Device/Device.h"
 #include "Platform/Inference/Handles.h"
 #include "Platform/Inference/Llama.h"
 
@@ -16,7 +17,6 @@
 #include <mutex>
 #include <numeric>
 #include <optional>
-#include <thread>
 
 namespace Harnwick {
 namespace {
@@ -477,7 +477,8 @@ std::unique_ptr<EntailmentModel> EntailmentModel::load(const Path& file) {
     if (!weights->buffer || !weights->readTensors(file, metadata.get()))
         return nullptr;
     weights->allocator.reset(ggml_gallocr_new(ggml_backend_get_default_buffer_type(weights->backend.get())));
-    if (!weights->projectPositions(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 4U))))
+    // No more threads than the cores that this process may use: ggml's threads wait for each other by spinning.
+    if (!weights->projectPositions(std::clamp(Device::processorCount(), 1, 4)))
         return nullptr;
     weights->vocabulary.reset(Llama::loadVocabulary(file));
     if (!weights->vocabulary ||

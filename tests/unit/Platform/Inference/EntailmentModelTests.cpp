@@ -1,3 +1,4 @@
+#include "Platform/Device/Device.h"
 #include "Platform/Inference/EntailmentModel.h"
 #include "Platform/Storage/Files.h"
 #include "support/TestSupport.h"
@@ -78,7 +79,7 @@ TEST_F(EntailmentModelTest, AgreesWithThePublishersModel) {
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const auto& each : cases)
         pairs.emplace_back(each.premise, "This note is about " + each.search + ".");
-    const auto judged = model->judge(pairs, 4);
+    const auto judged = model->judge(pairs, std::min(Device::processorCount(), 4));
     ASSERT_EQ(judged.size(), cases.size());
     for (std::size_t index = 0; index < cases.size(); ++index) {
         EXPECT_NEAR(judged[index].entailment, cases[index].entailment, 0.02) << cases[index].search;
