@@ -477,8 +477,8 @@ std::unique_ptr<EntailmentModel> EntailmentModel::load(const Path& file) {
     if (!weights->buffer || !weights->readTensors(file, metadata.get()))
         return nullptr;
     weights->allocator.reset(ggml_gallocr_new(ggml_backend_get_default_buffer_type(weights->backend.get())));
-    // No more threads than the cores that this process may use: ggml's threads wait for each other by spinning.
-    if (!weights->projectPositions(std::clamp(Device::processorCount(), 1, 4)))
+    // No more threads than the cores that are free: ggml's threads wait for each other by spinning.
+    if (!weights->projectPositions(std::min(Device::freeProcessors(), 4)))
         return nullptr;
     weights->vocabulary.reset(Llama::loadVocabulary(file));
     if (!weights->vocabulary ||

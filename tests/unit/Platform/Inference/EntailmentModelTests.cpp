@@ -1,4 +1,3 @@
-#include "Platform/Device/Device.h"
 #include "Platform/Inference/EntailmentModel.h"
 #include "Platform/Storage/Files.h"
 #include "support/TestSupport.h"
@@ -9,6 +8,8 @@ namespace Harnwick {
 namespace {
 
 const Path modelFile = Path(HARNWICK_MODEL_CACHE) / "mDeBERTa-v3-base-xnli-multilingual-nli-2mil7.gguf";
+// ggml's threads spin while they wait for each other: beside the other tests that run at once, one is the quickest.
+constexpr int threads = 1;
 
 class EntailmentModelTest : public testing::Test {
 protected:
@@ -79,14 +80,14 @@ TEST_F(EntailmentModelTest, AgreesWithThePublishersModel) {
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const auto& each : cases)
         pairs.emplace_back(each.premise, "This note is about " + each.search + ".");
-    const auto judged = model->judge(pairs, std::min(Device::processorCount(), 4));
+    const auto judged = model->judge(pairs, threads);
     ASSERT_EQ(judged.size(), cases.size());
     for (std::size_t index = 0; index < cases.size(); ++index) {
         EXPECT_NEAR(judged[index].entailment, cases[index].entailment, 0.02) << cases[index].search;
         EXPECT_NEAR(judged[index].entailment + judged[index].neutral + judged[index].contradiction, 1, 0.001);
     }
     // Alone, padded to no other pair's length, a pair is judged the same.
-    const auto alone = model->judge(std::span(pairs).subspan(6, 1), 2);
+    const auto alone = model->judge(std::span(pairs).subspan(6, 1), threads);
     EXPECT_NEAR(alone[0].entailment, judged[6].entailment, 0.001);
 }
 
@@ -95,7 +96,7 @@ TEST_F(EntailmentModelTest, TakesAnyText) {
     const std::string huge(100'000, 'a');
     const std::vector<std::pair<std::string, std::string>> pairs = {
         {"", ""}, {huge, search}, {search, huge}, {"\xFF\xE4\xB8 \xF7\xBF\xBF\xBF", "\xC0"}, {"[SEP] [CLS]", ""}};
-    const auto judged = model->judge(pairs, 2);
+    const auto judged = model->judge(pairs, threads);
     ASSERT_EQ(judged.size(), pairs.size());
     for (const auto& each : judged)
         EXPECT_NEAR(each.entailment + each.neutral + each.contradiction, 1, 0.001);
